@@ -1,0 +1,47 @@
+# Helpers shared by the subsystem, test and benchmark folders.
+include_guard(GLOBAL)
+
+# bv_library(<name> SOURCES ... [LINK ...] [QOBJECT])
+# Makes the static library bv_<name> with src/ as its include root, so code
+# includes "model/project.h", "render/renderer.h" and so on.
+function(bv_library name)
+  cmake_parse_arguments(ARG "QOBJECT" "" "SOURCES;LINK" ${ARGN})
+  add_library(bv_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(bv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(bv_${name} PUBLIC ${ARG_LINK})
+  if(ARG_QOBJECT)
+    set_target_properties(bv_${name} PROPERTIES AUTOMOC ON)
+  endif()
+endfunction()
+
+# bv_test(<name> SOURCES ... [LINK ...] [GUI])
+# One GoogleTest binary registered with ctest test by test. GUI binaries get a
+# main() that makes a QGuiApplication on the offscreen platform first.
+function(bv_test name)
+  cmake_parse_arguments(ARG "GUI;WIDGETS" "" "SOURCES;LINK" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  if(ARG_WIDGETS)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/gui_main.cpp)
+    target_compile_definitions(${name} PRIVATE BV_TEST_WIDGETS=1)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+  elseif(ARG_GUI)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/gui_main.cpp)
+    target_link_libraries(${name} PRIVATE Qt6::Gui)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock)
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+endfunction()
+
+# bv_bench(<name> SOURCES ... [LINK ...])
+function(bv_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} benchmark::benchmark)
+endfunction()
