@@ -1,14 +1,14 @@
 # Helpers shared by the subsystem, test and benchmark folders.
 include_guard(GLOBAL)
 
-# bv_library(<name> SOURCES ... [LINK ...] [QOBJECT])
+# bv_library(<name> SOURCES ... [LINK ...] [PRIVATE_LINK ...] [QOBJECT])
 # Makes the static library bv_<name> with src/ as its include root, so code
 # includes "model/project.h", "render/renderer.h" and so on.
 function(bv_library name)
-  cmake_parse_arguments(ARG "QOBJECT" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "QOBJECT" "" "SOURCES;LINK;PRIVATE_LINK" ${ARGN})
   add_library(bv_${name} STATIC ${ARG_SOURCES})
   target_include_directories(bv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(bv_${name} PUBLIC ${ARG_LINK})
+  target_link_libraries(bv_${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
   if(ARG_QOBJECT)
     set_target_properties(bv_${name} PROPERTIES AUTOMOC ON)
   endif()
@@ -45,3 +45,13 @@ function(bv_bench name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} benchmark::benchmark)
 endfunction()
+
+# Adds every *.cmake file of the calling folder: several people can add suites
+# to one subsystem without editing a shared list.
+macro(bv_include_parts)
+  file(GLOB _bv_parts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _bv_parts)
+  foreach(_bv_part IN LISTS _bv_parts)
+    include(${_bv_part})
+  endforeach()
+endmacro()
