@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/media_info.h"
+
+#include <QImage>
+
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace media {
+
+// One decoded picture: BGRA in memory (QImage::Format_ARGB32_Premultiplied,
+// alpha 255), upright as displayed, with its presentation time in seconds.
+struct Frame {
+    QImage image;
+    double time = 0;
+};
+
+// Size of a reduced picture: the display size scaled by min(maxWidth / width, 1),
+// each side made even (twice the nearest whole number to half of it, halves
+// away from zero). maxWidth <= 0 keeps the full size, made even.
+QSize scaledSize(QSize display, int maxWidth);
+
+// Decodes a clip's first video track in presentation order.
+//
+// Pictures come from a small pool. A returned QImage is never written to again
+// while any copy of it is alive; the reader reuses its memory for a later
+// frame only once every copy has been dropped. Keeping frames is therefore
+// safe and costs one allocation per kept frame; dropping (or reassigning) each
+// frame before asking for the next one decodes without allocating.
+//
+// One reader belongs to one thread at a time.
+class FrameReader {
+public:
+    struct Options {
+        double start = 0;  // first frame delivered: the one shown at this time
+        double end = std::numeric_limits<double>::infinity();  // frames shown from here on are not delivered
+        int maxWidth = 0;  // > 0: pictures of scaledSize(display size, maxWidth)
+    };
+
+    // Throws media::Error when the file cannot be opened, has no video track
+    // or its decoder cannot start.
+    explicit FrameReader(const std::filesystem::path& file);
+    FrameReader(const std::filesystem::path& file, Options options);
+    ~FrameReader();
+    FrameReader(const FrameReader&) = delete;
+    FrameReader& operator=(const FrameReader&) = delete;
+
+    const Info& info() const;
+    QSize size() const;  // size of the delivered pictures
+
+    // The next frame, or nothing after the last one (end of the file or of
+    // the range). Throws media::Error when the file cannot be read further.
+    std::optional<Frame> next();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace media
