@@ -1,0 +1,118 @@
+#pragma once
+
+#include "model/pt.h"
+#include "model/uuid.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The kind of a drawing. Behaves like an enumeration (`Kind::ring`, `switch`,
+// `==`) and carries the fixed per-kind facts the rest of the program branches on.
+struct Kind {
+    enum Value : std::uint8_t {
+        ring,
+        spotlight,
+        arrow,
+        run,
+        zone,
+        link,
+        line,
+        text,
+        pen,
+        chain,
+        highlight,
+        pitchText,
+        counter,
+        moved,
+        inset,
+    };
+
+    constexpr Kind(Value v) : value(v) {}
+    constexpr operator Value() const { return value; }
+
+    // The kind whose stored name is exactly `raw` (case-sensitive), or nothing.
+    static std::optional<Kind> fromRaw(std::string_view raw);
+    // The fifteen kinds in declaration order.
+    static const std::array<Kind, 15>& allCases();
+
+    // The stored name, spelled as the case name ("pitchText").
+    std::string_view rawValue() const;
+    // The English title shown to the user ("Label" for text).
+    std::string_view title() const;
+    // Painted on the grass in perspective.
+    bool isGround() const;
+    // Can carry a name tag.
+    bool hasLabel() const;
+    // Its players can be followed through the clip after the pause.
+    bool canFollow() const;
+    // Arrow or run.
+    bool isArrow() const;
+    // Stays painted on the grass while the camera moves after the pause (when untracked).
+    bool sticksToPitch() const;
+
+    Value value;
+};
+
+template <>
+struct std::hash<Kind> {
+    std::size_t operator()(Kind k) const noexcept { return std::hash<int>{}(k.value); }
+};
+
+// One drawing on a pause. Every field but the four of the constructor starts at
+// the value a file without that key reads as.
+struct Drawing {
+    Drawing(Kind kind, std::string color, std::vector<Pt> points, std::string text = {});
+
+    Uuid id = Uuid::make();
+    Kind kind;
+    std::string color = "#ffe14d";
+    std::vector<Pt> points;
+    std::string text;
+    double size = 1;
+    bool behind = true;
+    double height = 0;
+    bool together = false;
+    bool straight = false;
+    std::string style = "wall";
+    std::vector<std::vector<Pt>> tracks;
+    double followFor = 0;
+    std::string font;
+    std::string color2;
+    std::string ringStyle;
+    Pt labelOffset{0, 0};
+    std::string logo;
+    double textSize = 1;
+    std::string box;
+    std::string textColor;
+    double boxOpacity = 1;
+    double angle = 0;
+    std::string badge;
+    bool showArrow = true;
+    std::string board;
+    std::int64_t boardStep = -1;
+    bool boardPlay = false;
+    double stayBefore = 0;
+    double stayAfter = 0;
+    std::string fill;
+    double fillOpacity = 1;
+    std::string edge;
+
+    bool operator==(const Drawing&) const = default;
+
+    // At least one track holds a position.
+    bool isTracked() const;
+    // Stays painted on the grass while the camera moves: untracked and of a sticking kind.
+    bool sticksToPitch() const;
+    // Frames every followed point has a position for; 0 when untracked.
+    int trackedFrames() const;
+    // Followed frames shown at `fps`: trackedFrames, limited by followFor when set.
+    int shownFrames(double fps) const;
+
+    // `size` as painters may use it for spacing and widths: the stored value when it
+    // is finite and above zero, else 1, so that no dash or stripe loop runs forever.
+    double safeSize() const;
+};

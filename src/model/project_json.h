@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/calibration.h"
+#include "model/drawing_json.h"
+#include "model/pause.h"
+#include "model/project.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ModelJson {
+
+nlohmann::json write(const Calibration& calibration);
+// Fails only for a value that is not an object.
+Calibration readCalibration(const nlohmann::json& value);
+
+nlohmann::json write(const Pause& pause);
+// Needs "time".
+Pause readPause(const nlohmann::json& value);
+
+nlohmann::json write(const Project& project);
+// Needs "clipPath".
+Project readProject(const nlohmann::json& value);
+
+nlohmann::json write(const EditorSession& session);
+// Needs an integer "version", an array of readable projects "clips" and an integer "current".
+EditorSession readSession(const nlohmann::json& value);
+
+} // namespace ModelJson
+
+// The project file (.bvell, .bvclips): one clip as a project object, several as a
+// session object; pretty-printed UTF-8 with sorted keys and "/" written as "\/".
+namespace ProjectFile {
+
+struct Contents {
+    std::vector<Project> clips;
+    // As stored; the editor clamps it to the clip list.
+    std::int64_t current = 0;
+
+    bool operator==(const Contents&) const = default;
+};
+
+// The file's text: a project object for exactly one clip, else a session object
+// with version 2. Throws Exporter::Failure when a number is not finite.
+std::string encode(const std::vector<Project>& clips, std::int64_t current);
+// Tries the several-clip form first, then one project (giving a list of one and
+// current 0). When both fail, the single-clip error is thrown.
+Contents decode(std::string_view text);
+
+// Writes the file whole and atomically; on failure the old file stays as it was.
+void save(const std::filesystem::path& file, const std::vector<Project>& clips, std::int64_t current);
+// Reads and decodes a file; throws Exporter::Failure when it can't be read.
+Contents load(const std::filesystem::path& file);
+
+} // namespace ProjectFile
