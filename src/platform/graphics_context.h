@@ -1,0 +1,183 @@
+#pragma once
+// A painter with its own state stack over one QImage, giving the renderer the
+// drawing model it is written for: every painter saves, sets alpha, clip,
+// shadow, dash and line settings, paints, and restores.
+//
+// Differences from a bare QPainter that callers can rely on:
+// - fills and clips use non-zero winding, strokes default to butt caps and
+//   miter joins with limit 10, everything is antialiased;
+// - dash lengths are user units whatever the line width;
+// - a shadow (offset, blur, colour) is given in device pixels of the target
+//   and is not changed by the current transform; a positive y offset moves
+//   the shadow down the picture; the context alpha applies to it as well;
+// - a clip can be a grey mask stretched over a rectangle (white = inside,
+//   interpolated, under the transform current when the clip was set), and it
+//   applies to images, fills, strokes and shadows alike;
+// - gradients fill the current clip and stop at their ends unless told to
+//   extend.
+// Painting with a shadow or a mask clip goes through a scratch layer the size
+// of what is painted (never the whole target), so keep shapes tight.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QColor>
+#include <QGradientStops>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QTransform>
+
+namespace gfx {
+
+// Pixel layouts of bitmap layers.
+enum class Pixels {
+    argbPremultiplied, // QImage::Format_ARGB32_Premultiplied, starts transparent
+    rgb,               // QImage::Format_RGBX8888 (no alpha), starts black
+    grey,              // QImage::Format_Grayscale8, starts black
+};
+
+// A bitmap of ⌊width⌋ × ⌊height⌋ pixels in the given layout, or nothing when
+// the size is not finite, not positive, or too large to allocate.
+std::optional<QImage> bitmap(QSizeF size, Pixels pixels = Pixels::argbPremultiplied);
+
+// How images are resampled when drawn.
+enum class Interpolation { none, low, medium, high };
+
+// Which sides of a gradient keep their end colour beyond its ends.
+enum Extend : unsigned {
+    extendNone = 0,
+    extendBeforeStart = 1,
+    extendAfterEnd = 2,
+    extendBoth = 3,
+};
+
+class Context {
+public:
+    // Paints on target, which must outlive the context. Any format QPainter
+    // can paint on works; the renderer uses ARGB32 premultiplied, RGBX8888
+    // and Grayscale8.
+    explicit Context(QImage& target);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    QImage& target() { return *target_; }
+    // The underlying painter, with this context's transform, path clips and
+    // alpha in force. Painting on it directly bypasses shadows and mask clips;
+    // prefer paint() for anything that must honour them.
+    QPainter& painter() { return painter_; }
+
+    // Graphics state: transform, alpha, clip (paths and masks), shadow,
+    // colours, line settings, interpolation, composition mode.
+    void save();
+    void restore();
+    int depth() const { return int(stack_.size()); }
+
+    // Transform from user space to target pixels.
+    void translate(double dx, double dy);
+    void scale(double sx, double sy);
+    void rotate(double radians);
+    // t acts first, then the current transform (user points are mapped by t,
+    // then by what was there before).
+    void concat(const QTransform& t);
+    QTransform transform() const { return painter_.transform(); }
+
+    // Context alpha, 0 to 1; multiplies everything painted, shadows included.
+    void setAlpha(double alpha);
+    double alpha() const { return state_.alpha; }
+
+    void setCompositionMode(QPainter::CompositionMode mode);
+    void setInterpolation(Interpolation quality);
+
+    void setFillColor(const QColor& colour);
+    void setStrokeColor(const QColor& colour);
+    void setLineWidth(double width);
+    void setLineCap(Qt::PenCapStyle cap);
+    void setLineJoin(Qt::PenJoinStyle join);
+    void setMiterLimit(double limit);
+    // Dash lengths (on, off, on, …) and phase in user units; empty = solid.
+    // Non-positive or non-finite lengths make the line solid.
+    void setLineDash(double phase, std::vector<double> lengths);
+
+    // Device-pixel shadow; blur is the platform blur radius (Gaussian σ =
+    // blur / 2). A transparent colour or a non-finite value turns it off.
+    void setShadow(QPointF offset, double blur, const QColor& colour);
+    void clearShadow();
+
+    // Clips intersect with the current clip until the matching restore.
+    void clip(const QPainterPath& path, Qt::FillRule rule = Qt::WindingFill);
+    void clipToRect(const QRectF& rect);
+    // mask is Grayscale8 (other formats are converted), its first row at the
+    // top of rect in user space.
+    void clipToMask(const QImage& mask, const QRectF& rect);
+
+    // Painting with the current state.
+    void fillPath(const QPainterPath& path, Qt::FillRule rule = Qt::WindingFill);
+    void strokePath(const QPainterPath& path);
+    void fillRect(const QRectF& rect);
+    void strokeRect(const QRectF& rect);
+    void fillEllipse(const QRectF& rect);
+    void strokeEllipse(const QRectF& rect);
+    // Draws image stretched over rect, first row at the top of rect.
+    void drawImage(const QImage& image, const QRectF& rect);
+    // Fills the current clip with a gradient along start→end.
+    void drawLinearGradient(const QGradientStops& stops, QPointF start, QPointF end,
+                            Extend extend = extendNone);
+    // Fills the current clip with a gradient from the circle (c0, r0) to the
+    // circle (c1, r1). Without extendAfterEnd nothing is painted outside the
+    // end circle; without extendBeforeStart nothing inside the start circle.
+    void drawRadialGradient(const QGradientStops& stops, QPointF c0, double r0, QPointF c1,
+                            double r1, Extend extend = extendNone);
+
+    // Any other painting (text, say): body paints with a painter carrying the
+    // current transform, pen (stroke settings) and brush (fill colour), and
+    // the result gets this context's alpha, clips and shadow. userBounds
+    // bounds what body paints, in user space.
+    void paint(const QRectF& userBounds, const std::function<void(QPainter&)>& body);
+
+private:
+    struct MaskClip {
+        QImage alpha; // the mask viewed as Alpha8
+        QRectF rect;
+        QTransform transform;
+    };
+    struct State {
+        double alpha = 1;
+        QColor fill = Qt::black;
+        QColor stroke = Qt::black;
+        double lineWidth = 1;
+        Qt::PenCapStyle cap = Qt::FlatCap;
+        Qt::PenJoinStyle join = Qt::MiterJoin;
+        double miterLimit = 10;
+        double dashPhase = 0;
+        std::vector<double> dashes;
+        bool shadowOn = false;
+        QPointF shadowOffset;
+        double shadowBlur = 0;
+        QColor shadowColour;
+        Interpolation interpolation = Interpolation::medium;
+        QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+        std::vector<MaskClip> masks;
+        QRectF clipBounds; // device bounds of the clip (the whole target when unclipped)
+    };
+
+    QPen pen() const;
+    bool layered() const { return state_.shadowOn || !state_.masks.empty(); }
+    // Paints body (with the user transform) either straight onto the target
+    // or, with a shadow or mask clip, through a scratch layer; deviceBounds
+    // bounds what body paints in target pixels.
+    void perform(QRectF deviceBounds, const std::function<void(QPainter&)>& body);
+    QRectF deviceBoundsOf(const QPainterPath& path, double strokeMargin) const;
+
+    QImage* target_;
+    QPainter painter_;
+    State state_;
+    std::vector<State> stack_;
+};
+
+}
