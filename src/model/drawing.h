@@ -112,7 +112,10 @@ struct Drawing {
     // Followed frames shown at `fps`: trackedFrames, limited by followFor when set.
     int shownFrames(double fps) const;
 
-    // `size` as painters may use it for spacing and widths: the stored value when it
-    // is finite and above zero, else 1, so that no dash or stripe loop runs forever.
+    // The smallest size factor painters work with.
+    static constexpr double minimumSize = 0.05;
+    // `size` as painters may use it for spacing and widths: 1 when the stored value
+    // is not finite or not above zero, and at least minimumSize, so that no dash
+    // or stripe loop runs (nearly) forever. The stored value is kept as it is.
     double safeSize() const;
 };

@@ -1,0 +1,40 @@
+#pragma once
+
+// Field readers and writers shared by the model's JSON forms. A reader gives
+// nothing when the key is missing or its value has another JSON type, which is
+// how every tolerant field falls back to its default.
+
+#include "model/pt.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ModelJson::Fields {
+
+using nlohmann::json;
+
+inline const json* find(const json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+// Any JSON number that is finite. (Numbers too large for a double parse as
+// infinity; they could not be written back, so they count as unreadable.)
+std::optional<double> number(const json* value);
+// An integral number within the 64-bit range; 2.0 counts, 2.5 does not.
+std::optional<std::int64_t> integer(const json* value);
+std::optional<bool> boolean(const json* value);
+std::optional<std::string> string(const json* value);
+// An object with numeric "x" and "y".
+std::optional<Pt> point(const json* value);
+// An array of points, whole or not at all.
+std::optional<std::vector<Pt>> points(const json* value);
+
+// A double as a JSON number; throws Exporter::Failure when it is not finite.
+json finite(double value);
+
+} // namespace ModelJson::Fields

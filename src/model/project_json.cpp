@@ -1,0 +1,271 @@
+#include "model/project_json.h"
+
+#include "model/atomic_file.h"
+#include "model/failure.h"
+#include "model/json_fields.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace ModelJson {
+
+using nlohmann::json;
+using namespace Fields;
+
+json write(const Calibration& c)
+{
+    json marks = json::object();
+    for (const auto& [id, p] : c.marks) marks[id] = write(p);
+    return json{{"sport", c.sport.rawValue()}, {"marks", std::move(marks)}};
+}
+
+Calibration readCalibration(const json& value)
+{
+    if (!value.is_object()) throw Exporter::Failure("A pause's line-up with the pitch isn't a JSON object.");
+    Calibration c;
+    if (const auto s = string(find(value, "sport"))) c.sport = Sport::fromRaw(*s).value_or(Sport::football);
+
+    // The marks are taken whole: one unreadable point gives the standard marks.
+    std::optional<std::map<std::string, Pt>> marks;
+    if (const json* m = find(value, "marks"); m != nullptr && m->is_object()) {
+        marks.emplace();
+        for (const auto& [id, pointValue] : m->items()) {
+            const auto p = point(&pointValue);
+            if (!p) {
+                marks.reset();
+                break;
+            }
+            marks->emplace(id, *p);
+        }
+    }
+    c.marks = marks ? std::move(*marks) : Calibration::standard().marks;
+    return c;
+}
+
+namespace {
+
+// The nine finite numbers of one camera row. A row of any other length is no
+// projective map and is refused like a row of text.
+std::optional<CameraRow> readCameraRow(const json& value)
+{
+    if (!value.is_array() || value.size() != 9) return std::nullopt;
+    CameraRow row{};
+    for (std::size_t i = 0; i < 9; ++i) {
+        const auto v = number(&value[i]);
+        if (!v) return std::nullopt;
+        row[i] = *v;
+    }
+    return row;
+}
+
+} // namespace
+
+json write(const Pause& p)
+{
+    json drawings = json::array();
+    for (const Drawing& d : p.drawings) drawings.push_back(write(d));
+    json camera = json::array();
+    for (const CameraRow& row : p.camera) {
+        json r = json::array();
+        for (double v : row) r.push_back(finite(v));
+        camera.push_back(std::move(r));
+    }
+    return json{
+        {"id", p.id.string()},
+        {"time", finite(p.time)},
+        {"duration", finite(p.duration)},
+        {"calibration", write(p.calibration)},
+        {"drawings", std::move(drawings)},
+        {"zoom", finite(p.zoom)},
+        {"zoomCentre", write(p.zoomCentre)},
+        {"tactics", p.tactics},
+        {"stickFor", finite(p.stickFor)},
+        {"camera", std::move(camera)},
+    };
+}
+
+Pause readPause(const json& value)
+{
+    if (!value.is_object()) throw Exporter::Failure("A pause isn't a JSON object.");
+    const auto time = number(find(value, "time"));
+    if (!time) throw Exporter::Failure("A pause has no time.");
+
+    Pause p(*time);
+    if (const auto s = string(find(value, "id"))) {
+        if (const auto id = Uuid::parse(*s)) p.id = *id;
+    }
+    if (const auto v = number(find(value, "duration"))) p.duration = *v;
+    if (const json* c = find(value, "calibration"); c != nullptr && c->is_object()) p.calibration = readCalibration(*c);
+
+    if (const json* list = find(value, "drawings"); list != nullptr && list->is_array()) {
+        std::vector<Drawing> drawings;
+        drawings.reserve(list->size());
+        try {
+            for (const json& d : *list) drawings.push_back(readDrawing(d));
+            p.drawings = std::move(drawings);
+        } catch (const Exporter::Failure&) {
+            // One unreadable drawing drops the list: half a set of drawings would
+            // tell a different story than the one the coach drew.
+        }
+    }
+    if (const auto v = number(find(value, "zoom"))) p.zoom = *v;
+    if (const auto v = point(find(value, "zoomCentre"))) p.zoomCentre = *v;
+    if (const auto v = boolean(find(value, "tactics"))) p.tactics = *v;
+    if (const auto v = number(find(value, "stickFor"))) p.stickFor = *v;
+
+    if (const json* rows = find(value, "camera"); rows != nullptr && rows->is_array()) {
+        std::vector<CameraRow> camera;
+        camera.reserve(rows->size());
+        bool readable = true;
+        for (const json& r : *rows) {
+            const auto row = readCameraRow(r);
+            if (!row) {
+                readable = false;
+                break;
+            }
+            camera.push_back(*row);
+        }
+        if (readable) p.camera = std::move(camera);
+    }
+    return p;
+}
+
+json write(const Project& p)
+{
+    json pauses = json::array();
+    for (const Pause& pause : p.pauses) pauses.push_back(write(pause));
+    return json{
+        {"version", p.version},
+        {"clipPath", p.clipPath},
+        {"pauses", std::move(pauses)},
+        {"look", p.look},
+        {"keepSound", p.keepSound},
+        {"logo", p.logo},
+        {"logoCorner", p.logoCorner},
+        {"freezeBackground", p.freezeBackground},
+        {"freezeIn", p.freezeIn},
+        {"slowIn", p.slowIn},
+    };
+}
+
+Project readProject(const json& value)
+{
+    if (!value.is_object()) throw Exporter::Failure("This file doesn't hold a Brenvik Vell project.");
+    const auto clipPath = string(find(value, "clipPath"));
+    if (!clipPath) throw Exporter::Failure("This project doesn't name its clip.");
+
+    Project p(*clipPath);
+    if (const auto v = integer(find(value, "version"))) p.version = *v;
+    if (const json* list = find(value, "pauses"); list != nullptr && list->is_array()) {
+        std::vector<Pause> pauses;
+        pauses.reserve(list->size());
+        try {
+            for (const json& pause : *list) pauses.push_back(readPause(pause));
+            p.pauses = std::move(pauses);
+        } catch (const Exporter::Failure&) {
+            // One unreadable pause drops the list, as the file format has always done.
+        }
+    }
+    const auto readString = [&](const char* key, std::string& field) {
+        if (auto v = string(find(value, key))) field = std::move(*v);
+    };
+    readString("look", p.look);
+    if (const auto v = boolean(find(value, "keepSound"))) p.keepSound = *v;
+    readString("logo", p.logo);
+    readString("logoCorner", p.logoCorner);
+    readString("freezeBackground", p.freezeBackground);
+    readString("freezeIn", p.freezeIn);
+    if (const auto v = boolean(find(value, "slowIn"))) p.slowIn = *v;
+    return p;
+}
+
+json write(const EditorSession& s)
+{
+    json clips = json::array();
+    for (const Project& p : s.clips) clips.push_back(write(p));
+    return json{{"version", s.version}, {"clips", std::move(clips)}, {"current", s.current}};
+}
+
+EditorSession readSession(const json& value)
+{
+    const auto notSession = [] { return Exporter::Failure("This file doesn't hold a list of clips."); };
+    if (!value.is_object()) throw notSession();
+    const auto version = integer(find(value, "version"));
+    const json* clips = find(value, "clips");
+    const auto current = integer(find(value, "current"));
+    if (!version || clips == nullptr || !clips->is_array() || !current) throw notSession();
+
+    EditorSession s;
+    s.version = *version;
+    s.current = *current;
+    s.clips.reserve(clips->size());
+    for (const json& clip : *clips) s.clips.push_back(readProject(clip));
+    return s;
+}
+
+} // namespace ModelJson
+
+namespace ProjectFile {
+
+using nlohmann::json;
+
+std::string encode(const std::vector<Project>& clips, std::int64_t current)
+{
+    const json value = clips.size() == 1 ? ModelJson::write(clips.front())
+                                         : ModelJson::write(EditorSession{2, clips, current});
+    std::string text;
+    try {
+        text = value.dump(2);
+    } catch (const json::type_error&) {
+        throw Exporter::Failure("The project holds text that isn't valid UTF-8, so it can't be saved.");
+    }
+    // Slashes are escaped as they always have been in these files. JSON text has
+    // no slash outside its strings, so every one is inside a string.
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '/') out.push_back('\\');
+        out.push_back(c);
+    }
+    out.push_back('\n');
+    return out;
+}
+
+Contents decode(std::string_view text)
+{
+    json value;
+    try {
+        value = json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw Exporter::Failure(std::string("This file isn't a readable project (") + e.what() + ").");
+    }
+    try {
+        EditorSession s = ModelJson::readSession(value);
+        return Contents{std::move(s.clips), s.current};
+    } catch (const Exporter::Failure&) {
+        // Not the several-clip form: fall through to a single clip, whose error is
+        // the one worth showing.
+    }
+    return Contents{{ModelJson::readProject(value)}, 0};
+}
+
+void save(const std::filesystem::path& file, const std::vector<Project>& clips, std::int64_t current)
+{
+    AtomicFile::write(file, encode(clips, current));
+}
+
+Contents load(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw Exporter::Failure("Couldn't open \"" + file.string() + "\" (" + std::strerror(errno) + ").");
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) throw Exporter::Failure("Couldn't read \"" + file.string() + "\".");
+    return decode(buffer.str());
+}
+
+} // namespace ProjectFile
