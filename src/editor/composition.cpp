@@ -1,0 +1,152 @@
+#include "editor/composition.h"
+
+#include "motion/camera_path.h"
+#include "render/board_inset.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// The frame of t after a pause: 0 for the first frame after the pause frame.
+// Rounds halves away from zero; a time too far away for a frame count
+// saturates, so it simply lies beyond every track and camera row.
+std::int64_t frameAfter(double t, double pauseTime, double fps)
+{
+    const double frames = std::round((t - pauseTime) * fps);
+    constexpr double limit = 9.0e18;
+    if (std::isnan(frames)) {
+        return -1;
+    }
+    if (frames >= limit) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (frames <= -limit) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(frames) - 1;
+}
+
+const CameraRow* cameraRow(const Pause& pause, std::int64_t i)
+{
+    if (i < 0 || static_cast<std::uint64_t>(i) >= pause.camera.size()) {
+        return nullptr;
+    }
+    return &pause.camera[static_cast<std::size_t>(i)];
+}
+
+Pause emptyCopy(const Pause& pause)
+{
+    Pause copy = pause;
+    copy.drawings.clear();
+    return copy;
+}
+
+} // namespace
+
+std::optional<Pause> following(const Project& project, double t, double fps)
+{
+    const double half = 0.5 / fps;
+    std::optional<Pause> result;
+    for (const Pause& pause : project.pauses) {
+        if (!(t > pause.time + half)) {
+            continue;
+        }
+        const std::int64_t i = frameAfter(t, pause.time, fps);
+        const CameraRow* row = cameraRow(pause, i);
+
+        std::vector<Drawing> followed;
+        for (const Drawing& d : pause.drawings) {
+            if (!d.isTracked() || i < 0 || i >= d.shownFrames(fps)) {
+                continue;
+            }
+            Drawing copy = d;
+            copy.together = false;
+            const auto at = static_cast<std::size_t>(i);
+            for (std::size_t k = 0; k < copy.points.size() && k < d.tracks.size(); ++k) {
+                if (d.tracks[k].size() > at) {
+                    copy.points[k] = d.tracks[k][at];
+                }
+            }
+            followed.push_back(std::move(copy));
+        }
+
+        std::vector<Drawing> sticking;
+        const bool sticks = row != nullptr && pause.stickFor != 0
+            && (pause.stickFor < 0 || t - pause.time <= pause.stickFor + half);
+        if (sticks) {
+            for (const Drawing& d : pause.drawings) {
+                if (!d.sticksToPitch()) {
+                    continue;
+                }
+                Drawing copy = d;
+                copy.together = false;
+                for (Pt& p : copy.points) {
+                    p = CameraPath::apply(*row, p);
+                }
+                sticking.push_back(std::move(copy));
+            }
+        }
+
+        if (followed.empty() && sticking.empty()) {
+            continue;
+        }
+        if (!result) {
+            result = emptyCopy(pause);
+            if (row != nullptr) {
+                for (auto& [id, mark] : result->calibration.marks) {
+                    mark = CameraPath::apply(*row, mark);
+                }
+            }
+        }
+        for (Drawing& d : sticking) {
+            result->drawings.push_back(std::move(d));
+        }
+        for (Drawing& d : followed) {
+            result->drawings.push_back(std::move(d));
+        }
+    }
+    return result;
+}
+
+std::optional<Pause> overlays(const Project& project, double t, double fps, double duration)
+{
+    const double half = 0.5 / fps;
+    std::optional<Pause> result = following(project, t, fps);
+    for (const Pause& pause : project.pauses) {
+        std::vector<Drawing> insets;
+        for (const Drawing& d : pause.drawings) {
+            if (d.kind != Kind::inset) {
+                continue;
+            }
+            const double start = d.stayBefore < 0 ? -1 : pause.time - d.stayBefore;
+            const double end = d.stayAfter < 0 ? duration + 1 : pause.time + d.stayAfter;
+            const bool covered = (t < pause.time - half && t >= start) || (t > pause.time + half && t <= end);
+            if (!covered) {
+                continue;
+            }
+            Drawing copy = d;
+            copy.together = false;
+            if (d.boardPlay && t > pause.time) {
+                // After its pause a board that played through its steps stands on the last one.
+                const auto board = BoardInset::decode(d.board);
+                if (board && board->steps && !board->steps->empty()) {
+                    copy.boardStep = static_cast<std::int64_t>(board->steps->size()) - 1;
+                    copy.boardPlay = false;
+                }
+            }
+            insets.push_back(std::move(copy));
+        }
+        if (insets.empty()) {
+            continue;
+        }
+        if (!result) {
+            result = emptyCopy(pause);
+        }
+        for (Drawing& d : insets) {
+            result->drawings.push_back(std::move(d));
+        }
+    }
+    return result;
+}
