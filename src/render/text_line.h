@@ -1,0 +1,23 @@
+#pragma once
+// One line of text as the renderer paints it: laid out by Qt's text layout
+// (with its font fallback for characters a face lacks) and turned into glyph
+// outlines, so that what is measured is exactly what is filled at any size.
+
+#include <string_view>
+
+#include <QPainterPath>
+#include <QString>
+
+namespace Renderer {
+
+struct TextLine
+{
+    QPainterPath path; // glyph outlines, y down, baseline starting at (0, 0)
+    double width = 0;  // typographic width
+};
+
+// `text` in the stored face at `pixelSize`, with `spacing` pixels added
+// after every character. An empty text gives an empty path and width 0.
+TextLine textLine(const QString& text, std::string_view face, double pixelSize, double spacing = 0);
+
+}
