@@ -163,8 +163,8 @@ Drawing decodeDrawing(std::string_view text)
     json value;
     try {
         value = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw Exporter::Failure(std::string("The copied text isn't a drawing (") + e.what() + ").");
+    } catch (const json::exception& e) {
+        throw Exporter::Failure(std::string("The copied text isn't a drawing (") + describe(e) + ").");
     }
     return readDrawing(value);
 }

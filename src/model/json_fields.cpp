@@ -69,6 +69,15 @@ std::optional<std::vector<Pt>> points(const json* value)
     return out;
 }
 
+std::string describe(const json::exception& error)
+{
+    std::string_view text = error.what();
+    if (text.starts_with('[')) {
+        if (const auto end = text.find("] "); end != std::string_view::npos) text.remove_prefix(end + 2);
+    }
+    return std::string(text);
+}
+
 json finite(double value)
 {
     if (!std::isfinite(value)) {

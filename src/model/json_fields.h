@@ -34,6 +34,9 @@ std::optional<Pt> point(const json* value);
 // An array of points, whole or not at all.
 std::optional<std::vector<Pt>> points(const json* value);
 
+// The reader's own words for a parse error, without its internal code.
+std::string describe(const json::exception& error);
+
 // A double as a JSON number; throws Exporter::Failure when it is not finite.
 json finite(double value);
 

@@ -238,8 +238,9 @@ Contents decode(std::string_view text)
     json value;
     try {
         value = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw Exporter::Failure(std::string("This file isn't a readable project (") + e.what() + ").");
+    } catch (const json::exception& e) {
+        // Syntax errors and numbers too large for a double alike.
+        throw Exporter::Failure(std::string("This file isn't a readable project (") + ModelJson::Fields::describe(e) + ").");
     }
     try {
         EditorSession s = ModelJson::readSession(value);

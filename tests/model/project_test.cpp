@@ -1,0 +1,302 @@
+#include "model/failure.h"
+#include "model/project_json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratch(const std::string& name)
+{
+    const char* root = std::getenv("BV_TEST_TMP");
+    fs::path dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) / "model" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string slurp(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A project with every field away from its default, two pauses out of time order.
+Project fullProject()
+{
+    Project p("/media/matches/u16 v Hollin.mp4");
+    p.version = 3;
+    p.look = "classic";
+    p.keepSound = false;
+    p.logo = "/home/coach/.local/share/Brenvik Vell/Logos/club.png";
+    p.logoCorner = "tr";
+    p.freezeBackground = "both";
+    p.freezeIn = "wipe";
+    p.slowIn = true;
+
+    Pause late(12.5, 4, Calibration::standard(Sport::rugby));
+    late.zoom = 1.8;
+    late.zoomCentre = {0.3, 0.7};
+    late.tactics = true;
+    late.stickFor = -1;
+    late.camera = {{1, 0, 0.01, 0, 1, -0.02, 0, 0, 1}, {1.01, 0, 0.02, 0, 1.01, -0.03, 0.0001, 0, 1}};
+    Drawing ring(Kind::ring, "#ff4d4d", {{0.4, 0.6}}, "No. 7");
+    ring.tracks = {{{0.41, 0.6}, {0.42, 0.61}}};
+    late.drawings = {ring, Drawing(Kind::zone, "#3fa9ff", {{0.1, 0.1}, {0.3, 0.4}})};
+
+    Pause early(3.25);
+    early.calibration.marks["centre"] = {0.5, 0.5};
+    p.pauses = {late, early};
+    return p;
+}
+
+} // namespace
+
+TEST(ProjectJson, OnlyClipPathReadsTheDefaults)
+{
+    const Project p = ModelJson::readProject(json::parse(R"({"clipPath":"/x.mp4"})"));
+    EXPECT_EQ(p, Project("/x.mp4"));
+    EXPECT_EQ(p.version, 1);
+    EXPECT_TRUE(p.pauses.empty());
+    EXPECT_EQ(p.look, "broadcast");
+    EXPECT_TRUE(p.keepSound);
+    EXPECT_EQ(p.logo, "");
+    EXPECT_EQ(p.logoCorner, "off");
+    EXPECT_EQ(p.freezeBackground, "none");
+    EXPECT_EQ(p.freezeIn, "none");
+    EXPECT_FALSE(p.slowIn);
+}
+
+TEST(ProjectJson, UnreadableProjects)
+{
+    for (const char* text : {R"([])", R"({})", R"({"clipPath":7})", R"({"clipPath":null,"pauses":[]})"}) {
+        EXPECT_THROW(ModelJson::readProject(json::parse(text)), Exporter::Failure) << text;
+    }
+}
+
+TEST(ProjectJson, BadEntriesDropTheirWholeList)
+{
+    // A pause without time drops every pause.
+    const Project noTime = ModelJson::readProject(json::parse(
+        R"({"clipPath":"/x.mp4","pauses":[{"time":1},{"duration":3},{"time":5}]})"));
+    EXPECT_TRUE(noTime.pauses.empty());
+
+    // A bad drawing drops that pause's drawings only.
+    const Project badDrawing = ModelJson::readProject(json::parse(R"({"clipPath":"/x.mp4","pauses":[
+        {"time":1,"drawings":[{"kind":"ring","points":[]},{"kind":"circle","points":[]}]},
+        {"time":2,"drawings":[{"kind":"arrow","points":[{"x":0,"y":0},{"x":1,"y":1}]}]}]})"));
+    ASSERT_EQ(badDrawing.pauses.size(), 2u);
+    EXPECT_TRUE(badDrawing.pauses[0].drawings.empty());
+    ASSERT_EQ(badDrawing.pauses[1].drawings.size(), 1u);
+    EXPECT_EQ(badDrawing.pauses[1].drawings[0].kind, Kind::arrow);
+}
+
+TEST(ProjectJson, CameraRowsMustBeNineFiniteNumbers)
+{
+    struct Case {
+        const char* camera;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {R"([[1,0,0,0,1,0,0,0,1],[2,0,0,0,2,0,0,0,1]])", 2},
+        {R"([])", 0},
+        {R"([[1,0,0,0,1,0,0,0,1],[1,0,0,0,1,0,0,0]])", 0},
+        {R"([[1,0,0,0,1,0,0,0,1,0]])", 0},
+        {R"([[1,0,0,0,1,0,0,0,"1"]])", 0},
+        {R"([[1,0,0,0,1,0,0,0,null]])", 0},
+        {R"([[]])", 0},
+        {R"("rows")", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(R"({"time":1,"camera":)") + c.camera + "}";
+        EXPECT_EQ(ModelJson::readPause(json::parse(text)).camera.size(), c.rows) << c.camera;
+    }
+}
+
+TEST(PauseJson, OnlyTimeReadsTheDefaults)
+{
+    const Pause p = ModelJson::readPause(json::parse(R"({"time":4.5})"));
+    Pause expected(4.5);
+    expected.id = p.id;
+    EXPECT_EQ(p, expected);
+    EXPECT_EQ(p.duration, 6);
+    EXPECT_EQ(p.calibration, Calibration::standard());
+    EXPECT_EQ(p.zoom, 1);
+    EXPECT_EQ(p.zoomCentre, (Pt{0.5, 0.5}));
+    EXPECT_FALSE(p.tactics);
+    EXPECT_EQ(p.stickFor, 0);
+    EXPECT_TRUE(p.camera.empty());
+    EXPECT_THROW(ModelJson::readPause(json::parse(R"({"time":"4.5"})")), Exporter::Failure);
+}
+
+TEST(CalibrationJson, FallBacks)
+{
+    struct Case {
+        const char* pause;
+        Sport sport;
+        bool standardMarks;
+    };
+    const Case cases[] = {
+        {R"({"time":1,"calibration":{"sport":"rugby"}})", Sport::rugby, true},
+        {R"({"time":1,"calibration":{"sport":"hockey","marks":{"centre":{"x":0.5,"y":0.5}}}})", Sport::football, false},
+        {R"({"time":1,"calibration":{"sport":"Rugby","marks":{}}})", Sport::football, false},
+        {R"({"time":1,"calibration":"rugby"})", Sport::football, true},
+        {R"({"time":1,"calibration":{"sport":"rugby","marks":{"a":{"x":0,"y":0},"b":{"x":0}}}})", Sport::rugby, true},
+    };
+    for (const Case& c : cases) {
+        const Pause p = ModelJson::readPause(json::parse(c.pause));
+        EXPECT_EQ(p.calibration.sport, c.sport) << c.pause;
+        EXPECT_EQ(p.calibration.marks == Calibration::standard().marks, c.standardMarks) << c.pause;
+    }
+}
+
+TEST(ProjectFile, RoundTripKeepsIdsOrderAndEveryField)
+{
+    const Project p = fullProject();
+    const ProjectFile::Contents one = ProjectFile::decode(ProjectFile::encode({p}, 0));
+    ASSERT_EQ(one.clips.size(), 1u);
+    EXPECT_EQ(one.clips[0], p);
+    EXPECT_EQ(one.current, 0);
+
+    const Project second("/media/b.mov");
+    const ProjectFile::Contents two = ProjectFile::decode(ProjectFile::encode({p, second}, 1));
+    EXPECT_EQ(two, (ProjectFile::Contents{{p, second}, 1}));
+}
+
+TEST(ProjectFile, LayoutSortsKeysAndEscapesSlashes)
+{
+    const std::string one = ProjectFile::encode({Project("/clips/a.mp4")}, 0);
+    EXPECT_NE(one.find(R"("clipPath": "\/clips\/a.mp4")"), std::string::npos) << one;
+    const json parsed = json::parse(one);
+    std::vector<std::string> keys;
+    for (const auto& item : parsed.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"clipPath", "freezeBackground", "freezeIn", "keepSound", "logo",
+                                              "logoCorner", "look", "pauses", "slowIn", "version"}));
+    // The text order of keys is sorted too, also inside the marks of a calibration.
+    Project withPause("/a.mp4");
+    withPause.pauses.push_back(Pause(1));
+    const std::string text = ProjectFile::encode({withPause}, 0);
+    EXPECT_LT(text.find("\"box-r-ef\""), text.find("\"box-r-en\""));
+    EXPECT_LT(text.find("\"box-r-en\""), text.find("\"box-r-gf\""));
+    EXPECT_LT(text.find("\"calibration\""), text.find("\"camera\""));
+
+    const json two = json::parse(ProjectFile::encode({Project("/a.mp4"), Project("/b.mp4")}, 1));
+    keys.clear();
+    for (const auto& item : two.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"clips", "current", "version"}));
+    EXPECT_EQ(two["version"], 2);
+}
+
+TEST(ProjectFile, ReadingForms)
+{
+    struct Case {
+        const char* text;
+        std::size_t clips;
+        std::int64_t current;
+    };
+    const Case cases[] = {
+        {R"({"clipPath":"/a.mp4"})", 1, 0},
+        {R"({"version":2,"clips":[{"clipPath":"/a"},{"clipPath":"/b"},{"clipPath":"/c"}],"current":7})", 3, 7},
+        {R"({"version":2.0,"clips":[{"clipPath":"/a"}],"current":-2})", 1, -2},
+        {R"({"version":2,"clips":[],"current":0})", 0, 0},
+        // A session key missing: read as one clip when it is one.
+        {R"({"version":2,"clips":[],"clipPath":"/solo.mp4"})", 1, 0},
+    };
+    for (const Case& c : cases) {
+        const ProjectFile::Contents got = ProjectFile::decode(c.text);
+        EXPECT_EQ(got.clips.size(), c.clips) << c.text;
+        EXPECT_EQ(got.current, c.current) << c.text;
+    }
+}
+
+TEST(ProjectFile, UnreadableFilesGiveTheSingleClipError)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"version":2,"clips":[{"clipPath":"/a"}]})", "This project doesn't name its clip."},
+        {R"({"version":2,"clips":[{"clipPath":"/a"},{"clipPath":3}],"current":0})", "This project doesn't name its clip."},
+        {R"({"clipPath":5})", "This project doesn't name its clip."},
+        {R"([1,2])", "This file doesn't hold a Brenvik Vell project."},
+    };
+    for (const Case& c : cases) {
+        try {
+            ProjectFile::decode(c.text);
+            ADD_FAILURE() << "read " << c.text;
+        } catch (const Exporter::Failure& f) {
+            EXPECT_STREQ(f.what(), c.message) << c.text;
+        }
+    }
+    for (const char* notJson : {"", "{", "\xff\xfe", "{\"clipPath\":\"/a\"} trailing", "{\"clipPath\":\"/a\",\"pauses\":[{\"time\":1e400}]}"}) {
+        EXPECT_THROW(ProjectFile::decode(notJson), Exporter::Failure);
+    }
+}
+
+TEST(ProjectFile, WritingRefusesNumbersThatAreNotFinite)
+{
+    Project p = fullProject();
+    p.pauses[1].camera = {{1, 0, 0, 0, 1, 0, 0, 0, std::numeric_limits<double>::quiet_NaN()}};
+    EXPECT_THROW(ProjectFile::encode({p}, 0), Exporter::Failure);
+    Project q("/a.mp4");
+    q.pauses.push_back(Pause(std::numeric_limits<double>::infinity()));
+    EXPECT_THROW(ProjectFile::encode({q}, 0), Exporter::Failure);
+}
+
+TEST(ProjectFile, SaveReplacesWholeAndAFailedSaveKeepsTheOldFile)
+{
+    const fs::path dir = scratch("project-file");
+    const fs::path file = dir / "match.bvell";
+    const Project p = fullProject();
+    ProjectFile::save(file, {p}, 0);
+    EXPECT_EQ(ProjectFile::load(file).clips.at(0), p);
+    const std::string before = slurp(file);
+
+    Project broken = p;
+    broken.pauses[0].zoom = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(ProjectFile::save(file, {broken}, 0), Exporter::Failure);
+    EXPECT_EQ(slurp(file), before);
+
+    ProjectFile::save(file, {p, Project("/b.mp4")}, 1);
+    EXPECT_EQ(ProjectFile::load(file).clips.size(), 2u);
+    // No temporary files are left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    EXPECT_THROW(ProjectFile::save(dir / "missing" / "x.bvell", {p}, 0), Exporter::Failure);
+    EXPECT_THROW(ProjectFile::load(dir / "absent.bvell"), Exporter::Failure);
+}
+
+TEST(Project, DerivedValues)
+{
+    const std::pair<const char*, bool> looks[] = {
+        {"broadcast", true}, {"classic", false}, {"Classic", true}, {"", true}, {"classic ", true}};
+    for (auto [look, broadcast] : looks) {
+        Project p("/a.mp4");
+        p.look = look;
+        EXPECT_EQ(p.broadcast(), broadcast) << look;
+    }
+    EXPECT_EQ(Project("/media/a b.mp4").clipURL().filename(), "a b.mp4");
+}
+
+TEST(ProjectFile, ParseErrorsReadAsASentence)
+{
+    try {
+        ProjectFile::decode("{\"clipPath\":");
+        ADD_FAILURE() << "read a cut-off file";
+    } catch (const Exporter::Failure& f) {
+        const std::string message = f.what();
+        EXPECT_TRUE(message.starts_with("This file isn't a readable project (parse error")) << message;
+        EXPECT_TRUE(message.ends_with(").")) << message;
+    }
+}

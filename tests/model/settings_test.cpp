@@ -1,0 +1,206 @@
+#include "model/defaults_store.h"
+#include "model/failure.h"
+#include "model/project.h"
+#include "model/settings.h"
+#include "model/settings_json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Points the config, data and home folders into a fresh scratch folder, so no
+// test reads or writes the real user's files.
+class SettingsStore : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* root = std::getenv("BV_TEST_TMP");
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) / "model-settings" / info->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        setenv("HOME", (dir / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        unsetenv("VELL_DATA_DIR");
+        Settings::setTesting(false);
+    }
+    void TearDown() override { Settings::setTesting(false); }
+
+    void storeRaw(const std::string& text)
+    {
+        fs::create_directories(Defaults::file().parent_path());
+        std::ofstream(Defaults::file(), std::ios::binary) << text;
+    }
+
+    std::string storedText() const
+    {
+        std::ifstream in(Defaults::file(), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path dir;
+};
+
+} // namespace
+
+TEST_F(SettingsStore, FileLivesInTheConfigFolder)
+{
+    EXPECT_EQ(Defaults::file(), dir / "config" / "Brenvik Vell" / "settings.json");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(Defaults::file(), dir / "home" / ".config" / "Brenvik Vell" / "settings.json");
+    setenv("XDG_CONFIG_HOME", "", 1);
+    EXPECT_EQ(Defaults::file(), dir / "home" / ".config" / "Brenvik Vell" / "settings.json");
+}
+
+TEST_F(SettingsStore, ReadingStoredValues)
+{
+    struct Case {
+        const char* stored; // null: no file at all
+        Settings expected;
+    };
+    Settings set;
+    set.pauseLength = 4.5;
+    set.zoneShape = "oval";
+    Settings mixed;
+    mixed.slowIn = true;
+    const Case cases[] = {
+        {nullptr, Settings()},
+        {R"({})", Settings()},
+        {R"({"defaults":{}})", Settings()},
+        {R"({"defaults":{"pauseLength":4.5,"zoneShape":"oval","favouriteTeam":"Hollin"}})", set},
+        {R"({"defaults":{"pauseLength":"long","keepSound":"false","logo":null,"slowIn":true}})", mixed},
+        {R"({"defaults":[1,2]})", Settings()},
+        {R"({"defaults":"{\"pauseLength\":9}"})", Settings()},
+        {R"(not json at all)", Settings()},
+        {R"([{"defaults":{"pauseLength":9}}])", Settings()},
+    };
+    for (const Case& c : cases) {
+        if (c.stored != nullptr) storeRaw(c.stored);
+        else fs::remove(Defaults::file());
+        EXPECT_EQ(Settings::current(), c.expected) << (c.stored ? c.stored : "(nothing)");
+    }
+    EXPECT_EQ(Settings().colour, "#ffe14d");
+}
+
+TEST_F(SettingsStore, AssignedValueReadsBackAndKeepsOtherKeys)
+{
+    Defaults::write("recentLogos", json::array({"/a.png", "/b.png"}));
+    Settings s;
+    s.pauseLength = 5.25;
+    s.look = "classic";
+    s.keepSound = false;
+    s.freezeBackground = "blur";
+    s.freezeIn = "flash";
+    s.slowIn = true;
+    s.logo = "/logos/club.png";
+    s.logoCorner = "bl";
+    s.colour = "#3fa9ff";
+    s.labelFont = "Marker-Regular";
+    s.zoneShape = "free";
+    s.straightArrows = true;
+    s.playersInFront = false;
+    Settings::setCurrent(s);
+    EXPECT_EQ(Settings::current(), s);
+    EXPECT_EQ(Defaults::read("recentLogos"), json::array({"/a.png", "/b.png"}));
+    EXPECT_EQ(Defaults::read("defaults")->size(), 13u);
+
+    Settings::modifyCurrent([](Settings& v) { v.pauseLength = 8; });
+    Settings expected = s;
+    expected.pauseLength = 8;
+    EXPECT_EQ(Settings::current(), expected);
+
+    Defaults::remove("recentLogos");
+    EXPECT_FALSE(Defaults::read("recentLogos").has_value());
+    EXPECT_EQ(Settings::current(), expected);
+    // Nothing but the store is left in its folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Defaults::file().parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsStore, TestingIgnoresTheStore)
+{
+    Settings s;
+    s.pauseLength = 7;
+    Settings::setCurrent(s);
+    const std::string before = storedText();
+
+    Settings::setTesting(true);
+    EXPECT_EQ(Settings::current(), Settings());
+    Settings other;
+    other.look = "classic";
+    Settings::setCurrent(other);
+    EXPECT_EQ(Settings::current(), Settings());
+    EXPECT_EQ(storedText(), before);
+
+    Settings::setTesting(false);
+    EXPECT_EQ(Settings::current(), s);
+}
+
+TEST_F(SettingsStore, ValueThatCannotBeWrittenIsDropped)
+{
+    Settings s;
+    s.pauseLength = 4;
+    Settings::setCurrent(s);
+    Settings bad;
+    bad.pauseLength = std::numeric_limits<double>::quiet_NaN();
+    Settings::setCurrent(bad);
+    EXPECT_EQ(Settings::current(), s);
+    EXPECT_THROW(ModelJson::write(bad), Exporter::Failure);
+}
+
+TEST_F(SettingsStore, UnwritableStoreIsAnError)
+{
+    // The config folder is a file, so the store's folder cannot be made.
+    std::ofstream(dir / "config") << "in the way";
+    EXPECT_THROW(Settings::setCurrent(Settings()), Exporter::Failure);
+}
+
+TEST_F(SettingsStore, DataFolder)
+{
+    EXPECT_EQ(Settings::folder(), dir / "data" / "Brenvik Vell");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(Settings::folder(), dir / "home" / ".local" / "share" / "Brenvik Vell");
+    setenv("VELL_DATA_DIR", "/tmp/x", 1);
+    EXPECT_EQ(Settings::folder(), fs::path("/tmp/x"));
+    EXPECT_FALSE(fs::exists(dir / "home"));
+    // An empty value would name the working folder; it counts as unset.
+    setenv("VELL_DATA_DIR", "", 1);
+    EXPECT_EQ(Settings::folder(), dir / "home" / ".local" / "share" / "Brenvik Vell");
+}
+
+TEST(ProjectFromSettings, CopiesTheLookAndDropsACornerWithoutALogo)
+{
+    Settings s;
+    s.look = "classic";
+    s.keepSound = false;
+    s.freezeBackground = "darken";
+    s.freezeIn = "wipe";
+    s.slowIn = true;
+    s.logoCorner = "tr";
+    s.pauseLength = 9;
+    const Project noLogo("/a.mp4", s);
+    EXPECT_EQ(noLogo.logoCorner, "off");
+    EXPECT_EQ(noLogo.look, "classic");
+    EXPECT_FALSE(noLogo.keepSound);
+    EXPECT_EQ(noLogo.freezeBackground, "darken");
+    EXPECT_EQ(noLogo.freezeIn, "wipe");
+    EXPECT_TRUE(noLogo.slowIn);
+    EXPECT_EQ(noLogo.version, 1);
+    EXPECT_TRUE(noLogo.pauses.empty());
+
+    s.logo = "/logos/club.png";
+    const Project withLogo("/a.mp4", s);
+    EXPECT_EQ(withLogo.logoCorner, "tr");
+    EXPECT_EQ(withLogo.logo, "/logos/club.png");
+}
