@@ -1,0 +1,43 @@
+#pragma once
+
+#include "export/freeze.h"
+#include "model/project.h"
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <stop_token>
+#include <vector>
+
+namespace Exporter {
+
+// Thrown when the caller's stop token ends a running export. Callers that
+// cancelled on the user's request show nothing for it.
+struct Cancelled : std::runtime_error {
+    Cancelled() : std::runtime_error("The export was cancelled.") {}
+};
+
+// Receives the fraction done, 0 to 1, on the exporting thread.
+using Progress = std::function<void(double)>;
+
+// Writes one clip with its freezes as an H.264 MP4 at `target`: the clip plays,
+// each pause holds its frozen picture with the drawings animating in, the clip
+// slows into each pause when the project asks, drawings that follow players or
+// stick to the pitch stay on after a pause, the corner logo is on every frame,
+// and the clip's sound (when kept) falls silent during each freeze.
+// Returns one record per pause the clip reaches, in output order.
+//
+// Runs on the calling thread for as long as the export takes: call it from a
+// worker. Progress goes up to 0.99 while frames are written and ends with 1.
+// The stop token is checked before every frame; a stop ends the export with
+// Cancelled within one frame.
+//
+// The file is written beside the target under a hidden name and moved over
+// the target only when it is complete, so a failed or cancelled export leaves
+// an earlier target as it was and no partial file behind.
+//
+// Throws Exporter::Failure with a sentence for the user, or Cancelled.
+std::vector<Freeze> exportClip(const Project& project, const std::filesystem::path& target,
+                               const Progress& progress = {}, std::stop_token stop = {});
+
+} // namespace Exporter

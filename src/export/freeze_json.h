@@ -1,0 +1,16 @@
+#pragma once
+
+#include "export/freeze.h"
+
+#include <nlohmann/json.hpp>
+
+namespace ExportJson {
+
+// {"at", "hold", "end"} as numbers; throws Exporter::Failure for a time that
+// is not finite.
+nlohmann::json write(const Exporter::Freeze& freeze);
+// Needs all three keys as numbers, with no defaults; other keys are ignored.
+// Throws Exporter::Failure otherwise.
+Exporter::Freeze readFreeze(const nlohmann::json& value);
+
+} // namespace ExportJson
