@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Reading the process's command line. Every lookup works on a copy of the
+// words taken before Qt sees (and edits) them, the program path first.
+namespace CommandLine {
+
+// The window-less runs, in the order they are looked for: the first one
+// present runs and no later one is looked at.
+enum class Tool {
+    makeSample,
+    makeSampleProject,
+    marketingShots,
+    styleTest,
+    tacticsTest,
+    zoneTest,
+    renderTest,
+    clipsTest,
+    updateCheck,
+    sendTest,
+    finishTest,
+    effectsTest,
+    trackerTest,
+    exportTest,
+};
+
+// One tool run as the command line asks for it.
+struct ToolRun {
+    Tool tool;
+    std::string value;            // the file or folder word, unchanged; empty for the update check
+    std::optional<double> clock;  // the render test's moment of the freeze, when given as a number
+    bool force = false;           // the update check ignores its once-a-day limit
+
+    bool operator==(const ToolRun&) const = default;
+};
+
+// The option's name as typed ("--make-sample").
+std::string_view optionName(Tool tool);
+
+// The word after the first word equal to `name` (whole word, case-sensitive,
+// the program path searched too), whatever it looks like; nothing when no word
+// equals the name or the first such word is the last.
+std::optional<std::string> argument(std::span<const std::string> words, std::string_view name);
+
+// True when any word equals `name`.
+bool flag(std::span<const std::string> words, std::string_view name);
+
+// A finite plain decimal ("3", "-0.5", ".25"); nothing for any other word,
+// including blanks around it, exponents, "inf" and "nan".
+std::optional<double> number(std::string_view word);
+
+// The first tool run present, or nothing when the GUI should start.
+std::optional<ToolRun> toolRun(std::span<const std::string> words);
+
+} // namespace CommandLine

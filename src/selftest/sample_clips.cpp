@@ -1,0 +1,126 @@
+#include "selftest/sample_clips.h"
+
+#include "model/failure.h"
+#include "platform/media_audio.h"
+#include "platform/media_error.h"
+#include "platform/media_info.h"
+#include "platform/media_writer.h"
+#include "selftest/sample_match.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace DevTools {
+
+namespace {
+
+constexpr int toneRate = 44100;
+constexpr double toneSeconds = 6;
+constexpr double beepHz = 880;
+constexpr double beepLength = 0.15;  // seconds of beep at the start of every second
+constexpr double beepLevel = 0.4;
+
+} // namespace
+
+void makeSample(const std::filesystem::path& file, double seconds, int fps)
+{
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);  // the writer reports a target it cannot replace
+    try {
+        media::VideoWriter writer(file, size, fps);
+        const long frames = long(seconds * fps);
+        for (long i = 0; i < frames; ++i) {
+            const double t = double(i) / fps;
+            writer.write(sampleFrame(t), t);
+        }
+        writer.finish();
+    } catch (const media::Error& error) {
+        throw Exporter::Failure("sample failed: " + std::string(error.what()));
+    }
+}
+
+std::vector<float> sampleTone()
+{
+    const auto count = std::size_t(std::lround(toneRate * toneSeconds));
+    std::vector<float> samples(count, 0.0f);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = double(i) / toneRate;
+        if (t - std::floor(t) < beepLength) {
+            samples[i] = float(beepLevel * std::sin(2 * std::numbers::pi * beepHz * t));
+        }
+    }
+    return samples;
+}
+
+void makeSampleWithSound(const std::filesystem::path& file)
+{
+    const std::filesystem::path folder = file.parent_path();
+    const std::filesystem::path pictureFile = folder / "pic-only.mp4";
+    const std::filesystem::path soundFile = folder / "tone.m4a";
+
+    makeSample(pictureFile, 6.0, 30);
+
+    try {
+        media::Pcm sound;
+        sound.rate = toneRate;
+        sound.channels = 1;
+        sound.samples = sampleTone();
+        std::error_code ignored;
+        std::filesystem::remove(soundFile, ignored);
+        media::writeAudio(sound, soundFile);
+
+        // The sound never runs past the picture.
+        const double pictureLength = media::probe(pictureFile).duration;
+        const auto fit = std::size_t(std::max(0.0, std::floor(pictureLength * toneRate)));
+        if (sound.samples.size() > fit) {
+            sound.samples.resize(fit);
+        }
+        std::filesystem::remove(file, ignored);
+        media::muxWithAudio(pictureFile, sound, file);
+    } catch (const media::Error& error) {
+        throw Exporter::Failure("sample with sound: " + std::string(error.what()));
+    }
+}
+
+bool makeTestLogo(const std::filesystem::path& file)
+{
+    constexpr int side = 256;
+    QImage logo(side, side, QImage::Format_ARGB32_Premultiplied);
+    if (logo.isNull()) {
+        return false;
+    }
+    logo.fill(Qt::transparent);
+
+    // The crest is drawn from a y-up sketch: row = 256 - y.
+    const auto at = [](double x, double y) { return QPointF(x, side - y); };
+    QPainterPath shield;
+    shield.setFillRule(Qt::WindingFill);
+    shield.moveTo(at(28, 236));
+    shield.lineTo(at(228, 236));
+    shield.lineTo(at(228, 120));
+    shield.quadTo(at(220, 40), at(128, 16));
+    shield.quadTo(at(36, 40), at(28, 120));
+    shield.closeSubpath();
+
+    QPainter p(&logo);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(shield, QColor::fromRgbF(0.48f, 0.12f, 0.23f));
+    p.save();
+    p.setClipPath(shield);
+    p.fillRect(QRectF(at(0, 160), QSizeF(side, 40)), QColor::fromRgbF(0.5f, 0.72f, 1.0f));
+    p.restore();
+    QPen edge(QColor::fromRgbF(1.0f, 0.84f, 0.25f), 10, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    edge.setMiterLimit(10);
+    p.strokePath(shield, edge);
+    p.end();
+
+    return logo.save(QString::fromStdString(file.string()), "PNG");
+}
+
+} // namespace DevTools

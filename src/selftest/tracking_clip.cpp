@@ -1,0 +1,194 @@
+#include "selftest/tracking_clip.h"
+
+#include "model/failure.h"
+#include "platform/media_error.h"
+#include "platform/media_writer.h"
+#include "selftest/sample_match.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+
+namespace TrackerTest {
+
+namespace {
+
+constexpr QPointF centre{640, 360};  // picture units: the zoom keeps this point still
+constexpr double pictureScale = 1.5;  // clip pixels per picture unit
+
+QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
+
+// The same grain pattern for frame k on every run, different between frames.
+void addNoise(QImage& image, int k)
+{
+    std::uint32_t s = (std::uint32_t(k) * 2654435761u) | 1u;
+    for (int y = 0; y < canvas.height(); ++y) {
+        std::uint8_t* px = image.scanLine(y);
+        for (int x = 0; x < canvas.width(); ++x, px += 4) {
+            s ^= s << 13;
+            s ^= s >> 17;
+            const int n = int(s & 15u) - 8;
+            for (int c = 0; c < 3; ++c) {
+                px[c] = std::uint8_t(std::clamp(int(px[c]) + n, 0, 255));
+            }
+            s ^= s << 5;
+        }
+    }
+}
+
+} // namespace
+
+const QColor& red()
+{
+    static const QColor kit = rgb(0.84, 0.15, 0.24);
+    return kit;
+}
+
+const QColor& blue()
+{
+    static const QColor kit = rgb(0.12, 0.36, 0.85);
+    return kit;
+}
+
+Pt target(double t)
+{
+    const double u = t - 1;
+    return {80 + 5 * u, 30 + 0.8 * std::sin(2 * u)};
+}
+
+std::vector<std::pair<Pt, QColor>> people(double t)
+{
+    const double u = t - 1;
+    return {
+        {target(t), red()},
+        {{100 - 5 * u, 30.5}, blue()},
+        {{83 + 4.6 * u, 26}, red()},
+        {{96, 38 - 0.4 * u}, blue()},
+        {{98, 24}, blue()},
+        {{76, 44}, red()},
+    };
+}
+
+QPointF pan(double t)
+{
+    if (t < pauseAt) {
+        return {0, 0};
+    }
+    if (t < cutAt) {
+        return {40 * (t - pauseAt), 0};
+    }
+    return {-260, 170};
+}
+
+double zoom(double t)
+{
+    if (t < pauseAt || t >= cutAt) {
+        return 1;
+    }
+    return 1 + 0.2 * std::min(0.25 * (t - pauseAt), 1.0);
+}
+
+QImage frame(double t)
+{
+    const QPointF p = pan(t);
+    QImage image = DevTools::sampleFrame(t, std::vector<DevTools::Person>{}, p, canvas);
+    if (image.isNull()) {
+        return image;
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pictureScale, pictureScale);
+    painter.translate(-p);
+
+    struct Figure {
+        int index;
+        Pt foot;
+        QColor kit;
+    };
+    std::vector<Figure> figures;
+    int index = 0;
+    for (const auto& [foot, kit] : people(t)) {
+        figures.push_back({index++, foot, kit});
+    }
+    std::stable_sort(figures.begin(), figures.end(), [](const Figure& a, const Figure& b) { return a.foot.y < b.foot.y; });
+
+    const QColor skin = rgb(0.78, 0.6, 0.47);
+    const QColor legs = rgb(0.12, 0.12, 0.12);
+    for (const Figure& figure : figures) {
+        const auto q = DevTools::picture(figure.foot);
+        if (!q) {
+            continue;
+        }
+        const double s = DevTools::scale(figure.foot);
+        const double w = 0.55 * s;
+        const double h = 1.82 * s;
+        const double stride = 0.45 * w * std::sin(figure.index + 2 * std::numbers::pi * 1.6 * t);
+        const double x = q->x();
+        const double y = q->y();
+
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.3f));
+        painter.drawEllipse(QRectF(x - 0.9 * w, y - 0.25 * w, 2 * w, 0.5 * w));
+
+        painter.setPen(QPen(legs, 0.3 * w, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(x, y - 0.5 * h), QPointF(x + stride, y - 0.1 * w));
+        painter.drawLine(QPointF(x, y - 0.5 * h), QPointF(x - stride, y - 0.1 * w));
+        painter.setPen(QPen(skin, 0.2 * w, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(x, y - 0.82 * h), QPointF(x - 0.9 * stride, y - 0.52 * h));
+        painter.drawLine(QPointF(x, y - 0.82 * h), QPointF(x + 0.9 * stride, y - 0.52 * h));
+
+        painter.setPen(Qt::NoPen);
+        painter.fillRect(QRectF(x - 0.5 * w, y - 0.58 * h, w, 0.14 * h), rgb(0.96, 0.96, 0.96));
+        painter.fillRect(QRectF(x - 0.5 * w, y - 0.86 * h, w, 0.3 * h), figure.kit);
+        painter.setBrush(skin);
+        painter.drawEllipse(QRectF(x - 0.27 * w, y - h, 0.54 * w, 0.15 * h));
+    }
+    painter.end();
+    return image;
+}
+
+void makeClip(const std::filesystem::path& file)
+{
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);  // the writer reports a target it cannot replace
+    try {
+        media::VideoWriter writer(file, canvas, fps);
+        QImage shown(canvas, QImage::Format_ARGB32_Premultiplied);
+        const int frames = int(std::lround(length * fps));
+        for (int k = 0; k < frames; ++k) {
+            const double t = double(k) / fps;
+            const double z = zoom(t);
+            shown.fill(Qt::black);
+            QPainter painter(&shown);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF((1 - z) * 960, (1 - z) * 540, 1920 * z, 1080 * z), frame(t));
+            painter.end();
+            addNoise(shown, k);
+            writer.write(shown, t);
+        }
+        writer.finish();
+    } catch (const media::Error& error) {
+        throw Exporter::Failure("clip failed: " + std::string(error.what()));
+    }
+}
+
+Pt truth(double t)
+{
+    const QPointF q = DevTools::picture(target(t)).value_or(QPointF());
+    const QPointF p = pan(t);
+    const double z = zoom(t);
+    return {((q.x() - p.x()) / DevTools::size.width() - 0.5) * z + 0.5,
+            ((q.y() - p.y()) / DevTools::size.height() - 0.5) * z + 0.5};
+}
+
+QPointF truthPixel(Pt ground, double t)
+{
+    const QPointF q = DevTools::picture(ground).value_or(QPointF());
+    return zoom(t) * (q - pan(t) - centre) + centre;
+}
+
+} // namespace TrackerTest

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/pt.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QSize>
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+// The synthetic clip for following: 6 s of 1080p50 in which a red runner
+// crosses a blue one while the camera stands for a second, then pans and
+// zooms, and cuts to another view at 5 s. Every foot and every camera
+// position is known exactly at every instant, so followed points can be
+// measured against the truth. Picture units are those of the sample match
+// (1280 by 720); clip pixels are 1.5 times as many.
+namespace TrackerTest {
+
+inline constexpr int fps = 50;
+inline constexpr QSize canvas{1920, 1080};
+inline constexpr double pauseAt = 1.0;  // the freeze following starts from
+inline constexpr double cutAt = 5.0;    // the camera cut
+inline constexpr double length = 6.0;   // 300 frames
+
+const QColor& red();
+const QColor& blue();
+
+// The followed player's foot in pitch metres.
+Pt target(double t);
+// Six people (foot in metres, kit), the target first.
+std::vector<std::pair<Pt, QColor>> people(double t);
+// The camera's offset in picture units, subtracted from every position.
+QPointF pan(double t);
+// The camera's zoom about the picture centre.
+double zoom(double t);
+
+// The scene at t, panned but neither zoomed nor noisy, 1920 by 1080.
+QImage frame(double t);
+
+// Writes the clip (H.264 MP4), replacing the file: each frame is frame(t)
+// enlarged by zoom(t) about the centre, with a fixed noise per frame. Throws
+// Exporter::Failure "clip failed: …".
+void makeClip(const std::filesystem::path& file);
+
+// Where the target's foot shows at t, as a picture fraction.
+Pt truth(double t);
+// Where a pitch point shows at t, in picture units.
+QPointF truthPixel(Pt ground, double t);
+
+} // namespace TrackerTest

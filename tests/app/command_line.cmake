@@ -1,0 +1,1 @@
+bv_test(app_command_line_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/command_line_test.cpp LINK bv_app)

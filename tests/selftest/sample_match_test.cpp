@@ -1,0 +1,145 @@
+#include "selftest/sample_freeze.h"
+#include "selftest/sample_match.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FractionCase {
+    std::string name;
+    Pt expected;
+};
+
+// Mean difference of the colour bytes of a's pixels and b's pixels moved by `shift`,
+// over the part of a that b covers.
+double meanDifference(const QImage& a, const QImage& b, QPoint shift)
+{
+    double sum = 0;
+    long count = 0;
+    for (int y = 0; y < a.height() && y + shift.y() < b.height(); ++y) {
+        for (int x = 0; x < a.width() && x + shift.x() < b.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x + shift.x(), y + shift.y());
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            count += 3;
+        }
+    }
+    return count > 0 ? sum / count : 0;
+}
+
+void expectNear(Pt actual, Pt expected, double tolerance, const std::string& what)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+}
+
+TEST(SampleMatch, CameraMapsThePitchAsTheSceneIsDrawn)
+{
+    const Homography& h = DevTools::camera();
+    const std::vector<double> expected{20.1697, -4.44942, -928.114, 0.194234, 4.98054, 108.600, 0.000114084, -0.00668936, 1};
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_NEAR(h.m[i] / h.m[8], expected[i], std::abs(expected[i]) * 1e-4) << "entry " << i;
+    }
+    EXPECT_EQ(h.sign, 1);
+
+    const std::vector<std::pair<Pt, double>> scales{{{80, 34}, 25.70}, {{105, 34}, 25.51}, {{52.5, 0}, 20.03}, {{90, 60}, 32.93}};
+    for (const auto& [ground, expectedScale] : scales) {
+        EXPECT_NEAR(DevTools::scale(ground), expectedScale, 0.01) << ground.x << "," << ground.y;
+    }
+    // Far behind the near touchline the ground lies behind the camera.
+    EXPECT_EQ(DevTools::scale({80, 300}), 10);
+}
+
+TEST(SampleMatch, CalibrationAndFreezeSitOnThePlayers)
+{
+    const std::vector<FractionCase> marks{
+        {"box-r-gf", {0.9586, 0.2990}}, {"box-r-gn", {1.1409, 0.8524}}, {"box-r-ef", {0.6772, 0.2948}},
+        {"box-r-en", {0.7428, 0.8480}}, {"six-r-ef", {0.8950, 0.4135}}, {"six-r-en", {0.9587, 0.6590}},
+        {"half-f", {0.1016, 0.1640}},
+    };
+    const Calibration calibration = DevTools::sampleCalibration();
+    EXPECT_EQ(calibration.sport, Sport::football);
+    ASSERT_EQ(calibration.marks.size(), marks.size());
+    for (const FractionCase& mark : marks) {
+        ASSERT_TRUE(calibration.marks.contains(mark.name)) << mark.name;
+        expectNear(calibration.marks.at(mark.name), mark.expected, 1e-4, mark.name);
+    }
+
+    const Pause pause = DevTools::samplePause(2);
+    const std::vector<std::vector<Pt>> points{
+        {{0.8773, 0.6323}},
+        {{0.6537, 0.5166}},
+        {{0.8473, 0.4066}, {0.8903, 0.5093}, {0.9014, 0.6448}, {0.9141, 0.8036}},
+        {{0.7838, 0.4431}, {0.8266, 0.4865}, {0.9212, 0.5536}},
+        {{0.4327, 0.4625}, {0.6458, 0.7429}},
+        {{0.5540, 0.3605}, {0.6745, 0.3466}, {0.8233, 0.3808}},
+        {{0.8950, 0.4135}, {0.7961, 0.6570}},
+        {{0.6596, 0.3752}},
+        {{0.17, 0.1}},
+    };
+    const std::vector<Kind> kinds{Kind::highlight, Kind::spotlight, Kind::chain, Kind::arrow, Kind::arrow,
+                                  Kind::run, Kind::zone, Kind::line, Kind::text};
+    EXPECT_EQ(pause.time, 2);
+    EXPECT_EQ(pause.duration, 7);
+    ASSERT_EQ(pause.drawings.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Drawing& d = pause.drawings[i];
+        EXPECT_EQ(d.kind, kinds[i]) << "drawing " << i;
+        ASSERT_EQ(d.points.size(), points[i].size()) << "drawing " << i;
+        for (std::size_t k = 0; k < points[i].size(); ++k) {
+            expectNear(d.points[k], points[i][k], 1e-4, "drawing " + std::to_string(i) + " point " + std::to_string(k));
+        }
+    }
+    EXPECT_TRUE(pause.drawings[4].straight);
+    EXPECT_EQ(pause.drawings[0].style, "dim");
+
+    // A second freeze is the same drawing for drawing, under new ids.
+    const Pause again = DevTools::samplePause(2);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        Drawing copy = again.drawings[i];
+        EXPECT_NE(copy.id, pause.drawings[i].id);
+        copy.id = pause.drawings[i].id;
+        EXPECT_EQ(copy, pause.drawings[i]);
+    }
+}
+
+TEST(SampleMatch, PeopleArePaintedFarTouchlineFirstAndAtTheirFeet)
+{
+    // Two figures at one spot: the later of equal depth, then the nearer, covers.
+    const QColor red = QColor::fromRgbF(1, 0, 0);
+    const QColor blue = QColor::fromRgbF(0, 0, 1);
+    const Pt spot{80, 34};
+    const QPointF feet = *DevTools::picture(spot);
+    const QPoint shirt = (feet - QPointF(0, 0.7 * 1.82 * DevTools::scale(spot))).toPoint();
+
+    const std::vector<std::pair<std::vector<DevTools::Person>, QColor>> cases{
+        {{{spot, red}, {spot, blue}}, blue},
+        {{{spot, blue}, {spot, red}}, red},
+        {{{{80, 34.001}, red}, {spot, blue}}, red},
+    };
+    for (const auto& [people, shown] : cases) {
+        const QImage frame = DevTools::sampleFrame(2, people);
+        EXPECT_EQ(frame.pixelColor(shirt).rgb(), shown.rgb());
+    }
+
+    // A larger canvas shows the same scene enlarged, and a pan moves it.
+    const std::vector<DevTools::Person> nobody;
+    const QImage bare = DevTools::sampleFrame(2, nobody);
+    const QImage large = DevTools::sampleFrame(2, nobody, {}, {1920, 1080});
+    ASSERT_EQ(large.size(), QSize(1920, 1080));
+    EXPECT_LT(meanDifference(large.scaled(1280, 720, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), bare, {}), 2.0);
+    const QImage panned = DevTools::sampleFrame(2, nobody, {40, 20});
+    EXPECT_LT(meanDifference(panned, bare, {40, 20}), 0.5);
+    EXPECT_GT(meanDifference(panned, bare, {}), 2.0);
+
+    EXPECT_EQ(DevTools::sampleFrame(2), DevTools::sampleFrame(2));
+}
+
+} // namespace
