@@ -1,0 +1,231 @@
+#include "render/renderer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/graphics_context.h"
+#include "render/board_inset.h"
+#include "render/finish.h"
+#include "render/ground.h"
+#include "render/moved.h"
+#include "render/silhouette.h"
+#include "render/tactics.h"
+#include "render/upright.h"
+
+namespace Renderer {
+
+namespace {
+
+constexpr const char* accentColour = "#c8f03a";
+constexpr double raisedAbove = 0.05;
+
+bool sortsFirst(const Drawing& d) { return d.kind == Kind::zone || d.kind == Kind::line; }
+
+std::string_view accentOf(const Pause& pause)
+{
+    return pause.drawings.empty() ? std::string_view(accentColour) : std::string_view(pause.drawings.front().color);
+}
+
+// The rectangle of a layer that holds anything, in whole pixels.
+QRect usedRect(const QImage& layer)
+{
+    const int w = layer.width();
+    int top = -1, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < layer.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(layer.constScanLine(y));
+        int x0 = 0;
+        while (x0 < w && row[x0] == 0)
+            ++x0;
+        if (x0 == w)
+            continue;
+        int x1 = w - 1;
+        while (row[x1] == 0)
+            --x1;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+    }
+    if (top < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Composites a picture-sized layer, clipped by a grey mask stretched over the
+// picture when there is one; only the part of the layer that holds anything
+// is moved.
+void composite(gfx::Context& ctx, const QImage& layer, QSizeF size, const QImage* mask)
+{
+    const QRect used = usedRect(layer);
+    if (used.isEmpty())
+        return;
+    ctx.save();
+    ctx.clipToRect(QRectF(used));
+    if (mask && !mask->isNull())
+        ctx.clipToMask(*mask, QRectF(0, 0, size.width(), size.height()));
+    ctx.drawImage(layer, QRectF(0, 0, layer.width(), layer.height()));
+    ctx.restore();
+}
+
+void finish(gfx::Context& ctx, QSizeF size, const Pause& pause, std::optional<double> clock, const Project* project,
+            bool frozen)
+{
+    if (!project)
+        return;
+    if (clock && frozen)
+        Finish::transition(ctx, size, *project, *clock, accentOf(pause));
+    Finish::bug(ctx, size, project);
+}
+
+}
+
+bool isStandingKind(const Drawing& d)
+{
+    switch (d.kind) {
+    case Kind::spotlight:
+    case Kind::pen:
+    case Kind::counter:
+        return true;
+    case Kind::arrow:
+    case Kind::run:
+        return d.height > raisedAbove;
+    case Kind::chain:
+        return d.style == "wall";
+    case Kind::pitchText:
+        return d.style == "standing";
+    default:
+        return false;
+    }
+}
+
+void image(gfx::Context& ctx, const QImage& frame, QSizeF size)
+{
+    ctx.save();
+    ctx.setInterpolation(gfx::Interpolation::high);
+    ctx.drawImage(frame, QRectF(0, 0, size.width(), size.height()));
+    ctx.restore();
+}
+
+std::optional<QImage> offscreenImage(QSizeF size, const std::function<void(gfx::Context&)>& body, gfx::Pixels pixels)
+{
+    auto layer = gfx::bitmap(size, pixels);
+    if (!layer)
+        return std::nullopt;
+    {
+        gfx::Context ctx(*layer);
+        body(ctx);
+    }
+    return layer;
+}
+
+void draw(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& pause, const QImage* mask,
+          std::optional<double> clock, std::optional<Uuid> selected, bool broadcast, const Project* project,
+          bool frozen, bool tacticsView)
+{
+    // 1-2: zoom and frame.
+    ctx.save();
+    if (clock)
+        ctx.concat(zoomTransform(pause, *clock, size));
+    if (frame)
+        image(ctx, *frame, size);
+
+    // 3-5: scene and freeze background; a pause not lined up shows no drawings.
+    const std::optional<Scene> sc = scene(pause, size, broadcast);
+    if (frame && frozen && project)
+        Finish::background(ctx, *frame, size, pause, project->freezeBackground, clock, sc ? &*sc : nullptr);
+    if (!sc) {
+        ctx.restore();
+        finish(ctx, size, pause, clock, project, frozen);
+        return;
+    }
+
+    // 6-7: schedule, zones and lines first.
+    std::vector<Item> items = schedule(pause, &*sc, clock);
+    std::stable_partition(items.begin(), items.end(), [](const Item& it) { return sortsFirst(*it.drawing); });
+
+    // 8: the tactics road.
+    if (frozen) {
+        if (const auto t = Tactics::amount(pause, clock, tacticsView)) {
+            Tactics::draw(ctx, frame, *sc, pause, *t, items);
+            ctx.restore();
+            finish(ctx, size, pause, clock, project, frozen);
+            return;
+        }
+    }
+
+    const QImage* workingMask = frame ? mask : mask;
+
+    // 11: ground drawings behind players, clipped by the working mask.
+    std::vector<const Item*> behind;
+    for (const Item& it : items) {
+        const Drawing& d = *it.drawing;
+        if ((d.kind.isGround() || (d.kind == Kind::moved && d.showArrow)) && d.behind)
+            behind.push_back(&it);
+    }
+    if (!behind.empty()) {
+        const auto layer = offscreenImage(size, [&](gfx::Context& lc) {
+            for (const Item* it : behind)
+                ground(lc, *sc, *it->drawing, it->p, pause);
+        });
+        if (layer)
+            composite(ctx, *layer, size, workingMask);
+    }
+
+    // 12: ground drawings in front.
+    for (const Item& it : items) {
+        if (it.drawing->kind.isGround() && !it.drawing->behind)
+            ground(ctx, *sc, *it.drawing, it.p, pause);
+    }
+
+    // 13: arrivals.
+    for (const Item& it : items) {
+        if (it.drawing->kind == Kind::moved && it.drawing->style == "replay")
+            arrival(ctx, *sc, *it.drawing, it.p);
+    }
+
+    // 15-16: standing drawings, those behind players clipped by the not-players mask.
+    auto standingBehind = [&](const Drawing& d) { return d.behind && isStandingKind(d); };
+    const bool clipStanding = workingMask != nullptr;
+    if (clipStanding) {
+        std::vector<const Item*> standing;
+        for (const Item& it : items) {
+            if (standingBehind(*it.drawing))
+                standing.push_back(&it);
+        }
+        if (!standing.empty()) {
+            const auto layer = offscreenImage(size, [&](gfx::Context& lc) {
+                for (const Item* it : standing)
+                    upright(lc, *sc, *it->drawing, it->p, false);
+            });
+            if (layer) {
+                const auto notPlayers = Renderer::notPlayers(*workingMask, *sc, pause.calibration.sport);
+                composite(ctx, *layer, size, notPlayers ? &*notPlayers : nullptr);
+            }
+        }
+    }
+    for (const Item& it : items) {
+        if (clipStanding && standingBehind(*it.drawing))
+            continue;
+        upright(ctx, *sc, *it.drawing, it.p, false);
+    }
+
+    // 17: labels.
+    for (const Item& it : items)
+        upright(ctx, *sc, *it.drawing, it.p, true);
+
+    // 18: the zoom ends.
+    ctx.restore();
+
+    // 19: board insets.
+    for (const Item& it : items) {
+        if (it.drawing->kind == Kind::inset)
+            BoardInset::draw(ctx, *it.drawing, it.p, clock, pause.duration, size);
+    }
+
+    (void)selected;
+    // 21: transition and corner logo.
+    finish(ctx, size, pause, clock, project, frozen);
+}
+
+}
