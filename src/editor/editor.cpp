@@ -1,0 +1,377 @@
+#include "editor/editor.h"
+
+#include "editor/frame_source.h"
+#include "model/settings.h"
+#include "render/board_inset.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Where a new tactics-board inset goes and how it looks.
+constexpr Pt boardCorner{0.68, 0.04};
+constexpr const char* boardColour = "#c8f03a";
+
+} // namespace
+
+Editor::Editor() : Editor(EditorEnvironment::system()) {}
+
+Editor::Editor(EditorEnvironment environment)
+    : env_(std::move(environment)),
+      player_(std::move(env_.player)),
+      self_(std::make_shared<Editor*>(this))
+{
+    const Settings settings = Settings::current();
+    color_ = settings.colour;
+    zoneShape_ = settings.zoneShape;
+    straightArrows_ = settings.straightArrows;
+    labelFont_ = settings.labelFont;
+}
+
+Editor::~Editor()
+{
+    // Results still on their way find no editor and are dropped.
+    self_.reset();
+    removeObserver();
+}
+
+void Editor::changed()
+{
+    if (onChange) {
+        onChange();
+    }
+}
+
+void Editor::status(const std::string& sentence)
+{
+    if (onStatus) {
+        onStatus(sentence);
+    }
+}
+
+// ---- Working choices and modes
+
+void Editor::setTool(std::optional<Kind> tool)
+{
+    tool_ = tool;
+    changed();
+}
+
+void Editor::setColor(std::string color)
+{
+    color_ = std::move(color);
+    changed();
+}
+
+void Editor::setSelected(std::optional<Uuid> id)
+{
+    if (id == selected_) {
+        return;
+    }
+    selected_ = id;
+    changed();
+}
+
+void Editor::setCalibrating(bool on)
+{
+    if (!on) {
+        setActiveLandmark(std::nullopt);
+    }
+    calibrating_ = on;
+    changed();
+}
+
+void Editor::setActiveLandmark(std::optional<std::string> id)
+{
+    activeLandmark_ = std::move(id);
+    changed();
+}
+
+void Editor::setPickingZoom(bool on)
+{
+    pickingZoom_ = on;
+    changed();
+}
+
+void Editor::setShowTactics(bool on)
+{
+    showTactics_ = on;
+    changed();
+}
+
+void Editor::setStraightArrows(bool on)
+{
+    straightArrows_ = on;
+    changed();
+}
+
+// ---- Derived queries
+
+std::optional<int> Editor::activeIndex() const
+{
+    if (!project_) {
+        return std::nullopt;
+    }
+    const double half = 0.5 / fps_;
+    const auto& pauses = project_->pauses;
+    for (std::size_t i = 0; i < pauses.size(); ++i) {
+        if (std::abs(pauses[i].time - time_) < half) {
+            return int(i);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Pause> Editor::activePause() const
+{
+    const auto index = activeIndex();
+    if (!index) {
+        return std::nullopt;
+    }
+    return project_->pauses[std::size_t(*index)];
+}
+
+std::optional<Drawing> Editor::selectedDrawing() const
+{
+    if (!selected_) {
+        return std::nullopt;
+    }
+    const auto index = activeIndex();
+    if (!index) {
+        return std::nullopt;
+    }
+    for (const Drawing& drawing : project_->pauses[std::size_t(*index)].drawings) {
+        if (drawing.id == *selected_) {
+            return drawing;
+        }
+    }
+    return std::nullopt;
+}
+
+long long Editor::frameIndex(double t) const
+{
+    return std::llround(t * fps_);
+}
+
+double Editor::snap(double t) const
+{
+    const double grid = double(frameIndex(t)) / fps_;
+    return std::min(std::max(grid, 0.0), std::max(duration_ - 1.0 / fps_, 0.0));
+}
+
+std::string Editor::clock(double t)
+{
+    // Whole hundredths first, so 59.999 s reads 1:00.00 and never 0:60.00.
+    const long long hundredths = std::isfinite(t) && t > 0 ? std::llround(t * 100) : 0;
+    const long long minutes = hundredths / 6000;
+    const double seconds = double(hundredths - minutes * 6000) / 100.0;
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%05.2f", minutes, seconds);
+    return text;
+}
+
+// ---- Transactions and history
+
+void Editor::mutate(const std::optional<std::string>& key, const std::function<void(Project&)>& change)
+{
+    if (!project_) {
+        return;
+    }
+    const double now = env_.now();
+    Project edited = *project_;
+    change(edited);
+    if (edited == *project_) {
+        return;
+    }
+    const bool merges = key && coalesce_ && coalesce_->key == *key && now - coalesce_->at < mergeWindow;
+    if (merges) {
+        coalesce_->at = now;
+    } else {
+        undoStack_.push_back(std::move(*project_));
+        if (undoStack_.size() > undoLimit) {
+            undoStack_.erase(undoStack_.begin());
+        }
+        redoStack_.clear();
+        coalesce_ = key ? std::optional<Coalesce>(Coalesce{*key, now}) : std::nullopt;
+    }
+    project_ = std::move(edited);
+    dirty_ = true;
+    changed();
+}
+
+void Editor::restore(std::vector<Project>& from, std::vector<Project>& to)
+{
+    if (from.empty() || !project_) {
+        return;
+    }
+    Project snapshot = std::move(from.back());
+    from.pop_back();
+    to.push_back(std::move(*project_));
+    project_ = std::move(snapshot);
+    coalesce_.reset();
+    dirty_ = true;
+    afterHistory();
+}
+
+void Editor::undo() { restore(undoStack_, redoStack_); }
+
+void Editor::redo() { restore(redoStack_, undoStack_); }
+
+void Editor::afterHistory()
+{
+    const auto active = activePause();
+    if (selected_) {
+        const bool held = active && std::any_of(active->drawings.begin(), active->drawings.end(),
+                                                [&](const Drawing& d) { return d.id == *selected_; });
+        if (!held) {
+            setSelected(std::nullopt);
+        }
+    }
+    if (!active) {
+        setCalibrating(false);
+    }
+    loadFrame(true);
+    changed();
+}
+
+// ---- Pause and drawing edits
+
+bool Editor::ensurePause()
+{
+    if (!project_) {
+        return false;
+    }
+    if (activeIndex()) {
+        return true;
+    }
+    const double t = snap(time_);
+    const auto& pauses = project_->pauses;
+    const Pause* before = nullptr;
+    for (const Pause& pause : pauses) {
+        if (pause.time < t && (before == nullptr || pause.time > before->time)) {
+            before = &pause;
+        }
+    }
+    const Calibration calibration = before != nullptr ? before->calibration
+                                    : !pauses.empty() ? pauses.back().calibration
+                                                      : Calibration::standard();
+    const double length = Settings::current().pauseLength;
+    mutate(std::nullopt, [&](Project& p) {
+        p.pauses.emplace_back(t, length, calibration);
+        std::stable_sort(p.pauses.begin(), p.pauses.end(),
+                         [](const Pause& a, const Pause& b) { return a.time < b.time; });
+    });
+    loadFrame(true);
+    status("Pause added at " + clock(t) + ". The clip will stop here while your drawings appear.");
+    return true;
+}
+
+void Editor::updatePause(const std::optional<std::string>& key, const std::function<void(Pause&)>& change)
+{
+    const auto index = activeIndex();
+    if (!index) {
+        return;
+    }
+    mutate(key, [&](Project& p) { change(p.pauses[std::size_t(*index)]); });
+}
+
+void Editor::updateSelected(const std::optional<std::string>& key, const std::function<void(Drawing&)>& change)
+{
+    const auto index = activeIndex();
+    if (!selected_ || !index) {
+        return;
+    }
+    const Uuid id = *selected_;
+    mutate(key, [&](Project& p) {
+        auto& drawings = p.pauses[std::size_t(*index)].drawings;
+        auto found = std::find_if(drawings.begin(), drawings.end(), [&](const Drawing& d) { return d.id == id; });
+        if (found != drawings.end()) {
+            change(*found);
+        }
+    });
+}
+
+void Editor::add(const Drawing& drawing)
+{
+    if (const auto index = activeIndex()) {
+        mutate(std::nullopt, [&](Project& p) { p.pauses[std::size_t(*index)].drawings.push_back(drawing); });
+    }
+    setSelected(drawing.id);
+}
+
+void Editor::addBoard(const std::string& json, std::int64_t step, bool play)
+{
+    const auto board = project_ ? BoardInset::decode(json) : std::nullopt;
+    if (!board) {
+        status("That file isn't a Brenvik Board board.");
+        return;
+    }
+    ensurePause();
+    Drawing inset(Kind::inset, boardColour, {boardCorner}, "");
+    inset.board = json;
+    inset.boardStep = step;
+    inset.boardPlay = play && board->steps && board->steps->size() >= 2;
+    add(inset);
+    setTool(std::nullopt);
+    status("Tactics board added. Drag it anywhere, or use the corner buttons; Size and Opacity are in the panel.");
+}
+
+void Editor::deleteSelected()
+{
+    if (!selected_) {
+        return;
+    }
+    if (const auto index = activeIndex()) {
+        const Uuid id = *selected_;
+        mutate(std::nullopt, [&](Project& p) {
+            std::erase_if(p.pauses[std::size_t(*index)].drawings, [&](const Drawing& d) { return d.id == id; });
+        });
+    }
+    setSelected(std::nullopt);
+}
+
+void Editor::moveSelected(int n)
+{
+    const auto index = activeIndex();
+    if (!selected_ || !index) {
+        return;
+    }
+    const Uuid id = *selected_;
+    mutate(std::nullopt, [&](Project& p) {
+        auto& drawings = p.pauses[std::size_t(*index)].drawings;
+        auto found = std::find_if(drawings.begin(), drawings.end(), [&](const Drawing& d) { return d.id == id; });
+        if (found == drawings.end()) {
+            return;
+        }
+        const long j = long(found - drawings.begin());
+        const long k = std::clamp(j + long(n), 0L, long(drawings.size()) - 1);
+        std::swap(drawings[std::size_t(j)], drawings[std::size_t(k)]);
+    });
+}
+
+void Editor::clearLineUp()
+{
+    const auto index = activeIndex();
+    if (!index) {
+        return;
+    }
+    mutate(std::nullopt, [&](Project& p) { p.pauses[std::size_t(*index)].calibration.marks.clear(); });
+    setActiveLandmark(std::nullopt);
+    setTool(std::nullopt);
+    setCalibrating(true);
+    status("Line-up cleared. Pick a point on the pitch map, then click it in the picture. Undo brings the old points back.");
+}
+
+void Editor::deletePause()
+{
+    const auto index = activeIndex();
+    if (!index) {
+        return;
+    }
+    mutate(std::nullopt, [&](Project& p) { p.pauses.erase(p.pauses.begin() + *index); });
+    setSelected(std::nullopt);
+    setCalibrating(false);
+    loadFrame(true);
+}

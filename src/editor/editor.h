@@ -1,0 +1,238 @@
+#pragma once
+
+#include "editor/editor_environment.h"
+#include "model/drawing.h"
+#include "model/pause.h"
+#include "model/project.h"
+#include "model/uuid.h"
+
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class FrameSource;
+
+// The document controller: the open clips with their undo histories, the
+// current time and picture, the working drawing choices, the selection,
+// the picture modes and preview playback. It lives on the main thread and
+// works with or without a window; views read it and edit only through it.
+//
+// Everything that points into the document (the selection, pasted drawings,
+// background results) refers to a drawing or a pause by id, because undo
+// replaces the whole document.
+//
+// Opening and loading clips reads the file's properties on the calling thread
+// (a few milliseconds) and throws Exporter::Failure; pictures arrive later.
+class Editor {
+public:
+    using Session = EditorSession;
+
+    // The pasteboard type of a copied drawing's JSON.
+    static inline const QString pasteType = QStringLiteral("com.brenvik.vell.drawing");
+    // Snapshots kept per clip.
+    static constexpr std::size_t undoLimit = 200;
+    // Edits with one key closer together than this make one undo step.
+    static constexpr double mergeWindow = 1.0;
+    // A pasted drawing moves this far right and down while it covers another.
+    static constexpr double pasteShift = 0.02;
+    static constexpr int pasteShiftLimit = 20;
+    // Seconds either side an inexact frame request accepts.
+    static constexpr double scrubTolerance = 0.15;
+    // Period of the clock that runs while preview holds at a pause.
+    static constexpr double holdInterval = 1.0 / 30.0;
+    // Preview rates closer than this to the wanted one are left alone.
+    static constexpr double rateSlack = 0.02;
+
+    Editor();
+    explicit Editor(EditorEnvironment environment);
+    ~Editor();
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    // Called on the main thread after the editor's state changed.
+    std::function<void()> onChange;
+    // Receives one sentence for the status line.
+    std::function<void(const std::string&)> onStatus;
+
+    // ---- Document
+    const std::optional<Project>& project() const { return project_; }
+    const std::optional<std::filesystem::path>& fileURL() const { return fileURL_; }
+    bool dirty() const { return dirty_; }
+    int current() const { return current_; }
+    // The clip list with the live clip's latest state in its place.
+    std::vector<Project> clips() const;
+
+    // ---- Live clip
+    double duration() const { return duration_; }
+    double fps() const { return fps_; }
+    QSizeF frameSize() const { return frameSize_; }
+    double time() const { return time_; }
+    const std::optional<QImage>& image() const { return image_; }
+    const std::optional<QImage>& mask() const { return mask_; }
+
+    // ---- Working choices and modes
+    std::optional<Kind> tool() const { return tool_; }
+    void setTool(std::optional<Kind> tool);
+    const std::string& zoneShape() const { return zoneShape_; }
+    void setZoneShape(std::string shape) { zoneShape_ = std::move(shape); }
+    const std::string& color() const { return color_; }
+    void setColor(std::string color);
+    const std::optional<Uuid>& selected() const { return selected_; }
+    void setSelected(std::optional<Uuid> id);
+    bool calibrating() const { return calibrating_; }
+    void setCalibrating(bool on);
+    const std::optional<std::string>& activeLandmark() const { return activeLandmark_; }
+    void setActiveLandmark(std::optional<std::string> id);
+    bool pickingZoom() const { return pickingZoom_; }
+    void setPickingZoom(bool on);
+    bool showTactics() const { return showTactics_; }
+    void setShowTactics(bool on);
+    bool straightArrows() const { return straightArrows_; }
+    void setStraightArrows(bool on);
+    const std::string& labelFont() const { return labelFont_; }
+    void setLabelFont(std::string font) { labelFont_ = std::move(font); }
+
+    // ---- Derived queries
+    double frameStep() const { return 1.0 / fps_; }
+    std::optional<int> activeIndex() const;
+    std::optional<Pause> activePause() const;
+    std::optional<Drawing> selectedDrawing() const;
+    bool canUndo() const { return !undoStack_.empty(); }
+    bool canRedo() const { return !redoStack_.empty(); }
+    // The nearest frame's time within the clip.
+    double snap(double t) const;
+    // "m:ss.hh", for status sentences and time labels.
+    static std::string clock(double t);
+
+    // ---- Edits of the live clip
+    // The one road of every document edit. `change` runs once on a copy; the
+    // copy replaces the document only when `change` returns and actually
+    // changed something, so a throwing or idle change leaves no undo step.
+    void mutate(const std::optional<std::string>& key, const std::function<void(Project&)>& change);
+    void undo();
+    void redo();
+
+    bool ensurePause();
+    void updatePause(const std::optional<std::string>& key, const std::function<void(Pause&)>& change);
+    void updateSelected(const std::optional<std::string>& key, const std::function<void(Drawing&)>& change);
+    void add(const Drawing& drawing);
+    void addBoard(const std::string& json, std::int64_t step, bool play);
+    void deleteSelected();
+    void moveSelected(int n);
+    void clearLineUp();
+    void deletePause();
+
+    // ---- Clipboard
+    bool copySelected();
+    bool canPaste() const;
+    bool paste();
+    void duplicateSelected();
+
+    // ---- Files and clips (main thread; throw Exporter::Failure)
+    void save(const std::filesystem::path& url);
+    void openProject(const std::filesystem::path& url);
+    void openClip(const std::filesystem::path& url);
+    void openClips(const std::vector<std::filesystem::path>& urls);
+    void addClips(const std::vector<std::filesystem::path>& urls);
+    void showClip(int i);
+    void removeClip(int i);
+    void moveClip(int i, int by);
+
+    // ---- Frames
+    void seek(double t, bool exact);
+    void step(int n);
+
+    // ---- Preview
+    media::Player& player() { return *player_; }
+    const media::Player& player() const { return *player_; }
+    bool playing() const { return playing_; }
+    std::optional<double> previewClock() const { return previewClock_; }
+    // What to paint over the moving video during preview, or nothing.
+    std::optional<Pause> followingNow() const;
+    void togglePreview();
+    void startPreview();
+    void stopPreview();
+
+private:
+    struct History {
+        std::vector<Project> undo;
+        std::vector<Project> redo;
+    };
+    struct Coalesce {
+        std::string key;
+        double at = 0;
+    };
+    // A frame job's result, handed back to the main thread.
+    struct FrameResult {
+        std::uint64_t job = 0;
+        double time = 0;
+        bool atPause = false;
+        QImage image;
+        long long decodedIndex = 0;
+        std::optional<QImage> mask;
+    };
+
+    void changed();
+    void status(const std::string& sentence);
+    long long frameIndex(double t) const;
+    void afterHistory();
+    void restore(std::vector<Project>& from, std::vector<Project>& to);
+    void load(const Project& project);
+    void loadFrame(bool exact);
+    void applyFrame(FrameResult result);
+    void continuePreview();
+    void tick(double t);
+    void holdPause(const Pause& pause);
+    void removeObserver();
+
+    EditorEnvironment env_;
+    std::unique_ptr<media::Player> player_;
+    // Lets queued results from worker threads find the editor, or find it gone.
+    std::shared_ptr<Editor*> self_;
+
+    std::optional<Project> project_;
+    std::optional<std::filesystem::path> fileURL_;
+    bool dirty_ = false;
+    std::vector<Project> clipList_;
+    int current_ = 0;
+    std::vector<History> history_;
+    double duration_ = 0;
+    double fps_ = 30;
+    QSizeF frameSize_{1920, 1080};
+    std::shared_ptr<FrameSource> frames_;
+    double time_ = 0;
+    std::optional<QImage> image_;
+    std::optional<QImage> mask_;
+    // Number of the current frame job, shared with the jobs so that superseded
+    // ones skip their work; older results are dropped.
+    std::shared_ptr<std::atomic<std::uint64_t>> frameJob_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::map<long long, QImage> masks_;
+    std::optional<Kind> tool_;
+    std::string zoneShape_;
+    std::string color_;
+    std::optional<Uuid> selected_;
+    bool calibrating_ = false;
+    std::optional<std::string> activeLandmark_;
+    bool pickingZoom_ = false;
+    bool showTactics_ = false;
+    bool playing_ = false;
+    std::optional<double> previewClock_;
+    std::optional<int> observer_;
+    std::unique_ptr<EditorEnvironment::Timer> pauseTimer_;
+    std::size_t nextPause_ = 0;
+    bool straightArrows_ = false;
+    std::string labelFont_;
+    std::vector<Project> undoStack_;
+    std::vector<Project> redoStack_;
+    std::optional<Coalesce> coalesce_;
+};

@@ -1,0 +1,249 @@
+#include "editor/editor.h"
+
+#include "editor/frame_source.h"
+#include "model/failure.h"
+#include "model/project_json.h"
+#include "model/settings.h"
+#include "platform/media_error.h"
+#include "platform/media_info.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace {
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
+Exporter::Failure unreadable(const std::filesystem::path& file, const media::Error& error)
+{
+    return Exporter::Failure("Couldn't open the clip " + file.filename().string() + " (" + error.what() + ").");
+}
+
+// The file's tracks and properties; nothing when the media layer cannot read it.
+std::optional<media::Info> probed(const std::filesystem::path& file)
+{
+    try {
+        return media::probe(file);
+    } catch (const media::Error&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::vector<Project> Editor::clips() const
+{
+    std::vector<Project> list = clipList_;
+    if (project_ && current_ >= 0 && std::size_t(current_) < list.size()) {
+        list[std::size_t(current_)] = *project_;
+    }
+    return list;
+}
+
+// ---- Project files
+
+void Editor::save(const std::filesystem::path& url)
+{
+    if (!project_) {
+        return;
+    }
+    std::vector<Project> list = clips();
+    if (list.size() < 2) {
+        list = {*project_};
+    }
+    ProjectFile::save(url, list, current_);
+    fileURL_ = url;
+    dirty_ = false;
+    changed();
+}
+
+void Editor::openProject(const std::filesystem::path& url)
+{
+    const ProjectFile::Contents contents = ProjectFile::load(url);
+    std::vector<std::string> missing;
+    for (const Project& clip : contents.clips) {
+        std::error_code error;
+        if (!std::filesystem::exists(clip.clipPath, error)) {
+            missing.push_back(clip.clipPath);
+        }
+    }
+    if (!missing.empty()) {
+        throw Exporter::Failure("These clips aren't where they were saved: " + joined(missing) +
+                                ". Move them back, then open the project again.");
+    }
+    if (contents.clips.empty()) {
+        throw Exporter::Failure("This project has no clips.");
+    }
+    const int index = int(std::clamp<std::int64_t>(contents.current, 0, std::int64_t(contents.clips.size()) - 1));
+    load(contents.clips[std::size_t(index)]);
+    clipList_ = contents.clips;
+    current_ = index;
+    history_.assign(clipList_.size(), History{});
+    fileURL_ = url;
+    dirty_ = false;
+    changed();
+}
+
+// ---- Clip list
+
+void Editor::load(const Project& project)
+{
+    stopPreview();
+    const std::filesystem::path file = project.clipURL();
+    media::Info info;
+    try {
+        info = media::probe(file);
+    } catch (const media::Error& error) {
+        throw unreadable(file, error);
+    }
+    if (!info.hasVideo) {
+        throw Exporter::Failure("That file has no video picture.");
+    }
+    std::shared_ptr<FrameSource> source;
+    try {
+        source = std::make_shared<FrameSource>(file);
+    } catch (const media::Error& error) {
+        throw unreadable(file, error);
+    }
+
+    duration_ = info.duration;
+    fps_ = info.fps;
+    frameSize_ = QSizeF(info.size);
+    frames_ = std::move(source);
+    player_->setSource(file);
+    project_ = project;
+    undoStack_.clear();
+    redoStack_.clear();
+    // A key from the previous clip must not swallow this clip's first edit.
+    coalesce_.reset();
+    masks_.clear();
+    // Pictures still on their way belong to the previous clip.
+    ++*frameJob_;
+    setSelected(std::nullopt);
+    setCalibrating(false);
+    seek(project_->pauses.empty() ? 0.0 : project_->pauses.front().time, true);
+}
+
+void Editor::openClip(const std::filesystem::path& url) { openClips({url}); }
+
+void Editor::openClips(const std::vector<std::filesystem::path>& urls)
+{
+    if (urls.empty()) {
+        return;
+    }
+    const Settings settings = Settings::current();
+    std::vector<Project> projects;
+    for (const auto& url : urls) {
+        projects.emplace_back(url.string(), settings);
+    }
+    load(projects.front());
+    clipList_ = std::move(projects);
+    current_ = 0;
+    history_.assign(clipList_.size(), History{});
+    fileURL_.reset();
+    dirty_ = false;
+    changed();
+}
+
+void Editor::addClips(const std::vector<std::filesystem::path>& urls)
+{
+    if (!project_) {
+        openClips(urls);
+        return;
+    }
+    std::vector<std::string> refused;
+    for (const auto& url : urls) {
+        const auto info = probed(url);
+        if (!info || !info->hasVideo) {
+            refused.push_back(url.filename().string());
+            continue;
+        }
+        clipList_.emplace_back(url.string(), Settings::current());
+        history_.emplace_back();
+    }
+    dirty_ = true;
+    changed();
+    if (!refused.empty()) {
+        throw Exporter::Failure("These have no video picture: " + joined(refused) + ".");
+    }
+}
+
+void Editor::showClip(int i)
+{
+    if (i == current_ || i < 0 || std::size_t(i) >= clipList_.size()) {
+        return;
+    }
+    stopPreview();
+    clipList_ = clips();
+    if (current_ >= 0 && std::size_t(current_) < history_.size()) {
+        history_[std::size_t(current_)] = History{undoStack_, redoStack_};
+    }
+    const auto keptURL = fileURL_;
+    const bool keptDirty = dirty_;
+    load(clipList_[std::size_t(i)]);
+    current_ = i;
+    if (std::size_t(i) < history_.size()) {
+        undoStack_ = history_[std::size_t(i)].undo;
+        redoStack_ = history_[std::size_t(i)].redo;
+    }
+    fileURL_ = keptURL;
+    dirty_ = keptDirty;
+    changed();
+}
+
+void Editor::removeClip(int i)
+{
+    if (clipList_.size() < 2 || i < 0 || std::size_t(i) >= clipList_.size()) {
+        return;
+    }
+    std::vector<Project> list = clips();
+    list.erase(list.begin() + i);
+    std::vector<History> histories = history_;
+    if (std::size_t(i) < histories.size()) {
+        histories.erase(histories.begin() + i);
+    }
+    const int index = std::min(int(list.size()) - 1, i < current_ ? current_ - 1 : current_);
+    if (i == current_) {
+        // Load before touching the list: when the clip that would become live
+        // cannot be loaded, the document stays exactly as it was.
+        load(list[std::size_t(index)]);
+        if (std::size_t(index) < histories.size()) {
+            undoStack_ = histories[std::size_t(index)].undo;
+            redoStack_ = histories[std::size_t(index)].redo;
+        }
+    }
+    clipList_ = std::move(list);
+    history_ = std::move(histories);
+    current_ = index;
+    dirty_ = true;
+    changed();
+}
+
+void Editor::moveClip(int i, int by)
+{
+    const int j = i + by;
+    const int count = int(clipList_.size());
+    if (i < 0 || j < 0 || i >= count || j >= count) {
+        return;
+    }
+    std::vector<Project> list = clips();
+    std::swap(list[std::size_t(i)], list[std::size_t(j)]);
+    if (std::size_t(std::max(i, j)) < history_.size()) {
+        std::swap(history_[std::size_t(i)], history_[std::size_t(j)]);
+    }
+    clipList_ = std::move(list);
+    if (current_ == i) {
+        current_ = j;
+    } else if (current_ == j) {
+        current_ = i;
+    }
+    dirty_ = true;
+    changed();
+}

@@ -1,0 +1,95 @@
+#include "editor/editor.h"
+
+#include "editor/frame_source.h"
+#include "platform/media_error.h"
+#include "render/grass_mask.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+
+void Editor::seek(double t, bool exact)
+{
+    if (!project_) {
+        return;
+    }
+    time_ = snap(t);
+    const auto active = activePause();
+    if (!active) {
+        setCalibrating(false);
+    }
+    if (selected_) {
+        const bool held = active && std::any_of(active->drawings.begin(), active->drawings.end(),
+                                                [&](const Drawing& d) { return d.id == *selected_; });
+        if (!held) {
+            setSelected(std::nullopt);
+        }
+    }
+    loadFrame(exact);
+    changed();
+}
+
+void Editor::step(int n) { seek(time_ + double(n) / fps_, true); }
+
+void Editor::loadFrame(bool exact)
+{
+    if (!frames_ || QCoreApplication::instance() == nullptr) {
+        return;
+    }
+    const std::uint64_t job = ++*frameJob_;
+    const double t = time_;
+    const double fps = fps_;
+    const bool atPause = activeIndex().has_value();
+
+    // The masks the job may need: those of the frames an inexact request can return.
+    const long long index = frameIndex(t);
+    const long long reach = (long long)std::ceil(scrubTolerance * fps) + 1;
+    std::map<long long, QImage> near(masks_.lower_bound(index - reach), masks_.upper_bound(index + reach));
+
+    QThreadPool::globalInstance()->start([source = frames_, latest = frameJob_, self = std::weak_ptr<Editor*>(self_),
+                                          job, t, fps, exact, atPause, near = std::move(near)] {
+        if (*latest != job) {
+            return;  // a newer request came before this one started
+        }
+        media::Frame frame;
+        try {
+            frame = source->extract(t, exact);
+        } catch (const media::Error&) {
+            return;  // the previous picture stays up
+        }
+        if (*latest != job) {
+            return;
+        }
+        FrameResult result{job, t, atPause, frame.image, std::llround(frame.time * fps), std::nullopt};
+        // A mask belongs to the frame that was decoded, which an inexact
+        // request may have taken from a neighbour of the one asked for.
+        if (auto cached = near.find(result.decodedIndex); cached != near.end()) {
+            result.mask = cached->second;
+        } else if (atPause) {
+            result.mask = GrassMask::make(frame.image);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, result = std::move(result)]() mutable {
+                if (auto editor = self.lock()) {
+                    (*editor)->applyFrame(std::move(result));
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Editor::applyFrame(FrameResult result)
+{
+    if (result.job != *frameJob_ || std::abs(time_ - result.time) >= 1e-6) {
+        return;
+    }
+    image_ = std::move(result.image);
+    if (result.mask) {
+        masks_[result.decodedIndex] = *result.mask;
+    }
+    mask_ = result.atPause ? result.mask : std::nullopt;
+    changed();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/media_extractor.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+// The live clip's frame extractor, shared by the editor's frame jobs. Jobs run
+// on pool threads and may overlap when the user scrubs, so they take turns.
+class FrameSource {
+public:
+    // Throws media::Error when the file cannot be opened or has no video.
+    explicit FrameSource(const std::filesystem::path& file) : extractor(file) {}
+
+    const media::Info& info() const { return extractor.info(); }
+
+    // The frame at t, exactly or within the extractor's tolerance. Throws media::Error.
+    media::Frame extract(double t, bool exact)
+    {
+        std::lock_guard guard(lock);
+        return extractor.extract(t, exact);
+    }
+
+private:
+    std::mutex lock;
+    media::FrameExtractor extractor;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QImage>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace media {
+
+// The preview player the editor drives: one clip at a time, exact seeks with a
+// completion, a playback rate, and a periodic tick while the video moves.
+// Everything is called and delivered on the main thread. It plays no sound.
+class Player {
+public:
+    // Ticks while the video moves come this often.
+    static constexpr double tickInterval = 1.0 / 60.0;
+
+    virtual ~Player() = default;
+
+    // Replaces the clip and stands still at its start; an empty path unloads it.
+    virtual void setSource(const std::filesystem::path& file) = 0;
+    // Moves to the frame shown at t. `done` runs later on the main thread once
+    // the frame is ready, or when a newer seek or a new source interrupts it.
+    virtual void seek(double t, std::function<void()> done = {}) = 0;
+    // play() is setRate(1); pause() is setRate(0).
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual double rate() const = 0;
+    virtual void setRate(double rate) = 0;
+    // Seconds on the clip; within 0 … the clip's duration.
+    virtual double currentTime() const = 0;
+    // The picture shown at currentTime(), null before the first seek completes.
+    virtual QImage frame() const = 0;
+    // `tick` runs every tickInterval on the main thread with currentTime()
+    // while the rate is above 0. Returns a token for removeObserver.
+    virtual int addObserver(std::function<void(double)> tick) = 0;
+    virtual void removeObserver(int token) = 0;
+};
+
+// Plays a clip file through the media layer: a decoding thread keeps a few
+// frames ahead of a clock that runs at the rate, and each tick shows the
+// latest frame that is due. Needs a Qt event loop on the main thread.
+class VideoPlayer final : public Player {
+public:
+    VideoPlayer();
+    ~VideoPlayer() override;
+    VideoPlayer(const VideoPlayer&) = delete;
+    VideoPlayer& operator=(const VideoPlayer&) = delete;
+
+    void setSource(const std::filesystem::path& file) override;
+    void seek(double t, std::function<void()> done = {}) override;
+    void play() override;
+    void pause() override;
+    double rate() const override;
+    void setRate(double rate) override;
+    double currentTime() const override;
+    QImage frame() const override;
+    int addObserver(std::function<void(double)> tick) override;
+    void removeObserver(int token) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace media
