@@ -2,15 +2,26 @@
 
 #include "model/failure.h"
 #include "model/json_fields.h"
+#include "model/json_stream.h"
 
 namespace ModelJson {
 
 using nlohmann::json;
 using namespace Fields;
 
+void write(Writer& w, const Pt& p)
+{
+    w.beginObject(true);
+    w.key("x");
+    w.number(p.x);
+    w.key("y");
+    w.number(p.y);
+    w.endObject();
+}
+
 json write(const Pt& p)
 {
-    return json{{"x", finite(p.x)}, {"y", finite(p.y)}};
+    return tree(p);
 }
 
 Pt readPt(const json& value)
@@ -22,11 +33,11 @@ Pt readPt(const json& value)
 
 namespace {
 
-json writePoints(const std::vector<Pt>& points)
+void writePoints(Writer& w, const std::vector<Pt>& points)
 {
-    json out = json::array();
-    for (const Pt& p : points) out.push_back(write(p));
-    return out;
+    w.beginArray();
+    for (const Pt& p : points) write(w, p);
+    w.endArray();
 }
 
 // An array of point arrays, whole or not at all.
@@ -45,45 +56,84 @@ std::optional<std::vector<std::vector<Pt>>> readTracks(const json* value)
 
 } // namespace
 
+void write(Writer& w, const Drawing& d)
+{
+    // Keys in ascending order, as the project file keeps them.
+    w.beginObject();
+    w.key("angle");
+    w.number(d.angle);
+    w.key("badge");
+    w.string(d.badge);
+    w.key("behind");
+    w.boolean(d.behind);
+    w.key("board");
+    w.string(d.board);
+    w.key("boardPlay");
+    w.boolean(d.boardPlay);
+    w.key("boardStep");
+    w.integer(d.boardStep);
+    w.key("box");
+    w.string(d.box);
+    w.key("boxOpacity");
+    w.number(d.boxOpacity);
+    w.key("color");
+    w.string(d.color);
+    w.key("color2");
+    w.string(d.color2);
+    w.key("edge");
+    w.string(d.edge);
+    w.key("fill");
+    w.string(d.fill);
+    w.key("fillOpacity");
+    w.number(d.fillOpacity);
+    w.key("followFor");
+    w.number(d.followFor);
+    w.key("font");
+    w.string(d.font);
+    w.key("height");
+    w.number(d.height);
+    w.key("id");
+    w.string(d.id.string());
+    w.key("kind");
+    w.string(d.kind.rawValue());
+    w.key("labelOffset");
+    write(w, d.labelOffset);
+    w.key("logo");
+    w.string(d.logo);
+    w.key("points");
+    writePoints(w, d.points);
+    w.key("ringStyle");
+    w.string(d.ringStyle);
+    w.key("showArrow");
+    w.boolean(d.showArrow);
+    w.key("size");
+    w.number(d.size);
+    w.key("stayAfter");
+    w.number(d.stayAfter);
+    w.key("stayBefore");
+    w.number(d.stayBefore);
+    w.key("straight");
+    w.boolean(d.straight);
+    w.key("style");
+    w.string(d.style);
+    w.key("text");
+    w.string(d.text);
+    w.key("textColor");
+    w.string(d.textColor);
+    w.key("textSize");
+    w.number(d.textSize);
+    w.key("together");
+    w.boolean(d.together);
+    w.key("tracks");
+    w.beginArray();
+    for (const auto& track : d.tracks) writePoints(w, track);
+    w.endArray();
+    w.endObject();
+}
+
 json write(const Drawing& d)
 {
-    json tracks = json::array();
-    for (const auto& track : d.tracks) tracks.push_back(writePoints(track));
-    return json{
-        {"id", d.id.string()},
-        {"kind", d.kind.rawValue()},
-        {"color", d.color},
-        {"points", writePoints(d.points)},
-        {"text", d.text},
-        {"size", finite(d.size)},
-        {"behind", d.behind},
-        {"height", finite(d.height)},
-        {"together", d.together},
-        {"straight", d.straight},
-        {"style", d.style},
-        {"tracks", std::move(tracks)},
-        {"font", d.font},
-        {"followFor", finite(d.followFor)},
-        {"color2", d.color2},
-        {"ringStyle", d.ringStyle},
-        {"labelOffset", write(d.labelOffset)},
-        {"logo", d.logo},
-        {"textSize", finite(d.textSize)},
-        {"box", d.box},
-        {"textColor", d.textColor},
-        {"boxOpacity", finite(d.boxOpacity)},
-        {"angle", finite(d.angle)},
-        {"badge", d.badge},
-        {"showArrow", d.showArrow},
-        {"board", d.board},
-        {"boardStep", d.boardStep},
-        {"boardPlay", d.boardPlay},
-        {"stayBefore", finite(d.stayBefore)},
-        {"stayAfter", finite(d.stayAfter)},
-        {"fill", d.fill},
-        {"fillOpacity", finite(d.fillOpacity)},
-        {"edge", d.edge},
-    };
+    return tree(d);
 }
 
 Drawing readDrawing(const json& value)
@@ -151,11 +201,7 @@ Drawing readDrawing(const json& value)
 
 std::string encodeDrawing(const Drawing& drawing)
 {
-    try {
-        return write(drawing).dump();
-    } catch (const json::type_error&) {
-        throw Exporter::Failure("The drawing holds text that isn't valid UTF-8, so it can't be copied.");
-    }
+    return text(drawing, Writer::Style::compact);
 }
 
 Drawing decodeDrawing(std::string_view text)

@@ -3,6 +3,7 @@
 #include "model/atomic_file.h"
 #include "model/failure.h"
 #include "model/json_fields.h"
+#include "model/json_stream.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,11 +15,24 @@ namespace ModelJson {
 using nlohmann::json;
 using namespace Fields;
 
+void write(Writer& w, const Calibration& c)
+{
+    w.beginObject();
+    w.key("marks");
+    w.beginObject();
+    for (const auto& [id, p] : c.marks) {
+        w.key(id);
+        write(w, p);
+    }
+    w.endObject();
+    w.key("sport");
+    w.string(c.sport.rawValue());
+    w.endObject();
+}
+
 json write(const Calibration& c)
 {
-    json marks = json::object();
-    for (const auto& [id, p] : c.marks) marks[id] = write(p);
-    return json{{"sport", c.sport.rawValue()}, {"marks", std::move(marks)}};
+    return tree(c);
 }
 
 Calibration readCalibration(const json& value)
@@ -62,28 +76,43 @@ std::optional<CameraRow> readCameraRow(const json& value)
 
 } // namespace
 
+void write(Writer& w, const Pause& p)
+{
+    w.beginObject();
+    w.key("calibration");
+    write(w, p.calibration);
+    w.key("camera");
+    w.beginArray();
+    for (const CameraRow& row : p.camera) {
+        w.beginArray(true);
+        for (double v : row) w.number(v);
+        w.endArray();
+    }
+    w.endArray();
+    w.key("drawings");
+    w.beginArray();
+    for (const Drawing& d : p.drawings) write(w, d);
+    w.endArray();
+    w.key("duration");
+    w.number(p.duration);
+    w.key("id");
+    w.string(p.id.string());
+    w.key("stickFor");
+    w.number(p.stickFor);
+    w.key("tactics");
+    w.boolean(p.tactics);
+    w.key("time");
+    w.number(p.time);
+    w.key("zoom");
+    w.number(p.zoom);
+    w.key("zoomCentre");
+    write(w, p.zoomCentre);
+    w.endObject();
+}
+
 json write(const Pause& p)
 {
-    json drawings = json::array();
-    for (const Drawing& d : p.drawings) drawings.push_back(write(d));
-    json camera = json::array();
-    for (const CameraRow& row : p.camera) {
-        json r = json::array();
-        for (double v : row) r.push_back(finite(v));
-        camera.push_back(std::move(r));
-    }
-    return json{
-        {"id", p.id.string()},
-        {"time", finite(p.time)},
-        {"duration", finite(p.duration)},
-        {"calibration", write(p.calibration)},
-        {"drawings", std::move(drawings)},
-        {"zoom", finite(p.zoom)},
-        {"zoomCentre", write(p.zoomCentre)},
-        {"tactics", p.tactics},
-        {"stickFor", finite(p.stickFor)},
-        {"camera", std::move(camera)},
-    };
+    return tree(p);
 }
 
 Pause readPause(const json& value)
@@ -132,22 +161,37 @@ Pause readPause(const json& value)
     return p;
 }
 
+void write(Writer& w, const Project& p)
+{
+    w.beginObject();
+    w.key("clipPath");
+    w.string(p.clipPath);
+    w.key("freezeBackground");
+    w.string(p.freezeBackground);
+    w.key("freezeIn");
+    w.string(p.freezeIn);
+    w.key("keepSound");
+    w.boolean(p.keepSound);
+    w.key("logo");
+    w.string(p.logo);
+    w.key("logoCorner");
+    w.string(p.logoCorner);
+    w.key("look");
+    w.string(p.look);
+    w.key("pauses");
+    w.beginArray();
+    for (const Pause& pause : p.pauses) write(w, pause);
+    w.endArray();
+    w.key("slowIn");
+    w.boolean(p.slowIn);
+    w.key("version");
+    w.integer(p.version);
+    w.endObject();
+}
+
 json write(const Project& p)
 {
-    json pauses = json::array();
-    for (const Pause& pause : p.pauses) pauses.push_back(write(pause));
-    return json{
-        {"version", p.version},
-        {"clipPath", p.clipPath},
-        {"pauses", std::move(pauses)},
-        {"look", p.look},
-        {"keepSound", p.keepSound},
-        {"logo", p.logo},
-        {"logoCorner", p.logoCorner},
-        {"freezeBackground", p.freezeBackground},
-        {"freezeIn", p.freezeIn},
-        {"slowIn", p.slowIn},
-    };
+    return tree(p);
 }
 
 Project readProject(const json& value)
@@ -181,11 +225,23 @@ Project readProject(const json& value)
     return p;
 }
 
+void write(Writer& w, const EditorSession& s)
+{
+    w.beginObject();
+    w.key("clips");
+    w.beginArray();
+    for (const Project& p : s.clips) write(w, p);
+    w.endArray();
+    w.key("current");
+    w.integer(s.current);
+    w.key("version");
+    w.integer(s.version);
+    w.endObject();
+}
+
 json write(const EditorSession& s)
 {
-    json clips = json::array();
-    for (const Project& p : s.clips) clips.push_back(write(p));
-    return json{{"version", s.version}, {"clips", std::move(clips)}, {"current", s.current}};
+    return tree(s);
 }
 
 EditorSession readSession(const json& value)
@@ -213,22 +269,9 @@ using nlohmann::json;
 
 std::string encode(const std::vector<Project>& clips, std::int64_t current)
 {
-    const json value = clips.size() == 1 ? ModelJson::write(clips.front())
-                                         : ModelJson::write(EditorSession{2, clips, current});
-    std::string text;
-    try {
-        text = value.dump(2);
-    } catch (const json::type_error&) {
-        throw Exporter::Failure("The project holds text that isn't valid UTF-8, so it can't be saved.");
-    }
-    // Slashes are escaped as they always have been in these files. JSON text has
-    // no slash outside its strings, so every one is inside a string.
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '/') out.push_back('\\');
-        out.push_back(c);
-    }
+    using ModelJson::Writer;
+    std::string out = clips.size() == 1 ? ModelJson::text(clips.front(), Writer::Style::pretty)
+                                        : ModelJson::text(EditorSession{2, clips, current}, Writer::Style::pretty);
     out.push_back('\n');
     return out;
 }

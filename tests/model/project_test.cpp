@@ -300,3 +300,22 @@ TEST(ProjectFile, ParseErrorsReadAsASentence)
         EXPECT_TRUE(message.ends_with(").")) << message;
     }
 }
+
+TEST(ProjectFile, TextSurvivesEscapingAndBadTextIsRefused)
+{
+    Project p("/clips/Ünïcode – “quotes” \\ back\\slash\t tab.mp4");
+    p.logo = "ctrl\x01\x1f and \"quote\" and emoji \xF0\x9F\x8F\x89";
+    Pause pause(2);
+    pause.calibration.marks["odd/id \"x\""] = {0.25, 0.75};
+    pause.drawings.push_back(Drawing(Kind::text, "#ffffff", {{0.5, 0.5}}, "line one\nline two\r\n\b\f"));
+    p.pauses.push_back(pause);
+    EXPECT_EQ(ProjectFile::decode(ProjectFile::encode({p}, 0)).clips.at(0), p);
+    EXPECT_EQ(ModelJson::decodeDrawing(ModelJson::encodeDrawing(pause.drawings[0])), pause.drawings[0]);
+
+    for (const char* bad : {"\xff", "a\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"}) {
+        Project q("/clips/" + std::string(bad) + ".mp4");
+        EXPECT_THROW(ProjectFile::encode({q}, 0), Exporter::Failure) << "bytes of " << bad;
+        Drawing d(Kind::text, "#ffffff", {}, bad);
+        EXPECT_THROW(ModelJson::encodeDrawing(d), Exporter::Failure);
+    }
+}

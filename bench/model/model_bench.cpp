@@ -1,0 +1,114 @@
+#include "model/calibration.h"
+#include "model/homography.h"
+#include "model/pitch_model.h"
+#include "model/project_json.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+const Homography camera{{14.2, -3.1, 260, 0.4, 6.3, 310, 0.0008, 0.0032, 1}, 1};
+
+std::vector<Pt> groundGrid(int n)
+{
+    std::vector<Pt> out;
+    for (int i = 0; i < n; ++i) out.push_back({5.0 + 95.0 * (i % 7) / 6.0, 3.0 + 60.0 * (i / 7) / 4.0 + 0.3 * i});
+    return out;
+}
+
+std::vector<Pt> imaged(const std::vector<Pt>& ground)
+{
+    std::vector<Pt> out;
+    for (Pt g : ground) out.push_back(*camera.apply(g));
+    return out;
+}
+
+void BM_HomographyFrom(benchmark::State& state)
+{
+    const auto g = groundGrid(4);
+    const auto i = imaged(g);
+    for (auto _ : state) benchmark::DoNotOptimize(Homography::from(g, i));
+}
+BENCHMARK(BM_HomographyFrom);
+
+void BM_HomographyFit(benchmark::State& state)
+{
+    const auto g = groundGrid(static_cast<int>(state.range(0)));
+    const auto i = imaged(g);
+    for (auto _ : state) benchmark::DoNotOptimize(Homography::fit(g, i));
+}
+BENCHMARK(BM_HomographyFit)->Arg(5)->Arg(12)->Arg(35);
+
+void BM_HomographyApply(benchmark::State& state)
+{
+    const auto g = groundGrid(35);
+    std::size_t k = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(camera.apply(g[k++ % g.size()]));
+}
+BENCHMARK(BM_HomographyApply);
+
+// What every scene of a pause costs before any drawing is painted.
+void BM_CalibrationHomographies(benchmark::State& state)
+{
+    const Calibration& c = Calibration::standard();
+    for (auto _ : state) benchmark::DoNotOptimize(c.homographies(1920, 1080));
+}
+BENCHMARK(BM_CalibrationHomographies);
+
+// A long match: 40 pauses of 8 drawings, half of them followed for 15 s at 50 fps,
+// with 15 s of camera rows after every pause.
+std::vector<Project> bigDocument()
+{
+    Project p("/media/matches/first half.mp4");
+    for (int k = 0; k < 40; ++k) {
+        Pause pause(10.0 + 30 * k);
+        for (int f = 0; f < 750; ++f) pause.camera.push_back({1, 0, 0.001 * f, 0, 1, 0, 0, 0, 1});
+        for (int d = 0; d < 8; ++d) {
+            Drawing drawing(Kind::ring, "#ffe14d", {{0.1 * d, 0.5}}, "Player");
+            if (d % 2 == 0) {
+                std::vector<Pt> track;
+                for (int f = 0; f < 750; ++f) track.push_back({0.1 * d + 0.0001 * f, 0.5});
+                drawing.tracks = {track};
+            }
+            pause.drawings.push_back(drawing);
+        }
+        p.pauses.push_back(pause);
+    }
+    return {p};
+}
+
+void BM_ProjectFileEncode(benchmark::State& state)
+{
+    const auto doc = bigDocument();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = ProjectFile::encode(doc, 0);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+}
+BENCHMARK(BM_ProjectFileEncode)->Unit(benchmark::kMillisecond);
+
+void BM_ProjectFileDecode(benchmark::State& state)
+{
+    const std::string text = ProjectFile::encode(bigDocument(), 0);
+    for (auto _ : state) benchmark::DoNotOptimize(ProjectFile::decode(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
+}
+BENCHMARK(BM_ProjectFileDecode)->Unit(benchmark::kMillisecond);
+
+// Undo compares whole projects after every edit.
+void BM_ProjectEquality(benchmark::State& state)
+{
+    const auto a = bigDocument().front();
+    const Project b = a;
+    for (auto _ : state) benchmark::DoNotOptimize(a == b);
+}
+BENCHMARK(BM_ProjectEquality)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
