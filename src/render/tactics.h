@@ -5,6 +5,7 @@
 #include "model/homography.h"
 #include "model/pause.h"
 #include "model/pt.h"
+#include "render/schedule.h"
 
 #include <QImage>
 #include <QSizeF>
@@ -40,16 +41,11 @@ std::optional<Homography> topDown(QSizeF size, Sport sport);
 // The camera tilting from the base camera (t = 0) to the plan (t = 1).
 std::optional<Renderer::Scene> scene(const Renderer::Scene& base, Sport sport, double t);
 
-// One drawing of the pause with its appear progress, in the compositor's order.
-struct Item {
-    const Drawing* drawing;
-    double p;
-};
-
-// Paints the board at flip progress t into a context set up in picture pixels.
-// Without a frame the board has no player dots.
+// Paints the board at flip progress t into a context set up in picture pixels;
+// items are the pause's appearing drawings in the compositor's order. Without a
+// frame the board has no player dots.
 void draw(gfx::Context& ctx, const QImage* frame, const Renderer::Scene& base, const Pause& pause,
-          double t, std::span<const Item> items);
+          double t, std::span<const Renderer::Item> items);
 
 // One person found standing on the pitch: feet in pitch metres, shirt colour as
 // "#rrggbb" in lower case.

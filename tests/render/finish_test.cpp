@@ -1,0 +1,291 @@
+#include "render/finish.h"
+
+#include "model/failure.h"
+#include "model/uuid.h"
+#include "platform/graphics_context.h"
+#include "render/synthetic_pitch.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Pause pauseOf(double duration, std::vector<Drawing> drawings = {})
+{
+    Pause pause(0, duration);
+    pause.drawings = std::move(drawings);
+    return pause;
+}
+
+QImage solid(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+TEST(FinishStrength, FadesInAndOutOverThePause)
+{
+    const Pause pause = pauseOf(6);
+    struct Case {
+        std::optional<double> clock;
+        double strength;
+    };
+    for (const Case& c : {Case{std::nullopt, 1}, Case{0.0, 0}, Case{0.25, 0.5}, Case{0.5, 1}, Case{3.0, 1},
+                          Case{5.6, 1}, Case{5.8, 0.5}, Case{6.0, 0}, Case{7.0, 0}, Case{-1.0, 0}}) {
+        EXPECT_NEAR(Finish::strength(pause, c.clock), c.strength, 1e-12) << c.clock.value_or(-99);
+    }
+}
+
+TEST(FinishFocus, TakesThePlayersTheDrawingsPointAt)
+{
+    Drawing ring(Kind::ring, "#ffffff", {{0.1, 0.2}, {0.9, 0.9}});
+    Drawing emptySpot(Kind::spotlight, "#ffffff", {});
+    Drawing arrow(Kind::arrow, "#ffffff", {{0.5, 0.5}, {0.6, 0.6}});
+    Drawing chain(Kind::chain, "#ffffff", {{0.3, 0.3}, {0.4, 0.4}});
+    Drawing highlight(Kind::highlight, "#ffffff", {{0.7, 0.7}});
+    Drawing spot(Kind::spotlight, "#ffffff", {{0.8, 0.1}});
+    const auto feet = Finish::focusFeet(pauseOf(6, {ring, emptySpot, arrow, chain, highlight, spot}));
+    EXPECT_EQ(feet, (std::vector<Pt>{{0.1, 0.2}, {0.3, 0.3}, {0.4, 0.4}, {0.7, 0.7}, {0.8, 0.1}}));
+}
+
+TEST(FinishBackground, DarkensByStrength)
+{
+    const QImage frame = solid({64, 36}, QColor(200, 200, 200));
+    struct Case {
+        const char* mode;
+        std::optional<double> clock;
+        int value;
+    };
+    // 200 × (1 − 0.36 s), rounded by the painter.
+    for (const Case& c : {Case{"darken", std::nullopt, 128}, Case{"darken", 0.25, 164}, Case{"darken", 0.0, 200},
+                          Case{"none", std::nullopt, 200}, Case{"", std::nullopt, 200}, Case{"stripes", std::nullopt, 200},
+                          Case{"both", std::nullopt, 128}}) {
+        QImage target = frame.copy();
+        {
+            gfx::Context ctx(target);
+            Finish::background(ctx, frame, QSizeF(64, 36), pauseOf(6), c.mode, c.clock, nullptr);
+        }
+        EXPECT_NEAR(qRed(target.pixel(10, 10)), c.value, 1) << c.mode << " " << c.clock.value_or(-1);
+        EXPECT_NEAR(qRed(target.pixel(0, 0)), c.value, 1) << c.mode;
+    }
+}
+
+TEST(FinishBackground, KeepsFocusedPlayersSharpAndUndarkened)
+{
+    const QSize size(640, 360);
+    QImage frame = synthetic::grassFrame(size);
+    const auto scene = synthetic::standardScene(QSizeF(size));
+    const QColor shirt(210, 30, 40);
+    const Pt foot = synthetic::paintPlayer(frame, scene, Pt{96, 30}, shirt);
+    const QPointF chest(foot.x * size.width(), foot.y * size.height() - 0.6 * 1.8 * scene.scale(Pt{96, 30}));
+
+    const Pause pause = pauseOf(6, {Drawing(Kind::ring, "#ffffff", {foot})});
+    QImage target = frame.copy();
+    {
+        gfx::Context ctx(target);
+        Finish::background(ctx, frame, QSizeF(size), pause, "darken", std::nullopt, &scene);
+    }
+    EXPECT_EQ(target.pixelColor(chest.toPoint()), shirt);
+    EXPECT_NEAR(target.pixelColor(20, 20).green(), 120 * 0.64, 1);
+}
+
+TEST(FinishBackground, BlurClampsEdgesAndIsCachedPerFramePicture)
+{
+    // Left half black, right half white, in a buffer the test can change behind
+    // the picture's back.
+    const int w = 200, h = 500; // sigma 3 pixels
+    std::vector<uint32_t> pixels(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            pixels[std::size_t(y) * w + x] = x < w / 2 ? 0xff000000 : 0xffffffff;
+        }
+    }
+    const QImage frame(reinterpret_cast<const uchar*>(pixels.data()), w, h, QImage::Format_ARGB32_Premultiplied);
+    const auto blurOnto = [&](const QImage& picture) {
+        QImage target = solid({w, h}, Qt::red);
+        gfx::Context ctx(target);
+        Finish::background(ctx, picture, QSizeF(w, h), pauseOf(6), "blur", std::nullopt, nullptr);
+        return target;
+    };
+
+    const QImage first = blurOnto(frame);
+    // Clamped edges: corners keep their colour; the seam is softened.
+    EXPECT_EQ(first.pixel(0, 0), 0xff000000u);
+    EXPECT_EQ(first.pixel(w - 1, h - 1), 0xffffffffu);
+    EXPECT_GT(qRed(first.pixel(w / 2 - 1, h / 2)), 60);
+    EXPECT_LT(qRed(first.pixel(w / 2, h / 2)), 195);
+
+    // Same picture object, changed pixels: the cached blur is reused.
+    std::fill(pixels.begin(), pixels.end(), 0xff0000ffu);
+    EXPECT_EQ(blurOnto(frame), first);
+    // Another picture with those pixels is blurred afresh.
+    EXPECT_EQ(blurOnto(frame.copy()).pixel(0, 0), 0xff0000ffu);
+}
+
+TEST(FinishTransition, FlashesWhiteThenCuts)
+{
+    Project project("clip.mp4");
+    project.freezeIn = "flash";
+    struct Case {
+        double clock;
+        int value;
+    };
+    // White at (1 − c / 0.35)² × 0.85 over black.
+    for (const Case& c : {Case{0, 217}, Case{0.175, 54}, Case{0.34, 0}, Case{0.35, 0}, Case{1, 0}}) {
+        QImage target = solid({8, 8}, Qt::black);
+        {
+            gfx::Context ctx(target);
+            Finish::transition(ctx, QSizeF(8, 8), project, c.clock, "#c8f03a");
+        }
+        EXPECT_NEAR(qRed(target.pixel(4, 4)), c.value, 1) << c.clock;
+    }
+}
+
+TEST(FinishTransition, WipeCrossesThePicture)
+{
+    Project project("clip.mp4");
+    project.freezeIn = "wipe";
+    const QSize size(320, 180);
+    struct Case {
+        double clock;
+        bool untouched;
+    };
+    for (const Case& c : {Case{0, true}, Case{Finish::wipeTime / 2, false}, Case{Finish::wipeTime, true}}) {
+        const QImage before = solid(size, QColor(90, 90, 90));
+        QImage target = before;
+        {
+            gfx::Context ctx(target);
+            Finish::transition(ctx, QSizeF(size), project, c.clock, "#c8f03a");
+        }
+        if (c.untouched) {
+            EXPECT_EQ(target, before) << c.clock;
+        } else {
+            // Halfway the band's centre is the picture's centre.
+            EXPECT_EQ(target.pixelColor(160, 90), QColor("#111418"));
+        }
+    }
+}
+
+TEST(FinishBug, SitsInTheChosenCorner)
+{
+    const QSizeF size(1000, 500);
+    const QSizeF image(200, 100);
+    struct Case {
+        const char* corner;
+        QRectF rect;
+    };
+    // Height 0.085 H = 42.5, margin 0.035 H = 17.5, width 85.
+    for (const Case& c : {Case{"tl", {17.5, 17.5, 85, 42.5}}, Case{"tr", {897.5, 17.5, 85, 42.5}},
+                          Case{"bl", {17.5, 440, 85, 42.5}}, Case{"br", {897.5, 440, 85, 42.5}},
+                          Case{"middle", {897.5, 440, 85, 42.5}}}) {
+        const auto rect = Finish::bugRect(size, image, c.corner);
+        ASSERT_TRUE(rect) << c.corner;
+        EXPECT_NEAR(rect->x(), c.rect.x(), 1e-9) << c.corner;
+        EXPECT_NEAR(rect->y(), c.rect.y(), 1e-9) << c.corner;
+        EXPECT_NEAR(rect->width(), c.rect.width(), 1e-9) << c.corner;
+        EXPECT_NEAR(rect->height(), c.rect.height(), 1e-9) << c.corner;
+    }
+    EXPECT_FALSE(Finish::bugRect(size, image, "off"));
+    // Images 0 or 1 pixel high are sized as 1 pixel high.
+    EXPECT_NEAR(Finish::bugRect(size, QSizeF(3, 1), "tl")->width(), 3 * 42.5, 1e-9);
+    EXPECT_NEAR(Finish::bugRect(size, QSizeF(3, 0), "tl")->width(), 3 * 42.5, 1e-9);
+}
+
+// --- Keeping a chosen logo ---------------------------------------------------
+
+class KeepLogo : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("BV_TEST_TMP");
+        root_ = fs::path(tmp != nullptr ? tmp : fs::temp_directory_path().string()) / "keep_logo"
+            / testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "picked");
+        const char* old = std::getenv("VELL_DATA_DIR");
+        saved_ = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+        setenv("VELL_DATA_DIR", (root_ / "data").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (saved_) {
+            setenv("VELL_DATA_DIR", saved_->c_str(), 1);
+        } else {
+            unsetenv("VELL_DATA_DIR");
+        }
+        fs::remove_all(root_);
+    }
+    fs::path picked(const char* name, const QByteArray& bytes)
+    {
+        const fs::path path = root_ / "picked" / name;
+        std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+        return path;
+    }
+    static QByteArray png()
+    {
+        QImage image(4, 2, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+    static QByteArray read(const fs::path& path)
+    {
+        QFile file(QString::fromStdString(path.string()));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+
+    fs::path root_;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(KeepLogo, CopiesTheImageUnderAFreshNameInTheLogosFolder)
+{
+    struct Case {
+        const char* name;
+        const char* extension;
+    };
+    for (const Case& c : {Case{"Club.PNG", ".png"}, Case{"crest", ".png"}, Case{"..hidden.Png", ".png"},
+                          Case{"badge.jpeg.webp", ".webp"}}) {
+        const fs::path source = picked(c.name, png());
+        const fs::path kept = Finish::keepLogo(source);
+        EXPECT_EQ(kept.parent_path(), root_ / "data" / "Logos") << c.name;
+        EXPECT_EQ(kept.extension(), c.extension) << c.name;
+        EXPECT_TRUE(Uuid::parse(kept.stem().string())) << kept;
+        EXPECT_EQ(kept.stem().string(), Uuid::parse(kept.stem().string())->string()) << kept;
+        EXPECT_EQ(read(kept), png()) << c.name;
+    }
+    // Two copies of one file get two names; earlier copies stay.
+    const fs::path source = picked("twice.png", png());
+    EXPECT_NE(Finish::keepLogo(source), Finish::keepLogo(source));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "data" / "Logos"), fs::directory_iterator()), 6);
+}
+
+TEST_F(KeepLogo, RefusesWhatIsNotASensibleImage)
+{
+    const std::vector<fs::path> sources{
+        picked("notes.png", "just some words"),
+        picked("huge.ppm", "P6\n20000 20000\n255\n\x01\x02\x03"),
+        root_ / "picked" / "missing.png",
+        root_ / "picked",
+    };
+    for (const fs::path& source : sources) {
+        EXPECT_THROW(Finish::keepLogo(source), Exporter::Failure) << source;
+    }
+    EXPECT_FALSE(fs::exists(root_ / "data" / "Logos") && !fs::is_empty(root_ / "data" / "Logos"));
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+#include "render/tactics.h"
+
+#include "platform/graphics_context.h"
+#include "render/synthetic_pitch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+Pause flipping(double duration, bool tactics = true)
+{
+    Pause pause(0, duration);
+    pause.tactics = tactics;
+    return pause;
+}
+
+TEST(TacticsAmount, FlipsInAndOutAtThePauseEnds)
+{
+    struct Case {
+        double duration;
+        bool tactics;
+        std::optional<double> clock;
+        bool showing;
+        std::optional<double> t;
+    };
+    for (const Case& c : {
+             Case{6, true, 0.0, false, std::nullopt},
+             Case{6, true, 0.45, false, 0.5},
+             Case{6, true, 0.9, false, 1.0},
+             Case{6, true, 3.0, true, 1.0},
+             Case{6, true, 5.55, false, 0.5},
+             Case{6, true, 6.0, false, std::nullopt},
+             Case{6, true, 6.5, false, std::nullopt},
+             Case{6, false, 3.0, true, std::nullopt},
+             Case{6, false, std::nullopt, true, 1.0},
+             Case{6, true, std::nullopt, false, std::nullopt},
+             Case{1.2, true, 0.6, false, 20.0 / 27},
+         }) {
+        const auto t = Tactics::amount(flipping(c.duration, c.tactics), c.clock, c.showing);
+        ASSERT_EQ(t.has_value(), c.t.has_value()) << c.duration << " " << c.clock.value_or(-1);
+        if (t) {
+            EXPECT_NEAR(*t, *c.t, 1e-12) << c.duration << " " << c.clock.value_or(-1);
+        }
+    }
+}
+
+TEST(TacticsTopDown, CentresThePitchInThePicture)
+{
+    struct Case {
+        Sport sport;
+        double scale;
+        double left;
+        double top;
+    };
+    for (const Case& c : {Case{Sport::football, 0.86 * 720 / 68, 161.94, 50.4},
+                          Case{Sport::rugby, 0.86 * 720 / 70, 197.71, 50.4}}) {
+        const auto plan = Tactics::topDown(QSizeF(1280, 720), c.sport);
+        ASSERT_TRUE(plan);
+        const auto origin = plan->apply(Pt{0, 0});
+        const auto far = plan->apply(Pt{10, 20});
+        ASSERT_TRUE(origin && far);
+        EXPECT_NEAR(origin->x, c.left, 0.01);
+        EXPECT_NEAR(origin->y, c.top, 0.01);
+        EXPECT_NEAR(far->x - origin->x, 10 * c.scale, 1e-6);
+        EXPECT_NEAR(far->y - origin->y, 20 * c.scale, 1e-6);
+    }
+    EXPECT_NEAR(0.86 * 720 / 68, 9.1059, 1e-4);
+    EXPECT_NEAR(0.86 * 720 / 70, 8.8457, 1e-4);
+}
+
+TEST(TacticsScene, TiltsFromTheCameraToThePlan)
+{
+    const QSizeF size(1280, 720);
+    const auto base = synthetic::standardScene(size);
+    const auto plan = *Tactics::topDown(size, Sport::football);
+    for (const double t : {0.0, 0.5, 1.0}) {
+        const auto sc = Tactics::scene(base, Sport::football, t);
+        ASSERT_TRUE(sc) << t;
+        for (const Pt corner : {Pt{0, 0}, Pt{105, 0}, Pt{105, 68}, Pt{0, 68}}) {
+            const auto from = base.pixel(corner);
+            const auto to = plan.apply(corner);
+            const auto got = sc->pixel(corner);
+            ASSERT_TRUE(from && to && got);
+            EXPECT_NEAR(got->x(), from->x() + (to->x - from->x()) * t, 1e-6) << t;
+            EXPECT_NEAR(got->y(), from->y() + (to->y - from->y()) * t, 1e-6) << t;
+            // The inverse takes the point back to the ground.
+            const auto back = sc->ground(Pt{got->x() / size.width(), got->y() / size.height()});
+            ASSERT_TRUE(back);
+            EXPECT_NEAR(back->x, corner.x, 1e-6);
+            EXPECT_NEAR(back->y, corner.y, 1e-6);
+        }
+    }
+}
+
+// Two players in red and blue on plain grass, seen by the standard camera.
+struct TwoPlayers {
+    QImage frame = synthetic::grassFrame({1280, 720});
+    Renderer::Scene scene = synthetic::standardScene(QSizeF(1280, 720));
+    Pt redGround{95, 25};
+    Pt blueGround{92, 45};
+    QColor red{208, 32, 32};
+    QColor blue{32, 64, 208};
+
+    TwoPlayers()
+    {
+        synthetic::paintPlayer(frame, scene, redGround, red);
+        synthetic::paintPlayer(frame, scene, blueGround, blue);
+    }
+};
+
+TEST(TacticsPlayers, FindsOneDotPerPlayerInShirtColours)
+{
+    const TwoPlayers match;
+    const auto dots = Tactics::players(match.frame, match.scene, Sport::football);
+    ASSERT_EQ(dots.size(), 2u);
+    // Dots come in raster order of the blobs: the higher player first.
+    const auto& [first, second] = std::pair{dots[0], dots[1]};
+    const bool redFirst = first.color == match.red.name().toStdString();
+    const Tactics::Dot& red = redFirst ? first : second;
+    const Tactics::Dot& blue = redFirst ? second : first;
+    EXPECT_EQ(red.color, "#d02020");
+    EXPECT_EQ(blue.color, "#2040d0");
+    EXPECT_NEAR(red.ground.x, match.redGround.x, 0.6);
+    EXPECT_NEAR(red.ground.y, match.redGround.y, 0.6);
+    EXPECT_NEAR(blue.ground.x, match.blueGround.x, 0.6);
+    EXPECT_NEAR(blue.ground.y, match.blueGround.y, 0.6);
+
+    EXPECT_TRUE(Tactics::players(synthetic::grassFrame({1280, 720}), match.scene, Sport::football).empty());
+}
+
+TEST(TacticsPlayers, RemembersTheLastFramePictureAndCamera)
+{
+    // A frame over a buffer the test can repaint without the picture noticing.
+    TwoPlayers match;
+    std::vector<uchar> bytes(match.frame.constBits(), match.frame.constBits() + match.frame.sizeInBytes());
+    const QImage frame(bytes.data(), 1280, 720, match.frame.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+    const auto dots = Tactics::players(frame, match.scene, Sport::football);
+    ASSERT_EQ(dots.size(), 2u);
+
+    const QImage grass = synthetic::grassFrame({1280, 720});
+    std::copy(grass.constBits(), grass.constBits() + grass.sizeInBytes(), bytes.begin());
+    EXPECT_EQ(Tactics::players(frame, match.scene, Sport::football), dots);
+    // Another picture object or another camera computes again.
+    EXPECT_TRUE(Tactics::players(frame.copy(), match.scene, Sport::football).empty());
+    Renderer::Scene moved = match.scene;
+    moved.H.m[2] += 1;
+    EXPECT_TRUE(Tactics::players(frame, moved, Sport::football).empty());
+}
+
+TEST(TacticsDraw, PaintsTheBoardWithADotPerPlayer)
+{
+    const TwoPlayers match;
+    Pause pause = flipping(6);
+    QImage picture = match.frame.copy();
+    {
+        gfx::Context ctx(picture);
+        Tactics::draw(ctx, &match.frame, match.scene, pause, 1.0, {});
+    }
+    const auto plan = *Tactics::topDown(QSizeF(1280, 720), Sport::football);
+    for (const auto& [ground, shirt] : {std::pair{match.redGround, match.red}, std::pair{match.blueGround, match.blue}}) {
+        // The dot's centre is its ground point on the plan, in the shirt colour.
+        const auto found = Tactics::players(match.frame, match.scene, Sport::football);
+        const auto dot = std::find_if(found.begin(), found.end(),
+                                      [&](const Tactics::Dot& d) { return d.color == shirt.name().toStdString(); });
+        ASSERT_NE(dot, found.end());
+        const auto centre = plan.apply(dot->ground);
+        ASSERT_TRUE(centre);
+        EXPECT_EQ(picture.pixelColor(int(std::lround(centre->x)), int(std::lround(centre->y))), shirt);
+        // Where the player stood in the camera picture is now board.
+        const auto before = *match.scene.pixel(ground);
+        EXPECT_NE(picture.pixelColor(before.toPoint() - QPoint(0, 8)), shirt);
+    }
+    // The surround is the board's dark colour, the pitch middle its green.
+    const QColor surround = picture.pixelColor(5, 5);
+    EXPECT_NEAR(surround.red(), 0.05 * 255, 1);
+    EXPECT_NEAR(surround.green(), 0.08 * 255, 1);
+    EXPECT_NEAR(surround.blue(), 0.07 * 255, 1);
+    const auto middle = *plan.apply(Pt{40, 20});
+    const QColor green = picture.pixelColor(int(middle.x), int(middle.y));
+    EXPECT_GT(green.green(), green.red() + 40);
+}
+
+} // namespace
