@@ -28,6 +28,9 @@ constexpr double reducedSigma = 3.0;
 // Pixels of antialiasing fringe around any painted shape.
 constexpr double fringe = 2.0;
 
+// Dashes and gaps cut from one stroke at most.
+constexpr int maxDashPieces = 100000;
+
 // Largest side of a bitmap layer.
 constexpr double maxSide = 32767.0;
 
@@ -258,18 +261,63 @@ QPen Context::pen() const
     pen.setCapStyle(state_.cap);
     pen.setJoinStyle(state_.join);
     pen.setMiterLimit(state_.miterLimit);
-    if (!state_.dashes.empty()) {
-        // QPen counts dashes in line widths, with widths under one counted as one.
-        const double unit = std::max(state_.lineWidth, 1.0);
-        QList<qreal> pattern;
-        for (double v : state_.dashes)
-            pattern.append(v / unit);
-        if (pattern.size() % 2 == 1)
-            pattern.append(pattern); // an odd list repeats with on and off swapped
-        pen.setDashPattern(pattern);
-        pen.setDashOffset(state_.dashPhase / unit);
-    }
     return pen;
+}
+
+QPainterPath Context::dashed(const QPainterPath& path) const
+{
+    // QPen counts dashes in line widths and switches to device pixels for thin
+    // lines, so dashes are cut here in user units and stroked as open pieces.
+    std::vector<double> pattern = state_.dashes;
+    if (pattern.size() % 2 == 1)
+        pattern.insert(pattern.end(), state_.dashes.begin(), state_.dashes.end());
+    double period = 0;
+    for (double v : pattern)
+        period += v;
+    // Where in the pattern the phase starts.
+    double into = std::fmod(state_.dashPhase, period);
+    if (into < 0)
+        into += period;
+    std::size_t first = 0;
+    while (into >= pattern[first]) {
+        into -= pattern[first];
+        first = (first + 1) % pattern.size();
+    }
+
+    QPainterPath out;
+    int pieces = 0;
+    for (const QPolygonF& poly : path.toSubpathPolygons()) {
+        std::size_t index = first;
+        double left = pattern[index] - into; // of the current dash or gap
+        bool on = index % 2 == 0;
+        bool open = false;
+        for (int i = 1; i < poly.size() && pieces < maxDashPieces; ++i) {
+            QPointF a = poly[i - 1];
+            const QPointF b = poly[i];
+            double segment = std::hypot(b.x() - a.x(), b.y() - a.y());
+            while (segment > 0 && pieces < maxDashPieces) {
+                const double step = std::min(left, segment);
+                const QPointF c = a + (b - a) * (step / segment);
+                if (on) {
+                    if (!open)
+                        out.moveTo(a);
+                    out.lineTo(c);
+                    open = true;
+                }
+                segment -= step;
+                left -= step;
+                a = c;
+                if (left <= 0) {
+                    index = (index + 1) % pattern.size();
+                    left = pattern[index];
+                    on = index % 2 == 0;
+                    open = false;
+                    ++pieces;
+                }
+            }
+        }
+    }
+    return out;
 }
 
 QRectF Context::deviceBoundsOf(const QPainterPath& path, double strokeMargin) const
@@ -357,8 +405,9 @@ void Context::fillPath(const QPainterPath& path, Qt::FillRule rule)
     perform(deviceBoundsOf(p, 0), [&](QPainter& painter) { painter.fillPath(p, colour); });
 }
 
-void Context::strokePath(const QPainterPath& path)
+void Context::strokePath(const QPainterPath& input)
 {
+    const QPainterPath path = state_.dashes.empty() ? input : dashed(input);
     const QPen stroke = pen();
     const double w = std::max(state_.lineWidth, 1.0);
     const double margin = state_.join == Qt::MiterJoin ? w * std::max(state_.miterLimit, 1.0) : w;

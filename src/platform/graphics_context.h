@@ -135,7 +135,7 @@ public:
                             double r1, Extend extend = extendNone);
 
     // Any other painting (text, say): body paints with a painter carrying the
-    // current transform, pen (stroke settings) and brush (fill colour), and
+    // current transform, pen (stroke settings, solid) and brush (fill colour), and
     // the result gets this context's alpha, clips and shadow. userBounds
     // bounds what body paints, in user space.
     void paint(const QRectF& userBounds, const std::function<void(QPainter&)>& body);
@@ -167,6 +167,7 @@ private:
     };
 
     QPen pen() const;
+    QPainterPath dashed(const QPainterPath& path) const;
     bool layered() const { return state_.shadowOn || !state_.masks.empty(); }
     // Paints body (with the user transform) either straight onto the target
     // or, with a shadow or mask clip, through a scratch layer; deviceBounds

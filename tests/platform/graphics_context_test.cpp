@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <QPainterPath>
+
+#include "platform/graphics_context.h"
+
+namespace {
+
+QImage canvas(int w = 200, int h = 200)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    return image;
+}
+
+int alphaAt(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)); }
+
+QPainterPath square(double x, double y, double side)
+{
+    QPainterPath p;
+    p.addRect(x, y, side, side);
+    return p;
+}
+
+TEST(GraphicsContext, GlowShowsOutsideTheShapeOnlyUntilRestore)
+{
+    QImage image = canvas();
+    gfx::Context ctx(image);
+    ctx.save();
+    ctx.setShadow({0, 0}, 10, Qt::red);
+    ctx.setFillColor(Qt::blue);
+    ctx.fillPath(square(20, 20, 40));
+    ctx.restore();
+    ctx.setFillColor(Qt::blue);
+    ctx.fillPath(square(120, 120, 40));
+    ctx.painter().end();
+
+    EXPECT_GT(alphaAt(image, 40, 64), 40) << "the glow reaches past the lower edge";
+    EXPECT_GT(qRed(image.pixel(40, 64)), qBlue(image.pixel(40, 64)));
+    EXPECT_EQ(qBlue(image.pixel(40, 40)), 255) << "the shape itself covers its glow";
+    EXPECT_EQ(alphaAt(image, 140, 164), 0) << "no glow after restore";
+    EXPECT_EQ(alphaAt(image, 140, 140), 255);
+}
+
+TEST(GraphicsContext, ShadowFallsDownInDevicePixelsWhateverTheTransform)
+{
+    struct Case {
+        double scale;
+        double alpha;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{0.5, 0.5}}) {
+        QImage image = canvas();
+        gfx::Context ctx(image);
+        ctx.scale(c.scale, c.scale);
+        ctx.setAlpha(c.alpha);
+        ctx.setShadow({0, 20}, 0, Qt::black);
+        ctx.setFillColor(Qt::white);
+        ctx.fillPath(square(40 / c.scale, 40 / c.scale, 20 / c.scale)); // device 40…60
+        ctx.painter().end();
+        SCOPED_TRACE(c.scale);
+        const int expected = int(255 * c.alpha);
+        EXPECT_NEAR(alphaAt(image, 50, 70), expected, 2) << "shadow 20 device pixels below";
+        EXPECT_EQ(qRed(image.pixel(50, 70)), 0);
+        EXPECT_EQ(alphaAt(image, 50, 35), 0) << "nothing above the shape";
+        EXPECT_EQ(alphaAt(image, 50, 85), 0) << "the offset does not grow with the scale";
+    }
+}
+
+TEST(GraphicsContext, MaskClipLeavesItsBlackHalfUntouched)
+{
+    QImage mask(10, 10, QImage::Format_Grayscale8);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            mask.scanLine(y)[x] = x < 5 ? 0 : 255;
+    QImage picture(20, 20, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+
+    for (bool shadow : {false, true}) {
+        QImage image = canvas();
+        gfx::Context ctx(image);
+        ctx.save();
+        ctx.clipToMask(mask, QRectF(0, 0, 200, 200));
+        if (shadow)
+            ctx.setShadow({0, 3}, 4, Qt::black);
+        ctx.setFillColor(Qt::red);
+        ctx.fillPath(square(20, 20, 160));
+        ctx.drawImage(picture, QRectF(60, 150, 120, 20));
+        ctx.restore();
+        ctx.setFillColor(Qt::blue);
+        ctx.fillPath(square(0, 0, 10));
+        ctx.painter().end();
+        SCOPED_TRACE(shadow);
+        for (int y : {25, 100, 160}) {
+            EXPECT_EQ(alphaAt(image, 30, y), 0);
+            EXPECT_EQ(alphaAt(image, 70, y), 0);
+        }
+        EXPECT_EQ(image.pixel(150, 100), qRgb(255, 0, 0));
+        EXPECT_EQ(image.pixel(150, 160), qRgb(0, 255, 0)) << "images are clipped too";
+        EXPECT_EQ(image.pixel(5, 5), qRgb(0, 0, 255)) << "the clip ends at restore";
+    }
+}
+
+TEST(GraphicsContext, MaskIsStretchedUnderTheCurrentTransform)
+{
+    QImage mask(2, 1, QImage::Format_Grayscale8);
+    mask.scanLine(0)[0] = 255;
+    mask.scanLine(0)[1] = 0;
+    QImage image = canvas();
+    gfx::Context ctx(image);
+    ctx.translate(100, 0);
+    ctx.scale(-1, 1); // mirrored: the white texel now lies on the right
+    ctx.clipToMask(mask, QRectF(0, 0, 100, 200));
+    ctx.setFillColor(Qt::red);
+    ctx.fillRect(QRectF(0, 0, 100, 200));
+    ctx.painter().end();
+    EXPECT_GT(alphaAt(image, 95, 100), 200);
+    EXPECT_LT(alphaAt(image, 5, 100), 50);
+}
+
+TEST(GraphicsContext, DashesKeepTheirLengthAtAnyWidth)
+{
+    for (double width : {0.5, 1.0, 3.0, 9.0}) {
+        QImage image = canvas(220, 40);
+        gfx::Context ctx(image);
+        ctx.scale(2, 2); // dashes are user units: 20 device pixels on, 10 off
+        ctx.setLineWidth(width / 2);
+        ctx.setLineDash(0, {10, 5});
+        ctx.setStrokeColor(Qt::black);
+        QPainterPath line;
+        line.moveTo(0, 10.25);
+        line.lineTo(110, 10.25);
+        ctx.strokePath(line);
+        ctx.painter().end();
+        SCOPED_TRACE(width);
+        for (int x : {3, 17, 33, 47, 63})
+            EXPECT_GT(alphaAt(image, x, 20), 60) << "on at " << x;
+        for (int x : {23, 27, 53, 57})
+            EXPECT_EQ(alphaAt(image, x, 20), 0) << "off at " << x;
+    }
+}
+
+TEST(GraphicsContext, DefaultStrokeHasButtCapsAndFillsAreNonZero)
+{
+    QImage image = canvas();
+    gfx::Context ctx(image);
+    ctx.setLineWidth(10);
+    QPainterPath line;
+    line.moveTo(50, 20);
+    line.lineTo(150, 20);
+    ctx.strokePath(line);
+    QPainterPath twice = square(40, 80, 40);
+    twice.addPath(square(50, 90, 20)); // same direction: inside under non-zero
+    ctx.fillPath(twice);
+    ctx.painter().end();
+    EXPECT_EQ(alphaAt(image, 47, 20), 0) << "butt cap";
+    EXPECT_EQ(alphaAt(image, 60, 100), 255) << "non-zero winding";
+}
+
+TEST(GraphicsContext, LinearGradientStopsAtItsEnds)
+{
+    QImage image = canvas();
+    gfx::Context ctx(image);
+    ctx.clipToRect(QRectF(0, 0, 200, 200));
+    ctx.drawLinearGradient({{0.0, Qt::red}, {1.0, Qt::blue}}, {0, 150}, {0, 50});
+    ctx.painter().end();
+    EXPECT_EQ(alphaAt(image, 100, 170), 0);
+    EXPECT_EQ(alphaAt(image, 100, 30), 0);
+    EXPECT_GT(qRed(image.pixel(100, 140)), 200);
+    EXPECT_GT(qBlue(image.pixel(100, 60)), 200);
+}
+
+TEST(GraphicsContext, RadialGradientExtendsOnlyWhenAsked)
+{
+    for (bool extend : {false, true}) {
+        QImage image = canvas();
+        gfx::Context ctx(image);
+        ctx.drawRadialGradient({{0.0, Qt::red}, {1.0, Qt::blue}}, {100, 100}, 0, {100, 100}, 50,
+                               extend ? gfx::extendAfterEnd : gfx::extendNone);
+        ctx.painter().end();
+        EXPECT_EQ(alphaAt(image, 100, 180), extend ? 255 : 0);
+        EXPECT_GT(qRed(image.pixel(100, 102)), 200);
+    }
+}
+
+TEST(GraphicsContext, BitmapsOfEachLayout)
+{
+    struct Case {
+        gfx::Pixels pixels;
+        QImage::Format format;
+    };
+    for (const Case c : {Case{gfx::Pixels::argbPremultiplied, QImage::Format_ARGB32_Premultiplied},
+                         Case{gfx::Pixels::rgb, QImage::Format_RGBX8888},
+                         Case{gfx::Pixels::grey, QImage::Format_Grayscale8}}) {
+        auto image = gfx::bitmap(QSizeF(30.7, 20.2), c.pixels);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), QSize(30, 20));
+        EXPECT_EQ(image->format(), c.format);
+        {
+            gfx::Context ctx(*image);
+            ctx.setFillColor(Qt::white);
+            ctx.fillRect(QRectF(0, 0, 10, 20));
+        }
+        EXPECT_EQ(qGray(image->pixel(5, 5)), 255);
+        EXPECT_EQ(qGray(image->pixel(20, 5)), 0);
+    }
+    EXPECT_FALSE(gfx::bitmap(QSizeF(0.5, 10)));
+    EXPECT_FALSE(gfx::bitmap(QSizeF(qInf(), 10)));
+    EXPECT_FALSE(gfx::bitmap(QSizeF(1e6, 1e6)));
+}
+
+}
