@@ -22,8 +22,8 @@ inline const json* find(const json& object, const char* key)
     return it == object.end() ? nullptr : &*it;
 }
 
-// Any JSON number that is finite. (Numbers too large for a double parse as
-// infinity; they could not be written back, so they count as unreadable.)
+// Any JSON number that is finite. A tree built in code can hold infinity or NaN,
+// which could not be written back, so they count as unreadable.
 std::optional<double> number(const json* value);
 // An integral number within the 64-bit range; 2.0 counts, 2.5 does not.
 std::optional<std::int64_t> integer(const json* value);
