@@ -7,7 +7,10 @@
 #include "render/board_inset.h"
 #include "render/finish.h"
 #include "render/ground.h"
+#include "render/highlights.h"
+#include "render/lifted.h"
 #include "render/moved.h"
+#include "render/selection.h"
 #include "render/silhouette.h"
 #include "render/tactics.h"
 #include "render/upright.h"
@@ -154,7 +157,32 @@ void draw(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& paus
         }
     }
 
-    const QImage* workingMask = frame ? mask : mask;
+    // 9: moved players lifted out of the frame, their holes filled, and the
+    // mask that says where players now stand.
+    std::vector<Lifted> lifted;
+    std::optional<QImage> liftedGrass;
+    const QImage* workingMask = mask;
+    if (frame && mask) {
+        for (const Item& it : items) {
+            if (it.drawing->kind != Kind::moved)
+                continue;
+            if (auto l = lift(*frame, *sc, *it.drawing, it.p))
+                lifted.push_back(std::move(*l));
+        }
+        if (!lifted.empty()) {
+            fillHoles(ctx, *frame, lifted, size);
+            liftedGrass = liftedMask(*mask, lifted, size);
+            workingMask = &*liftedGrass;
+        }
+    }
+
+    // 10: highlights.
+    if (frame && mask) {
+        for (const Item& it : items) {
+            if (it.drawing->kind == Kind::highlight)
+                highlight(ctx, *frame, *sc, *it.drawing, it.p);
+        }
+    }
 
     // 11: ground drawings behind players, clipped by the working mask.
     std::vector<const Item*> behind;
@@ -183,6 +211,10 @@ void draw(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& paus
         if (it.drawing->kind == Kind::moved && it.drawing->style == "replay")
             arrival(ctx, *sc, *it.drawing, it.p);
     }
+
+    // 14: lifted players at their new places.
+    if (!lifted.empty())
+        paintLifted(ctx, lifted, size);
 
     // 15-16: standing drawings, those behind players clipped by the not-players mask.
     auto standingBehind = [&](const Drawing& d) { return d.behind && isStandingKind(d); };
@@ -223,7 +255,14 @@ void draw(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& paus
             BoardInset::draw(ctx, *it.drawing, it.p, clock, pause.duration, size);
     }
 
-    (void)selected;
+    // 20: the selection outline.
+    if (selected) {
+        const auto found = std::find_if(pause.drawings.begin(), pause.drawings.end(),
+                                        [&](const Drawing& d) { return d.id == *selected; });
+        if (found != pause.drawings.end())
+            selection(ctx, *sc, *found);
+    }
+
     // 21: transition and corner logo.
     finish(ctx, size, pause, clock, project, frozen);
 }
