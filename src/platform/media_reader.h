@@ -18,9 +18,10 @@ struct Frame {
     double time = 0;
 };
 
-// Size of a reduced picture: the display size scaled by min(maxWidth / width, 1),
-// each side made even (twice the nearest whole number to half of it, halves
-// away from zero). maxWidth <= 0 keeps the full size, made even.
+// Size of a reduced analysis picture: the display size scaled by
+// min(maxWidth / width, 1), each side made even (twice the nearest whole
+// number to half of it, halves away from zero). maxWidth <= 0 keeps the
+// display size as it is.
 QSize scaledSize(QSize display, int maxWidth);
 
 // Decodes a clip's first video track in presentation order.

@@ -1,0 +1,335 @@
+#include "platform/media_ffmpeg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace media::ff {
+
+std::string describe(int error)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(error, text, sizeof text) < 0)
+        return "unknown error";
+    return text;
+}
+
+void fail(int error)
+{
+    throw Error(describe(error));
+}
+
+void OutputDeleter::operator()(AVFormatContext* c) const
+{
+    if (c && !(c->oformat->flags & AVFMT_NOFILE))
+        avio_closep(&c->pb);
+    avformat_free_context(c);
+}
+
+FramePtr makeFrame()
+{
+    return FramePtr(checkAlloc(av_frame_alloc()));
+}
+
+PacketPtr makePacket()
+{
+    return PacketPtr(checkAlloc(av_packet_alloc()));
+}
+
+namespace {
+
+// Failures reach the caller as exceptions; the library's own chatter on
+// standard error would only confuse.
+void quietLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+} // namespace
+
+InputPtr openInput(const std::filesystem::path& file)
+{
+    quietLibrary();
+    AVFormatContext* raw = nullptr;
+    check(avformat_open_input(&raw, file.c_str(), nullptr, nullptr));
+    InputPtr format(raw);
+    check(avformat_find_stream_info(format.get(), nullptr));
+    return format;
+}
+
+OutputPtr openOutput(const std::filesystem::path& file, const char* formatName)
+{
+    quietLibrary();
+    AVFormatContext* raw = nullptr;
+    check(avformat_alloc_output_context2(&raw, nullptr, formatName, file.c_str()));
+    OutputPtr format(raw);
+    if (!(format->oformat->flags & AVFMT_NOFILE))
+        check(avio_open(&format->pb, file.c_str(), AVIO_FLAG_WRITE));
+    return format;
+}
+
+int rotationOf(const AVStream* stream)
+{
+    const auto* matrix = reinterpret_cast<const int32_t*>(
+        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (!matrix)
+        return 0;
+    const double counterClockwise = av_display_rotation_get(matrix);
+    if (std::isnan(counterClockwise))
+        return 0;
+    const long quarters = std::lround(-counterClockwise / 90.0);
+    return int(((quarters % 4) + 4) % 4) * 90;
+}
+
+Info infoOf(const AVFormatContext* format)
+{
+    Info info;
+    const AVStream* video = nullptr;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* s = format->streams[i];
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            if (!video)
+                video = s;
+        } else if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            info.hasAudio = true;
+        }
+        if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+            info.duration = std::max(info.duration, s->duration * av_q2d(s->time_base));
+    }
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        info.duration = std::max(info.duration, format->duration / double(AV_TIME_BASE));
+    if (video) {
+        info.hasVideo = true;
+        info.codedSize = QSize(video->codecpar->width, video->codecpar->height);
+        info.rotation = rotationOf(video);
+        info.size = info.rotation % 180 ? info.codedSize.transposed() : info.codedSize;
+        AVRational rate = video->avg_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0)
+            rate = video->r_frame_rate;
+        info.nominalFps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+        info.fps = usableFrameRate(info.nominalFps);
+    }
+    return info;
+}
+
+CodecPtr openDecoder(const AVStream* stream)
+{
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        fail(AVERROR_DECODER_NOT_FOUND);
+    CodecPtr context(checkAlloc(avcodec_alloc_context3(codec)));
+    check(avcodec_parameters_to_context(context.get(), stream->codecpar));
+    context->pkt_timebase = stream->time_base;
+    context->thread_count = 0;
+    context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    check(avcodec_open2(context.get(), codec, nullptr));
+    return context;
+}
+
+int64_t ticksOf(double seconds, AVRational timeBase)
+{
+    const double grid = std::round(seconds * timeScale);
+    if (!std::isfinite(grid))
+        return grid > 0 ? INT64_MAX / 2 : INT64_MIN / 2;
+    const auto clamped = int64_t(std::clamp(grid, -9e15, 9e15));
+    return av_rescale_q_rnd(clamped, AVRational{1, timeScale}, timeBase,
+                            AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+double secondsOf(int64_t ticks, AVRational timeBase)
+{
+    return ticks * av_q2d(timeBase);
+}
+
+VideoSource::VideoSource(const std::filesystem::path& file)
+    : format_(openInput(file)), packet_(makePacket())
+{
+    const int index = check(av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0));
+    stream_ = format_->streams[index];
+    for (unsigned i = 0; i < format_->nb_streams; ++i)
+        if (int(i) != index)
+            format_->streams[i]->discard = AVDISCARD_ALL;
+    codec_ = openDecoder(stream_);
+    info_ = infoOf(format_.get());
+}
+
+int64_t VideoSource::ptsOf(const AVFrame* frame)
+{
+    return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+}
+
+bool VideoSource::decode(AVFrame* frame)
+{
+    for (;;) {
+        const int received = avcodec_receive_frame(codec_.get(), frame);
+        if (received >= 0)
+            return true;
+        if (received == AVERROR_EOF)
+            return false;
+        if (received != AVERROR(EAGAIN))
+            fail(received);
+        if (draining_)
+            return false;
+        const int read = av_read_frame(format_.get(), packet_.get());
+        if (read == AVERROR_EOF) {
+            draining_ = true;
+            check(avcodec_send_packet(codec_.get(), nullptr));
+            continue;
+        }
+        check(read);
+        if (packet_->stream_index == stream_->index) {
+            const int sent = avcodec_send_packet(codec_.get(), packet_.get());
+            // A damaged packet is left out, as players do; the decoder
+            // carries on at the next one.
+            if (sent < 0 && sent != AVERROR_INVALIDDATA)
+                fail(sent);
+        }
+        av_packet_unref(packet_.get());
+    }
+}
+
+void VideoSource::seek(int64_t ticks)
+{
+    check(av_seek_frame(format_.get(), stream_->index, ticks, AVSEEK_FLAG_BACKWARD));
+    avcodec_flush_buffers(codec_.get());
+    draining_ = false;
+}
+
+QImage& Converter::takePicture(QSize size)
+{
+    for (QImage& picture : pool_)
+        if (picture.size() == size && picture.isDetached())
+            return picture;
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        fail(AVERROR(ENOMEM));
+    constexpr std::size_t poolSize = 4;
+    if (pool_.size() < poolSize) {
+        pool_.push_back(picture);
+        return pool_.back();
+    }
+    // Every pooled picture is still held: replace one of another size, or
+    // the oldest; the caller's copy stays valid.
+    auto old = std::find_if(pool_.begin(), pool_.end(), [&](const QImage& p) { return p.size() != size; });
+    if (old == pool_.end()) {
+        std::rotate(pool_.begin(), pool_.begin() + 1, pool_.end());
+        old = pool_.end() - 1;
+    }
+    *old = picture;
+    return *old;
+}
+
+namespace {
+
+int colourSpaceOf(const AVFrame* frame)
+{
+    switch (frame->colorspace) {
+    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC: return SWS_CS_FCC;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
+    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+    default:
+        // Untagged video: high definition is BT.709, standard definition BT.601.
+        return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    }
+}
+
+bool fullRange(const AVFrame* frame)
+{
+    switch (frame->format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P: return true;
+    default: return frame->color_range == AVCOL_RANGE_JPEG;
+    }
+}
+
+AVPixelFormat unjpeg(AVPixelFormat format)
+{
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
+    default: return format;
+    }
+}
+
+// Turns src clockwise by `rotation` into dst, a picture of src's turned size.
+void turn(const QImage& src, uchar* dst, qsizetype dstBytesPerLine, int rotation)
+{
+    const int w = src.width(), h = src.height();
+    const auto* in = reinterpret_cast<const uint32_t*>(src.constBits());
+    auto* out = reinterpret_cast<uint32_t*>(dst);
+    const qsizetype inStride = src.bytesPerLine() / 4, outStride = dstBytesPerLine / 4;
+    if (rotation == 180) {
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* row = in + y * inStride;
+            uint32_t* target = out + (h - 1 - y) * outStride + (w - 1);
+            for (int x = 0; x < w; ++x)
+                *(target - x) = row[x];
+        }
+        return;
+    }
+    // Quarter turns go through small tiles so both pictures stay in cache.
+    constexpr int tile = 32;
+    for (int y0 = 0; y0 < h; y0 += tile)
+        for (int x0 = 0; x0 < w; x0 += tile)
+            for (int y = y0; y < std::min(y0 + tile, h); ++y)
+                for (int x = x0; x < std::min(x0 + tile, w); ++x) {
+                    // clockwise: (x, y) -> (h-1-y, x); counter-clockwise: (x, y) -> (y, w-1-x)
+                    if (rotation == 90)
+                        out[qsizetype(x) * outStride + (h - 1 - y)] = in[y * inStride + x];
+                    else
+                        out[qsizetype(w - 1 - x) * outStride + y] = in[y * inStride + x];
+                }
+}
+
+} // namespace
+
+QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
+{
+    const QSize unturned = rotation % 180 ? size.transposed() : size;
+    const int space = colourSpaceOf(frame);
+    const int range = fullRange(frame) ? 1 : 0;
+    if (!sws_ || frame->width != srcWidth_ || frame->height != srcHeight_ || frame->format != srcFormat_
+        || space != srcSpace_ || range != srcRange_ || unturned != dstSize_) {
+        const bool scaled = unturned != QSize(frame->width, frame->height);
+        sws_.reset(sws_getContext(frame->width, frame->height, unjpeg(AVPixelFormat(frame->format)),
+                                  unturned.width(), unturned.height(), AV_PIX_FMT_BGRA,
+                                  scaled ? SWS_AREA : SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!sws_)
+            fail(AVERROR(EINVAL));
+        sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(space), range,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        srcWidth_ = frame->width;
+        srcHeight_ = frame->height;
+        srcFormat_ = frame->format;
+        srcSpace_ = space;
+        srcRange_ = range;
+        dstSize_ = unturned;
+    }
+    // The pooled picture is held by the pool alone, so it is written through
+    // its shared memory: bits() would detach it into a needless copy.
+    QImage& picture = takePicture(size);
+    auto* pixels = const_cast<uchar*>(picture.constBits());
+    if (rotation && turned_.size() != unturned) {
+        turned_ = QImage(unturned, QImage::Format_ARGB32_Premultiplied);
+        if (turned_.isNull())
+            fail(AVERROR(ENOMEM));
+    }
+    uint8_t* planes[4] = {rotation ? turned_.bits() : pixels, nullptr, nullptr, nullptr};
+    int strides[4] = {int(rotation ? turned_.bytesPerLine() : picture.bytesPerLine()), 0, 0, 0};
+    check(sws_scale(sws_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides));
+    if (rotation)
+        turn(turned_, pixels, picture.bytesPerLine(), rotation);
+    return picture;
+}
+
+} // namespace media::ff

@@ -1,0 +1,134 @@
+#pragma once
+
+// FFmpeg plumbing shared by the media_*.cpp files. Only they include this
+// header: FFmpeg stays out of every public header.
+
+#include "platform/media_error.h"
+#include "platform/media_info.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QImage>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace media::ff {
+
+std::string describe(int error);
+[[noreturn]] void fail(int error);
+inline int check(int result)
+{
+    if (result < 0)
+        fail(result);
+    return result;
+}
+template <typename T>
+T* checkAlloc(T* p)
+{
+    if (!p)
+        fail(AVERROR(ENOMEM));
+    return p;
+}
+
+struct InputDeleter {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct OutputDeleter {
+    void operator()(AVFormatContext* c) const;
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsDeleter {
+    void operator()(SwsContext* c) const { sws_freeContext(c); }
+};
+struct SwrDeleter {
+    void operator()(SwrContext* c) const { swr_free(&c); }
+};
+using InputPtr = std::unique_ptr<AVFormatContext, InputDeleter>;
+using OutputPtr = std::unique_ptr<AVFormatContext, OutputDeleter>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
+
+FramePtr makeFrame();
+PacketPtr makePacket();
+
+// Opens a file and reads its stream parameters.
+InputPtr openInput(const std::filesystem::path& file);
+// Makes an output context for the file's extension and opens the file.
+OutputPtr openOutput(const std::filesystem::path& file, const char* format = nullptr);
+
+// Clockwise display rotation of a stream, in quarter turns as degrees.
+int rotationOf(const AVStream* stream);
+Info infoOf(const AVFormatContext* format);
+
+// An opened decoder for one stream, frame threads on.
+CodecPtr openDecoder(const AVStream* stream);
+
+// Seconds as stream ticks, through the 1/60000 s grid of frame requests.
+int64_t ticksOf(double seconds, AVRational timeBase);
+double secondsOf(int64_t ticks, AVRational timeBase);
+
+// The first video stream of an input with its decoder; hands out decoded
+// frames in presentation order.
+class VideoSource {
+public:
+    explicit VideoSource(const std::filesystem::path& file);
+
+    const Info& info() const { return info_; }
+    AVStream* stream() const { return stream_; }
+    AVFormatContext* format() const { return format_.get(); }
+
+    // The next decoded frame into `frame`; false after the last one.
+    bool decode(AVFrame* frame);
+    // Moves to the key frame at or before `ticks` and empties the decoder.
+    void seek(int64_t ticks);
+    // Presentation time of a decoded frame in stream ticks.
+    static int64_t ptsOf(const AVFrame* frame);
+
+private:
+    InputPtr format_;
+    AVStream* stream_ = nullptr;
+    CodecPtr codec_;
+    PacketPtr packet_;
+    Info info_;
+    bool draining_ = false;
+};
+
+// Turns decoded frames into upright BGRA pictures of a chosen size. Keeps its
+// scaler for as long as the frames' geometry stays the same, and a small pool
+// of pictures reused once the caller has dropped every copy.
+class Converter {
+public:
+    QImage convert(const AVFrame* frame, QSize size, int rotation);
+
+private:
+    QImage& takePicture(QSize size);
+    SwsPtr sws_;
+    int srcWidth_ = 0, srcHeight_ = 0, srcFormat_ = -1, srcSpace_ = -1, srcRange_ = -1;
+    QSize dstSize_;
+    std::vector<QImage> pool_;
+    QImage turned_;  // unrotated scratch picture for rotated clips
+};
+
+} // namespace media::ff

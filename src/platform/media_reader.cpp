@@ -1,0 +1,126 @@
+#include "platform/media_reader.h"
+
+#include "platform/media_ffmpeg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+namespace media {
+
+QSize scaledSize(QSize display, int maxWidth)
+{
+    if (maxWidth <= 0 || display.isEmpty())
+        return display;
+    const double m = std::min(double(maxWidth) / display.width(), 1.0);
+    const auto even = [m](int side) { return int(2 * std::round(m * side / 2)); };
+    return {even(display.width()), even(display.height())};
+}
+
+struct FrameReader::Impl {
+    ff::VideoSource source;
+    ff::Converter converter;
+    Options options;
+    QSize size;
+    int64_t startTicks = 0;
+    int64_t endTicks = 0;
+    bool started = false;
+    bool finished = false;
+    std::deque<ff::FramePtr> queue;  // decoded, not yet delivered
+    ff::FramePtr spare;
+
+    Impl(const std::filesystem::path& file, Options o) : source(file), options(o)
+    {
+        size = scaledSize(source.info().size, options.maxWidth);
+        const AVRational base = source.stream()->time_base;
+        startTicks = ff::ticksOf(options.start, base);
+        endTicks = ff::ticksOf(options.end, base);
+    }
+
+    ff::FramePtr decodeOne()
+    {
+        ff::FramePtr frame = spare ? std::move(spare) : ff::makeFrame();
+        if (!source.decode(frame.get())) {
+            spare = std::move(frame);
+            return nullptr;
+        }
+        return frame;
+    }
+
+    void recycle(ff::FramePtr frame)
+    {
+        av_frame_unref(frame.get());
+        spare = std::move(frame);
+    }
+
+    // Skips to the frame shown at the start time: the last one starting at
+    // or before it, else the first one after it.
+    void start()
+    {
+        started = true;
+        if (options.start > 0)
+            source.seek(startTicks);
+        ff::FramePtr candidate;
+        while (ff::FramePtr frame = decodeOne()) {
+            if (ff::VideoSource::ptsOf(frame.get()) <= startTicks) {
+                if (candidate)
+                    recycle(std::move(candidate));
+                candidate = std::move(frame);
+                continue;
+            }
+            if (candidate)
+                queue.push_back(std::move(candidate));
+            queue.push_back(std::move(frame));
+            return;
+        }
+        if (candidate)
+            queue.push_back(std::move(candidate));
+    }
+};
+
+FrameReader::FrameReader(const std::filesystem::path& file) : FrameReader(file, Options{}) {}
+
+FrameReader::FrameReader(const std::filesystem::path& file, Options options)
+    : d(std::make_unique<Impl>(file, options))
+{
+}
+
+FrameReader::~FrameReader() = default;
+
+const Info& FrameReader::info() const
+{
+    return d->source.info();
+}
+
+QSize FrameReader::size() const
+{
+    return d->size;
+}
+
+std::optional<Frame> FrameReader::next()
+{
+    if (d->finished)
+        return std::nullopt;
+    if (!d->started)
+        d->start();
+    if (d->queue.empty())
+        if (ff::FramePtr frame = d->decodeOne())
+            d->queue.push_back(std::move(frame));
+    if (d->queue.empty() || d->size.isEmpty()) {
+        d->finished = true;
+        return std::nullopt;
+    }
+    ff::FramePtr frame = std::move(d->queue.front());
+    d->queue.pop_front();
+    const int64_t pts = ff::VideoSource::ptsOf(frame.get());
+    if (pts >= d->endTicks) {
+        d->finished = true;
+        return std::nullopt;
+    }
+    Frame result{d->converter.convert(frame.get(), d->size, d->source.info().rotation),
+                 ff::secondsOf(pts, d->source.stream()->time_base)};
+    d->recycle(std::move(frame));
+    return result;
+}
+
+} // namespace media

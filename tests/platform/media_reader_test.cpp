@@ -1,0 +1,114 @@
+#include "platform/media_extractor.h"
+#include "platform/media_reader.h"
+
+#include "platform/media_test_support.h"
+#include "support/clip_maker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double fps = 25;
+
+// One clip shared by the suite: 60 frames, long enough for several key
+// frames between which the extractor must seek.
+class MediaClip : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new std::filesystem::path(scratchFolder("MediaClip"));
+        ClipMaker::make(*folder / "clip.mp4", {.size = {64, 48}, .fps = fps, .frames = frames});
+    }
+    static void TearDownTestSuite()
+    {
+        std::filesystem::remove_all(*folder);
+        delete folder;
+        folder = nullptr;
+    }
+    static std::filesystem::path clip() { return *folder / "clip.mp4"; }
+
+    static constexpr int frames = 60;
+    static inline std::filesystem::path* folder = nullptr;
+};
+
+} // namespace
+
+TEST_F(MediaClip, ReaderDeliversEveryFrameInOrder)
+{
+    media::FrameReader reader(clip());
+    EXPECT_EQ(reader.size(), QSize(64, 48));
+    // Every picture is kept: later decoding must not write into kept ones.
+    std::vector<media::Frame> kept;
+    while (auto frame = reader.next())
+        kept.push_back(*frame);
+    ASSERT_EQ(int(kept.size()), frames);
+    for (int k = 0; k < frames; ++k) {
+        EXPECT_NEAR(kept[k].time, k / fps, 1e-6);
+        EXPECT_EQ(kept[k].image.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(ClipMaker::indexOf(kept[k].image), k);
+    }
+    EXPECT_EQ(qAlpha(kept[7].image.pixel(5, 5)), 255);
+    EXPECT_FALSE(reader.next());
+}
+
+TEST_F(MediaClip, ReaderRangeAndReducedSize)
+{
+    const struct {
+        double start, end;
+        int maxWidth;
+        int first, last;
+        QSize size;
+    } cases[] = {
+        {0.13, 0.30, 0, 3, 7, {64, 48}},      // starts with the frame shown at 0.13 s
+        {0.12, 0.32, 32, 3, 7, {32, 24}},     // a frame starting at the end is left out
+        {1.5, 100, 0, 37, frames - 1, {64, 48}},  // seeks past a key frame
+        {-1, 0.05, 0, 0, 1, {64, 48}},
+    };
+    for (const auto& c : cases) {
+        media::FrameReader reader(clip(), {.start = c.start, .end = c.end, .maxWidth = c.maxWidth});
+        EXPECT_EQ(reader.size(), c.size);
+        int expected = c.first;
+        while (auto frame = reader.next()) {
+            EXPECT_EQ(frame->image.size(), c.size);
+            EXPECT_EQ(ClipMaker::indexOf(frame->image), expected) << c.start;
+            EXPECT_NEAR(frame->time, expected / fps, 1e-6);
+            ++expected;
+        }
+        EXPECT_EQ(expected, c.last + 1) << c.start;
+    }
+}
+
+TEST_F(MediaClip, ExactExtractionInAnyOrder)
+{
+    media::FrameExtractor extractor(clip());
+    std::vector<int> order(frames);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    for (const int k : order) {
+        const media::Frame frame = extractor.extract(k / fps, true);
+        EXPECT_EQ(ClipMaker::indexOf(frame.image), k);
+        EXPECT_NEAR(frame.time, k / fps, 1e-6);
+    }
+    // Times between frames, before the first and after the last.
+    const struct {
+        double t;
+        int k;
+    } cases[] = {{0.5 / fps, 0}, {10.9 / fps, 10}, {-2, 0}, {100, frames - 1}, {30 / fps, 30}, {29.99 / fps, 29}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ClipMaker::indexOf(extractor.extract(c.t, true).image), c.k) << c.t;
+}
+
+TEST_F(MediaClip, InexactExtractionStaysWithinTolerance)
+{
+    media::FrameExtractor extractor(clip());
+    for (const double t : {1.9, 0.3, 2.2, 1.0, 0.0}) {
+        const media::Frame frame = extractor.extract(t, false);
+        EXPECT_LE(std::abs(frame.time - t), media::FrameExtractor::tolerance + 1e-9) << t;
+        EXPECT_EQ(ClipMaker::indexOf(frame.image), int(std::lround(frame.time * fps))) << t;
+    }
+}

@@ -1,0 +1,106 @@
+#include "platform/media_error.h"
+#include "platform/media_info.h"
+#include "platform/media_reader.h"
+#include "platform/media_writer.h"
+
+#include "platform/media_test_support.h"
+#include "support/clip_maker.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// ffprobe's key=value lines for the first video stream.
+std::string streamFacts(const std::filesystem::path& file)
+{
+    const std::string command = "ffprobe -v error -select_streams v:0 -show_entries "
+                                "stream=codec_name,profile,pix_fmt,color_space,color_primaries,color_transfer,"
+                                "width,height,nb_frames -of default=nw=1 '"
+        + file.string() + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string text;
+    std::array<char, 256> buffer{};
+    while (pipe && fgets(buffer.data(), int(buffer.size()), pipe.get()))
+        text += buffer.data();
+    return text;
+}
+
+} // namespace
+
+TEST(MediaWriter, RoundTripKeepsFramesTimesAndSettings)
+{
+    const auto file = scratchFolder() / "out.mp4";
+    // Uneven times, and an odd size that is written one pixel smaller.
+    const double times[] = {0, 0.04, 0.2, 0.24, 0.28, 1.0};
+    {
+        media::VideoWriter writer(file, {65, 49}, 25);
+        EXPECT_EQ(writer.size(), QSize(64, 48));
+        for (int k = 0; k < 6; ++k)
+            writer.write(ClipMaker::picture({65, 49}, k), times[k]);
+        writer.finish();
+    }
+    const media::Info info = media::probe(file);
+    EXPECT_EQ(info.size, QSize(64, 48));
+    EXPECT_FALSE(info.hasAudio);
+    // The last frame keeps its length of one frame at 25 fps.
+    EXPECT_NEAR(info.duration, 1.04, 1e-3);
+    media::FrameReader reader(file);
+    int k = 0;
+    while (auto frame = reader.next()) {
+        ASSERT_LT(k, 6);
+        EXPECT_NEAR(frame->time, times[k], 1e-6);
+        EXPECT_EQ(ClipMaker::indexOf(frame->image), k);
+        ++k;
+    }
+    EXPECT_EQ(k, 6);
+
+    const std::string facts = streamFacts(file);
+    for (const char* fact : {"codec_name=h264", "profile=High", "pix_fmt=yuv420p", "color_space=bt709",
+                             "color_primaries=bt709", "color_transfer=bt709", "width=64", "height=48", "nb_frames=6"})
+        EXPECT_NE(facts.find(fact), std::string::npos) << fact << " not in\n" << facts;
+}
+
+TEST(MediaWriter, HeldPictureIsWrittenManyTimes)
+{
+    const auto file = scratchFolder() / "held.mp4";
+    {
+        media::VideoWriter writer(file, {64, 48}, 30);
+        writer.write(ClipMaker::picture({64, 48}, 1), 0);
+        const media::VideoWriter::Held held = writer.hold(ClipMaker::picture({64, 48}, 2));
+        for (int k = 1; k <= 30; ++k)
+            writer.write(held, k / 30.0);
+        writer.write(ClipMaker::picture({64, 48}, 3), 31 / 30.0);
+        writer.finish();
+    }
+    media::FrameReader reader(file);
+    std::vector<int> indices;
+    while (auto frame = reader.next())
+        indices.push_back(ClipMaker::indexOf(frame->image));
+    std::vector<int> expected(32, 2);
+    expected.front() = 1;
+    expected.back() = 3;
+    EXPECT_EQ(indices, expected);
+    EXPECT_NEAR(media::probe(file).duration, 32 / 30.0, 1e-3);
+}
+
+TEST(MediaWriter, RefusesWhatItCannotWrite)
+{
+    const auto folder = scratchFolder();
+    EXPECT_THROW(media::VideoWriter(folder / "no such folder" / "out.mp4", {64, 48}, 25), media::Error);
+    EXPECT_THROW(media::VideoWriter(folder / "tiny.mp4", {1, 1}, 25), media::Error);
+
+    media::VideoWriter writer(folder / "out.mp4", {64, 48}, 25);
+    const QImage picture = ClipMaker::picture({64, 48}, 0);
+    writer.write(picture, 0);
+    EXPECT_THROW(writer.write(picture, 0), media::Error);
+    EXPECT_THROW(writer.write(picture, -0.2), media::Error);
+    EXPECT_THROW(writer.write(picture.convertToFormat(QImage::Format_RGB888), 0.1), media::Error);
+    EXPECT_THROW(writer.write(picture.scaled(32, 24), 0.1), media::Error);
+    writer.write(picture, 0.3);
+    writer.finish();
+    EXPECT_NEAR(media::probe(folder / "out.mp4").duration, 0.34, 1e-3);
+}
