@@ -36,7 +36,8 @@ double loudness(const media::Pcm& pcm, double from, double to)
 
 TEST(MediaAudio, AacRoundTripKeepsTheSound)
 {
-    const auto file = scratchFolder() / "tone.m4a";
+    const ScratchFolder folder;
+    const auto file = folder / "tone.m4a";
     const media::Pcm original = tone(1.0, 440);
     media::writeAudio(original, file);
 
@@ -63,7 +64,7 @@ TEST(MediaAudio, AacRoundTripKeepsTheSound)
 
 TEST(MediaAudio, SoundBesideCopiedPicture)
 {
-    const auto folder = scratchFolder();
+    const ScratchFolder folder;
     ClipMaker::make(folder / "picture.mp4", {.size = {64, 48}, .fps = 25, .frames = 25});
     // Half a second of sound, then half a second of silence.
     media::Pcm sound = tone(1.0, 880);
@@ -87,7 +88,7 @@ TEST(MediaAudio, SoundBesideCopiedPicture)
 
 TEST(MediaAudio, JoinCopiesPicturesAndPlacesSound)
 {
-    const auto folder = scratchFolder();
+    const ScratchFolder folder;
     ClipMaker::make(folder / "a.mp4", {.size = {64, 48}, .fps = 25, .frames = 10});
     ClipMaker::make(folder / "b.mp4", {.size = {64, 48}, .fps = 25, .frames = 15, .toneHz = 440});
     ClipMaker::make(folder / "wide.mp4", {.size = {96, 48}, .fps = 25, .frames = 5});

@@ -47,7 +47,7 @@ TEST(MediaRules, BitRate)
 
 TEST(MediaProbe, ReadsSizeRateDurationAndTracks)
 {
-    const auto folder = scratchFolder();
+    const ScratchFolder folder;
     ClipMaker::make(folder / "silent.mp4", {.size = {64, 48}, .fps = 25, .frames = 10});
     ClipMaker::make(folder / "tone.mp4", {.size = {64, 48}, .fps = 30, .frames = 9, .toneHz = 440});
 
@@ -68,7 +68,7 @@ TEST(MediaProbe, ReadsSizeRateDurationAndTracks)
 // display size and reads upright, whichever way it was turned.
 TEST(MediaProbe, RotationIsApplied)
 {
-    const auto folder = scratchFolder();
+    const ScratchFolder folder;
     for (const int rotation : {0, 90, 180, 270}) {
         const auto file = folder / ("turned" + std::to_string(rotation) + ".mp4");
         ClipMaker::make(file, {.size = {96, 64}, .fps = 25, .frames = 3, .rotation = rotation});
@@ -88,7 +88,7 @@ TEST(MediaProbe, RotationIsApplied)
 
 TEST(MediaProbe, BadFilesGiveADescription)
 {
-    const auto folder = scratchFolder();
+    const ScratchFolder folder;
     ClipMaker::make(folder / "whole.mp4", {.size = {64, 48}, .frames = 20});
     const auto whole = std::filesystem::file_size(folder / "whole.mp4");
     std::filesystem::copy_file(folder / "whole.mp4", folder / "cut.mp4");

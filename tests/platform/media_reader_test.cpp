@@ -15,25 +15,24 @@ namespace {
 
 constexpr double fps = 25;
 
-// One clip shared by the suite: 60 frames, long enough for several key
-// frames between which the extractor must seek.
+// One clip shared by the suite, long enough for a second key frame (the
+// encoder puts one every 250 frames) between which the extractor must seek.
 class MediaClip : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        folder = new std::filesystem::path(scratchFolder("MediaClip"));
+        folder = new ScratchFolder("MediaClip");
         ClipMaker::make(*folder / "clip.mp4", {.size = {64, 48}, .fps = fps, .frames = frames});
     }
     static void TearDownTestSuite()
     {
-        std::filesystem::remove_all(*folder);
         delete folder;
         folder = nullptr;
     }
     static std::filesystem::path clip() { return *folder / "clip.mp4"; }
 
-    static constexpr int frames = 60;
-    static inline std::filesystem::path* folder = nullptr;
+    static constexpr int frames = 260;
+    static inline ScratchFolder* folder = nullptr;
 };
 
 } // namespace
@@ -66,7 +65,8 @@ TEST_F(MediaClip, ReaderRangeAndReducedSize)
     } cases[] = {
         {0.13, 0.30, 0, 3, 7, {64, 48}},      // starts with the frame shown at 0.13 s
         {0.12, 0.32, 32, 3, 7, {32, 24}},     // a frame starting at the end is left out
-        {1.5, 100, 0, 37, frames - 1, {64, 48}},  // seeks past a key frame
+        {1.5, 100, 0, 37, frames - 1, {64, 48}},
+        {9.97, 100, 0, 249, frames - 1, {64, 48}},  // just before the second key frame
         {-1, 0.05, 0, 0, 1, {64, 48}},
     };
     for (const auto& c : cases) {

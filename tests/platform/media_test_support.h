@@ -10,17 +10,32 @@
 
 // A fresh scratch folder under BV_TEST_TMP, named after the running test
 // (or `name` outside a test) and this process, so suites run in parallel
-// never share one.
-inline std::filesystem::path scratchFolder(std::string name = {})
-{
-    if (name.empty()) {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        name = std::string(test->test_suite_name()) + "." + test->name();
+// never share one. It is removed with the object.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::string name = {})
+    {
+        if (name.empty()) {
+            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            name = std::string(test->test_suite_name()) + "." + test->name();
+        }
+        const char* root = std::getenv("BV_TEST_TMP");
+        path_ = std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) / "media"
+            / (name + "-" + std::to_string(getpid()));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
     }
-    const char* root = std::getenv("BV_TEST_TMP");
-    std::filesystem::path folder = std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string())
-        / "media" / (name + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};

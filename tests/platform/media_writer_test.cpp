@@ -33,7 +33,8 @@ std::string streamFacts(const std::filesystem::path& file)
 
 TEST(MediaWriter, RoundTripKeepsFramesTimesAndSettings)
 {
-    const auto file = scratchFolder() / "out.mp4";
+    const ScratchFolder folder;
+    const auto file = folder / "out.mp4";
     // Uneven times, and an odd size that is written one pixel smaller.
     const double times[] = {0, 0.04, 0.2, 0.24, 0.28, 1.0};
     {
@@ -66,7 +67,8 @@ TEST(MediaWriter, RoundTripKeepsFramesTimesAndSettings)
 
 TEST(MediaWriter, HeldPictureIsWrittenManyTimes)
 {
-    const auto file = scratchFolder() / "held.mp4";
+    const ScratchFolder folder;
+    const auto file = folder / "held.mp4";
     {
         media::VideoWriter writer(file, {64, 48}, 30);
         writer.write(ClipMaker::picture({64, 48}, 1), 0);
@@ -89,7 +91,7 @@ TEST(MediaWriter, HeldPictureIsWrittenManyTimes)
 
 TEST(MediaWriter, RefusesWhatItCannotWrite)
 {
-    const auto folder = scratchFolder();
+    const ScratchFolder folder;
     EXPECT_THROW(media::VideoWriter(folder / "no such folder" / "out.mp4", {64, 48}, 25), media::Error);
     EXPECT_THROW(media::VideoWriter(folder / "tiny.mp4", {1, 1}, 25), media::Error);
 
