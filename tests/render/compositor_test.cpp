@@ -1,0 +1,136 @@
+#include "ground_fixture.h"
+#include "render/renderer.h"
+
+namespace {
+
+using namespace groundfixture;
+
+const QColor grass(40, 120, 50);
+
+// A grass mask (half size) that is black over a rectangle of picture pixels.
+QImage maskWithPlayer(QRect player)
+{
+    QImage mask(960, 540, QImage::Format_Grayscale8);
+    mask.fill(255);
+    const QRect half(player.x() / 2, player.y() / 2, player.width() / 2, player.height() / 2);
+    for (int y = half.top(); y <= half.bottom(); ++y)
+        for (int x = half.left(); x <= half.right(); ++x)
+            mask.scanLine(y)[x] = 0;
+    return mask;
+}
+
+struct Picture {
+    QImage image;
+    int depth;
+};
+
+Picture compose(const Pause& pause, const QImage* mask, std::optional<double> clock = std::nullopt,
+                const Project* project = nullptr, bool broadcast = false)
+{
+    const QImage frame = plain(grass);
+    QImage image = plain(Qt::black);
+    gfx::Context ctx(image);
+    Renderer::draw(ctx, &frame, hd, pause, mask, clock, std::nullopt, broadcast, project, true, false);
+    const int depth = ctx.depth();
+    ctx.painter().end();
+    return {image, depth};
+}
+
+TEST(Compositor, GroundDrawingsBehindPlayersHideWhereAPlayerStands)
+{
+    const auto scene = standard();
+    Pause pause(0);
+    Drawing zone(Kind::zone, "#ff0000", {at(scene, {85, 5}), at(scene, {105, 25})});
+    zone.style = "box";
+    zone.fill = "solid";
+    zone.fillOpacity = 2; // alpha 0.6
+    pause.drawings.push_back(zone);
+    const QPoint player = pixelOf(scene, {95, 15});
+    const QPoint grassSpot = pixelOf(scene, {100, 10});
+    const QImage mask = maskWithPlayer(QRect(player - QPoint(40, 100), QSize(80, 120)));
+
+    struct Case {
+        const char* name;
+        bool behind;
+        const QImage* mask;
+        bool playerCovered;
+    };
+    for (const Case c : {Case{"behind, masked", true, &mask, false}, Case{"behind, no mask", true, nullptr, true},
+                         Case{"in front", false, &mask, true}}) {
+        pause.drawings[0].behind = c.behind;
+        const Picture pic = compose(pause, c.mask);
+        EXPECT_EQ(pic.depth, 0);
+        EXPECT_GT(qRed(pic.image.pixel(grassSpot)), 150) << c.name << ": shown on grass";
+        if (c.playerCovered)
+            EXPECT_GT(qRed(pic.image.pixel(player - QPoint(0, 50))), 150) << c.name;
+        else
+            EXPECT_EQ(pic.image.pixel(player - QPoint(0, 50)), grass.rgb()) << c.name << ": player in front";
+    }
+}
+
+TEST(Compositor, ZonesLieUnderRingsWhateverTheStoredOrder)
+{
+    const auto scene = standard();
+    Pause pause(0);
+    Drawing ring(Kind::ring, "#ff0000", {at(scene, {95, 15})});
+    ring.ringStyle = "solid";
+    ring.behind = false;
+    Drawing zone(Kind::zone, "#0000ff", {at(scene, {85, 5}), at(scene, {105, 25})});
+    zone.style = "box";
+    zone.fill = "solid";
+    zone.behind = false;
+    pause.drawings = {ring, zone};
+    const Picture pic = compose(pause, nullptr);
+    EXPECT_LE(distance(pic.image.pixel(pixelOf(scene, {95, 15 - 1.15})), qRgb(255, 0, 0)), 8) << "ring on top";
+    EXPECT_GT(qBlue(pic.image.pixel(pixelOf(scene, {100, 10}))), qBlue(grass.rgb()) + 40) << "zone painted";
+}
+
+TEST(Compositor, APauseNotLinedUpShowsOnlyTheFrame)
+{
+    Pause pause(0, 6, Calibration(Sport::football, {{"bogus", {0.2, 0.2}}}));
+    ASSERT_FALSE(Renderer::scene(pause, hd, false));
+    Drawing ring(Kind::ring, "#ff0000", {{0.5, 0.8}});
+    ring.behind = false;
+    Drawing label(Kind::text, "#ff0000", {{0.5, 0.5}}, "Label");
+    pause.drawings = {ring, label};
+    Project project("clip.mp4");
+    const Picture pic = compose(pause, nullptr, 2.0, &project);
+    EXPECT_EQ(pic.depth, 0);
+    EXPECT_EQ(pic.image, plain(grass));
+}
+
+TEST(Compositor, DrawingsAtProgressZeroAreNotPaintedNorTheirLabels)
+{
+    const auto scene = standard();
+    Pause pause(0, 7);
+    Drawing first(Kind::ring, "#ff0000", {at(scene, {95, 15})});
+    first.behind = false;
+    Drawing label(Kind::text, "#ff0000", {{0.5, 0.3}}, "Label");
+    pause.drawings = {first, label};
+    const Picture early = compose(pause, nullptr, 0.2);
+    EXPECT_EQ(early.image, plain(grass));
+    const Picture later = compose(pause, nullptr, 1.0); // first done, label not started
+    EXPECT_NE(later.image, plain(grass));
+    EXPECT_EQ(later.image.copy(QRect(760, 280, 400, 90)), plain(grass).copy(QRect(760, 280, 400, 90)));
+}
+
+TEST(Compositor, ZoomAppliesToTheFrameAndDrawings)
+{
+    const auto scene = standard();
+    Pause pause(0, 6);
+    pause.zoom = 2;
+    pause.zoomCentre = {0.4, 0.8};
+    Drawing ring(Kind::ring, "#ff0000", {at(scene, {105, 13.84})}); // picture (768, 864)
+    ring.behind = false;
+    ring.ringStyle = "solid";
+    pause.drawings = {ring};
+    const Picture pic = compose(pause, nullptr, 3.0);
+    // Full zoom towards (768, 864), held at y = 810 so no border shows: a
+    // picture point p lands at (p − (768, 810)) × 2 + (960, 540).
+    const QPointF far = *scene.pixel({105, 13.84 - 1.15});
+    const QPoint zoomed = ((far - QPointF(768, 810)) * 2 + QPointF(960, 540)).toPoint();
+    ASSERT_TRUE(QRect(0, 0, 1920, 1080).contains(zoomed));
+    EXPECT_LE(distance(pic.image.pixel(zoomed), qRgb(255, 0, 0)), 8);
+}
+
+}
