@@ -4,3 +4,4 @@ bv_test(render_fonts_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/fonts_test.cpp LINK 
 bv_test(render_labels_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/labels_test.cpp LINK bv_render GUI)
 bv_test(render_pitch_text_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pitch_text_test.cpp LINK bv_render GUI)
 bv_test(render_players_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/players_test.cpp LINK bv_render GUI)
+bv_test(render_pieces_selection_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pieces_selection_test.cpp LINK bv_render GUI)
