@@ -1,11 +1,14 @@
 #include "app/tool_runs.h"
 
+#include "selftest/picture_tests.h"
 #include "selftest/sample_clips.h"
 #include "selftest/sample_freeze.h"
+#include "selftest/still_pictures.h"
 
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 namespace ToolRuns {
@@ -33,6 +36,20 @@ int made(Make make)
     }
 }
 
+// The still pictures print nothing when they are written; a picture that
+// could not be written is reported like a failed sample.
+template <typename Paint>
+int painted(Paint paint)
+{
+    try {
+        paint();
+        return 0;
+    } catch (const std::exception& error) {
+        line(std::string("✖ ") + error.what());
+        return 1;
+    }
+}
+
 int notBuilt(const char* sentence)
 {
     std::fprintf(stderr, "%s\n", sentence);
@@ -53,15 +70,15 @@ int run(const CommandLine::ToolRun& run)
     case Tool::makeSampleProject:
         return made([&] { return DevTools::makeSampleProject(value).string(); });
     case Tool::marketingShots:
-        return notBuilt("The marketing pictures aren't part of this build yet.");
+        return painted([&] { DevTools::marketingShots(value); });
     case Tool::styleTest:
-        return notBuilt("The style picture isn't part of this build yet.");
+        return painted([&] { DevTools::styleTest(value); });
     case Tool::tacticsTest:
-        return notBuilt("The tactics self-test isn't part of this build yet.");
+        return DevTools::tacticsTest(value, std::cout);
     case Tool::zoneTest:
-        return notBuilt("The zone self-test isn't part of this build yet.");
+        return DevTools::zoneTest(value, std::cout);
     case Tool::renderTest:
-        return notBuilt("The render picture isn't part of this build yet.");
+        return painted([&] { DevTools::renderTest(value, run.clock); });
     case Tool::clipsTest:
         return notBuilt("The clip-workflow self-test isn't part of this build yet.");
     case Tool::updateCheck:

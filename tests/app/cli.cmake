@@ -1,0 +1,29 @@
+# The program's tool runs, as a user starts them: the self-tests that check
+# pictures must pass every check, the still pictures must be written or fail
+# aloud, and an option without its value starts no tool run.
+set(bv_cli_work ${CMAKE_BINARY_DIR}/test-tmp/cli)
+
+function(bv_cli_test name)
+  cmake_parse_arguments(ARG "ALL_PASS" "STATUS;OUTPUT;MAKES" "ARGS" ${ARGN})
+  # The words travel as one "|"-separated value: a list would be split up.
+  list(JOIN ARG_ARGS "|" words)
+  set(defs -DEXE=$<TARGET_FILE:brenvik-vell> "-DWORDS=${words}" -DWORK=${bv_cli_work}/${name} -DSTATUS=${ARG_STATUS})
+  if(ARG_OUTPUT)
+    list(APPEND defs "-DOUTPUT=${ARG_OUTPUT}")
+  endif()
+  if(ARG_MAKES)
+    list(APPEND defs -DMAKES=${ARG_MAKES})
+  endif()
+  if(ARG_ALL_PASS)
+    list(APPEND defs -DALL_PASS=ON)
+  endif()
+  add_test(NAME cli_${name} COMMAND ${CMAKE_COMMAND} ${defs} -P ${CMAKE_CURRENT_LIST_DIR}/support/run_tool.cmake)
+  set_tests_properties(cli_${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+bv_cli_test(zone_test ARGS --zone-test zones.png STATUS 0 ALL_PASS MAKES zones.png)
+bv_cli_test(tactics_test ARGS --tactics-test plans STATUS 0 ALL_PASS MAKES plans/tactics-3-plan.png)
+bv_cli_test(render_test ARGS --render-test freeze.png --clock 0.5 STATUS 0 MAKES freeze.png)
+bv_cli_test(render_test_unwritable ARGS --render-test no/such/folder/freeze.png STATUS 1
+  OUTPUT "^✖ Couldn't write the picture no/such/folder/freeze.png.\n$")
+bv_cli_test(option_without_value ARGS --style-test STATUS 0 OUTPUT "^Brenvik Vell")

@@ -1,0 +1,39 @@
+# Runs the program once as a tool run and checks what it did.
+#   EXE          the program
+#   WORDS        its words, separated by "|"
+#   WORK         a scratch folder, emptied first
+#   STATUS       the exit status it must end with
+#   OUTPUT       a regular expression standard output must match (optional)
+#   ALL_PASS     when set: every output line is a PASS line or an information
+#                line, and there is at least one PASS line
+#   MAKES        a file (under WORK) that must exist afterwards (optional)
+string(REPLACE "|" ";" words "${WORDS}")
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND "${EXE}" ${words}
+  WORKING_DIRECTORY "${WORK}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+message("${out}${err}")
+if(NOT status STREQUAL STATUS)
+  message(FATAL_ERROR "exit status ${status}, expected ${STATUS}")
+endif()
+if(DEFINED OUTPUT AND NOT out MATCHES "${OUTPUT}")
+  message(FATAL_ERROR "output does not match ${OUTPUT}")
+endif()
+if(ALL_PASS)
+  string(REGEX MATCHALL "[^\n]+" lines "${out}")
+  set(passes 0)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^PASS  ")
+      math(EXPR passes "${passes} + 1")
+    elseif(NOT line MATCHES "^      ")
+      message(FATAL_ERROR "not a passed check: ${line}")
+    endif()
+  endforeach()
+  if(passes EQUAL 0)
+    message(FATAL_ERROR "no check was printed")
+  endif()
+endif()
+if(DEFINED MAKES AND NOT EXISTS "${WORK}/${MAKES}")
+  message(FATAL_ERROR "${MAKES} was not written")
+endif()
