@@ -178,18 +178,32 @@ inline std::filesystem::path scratch()
     return dir;
 }
 
-// Clips shared by all tests of the binary, made once.
+// Clips shared by the tests of one process, made once. Test processes run in
+// parallel, so each makes its own in a folder it removes when it ends.
 inline std::filesystem::path clip(double fps, int frames, int rotation = 0)
 {
+    struct Folder {
+        std::filesystem::path path;
+        Folder()
+        {
+            const char* root = std::getenv("BV_TEST_TMP");
+            path = std::filesystem::path(root != nullptr ? root : "/tmp") /
+                   ("editor-clips-" + std::to_string(QCoreApplication::applicationPid()));
+            std::filesystem::create_directories(path);
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static Folder folder;
     static std::map<std::string, std::filesystem::path> made;
     const std::string key = std::to_string(fps) + "-" + std::to_string(frames) + "-" + std::to_string(rotation);
     if (auto found = made.find(key); found != made.end()) {
         return found->second;
     }
-    const char* root = std::getenv("BV_TEST_TMP");
-    auto dir = std::filesystem::path(root != nullptr ? root : "/tmp") / "editor-clips";
-    std::filesystem::create_directories(dir);
-    auto file = dir / ("clip-" + key + ".mp4");
+    auto file = folder.path / ("clip-" + key + ".mp4");
     ClipMaker::Spec spec;
     spec.fps = fps;
     spec.frames = frames;

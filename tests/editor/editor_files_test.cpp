@@ -1,0 +1,340 @@
+// Project files, the clip list and clip loading.
+#include "editor/editor.h"
+#include "editor_fakes.h"
+#include "model/failure.h"
+#include "platform/media_audio.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+using fakes::Rig;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write(const fs::path& file, const std::string& text)
+{
+    std::ofstream(file) << text;
+}
+
+// Copies of the test clip under their own names, so clips can go missing.
+std::vector<fs::path> copies(const fs::path& dir, int n)
+{
+    std::vector<fs::path> files;
+    for (int i = 0; i < n; ++i) {
+        files.push_back(dir / ("clip" + std::to_string(i) + ".mp4"));
+        fs::copy_file(fakes::tenSeconds(), files.back(), fs::copy_options::overwrite_existing);
+    }
+    return files;
+}
+
+std::string failure(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const Exporter::Failure& f) {
+        return f.what();
+    }
+    return "(nothing thrown)";
+}
+
+// A pause at t with one ring, made as the user would.
+void freezeWithRing(Editor& e, double t)
+{
+    e.seek(t, true);
+    e.ensurePause();
+    e.add(Drawing(Kind::ring, "#ffffff", {{0.4, 0.6}}, "7"));
+}
+
+} // namespace
+
+TEST(EditorFiles, OneClipRoundTrip)
+{
+    const fs::path dir = fakes::scratch();
+    Rig rig;
+    Editor& e = *rig.editor;
+    e.openClip(copies(dir, 1)[0]);
+    freezeWithRing(e, 2);
+    const Project saved = *e.project();
+    e.save(dir / "one.bvell");
+    EXPECT_EQ(e.fileURL(), dir / "one.bvell");
+    EXPECT_FALSE(e.dirty());
+
+    const auto text = nlohmann::ordered_json::parse(read(dir / "one.bvell"));
+    EXPECT_TRUE(text.contains("clipPath"));
+    EXPECT_FALSE(text.contains("clips"));
+    std::vector<std::string> keys;
+    for (const auto& item : text.items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+
+    Rig other;
+    other.editor->openProject(dir / "one.bvell");
+    EXPECT_EQ(other.editor->project()->pauses, saved.pauses);
+    EXPECT_EQ(other.editor->current(), 0);
+    EXPECT_FALSE(other.editor->canUndo());
+    EXPECT_FALSE(other.editor->dirty());
+    EXPECT_DOUBLE_EQ(other.editor->time(), 2);  // shown at its first pause
+}
+
+TEST(EditorFiles, SeveralClipsRoundTrip)
+{
+    const fs::path dir = fakes::scratch();
+    Rig rig;
+    Editor& e = *rig.editor;
+    const auto files = copies(dir, 3);
+    e.openClips(files);
+    e.showClip(1);
+    freezeWithRing(e, 3);
+    e.save(dir / "three.bvell");
+
+    const auto json = nlohmann::json::parse(read(dir / "three.bvell"));
+    EXPECT_EQ(json["clips"].size(), 3u);
+    EXPECT_EQ(json["current"], 1);
+    EXPECT_EQ(json["version"], 2);
+
+    Rig other;
+    other.editor->openProject(dir / "three.bvell");
+    EXPECT_EQ(other.editor->current(), 1);
+    EXPECT_EQ(other.editor->project()->clipPath, files[1].string());
+    EXPECT_EQ(other.editor->clips(), e.clips());
+
+    // The stored index is kept within the list, and any version is read.
+    const std::vector<std::pair<int, int>> indices{{7, 2}, {-2, 0}, {1, 1}};
+    for (const auto& [stored, shown] : indices) {
+        auto edited = json;
+        edited["current"] = stored;
+        edited["version"] = 5;
+        write(dir / "edited.bvell", edited.dump());
+        Rig reader;
+        reader.editor->openProject(dir / "edited.bvell");
+        EXPECT_EQ(reader.editor->current(), shown) << stored;
+        EXPECT_EQ(reader.editor->project()->clipPath, files[std::size_t(shown)].string());
+    }
+}
+
+TEST(EditorFiles, RefusedProjects)
+{
+    const fs::path dir = fakes::scratch();
+    const auto files = copies(dir, 3);
+    const std::string a = (dir / "gone-a.mp4").string(), b = (dir / "gone-b.mp4").string();
+    const auto session = [&](std::vector<std::string> paths) {
+        nlohmann::json clips = nlohmann::json::array();
+        for (const auto& p : paths) {
+            clips.push_back({{"clipPath", p}});
+        }
+        return nlohmann::json{{"version", 2}, {"clips", clips}, {"current", 0}}.dump();
+    };
+    struct Case {
+        std::string text;
+        std::string sentence;  // empty: any sentence of the decoding
+    };
+    const std::vector<Case> cases{
+        {session({a, files[1].string(), b}),
+         "These clips aren't where they were saved: " + a + ", " + b + ". Move them back, then open the project again."},
+        {session({}), "This project has no clips."},
+        {R"({"name": "not a project"})", ""},
+        {"not JSON at all", ""},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        Editor& e = *rig.editor;
+        e.openClip(files[0]);
+        freezeWithRing(e, 1);
+        const Project before = *e.project();
+        write(dir / "refused.bvell", c.text);
+        const std::string said = failure([&] { e.openProject(dir / "refused.bvell"); });
+        if (c.sentence.empty()) {
+            EXPECT_NE(said, "(nothing thrown)") << c.text;
+        } else {
+            EXPECT_EQ(said, c.sentence);
+        }
+        EXPECT_EQ(*e.project(), before);
+        EXPECT_EQ(e.clips().size(), 1u);
+        EXPECT_FALSE(e.fileURL());
+        EXPECT_TRUE(e.dirty());
+    }
+    EXPECT_NE(failure([] { Rig().editor->openProject("/nonexistent/folder/x.bvell"); }), "(nothing thrown)");
+}
+
+TEST(EditorFiles, SavingNothingOrNowhere)
+{
+    const fs::path dir = fakes::scratch();
+    Rig rig;
+    Editor& e = *rig.editor;
+    e.save(dir / "empty.bvell");
+    EXPECT_FALSE(fs::exists(dir / "empty.bvell"));
+
+    e.openClip(copies(dir, 1)[0]);
+    freezeWithRing(e, 1);
+    write(dir / "a-file", "x");
+    EXPECT_NE(failure([&] { e.save(dir / "a-file" / "x.bvell"); }), "(nothing thrown)");
+    EXPECT_FALSE(e.fileURL());
+    EXPECT_TRUE(e.dirty());
+}
+
+TEST(EditorClips, OpeningClips)
+{
+    const fs::path dir = fakes::scratch();
+    const auto files = copies(dir, 3);
+    Rig rig;
+    Editor& e = *rig.editor;
+    e.addClips(files);  // nothing open yet: a new document
+    EXPECT_EQ(e.clips().size(), 3u);
+    EXPECT_EQ(e.current(), 0);
+    EXPECT_EQ(e.time(), 0);
+    EXPECT_FALSE(e.fileURL());
+    EXPECT_FALSE(e.dirty());
+    EXPECT_DOUBLE_EQ(e.fps(), 25);
+    EXPECT_NEAR(e.duration(), 10, 1e-6);
+    EXPECT_EQ(e.frameSize(), QSizeF(64, 48));
+    ASSERT_TRUE(fakes::waitFor([&] { return e.image().has_value(); }));
+    EXPECT_EQ(ClipMaker::indexOf(*e.image()), 0);
+
+    Rig turned;
+    turned.editor->openClip(fakes::clip(25, 5, 90));
+    EXPECT_EQ(turned.editor->frameSize(), QSizeF(64, 48));
+    ASSERT_TRUE(fakes::waitFor([&] { return turned.editor->image().has_value(); }));
+    EXPECT_EQ(ClipMaker::indexOf(*turned.editor->image()), 0);
+}
+
+TEST(EditorClips, RefusedClips)
+{
+    const fs::path dir = fakes::scratch();
+    const auto files = copies(dir, 1);
+    media::Pcm tone;
+    tone.samples.assign(4410, 0.25f);
+    media::writeAudio(tone, dir / "tone.m4a");
+
+    Rig rig;
+    Editor& e = *rig.editor;
+    EXPECT_EQ(failure([&] { e.openClip(dir / "tone.m4a"); }), "That file has no video picture.");
+    EXPECT_FALSE(e.project());
+    const std::string missing = failure([&] { e.openClip(dir / "missing.mp4"); });
+    EXPECT_EQ(missing.rfind("Couldn't open the clip missing.mp4 (", 0), 0u) << missing;
+    EXPECT_EQ(missing.back(), '.');
+
+    e.openClip(files[0]);
+    EXPECT_EQ(failure([&] { e.addClips({dir / "tone.m4a", files[0]}); }), "These have no video picture: tone.m4a.");
+    EXPECT_EQ(e.clips().size(), 2u);
+    EXPECT_TRUE(e.dirty());
+    EXPECT_EQ(e.current(), 0);
+}
+
+TEST(EditorClips, SwitchingKeepsEachClipsEditsAndHistory)
+{
+    const fs::path dir = fakes::scratch();
+    Rig rig;
+    Editor& e = *rig.editor;
+    e.openClips(copies(dir, 2));
+    freezeWithRing(e, 2);
+    e.updateSelected("colour", [](Drawing& d) { d.color = "#ff4d4d"; });
+    const Project first = *e.project();
+    e.save(dir / "two.bvell");
+    e.updateSelected(std::nullopt, [](Drawing& d) { d.color = "#3fa9ff"; });
+    const Project edited = *e.project();
+
+    e.showClip(1);
+    EXPECT_EQ(e.current(), 1);
+    EXPECT_FALSE(e.canUndo());
+    EXPECT_EQ(e.time(), 0);
+    EXPECT_EQ(e.clips()[0], edited);
+    EXPECT_TRUE(e.dirty());
+    EXPECT_EQ(e.fileURL(), dir / "two.bvell");
+
+    e.showClip(0);
+    EXPECT_EQ(*e.project(), edited);
+    EXPECT_DOUBLE_EQ(e.time(), 2);
+    e.undo();
+    EXPECT_EQ(*e.project(), first);
+    int steps = 1;
+    while (e.canUndo()) {
+        e.undo();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 4);  // colour, colour, ring, pause
+}
+
+TEST(EditorClips, RemovingAndMovingClips)
+{
+    const fs::path dir = fakes::scratch();
+    const auto files = copies(dir, 3);
+    const auto paths = [](const Editor& e) {
+        std::vector<std::string> list;
+        for (const Project& p : e.clips()) {
+            list.push_back(fs::path(p.clipPath).filename().string());
+        }
+        return list;
+    };
+    using Names = std::vector<std::string>;
+
+    {
+        Rig rig;
+        rig.editor->openClip(files[0]);
+        rig.editor->removeClip(0);  // the only clip stays
+        EXPECT_EQ(rig.editor->clips().size(), 1u);
+        EXPECT_FALSE(rig.editor->dirty());
+    }
+    {
+        Rig rig;
+        Editor& e = *rig.editor;
+        e.openClips(files);
+        e.showClip(2);
+        e.removeClip(2);  // the live last clip: the new last one becomes live
+        EXPECT_EQ(paths(e), (Names{"clip0.mp4", "clip1.mp4"}));
+        EXPECT_EQ(e.current(), 1);
+        EXPECT_EQ(e.project()->clipPath, files[1].string());
+        EXPECT_TRUE(e.dirty());
+    }
+    {
+        Rig rig;
+        Editor& e = *rig.editor;
+        e.openClips(files);
+        e.showClip(2);
+        freezeWithRing(e, 1);
+        e.removeClip(0);  // before the live clip: no reload, edits and history stay
+        EXPECT_EQ(e.current(), 1);
+        EXPECT_EQ(e.project()->clipPath, files[2].string());
+        EXPECT_EQ(e.project()->pauses.size(), 1u);
+        EXPECT_TRUE(e.canUndo());
+
+        e.moveClip(1, -1);  // the live clip moves up and stays live
+        EXPECT_EQ(paths(e), (Names{"clip2.mp4", "clip1.mp4"}));
+        EXPECT_EQ(e.current(), 0);
+        EXPECT_EQ(e.project()->pauses.size(), 1u);
+        e.moveClip(1, 1);  // out of range
+        EXPECT_EQ(paths(e), (Names{"clip2.mp4", "clip1.mp4"}));
+    }
+}
+
+TEST(EditorClips, RemovingTheLiveClipKeepsTheDocumentWhenItsNeighbourWontLoad)
+{
+    const fs::path dir = fakes::scratch();
+    const auto files = copies(dir, 2);
+    Rig rig;
+    Editor& e = *rig.editor;
+    e.openClips(files);
+    freezeWithRing(e, 1);
+    const auto before = e.clips();
+    fs::remove(files[1]);
+
+    EXPECT_NE(failure([&] { e.removeClip(0); }), "(nothing thrown)");
+    EXPECT_EQ(e.clips(), before);
+    EXPECT_EQ(e.current(), 0);
+    EXPECT_EQ(e.project()->clipPath, files[0].string());
+    EXPECT_TRUE(e.canUndo());
+}

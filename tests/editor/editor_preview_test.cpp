@@ -1,0 +1,183 @@
+// Preview playback with holds, driven by a fake player, clock and timer.
+#include "editor/editor.h"
+#include "editor_fakes.h"
+
+#include <gtest/gtest.h>
+
+using fakes::Rig;
+
+namespace {
+
+// The 10 s clip at 25 fps with a pause at 5 s.
+struct Previewing : Rig {
+    explicit Previewing(double pauseLength = 3)
+    {
+        editor->openClip(fakes::tenSeconds());
+        editor->mutate(std::nullopt, [&](Project& p) { p.pauses.emplace_back(5.0, pauseLength); });
+        fakes::settle();
+    }
+
+    // Advances the wall clock in steps of one hold period, firing the timer each time.
+    void hold(double seconds)
+    {
+        const double start = world->now;
+        const long periods = std::lround(seconds / Editor::holdInterval);
+        for (long i = 1; i <= periods; ++i) {
+            world->now = start + double(i) * Editor::holdInterval;
+            fireTimers();
+        }
+    }
+    bool moving() const { return editor->playing() && !editor->previewClock() && !player->observers.empty(); }
+};
+
+} // namespace
+
+TEST(EditorPreview, StartsFromTheCurrentFrameOrFromTheTopNearTheEnd)
+{
+    const std::vector<std::pair<double, double>> cases{{9.96, 0}, {9.92, 0}, {9.88, 9.88}, {1, 1}};
+    for (const auto& [from, start] : cases) {
+        Previewing rig;
+        rig.editor->seek(from, true);
+        rig.editor->setCalibrating(true);
+        rig.editor->startPreview();
+        EXPECT_TRUE(rig.editor->playing());
+        EXPECT_FALSE(rig.editor->calibrating());
+        ASSERT_EQ(rig.player->seeks.size(), 1u);
+        EXPECT_NEAR(rig.player->seeks[0].time, start, 1e-9) << from;
+        rig.player->completeSeeks();
+        EXPECT_TRUE(rig.moving());
+        EXPECT_EQ(rig.player->rate(), 1);
+    }
+}
+
+TEST(EditorPreview, HoldsAtEachPauseForItsDuration)
+{
+    Previewing rig;
+    Editor& e = *rig.editor;
+    e.seek(4, true);
+    e.startPreview();
+    rig.player->completeSeeks();
+    rig.player->tick(4.5);
+    EXPECT_DOUBLE_EQ(e.time(), 4.5);
+    EXPECT_FALSE(e.followingNow());
+
+    // A late observation past the pause still holds at it, on its exact frame.
+    rig.player->tick(5.03);
+    EXPECT_DOUBLE_EQ(e.time(), 5);
+    EXPECT_EQ(rig.player->rate(), 0);
+    EXPECT_TRUE(rig.player->observers.empty());
+    ASSERT_FALSE(rig.player->seeks.empty());
+    EXPECT_DOUBLE_EQ(rig.player->seeks.back().time, 5);
+    EXPECT_EQ(e.previewClock(), 0);
+    ASSERT_EQ(rig.world->timers.size(), 1u);
+    EXPECT_DOUBLE_EQ(rig.world->timers[0]->interval, 1.0 / 30);
+
+    rig.hold(1.5);
+    ASSERT_TRUE(e.previewClock());
+    EXPECT_NEAR(*e.previewClock(), 1.5, 1e-6);
+    rig.hold(1.4);
+    EXPECT_TRUE(e.previewClock());
+    rig.hold(0.2);  // three seconds have passed
+    EXPECT_FALSE(e.previewClock());
+    EXPECT_TRUE(rig.moving());
+    EXPECT_EQ(rig.player->rate(), 1);
+
+    // Past the only pause the video runs to one frame before the end.
+    rig.player->time = 9.96;
+    rig.player->tick(9.96);
+    EXPECT_FALSE(e.playing());
+    EXPECT_NEAR(e.time(), 9.96, 1e-9);
+    EXPECT_TRUE(rig.player->observers.empty());
+}
+
+TEST(EditorPreview, StartingOnAPauseHoldsFirst)
+{
+    Previewing rig;
+    Editor& e = *rig.editor;
+    e.seek(5, true);
+    e.startPreview();
+    rig.player->completeSeeks();
+    EXPECT_EQ(e.previewClock(), 0);
+    EXPECT_TRUE(rig.player->observers.empty());
+    rig.hold(3.1);
+    EXPECT_TRUE(rig.moving());
+}
+
+TEST(EditorPreview, APauseWithoutDurationHoldsForOneTimerPeriod)
+{
+    Previewing rig(0);
+    Editor& e = *rig.editor;
+    e.seek(5, true);
+    e.startPreview();
+    rig.player->completeSeeks();
+    EXPECT_EQ(e.previewClock(), 0);
+    rig.fireTimers();
+    EXPECT_TRUE(rig.moving());
+}
+
+TEST(EditorPreview, SlowsIntoPausesWhenAsked)
+{
+    Previewing rig;
+    Editor& e = *rig.editor;
+    e.mutate(std::nullopt, [](Project& p) { p.slowIn = true; });
+    e.seek(3, true);
+    e.startPreview();
+    rig.player->completeSeeks();
+    struct Case {
+        double t;
+        double rate;
+    };
+    const std::vector<Case> cases{{4.0, 1}, {4.4, 1}, {4.7, 0.65}, {4.95, 1 - 0.7 * (1 - 0.05 / 0.6)}};
+    for (const Case& c : cases) {
+        rig.player->tick(c.t);
+        EXPECT_NEAR(rig.player->rate(), c.rate, 1e-6) << c.t;
+    }
+    rig.player->tick(5);
+    rig.hold(3.1);
+    EXPECT_EQ(rig.player->rate(), 1);
+
+    // Small differences leave the player's rate alone.
+    rig.player->rates.clear();
+    rig.player->speed = 0.99;
+    rig.player->tick(6);
+    EXPECT_TRUE(rig.player->rates.empty());
+}
+
+TEST(EditorPreview, StoppingSettlesOnTheFrameWhereThePlayerStands)
+{
+    Previewing rig;
+    Editor& e = *rig.editor;
+    e.seek(4.8, true);
+    e.startPreview();
+    rig.player->completeSeeks();
+    rig.player->tick(5.0);
+    rig.hold(1);
+    e.stopPreview();
+    EXPECT_FALSE(e.playing());
+    EXPECT_FALSE(e.previewClock());
+    EXPECT_TRUE(rig.world->timers.empty());
+    EXPECT_DOUBLE_EQ(e.time(), 5);
+    EXPECT_FALSE(e.calibrating());
+    EXPECT_FALSE(e.selected());
+
+    // Mid-frame player times settle on the nearest frame.
+    e.startPreview();
+    rig.player->completeSeeks();
+    rig.hold(3.1);
+    rig.player->time = 6.013;
+    e.togglePreview();
+    EXPECT_NEAR(e.time(), 6.0, 1e-9);
+}
+
+TEST(EditorPreview, ALateSeekCompletionAfterStopDoesNothing)
+{
+    Previewing rig;
+    Editor& e = *rig.editor;
+    e.seek(1, true);
+    e.togglePreview();
+    e.togglePreview();
+    rig.player->completeSeeks();
+    EXPECT_FALSE(e.playing());
+    EXPECT_TRUE(rig.player->observers.empty());
+    EXPECT_EQ(rig.player->rate(), 0);
+}
