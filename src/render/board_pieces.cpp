@@ -69,7 +69,7 @@ void boardPiece(gfx::Context& ctx, const Scene& scene, const Drawing& d, double 
     if (!spot)
         return;
     const QPointF f = *spot;
-    const double u = scene.scale(*g) * d.size;
+    const double u = scene.scale(*g) * d.safeSize();
     const double e = ease(p);
     const QColor C = color(d.color);
     const double B = discRadius * u;

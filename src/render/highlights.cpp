@@ -54,7 +54,7 @@ void highlight(gfx::Context& ctx, const QImage& frame, const Scene& scene, const
     if (!foot)
         return;
     const double s = scene.scale(*g);
-    const double k = s * d.size;
+    const double k = s * d.safeSize();
     const double rim = std::max(rimPerUnit * k, minRim);
     const double glow = std::max(glowPerUnit * k, minGlow);
     const double e = ease(p);

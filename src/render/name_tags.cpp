@@ -19,9 +19,9 @@ double liftMetres(const Drawing& d)
 {
     switch (d.kind) {
     case Kind::highlight:
-        return 2.75 * d.size;
+        return 2.75 * d.safeSize();
     case Kind::counter:
-        return 3.3 * d.size;
+        return 3.3 * d.safeSize();
     default:
         return 2.7;
     }

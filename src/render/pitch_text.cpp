@@ -109,7 +109,7 @@ std::optional<TextFrame> pitchTextFrame(const Scene& scene, const Drawing& d)
     if (!outline)
         return std::nullopt;
     const QRectF b = outline->boundingRect();
-    const double letters = (d.style == "standing" ? standingHeight : flatHeight) * d.size;
+    const double letters = (d.style == "standing" ? standingHeight : flatHeight) * d.safeSize();
     const double a = d.angle * M_PI / 180;
     TextFrame f;
     f.g0 = QPointF(g0->x, g0->y);

@@ -69,7 +69,7 @@ void selection(gfx::Context& ctx, const Scene& scene, const Drawing& d)
         }
     } else if (widened(d.kind) && !d.points.empty()) {
         if (const auto g = scene.ground(d.points.front())) {
-            const double m = extentPerMetre * scene.scale(*g) * d.size;
+            const double m = extentPerMetre * scene.scale(*g) * d.safeSize();
             std::vector<QPointF> grown;
             for (const QPointF& p : points) {
                 grown.push_back(p - QPointF(m, m));
