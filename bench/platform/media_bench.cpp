@@ -118,6 +118,17 @@ void encodeHeld(benchmark::State& state)
 }
 BENCHMARK(encodeHeld)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The colour conversion alone, the largest fixed cost of a written frame.
+void convert(benchmark::State& state)
+{
+    const auto frames = pictures(1);
+    media::VideoWriter writer(folder() / "convert.mp4", fullHd, fps);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(writer.hold(frames.front()));
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(convert)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void extractExact(benchmark::State& state)
 {
     const auto file = clip();

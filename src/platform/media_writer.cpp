@@ -39,6 +39,8 @@ struct VideoWriter::Impl {
     ff::OutputPtr output;
     AVStream* stream = nullptr;
     ff::CodecPtr encoder;
+    // BGRA to YUV is the largest fixed cost of a frame (~6 ms at 1080p on
+    // the caller's thread, while the encoder works on its own threads).
     ff::SwsPtr sws;
     ff::PacketPtr packet = ff::makePacket();
     ff::FramePtr pending;  // written last, sent once the next time is known
@@ -211,6 +213,8 @@ void VideoWriter::write(const Held& frame, double time)
 {
     if (frame.isNull())
         throw Error("The held picture is empty.");
+    if (frame.d->frame->width != d->size.width() || frame.d->frame->height != d->size.height())
+        throw Error("The held picture was made for a video of another size.");
     // A new reference to the same pixels: the encoder copies them in.
     ff::FramePtr copy(ff::checkAlloc(av_frame_clone(frame.d->frame.get())));
     d->submit(std::move(copy), time);
