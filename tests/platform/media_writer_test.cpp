@@ -29,7 +29,61 @@ std::string streamFacts(const std::filesystem::path& file)
     return text;
 }
 
+// The first frame's planes as stored (Y, then U, then V), read by ffmpeg
+// without any colour conversion.
+std::string storedPlanes(const std::filesystem::path& file)
+{
+    const std::string command
+        = "ffmpeg -v error -i '" + file.string() + "' -frames:v 1 -f rawvideo -pix_fmt yuv420p -";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string bytes;
+    std::array<char, 4096> buffer{};
+    while (pipe) {
+        const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get());
+        if (n == 0)
+            break;
+        bytes.append(buffer.data(), n);
+    }
+    return bytes;
+}
+
 } // namespace
+
+// Colours are stored with the BT.709 matrix in limited range, as the stream
+// is tagged, and read back as they were written.
+TEST(MediaWriter, ColoursAreStoredAsBt709)
+{
+    const ScratchFolder folder;
+    const struct {
+        QRgb colour;
+        int y, u, v;  // BT.709 limited range
+    } cases[] = {
+        {qRgb(40, 140, 60), 113, 103, 87},    // grass
+        {qRgb(230, 180, 150), 178, 110, 151},  // skin
+    };
+    for (const auto& c : cases) {
+        const auto file = folder / "colour.mp4";
+        QImage picture(64, 48, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(c.colour);
+        {
+            media::VideoWriter writer(file, picture.size(), 25);
+            writer.write(picture, 0);
+            writer.finish();
+        }
+        const std::string planes = storedPlanes(file);
+        ASSERT_EQ(planes.size(), 64u * 48 * 3 / 2);
+        const auto at = [&](std::size_t i) { return int(static_cast<unsigned char>(planes[i])); };
+        EXPECT_NEAR(at(24 * 64 + 32), c.y, 2) << std::hex << c.colour;
+        EXPECT_NEAR(at(64 * 48 + 12 * 32 + 16), c.u, 2) << std::hex << c.colour;
+        EXPECT_NEAR(at(64 * 48 * 5 / 4 + 12 * 32 + 16), c.v, 2) << std::hex << c.colour;
+
+        media::FrameReader reader(file);
+        const QRgb back = reader.next()->image.pixel(32, 24);
+        EXPECT_NEAR(qRed(back), qRed(c.colour), 3) << std::hex << c.colour;
+        EXPECT_NEAR(qGreen(back), qGreen(c.colour), 3) << std::hex << c.colour;
+        EXPECT_NEAR(qBlue(back), qBlue(c.colour), 3) << std::hex << c.colour;
+    }
+}
 
 TEST(MediaWriter, RoundTripKeepsFramesTimesAndSettings)
 {
