@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include "model/calibration.h"
 #include "render/grass_mask.h"
+#include "render/scene.h"
+#include "render/silhouette.h"
 
 namespace {
 
@@ -29,6 +32,18 @@ void grassMask1080p(benchmark::State& state)
         benchmark::DoNotOptimize(GrassMask::make(frame));
 }
 BENCHMARK(grassMask1080p)->Unit(benchmark::kMillisecond);
+
+// The mask that keeps players in front of standing drawings, made at every
+// painted frame that has such drawings.
+void notPlayers1080p(benchmark::State& state)
+{
+    const QImage mask = *GrassMask::make(matchFrame());
+    const auto h = Calibration::standard().homographies(1920, 1080);
+    const Renderer::Scene scene{QSizeF(1920, 1080), h->toImage, h->toGround, false};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Renderer::notPlayers(mask, scene, Sport::football));
+}
+BENCHMARK(notPlayers1080p)->Unit(benchmark::kMillisecond);
 
 }
 

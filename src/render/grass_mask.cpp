@@ -4,32 +4,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "render/box_blur.h"
+
 namespace GrassMask {
-namespace {
-
-// One 3x3 box blur with the sum truncated by 9; border rows and columns keep
-// their values, so a grass pixel on the edge stays fully grass.
-std::vector<unsigned char> blur(const std::vector<unsigned char>& in, int w, int h)
-{
-    if (w < 3 || h < 3)
-        return in;
-    std::vector<unsigned char> out = in;
-    // Vertical three-row sums first, then three of those across.
-    std::vector<int> col(static_cast<size_t>(w));
-    for (int y = 1; y < h - 1; ++y) {
-        const unsigned char* a = in.data() + static_cast<size_t>(y - 1) * w;
-        const unsigned char* b = a + w;
-        const unsigned char* c = b + w;
-        for (int x = 0; x < w; ++x)
-            col[x] = a[x] + b[x] + c[x];
-        unsigned char* o = out.data() + static_cast<size_t>(y) * w;
-        for (int x = 1; x < w - 1; ++x)
-            o[x] = static_cast<unsigned char>((col[x - 1] + col[x] + col[x + 1]) / 9);
-    }
-    return out;
-}
-
-}
 
 HalfRaster half(const QImage& frame)
 {
@@ -81,7 +58,7 @@ std::optional<QImage> make(const QImage& frame)
         }
     }
 
-    const std::vector<unsigned char> soft = blur(blur(eroded, w, h), w, h);
+    const std::vector<unsigned char> soft = Renderer::boxBlur(Renderer::boxBlur(eroded, w, h), w, h);
 
     QImage mask(w, h, QImage::Format_Grayscale8);
     if (mask.isNull())

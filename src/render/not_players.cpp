@@ -1,11 +1,13 @@
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
-#include <QPainter>
-#include <QPolygonF>
+#include <opencv2/imgproc.hpp>
 
 #include "model/calibration.h"
 #include "model/pitch_model.h"
+#include "render/box_blur.h"
 #include "render/picture_crop.h"
 #include "render/polyline.h"
 #include "render/scene.h"
@@ -16,76 +18,70 @@ namespace {
 
 constexpr double pitchMargin = 3; // metres round the playing area and in-goals
 constexpr double outlineStep = 2; // metres between mapped outline points
+constexpr int subpixelBits = 8;   // polygon corners to 1/256 pixel
 
 }
 
 std::optional<QImage> notPlayers(const QImage& grassMask, const Scene& scene, Sport sport)
 {
-    if (grassMask.isNull() || grassMask.width() > maxPictureSide || grassMask.height() > maxPictureSide)
+    if (grassMask.isNull() || grassMask.width() > maxPictureSide || grassMask.height() > maxPictureSide
+        || !(scene.size.width() > 0) || !(scene.size.height() > 0))
         return std::nullopt;
     const QImage grass = grassMask.format() == QImage::Format_Grayscale8
                              ? grassMask
                              : grassMask.convertToFormat(QImage::Format_Grayscale8);
     const int W = grass.width(), H = grass.height();
+    const cv::Mat grassMat(H, W, CV_8U, const_cast<uchar*>(grass.constBits()), static_cast<size_t>(grass.bytesPerLine()));
 
-    QImage pitch(W, H, QImage::Format_Grayscale8);
-    if (pitch.isNull())
-        return std::nullopt;
-    pitch.fill(0);
+    // The pitch with its in-goals and a margin, as the camera sees it.
+    cv::Mat pitch = cv::Mat::zeros(H, W, CV_8U);
     const double length = PitchModel::length(sport), width = PitchModel::width(sport);
     const double beyond = PitchModel::beyond(sport);
     const Polyline corners = {{-pitchMargin - beyond, -pitchMargin},
                               {length + beyond + pitchMargin, -pitchMargin},
                               {length + beyond + pitchMargin, width + pitchMargin},
                               {-pitchMargin - beyond, width + pitchMargin}};
-    QPolygonF polygon;
+    std::vector<cv::Point> polygon;
+    constexpr double one = 1 << subpixelBits;
+    constexpr double limit = 1 << 20; // keeps far points inside fillPoly's fixed-point range
     for (const Pt& g : densify(corners, true, outlineStep))
-        if (const auto p = scene.pixel(g))
-            polygon << QPointF(p->x() * W / scene.size.width(), p->y() * H / scene.size.height());
-    if (polygon.size() >= 4) {
-        QPainter painter(&pitch);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
-        painter.drawPolygon(polygon, Qt::WindingFill);
-    }
-
-    const size_t n = static_cast<size_t>(W) * H;
-    std::vector<unsigned char> marks(n);
-    for (int y = 0; y < H; ++y) {
-        const uchar* g = grass.constScanLine(y);
-        const uchar* p = pitch.constScanLine(y);
-        for (int x = 0; x < W; ++x)
-            marks[static_cast<size_t>(y) * W + x] = g[x] < 128 && p[x] > 128;
-    }
-    // Erode: bands under three pixels wide (lines, specks) are no players.
-    std::vector<unsigned char> kept = marks;
-    if (W >= 3 && H >= 3)
-        for (int y = 1; y < H - 1; ++y)
-            for (int x = 1; x < W - 1; ++x) {
-                const size_t i = static_cast<size_t>(y) * W + x;
-                if (marks[i] && !(marks[i - 1] && marks[i + 1] && marks[i - W] && marks[i + W]))
-                    kept[i] = 0;
-            }
-    std::vector<unsigned char> out(n, 255);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            if (!kept[static_cast<size_t>(y) * W + x])
-                continue;
-            for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, H - 1); ++yy)
-                for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, W - 1); ++xx)
-                    out[static_cast<size_t>(yy) * W + xx] = 0;
+        if (const auto p = scene.pixel(g)) {
+            const double x = std::clamp(p->x() * W / scene.size.width(), -limit, limit);
+            const double y = std::clamp(p->y() * H / scene.size.height(), -limit, limit);
+            // fillPoly puts pixel centres on whole coordinates; ours are at halves.
+            polygon.emplace_back(static_cast<int>(std::lround((x - 0.5) * one)),
+                                 static_cast<int>(std::lround((y - 0.5) * one)));
         }
-    std::vector<unsigned char> soft = out;
-    if (W >= 3 && H >= 3)
-        for (int y = 1; y < H - 1; ++y)
-            for (int x = 1; x < W - 1; ++x) {
-                int sum = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        sum += out[static_cast<size_t>(y + dy) * W + x + dx];
-                soft[static_cast<size_t>(y) * W + x] = static_cast<unsigned char>(sum / 9);
-            }
+    if (polygon.size() >= 4)
+        cv::fillPoly(pitch, std::vector<std::vector<cv::Point>>{polygon}, cv::Scalar(255), cv::LINE_8, subpixelBits);
+
+    // Players: not grass, on the pitch.
+    cv::Mat marks = (grassMat < 128) & (pitch > 128);
+    // Erode with the four neighbours: bands under three pixels wide (lines,
+    // specks) are no players. Border marks stay as they are.
+    cv::Mat kept;
+    cv::erode(marks, kept, cv::getStructuringElement(cv::MORPH_CROSS, cv::Size(3, 3)), cv::Point(-1, -1), 1,
+              cv::BORDER_REPLICATE);
+    if (W >= 3 && H >= 3) {
+        marks.row(0).copyTo(kept.row(0));
+        marks.row(H - 1).copyTo(kept.row(H - 1));
+        marks.col(0).copyTo(kept.col(0));
+        marks.col(W - 1).copyTo(kept.col(W - 1));
+    } else {
+        kept = marks;
+    }
+    // Every remaining mark clears its 3x3 neighbourhood.
+    cv::Mat cleared;
+    cv::dilate(kept, cleared, cv::Mat::ones(3, 3, CV_8U), cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+
+    std::vector<unsigned char> out(static_cast<size_t>(W) * H);
+    for (int y = 0; y < H; ++y) {
+        const uchar* c = cleared.ptr<uchar>(y);
+        unsigned char* o = out.data() + static_cast<size_t>(y) * W;
+        for (int x = 0; x < W; ++x)
+            o[x] = static_cast<unsigned char>(255 - c[x]);
+    }
+    const std::vector<unsigned char> soft = boxBlur(out, W, H);
 
     QImage result(W, H, QImage::Format_Grayscale8);
     if (result.isNull())
