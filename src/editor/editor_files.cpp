@@ -97,21 +97,19 @@ void Editor::load(const Project& project)
 {
     stopPreview();
     const std::filesystem::path file = project.clipURL();
-    media::Info info;
-    try {
-        info = media::probe(file);
-    } catch (const media::Error& error) {
-        throw unreadable(file, error);
-    }
-    if (!info.hasVideo) {
-        throw Exporter::Failure("That file has no video picture.");
-    }
     std::shared_ptr<FrameSource> source;
     try {
         source = std::make_shared<FrameSource>(file);
     } catch (const media::Error& error) {
+        // Only now look closer, to tell a file without pictures from one that
+        // cannot be read at all.
+        const auto info = probed(file);
+        if (info && !info->hasVideo) {
+            throw Exporter::Failure("That file has no video picture.");
+        }
         throw unreadable(file, error);
     }
+    const media::Info info = source->info();
 
     duration_ = info.duration;
     fps_ = info.fps;

@@ -1,0 +1,74 @@
+// The preview player over a real clip, and the system pasteboard between two editors.
+#include "editor/editor.h"
+#include "editor_fakes.h"
+#include "platform/player.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+TEST(VideoPlayer, SeeksPlaysAndPauses)
+{
+    media::VideoPlayer player;
+    player.setSource(fakes::tenSeconds());
+    EXPECT_TRUE(player.frame().isNull());
+
+    // A seek interrupted by another still completes, and the later one shows.
+    int completed = 0;
+    player.seek(6.0, [&] { ++completed; });
+    player.seek(1.0, [&] { ++completed; });
+    ASSERT_TRUE(fakes::waitFor([&] { return completed == 2; }));
+    EXPECT_EQ(ClipMaker::indexOf(player.frame()), 25);
+    EXPECT_DOUBLE_EQ(player.currentTime(), 1.0);
+
+    std::vector<double> ticks;
+    const int token = player.addObserver([&](double t) { ticks.push_back(t); });
+    player.setRate(0.5);
+    EXPECT_EQ(player.rate(), 0.5);
+    ASSERT_TRUE(fakes::waitFor([&] { return ticks.size() >= 6 && ClipMaker::indexOf(player.frame()) > 25; }));
+    EXPECT_TRUE(std::is_sorted(ticks.begin(), ticks.end()));
+    EXPECT_GT(ticks.back(), 1.0);
+
+    player.pause();
+    EXPECT_EQ(player.rate(), 0);
+    const double stopped = player.currentTime();
+    const std::size_t seen = ticks.size();
+    player.removeObserver(token);
+    player.play();
+    fakes::waitFor([&] { return player.currentTime() > stopped + 0.1; });
+    EXPECT_EQ(ticks.size(), seen);
+
+    // Near the end the clock stops at the clip's duration.
+    player.pause();
+    completed = 0;
+    player.seek(9.96, [&] { ++completed; });
+    ASSERT_TRUE(fakes::waitFor([&] { return completed == 1; }));
+    EXPECT_EQ(ClipMaker::indexOf(player.frame()), 249);
+    player.play();
+    ASSERT_TRUE(fakes::waitFor([&] { return player.currentTime() >= 10.0 - 1e-9; }));
+    EXPECT_LE(player.currentTime(), 10.0 + 1e-9);
+}
+
+TEST(SystemPasteboard, CarriesADrawingFromOneEditorToAnother)
+{
+    Settings::setTesting(true);
+    Editor from;
+    Editor to;
+    from.openClip(fakes::tenSeconds());
+    to.openClip(fakes::tenSeconds());
+    from.ensurePause();
+    const Drawing ring(Kind::ring, "#ffffff", {{0.3, 0.7}}, "4");
+    from.add(ring);
+    ASSERT_TRUE(from.copySelected());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Ring: 4");
+
+    to.seek(2, true);
+    ASSERT_TRUE(to.canPaste());
+    ASSERT_TRUE(to.paste());
+    const auto pasted = to.selectedDrawing();
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->points, ring.points);
+    EXPECT_EQ(pasted->text, "4");
+    EXPECT_NE(pasted->id, ring.id);
+}
