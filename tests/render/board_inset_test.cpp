@@ -1,8 +1,11 @@
 #include "render/board_inset.h"
 
+#include "platform/graphics_context.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -324,5 +327,105 @@ TEST(BoardPositions, StillPicturesShowTheChosenStepOrTheBoard)
     EXPECT_TRUE(moment.marks.empty());
     EXPECT_EQ(moment.positions.at("a"), (Pt{1, 1}));
 }
+
+// --- Painting ------------------------------------------------------------------
+
+namespace painting {
+
+const QSizeF target(1280, 720);
+
+// Target point of pitch metres inside the inset of a whole football board.
+QPointF at(const QRectF& r, double x, double y)
+{
+    const double k = r.width() / 113;
+    return {r.x() + (x + 4) * k, r.y() + 0.09 * r.width() + (y + 4) * k};
+}
+
+QImage paint(const Drawing& drawing, double p = 1)
+{
+    QImage image(target.toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    gfx::Context ctx(image);
+    BoardInset::draw(ctx, drawing, p, std::nullopt, 6, target);
+    return image;
+}
+
+QColor pixel(const QImage& image, QPointF p)
+{
+    return image.pixelColor(int(std::floor(p.x())), int(std::floor(p.y())));
+}
+
+TEST(BoardPaint, PaintsPiecesInTheirColours)
+{
+    const char* text = R"({
+        "teams": {"home": {"c": "#112233"}, "away": {"c": "#445566", "t": "#000000"}},
+        "pieces": [
+            {"kind": "home", "x": 20, "y": 20},
+            {"kind": "away", "x": 40, "y": 20},
+            {"kind": "away", "x": 60, "y": 20, "gk": true},
+            {"kind": "home", "x": 80, "y": 20, "gk": true},
+            {"kind": "ball", "x": 20, "y": 50},
+            {"kind": "cone", "x": 40, "y": 50},
+            {"kind": "flag", "x": 60, "y": 50},
+            {"id": "m", "kind": "home", "x": 80, "y": 50}],
+        "steps": [{"pos": {"m": [90, 60]}}]})";
+    Drawing drawing = insetDrawing(text);
+    drawing.boardStep = 0;
+    const QImage image = paint(drawing);
+    const auto board = BoardInset::decode(text);
+    const QRectF r = BoardInset::rect(drawing, *board, target);
+
+    struct Case {
+        double x, y;
+        QColor colour;
+    };
+    for (const Case& c : {Case{20, 20, QColor("#112233")}, Case{40, 20, QColor("#445566")},
+                          Case{60, 20, QColor("#2ecc71")}, Case{80, 20, QColor("#ffd23f")},
+                          Case{20, 50, QColor(Qt::white)}, Case{40, 50, QColor("#ff7a1a")},
+                          Case{90, 60, QColor("#112233")}}) {
+        EXPECT_EQ(pixel(image, at(r, c.x, c.y)), c.colour) << c.x << "," << c.y;
+    }
+    // Nothing for the unknown kind, and the moved piece left its own place: grass.
+    for (const QPointF p : {at(r, 60, 50), at(r, 80, 50)}) {
+        const QColor grass = pixel(image, p);
+        EXPECT_GT(grass.green(), grass.red() + 50) << p.x() << "," << p.y();
+    }
+}
+
+TEST(BoardPaint, FadesInAndHonoursThePanelOpacity)
+{
+    const char* text = R"({"pieces": [{"kind": "home", "x": 52.5, "y": 34}]})";
+    Drawing drawing = insetDrawing(text);
+    const QRectF r = BoardInset::rect(drawing, *BoardInset::decode(text), target);
+    const QPointF panel(r.right() - 4, r.y() + 4); // title band, clear of the title
+    const QPointF piece = at(r, 52.5, 34);
+
+    const QImage black = [] {
+        QImage image(target.toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        return image;
+    }();
+    EXPECT_EQ(paint(drawing, 0), black);
+    EXPECT_EQ(paint(insetDrawing("{\"pieces\": 1}")), black);
+
+    // Panel sRGB (0.05, 0.09, 0.13) at 0.92 × eased p over black.
+    struct Case {
+        double p;
+        double opacity;
+        double panelAlpha;
+        double pieceAlpha;
+    };
+    for (const Case& c : {Case{1, 1, 0.92, 1}, Case{0.5, 1, 0.92 * 0.875, 0.875}, Case{1, 0, 0, 1}}) {
+        drawing.boxOpacity = c.opacity;
+        const QImage image = paint(drawing, c.p);
+        EXPECT_NEAR(pixel(image, panel).blue(), 0.13 * 255 * c.panelAlpha, 1.5) << c.p << " " << c.opacity;
+        // Each shape fades on its own, so a half-faded piece lets the pitch through.
+        const int red = pixel(image, piece).red();
+        EXPECT_GE(red, int(0xd7 * c.pieceAlpha)) << c.p << " " << c.opacity;
+        EXPECT_LE(red, c.pieceAlpha < 1 ? 0xd7 - 2 : 0xd7) << c.p << " " << c.opacity;
+    }
+}
+
+} // namespace painting
 
 } // namespace
