@@ -1,5 +1,5 @@
 // Cost of the sample material: one scene picture, one tracking-clip frame
-// with its grain, and a whole short sample clip through the encoder.
+// and a short sample clip and the whole tracking clip through the encoder.
 #include "selftest/sample_clips.h"
 #include "selftest/sample_match.h"
 #include "selftest/tracking_clip.h"
@@ -41,6 +41,16 @@ void sampleClipSecond(benchmark::State& state)
     std::filesystem::remove(file);
 }
 BENCHMARK(sampleClipSecond)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void trackingClip(benchmark::State& state)
+{
+    const auto file = std::filesystem::temp_directory_path() / "bv-bench-tracking.mp4";
+    for (auto _ : state) {
+        TrackerTest::makeClip(file);
+    }
+    std::filesystem::remove(file);
+}
+BENCHMARK(trackingClip)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

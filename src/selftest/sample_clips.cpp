@@ -34,10 +34,12 @@ void makeSample(const std::filesystem::path& file, double seconds, int fps)
     std::filesystem::remove(file, ignored);  // the writer reports a target it cannot replace
     try {
         media::VideoWriter writer(file, size, fps);
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
         const long frames = long(seconds * fps);
         for (long i = 0; i < frames; ++i) {
             const double t = double(i) / fps;
-            writer.write(sampleFrame(t), t);
+            paintFrame(frame, t, playersAt(t));
+            writer.write(frame, t);
         }
         writer.finish();
     } catch (const media::Error& error) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 namespace DevTools {
@@ -161,6 +162,40 @@ void paintBall(QPainter& p, double t)
     p.drawEllipse(QRectF(b->x() - r, b->y() - 2 * r, 2 * r, 2 * r));
 }
 
+void toPictureUnits(QPainter& p, QSize canvas, QPointF pan)
+{
+    p.scale(double(canvas.width()) / size.width(), double(canvas.height()) / size.height());
+    p.translate(-pan);
+}
+
+// The ground, lines and goal do not move: a clip maker paints them once and
+// only the people and the ball frame by frame. The last layer is kept; the
+// returned copy shares its pixels until the caller paints on it.
+QImage pitchLayer(QSize canvas, QPointF pan)
+{
+    static std::mutex lock;
+    static QImage kept;
+    static QPointF keptPan;
+    const std::lock_guard guard(lock);
+    if (kept.size() != canvas || keptPan != pan) {
+        QImage layer(canvas, QImage::Format_ARGB32_Premultiplied);
+        if (layer.isNull()) {
+            return layer;
+        }
+        layer.fill(Qt::transparent);
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing);
+        toPictureUnits(p, canvas, pan);
+        p.fillRect(QRectF(pan.x() - 10, pan.y() - 10, 1300, 740), rgb(0.16, 0.17, 0.20));
+        paintPitch(p);
+        paintGoal(p);
+        p.end();
+        kept = layer;
+        keptPan = pan;
+    }
+    return kept;
+}
+
 } // namespace
 
 const Homography& camera()
@@ -237,31 +272,39 @@ Calibration sampleCalibration()
     return calibration;
 }
 
-QImage sampleFrame(double t)
+std::vector<Person> playersAt(double t)
 {
     std::vector<Person> people;
     people.reserve(players().size());
     for (const Player& player : players()) {
         people.push_back({foot(player, t), player.kit});
     }
-    return sampleFrame(t, people);
+    return people;
+}
+
+QImage sampleFrame(double t)
+{
+    return sampleFrame(t, playersAt(t));
 }
 
 QImage sampleFrame(double t, std::span<const Person> people, QPointF pan, QSize canvas)
 {
     QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
-        return image;
+    if (!image.isNull()) {
+        paintFrame(image, t, people, pan);
     }
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(double(canvas.width()) / size.width(), double(canvas.height()) / size.height());
-    p.translate(-pan);
+    return image;
+}
 
-    p.fillRect(QRectF(pan.x() - 10, pan.y() - 10, 1300, 740), rgb(0.16, 0.17, 0.20));
-    paintPitch(p);
-    paintGoal(p);
+void paintFrame(QImage& canvas, double t, std::span<const Person> people, QPointF pan)
+{
+    canvas = pitchLayer(canvas.size(), pan);
+    if (canvas.isNull()) {
+        return;
+    }
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    toPictureUnits(p, canvas.size(), pan);
 
     std::vector<const Person*> order;
     for (const Person& person : people) {
@@ -274,8 +317,6 @@ QImage sampleFrame(double t, std::span<const Person> people, QPointF pan, QSize 
         }
     }
     paintBall(p, t);
-    p.end();
-    return image;
 }
 
 } // namespace DevTools

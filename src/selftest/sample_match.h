@@ -74,4 +74,11 @@ QImage sampleFrame(double t);
 QImage sampleFrame(double t, std::span<const Person> people, QPointF pan = {},
                    QSize canvas = size);
 
+// The same, painted over the whole of an existing picture, so that a clip
+// maker can reuse one picture for every frame.
+void paintFrame(QImage& canvas, double t, std::span<const Person> people, QPointF pan = {});
+
+// Every player at time t.
+std::vector<Person> playersAt(double t);
+
 } // namespace DevTools

@@ -92,13 +92,13 @@ double zoom(double t)
     return 1 + 0.2 * std::min(0.25 * (t - pauseAt), 1.0);
 }
 
-QImage frame(double t)
+namespace {
+
+// frame(t), painted over a picture of the canvas size that a clip maker reuses.
+void paintScene(QImage& image, double t)
 {
     const QPointF p = pan(t);
-    QImage image = DevTools::sampleFrame(t, std::vector<DevTools::Person>{}, p, canvas);
-    if (image.isNull()) {
-        return image;
-    }
+    DevTools::paintFrame(image, t, {}, p);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(pictureScale, pictureScale);
@@ -147,7 +147,16 @@ QImage frame(double t)
         painter.setBrush(skin);
         painter.drawEllipse(QRectF(x - 0.27 * w, y - h, 0.54 * w, 0.15 * h));
     }
-    painter.end();
+}
+
+} // namespace
+
+QImage frame(double t)
+{
+    QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull()) {
+        paintScene(image, t);
+    }
     return image;
 }
 
@@ -157,15 +166,17 @@ void makeClip(const std::filesystem::path& file)
     std::filesystem::remove(file, ignored);  // the writer reports a target it cannot replace
     try {
         media::VideoWriter writer(file, canvas, fps);
+        QImage scene(canvas, QImage::Format_ARGB32_Premultiplied);
         QImage shown(canvas, QImage::Format_ARGB32_Premultiplied);
         const int frames = int(std::lround(length * fps));
         for (int k = 0; k < frames; ++k) {
             const double t = double(k) / fps;
             const double z = zoom(t);
+            paintScene(scene, t);
             shown.fill(Qt::black);
             QPainter painter(&shown);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRectF((1 - z) * 960, (1 - z) * 540, 1920 * z, 1080 * z), frame(t));
+            painter.drawImage(QRectF((1 - z) * 960, (1 - z) * 540, 1920 * z, 1080 * z), scene);
             painter.end();
             addNoise(shown, k);
             writer.write(shown, t);
