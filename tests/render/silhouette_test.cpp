@@ -78,15 +78,14 @@ TEST(PlayerShape, MaskMatchesWindowAndScalesWithThePicture)
     EXPECT_NEAR(big->height(), 162, 2);
 }
 
-TEST(PlayerShape, GreyBorderFallsBackToStandardGrass)
+TEST(PlayerShape, BorderWithoutGrassFallsBackToStandardGrass)
 {
-    // No pixel of the window's border is green: the grass colour falls back
-    // to (60, 120, 60), which this sandy ground is still far from only where
-    // the player stands.
+    // Olive ground fails the border's green test (green is not 4 above red),
+    // so the grass colour is taken as (60, 120, 60). Against that the brown
+    // figure is far enough to count; against the olive it would not be.
     QImage frame = pitch();
-    frame.fill(QColor(60, 120, 60));
-    QPainter(&frame).fillRect(QRect(0, 0, 200, 200), QColor(64, 118, 66)); // greenish but fails green > blue + ...
-    block(frame, QRect(90, 60, 20, 80));
+    frame.fill(QColor(85, 89, 60));
+    block(frame, QRect(90, 60, 20, 80), QColor(100, 80, 60));
     const auto bounds = Renderer::playerBounds(frame, {100, 140}, 30, QSizeF(200, 200));
     ASSERT_TRUE(bounds);
     EXPECT_EQ(*bounds, QRectF(89, 59, 22, 82));
