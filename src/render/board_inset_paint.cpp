@@ -1,9 +1,10 @@
 #include "render/board_inset.h"
 
-#include "model/colour.h"
 #include "model/pitch_model.h"
 #include "platform/fonts.h"
 #include "platform/graphics_context.h"
+#include "render/scene.h"
+#include "render/schedule.h"
 
 #include <QColor>
 #include <QFontMetricsF>
@@ -27,8 +28,7 @@ constexpr const char* markFallback = "#ffe14d";
 
 QColor hexColour(std::string_view text, double alpha = 1)
 {
-    const Rgba c = Colour::hex(text, alpha);
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(std::clamp(c.alpha, 0.0, 1.0)));
+    return Renderer::color(text, std::clamp(alpha, 0.0, 1.0));
 }
 
 QColor grey(double level, double alpha = 1)
@@ -39,17 +39,6 @@ QColor grey(double level, double alpha = 1)
 QColor rgb(double r, double g, double b, double alpha = 1)
 {
     return QColor::fromRgbF(float(r), float(g), float(b), float(alpha));
-}
-
-double ease(double x)
-{
-    if (!(x > 0)) {
-        return 0;
-    }
-    if (x >= 1) {
-        return 1;
-    }
-    return 1 - (1 - x) * (1 - x) * (1 - x);
 }
 
 QPainterPath roundedRect(const QRectF& r, double radius)
@@ -248,7 +237,7 @@ void draw(gfx::Context& ctx, const Drawing& drawing, double p, std::optional<dou
     const double cr = cornerFactor * w;
 
     ctx.save();
-    ctx.setAlpha(ease(p));
+    ctx.setAlpha(Renderer::ease(p));
 
     // Panel with its soft shadow; a transparent panel casts no shadow.
     ctx.setShadow(QPointF(0, 0.01 * w), 0.04 * w, QColor::fromRgbF(0, 0, 0, 0.5f));
