@@ -55,28 +55,17 @@ struct FrameExtractor::Impl {
         return entry && current->pkt_dts != AV_NOPTS_VALUE && entry->timestamp <= current->pkt_dts;
     }
 
-    // Puts the decoder at a key frame such that the first frame decoded
-    // starts at or before `ticks` (or is the clip's first frame).
     void seekBefore(int64_t ticks)
     {
-        int64_t target = ticks;
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            source.seek(target);
-            current.reset();
-            next.reset();
-            converted = false;
-            if (!advance())
-                return;
-            const int64_t first = pts(current);
-            if (first <= ticks)
-                return;
-            // Frames reordered around a key frame can start after the time
-            // sought: go back further.
-            const int64_t step = std::max<int64_t>(first - ticks, ff::ticksOf(1.0, base()));
-            if (target <= source.stream()->start_time && source.stream()->start_time != AV_NOPTS_VALUE)
-                return;
-            target -= step;
-        }
+        next.reset();
+        if (current)
+            spare = std::move(current);
+        ff::FramePtr frame = spare ? std::move(spare) : ff::makeFrame();
+        converted = false;
+        if (source.seekBefore(ticks, frame.get()))
+            current = std::move(frame);
+        else
+            spare = std::move(frame);
     }
 
     Frame deliver()

@@ -197,6 +197,27 @@ void VideoSource::seek(int64_t ticks)
     draining_ = false;
 }
 
+bool VideoSource::seekBefore(int64_t ticks, AVFrame* first)
+{
+    constexpr int attempts = 8;
+    const int64_t clipStart = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : INT64_MIN;
+    const int64_t second = std::max<int64_t>(1, ticksOf(1.0, stream_->time_base));
+    int64_t target = ticks;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        seek(target);
+        av_frame_unref(first);
+        if (!decode(first))
+            return false;
+        const int64_t shown = ptsOf(first);
+        // Key frames are found by decode time; frames reordered around one
+        // can start after the time sought: go back further.
+        if (shown <= ticks || target <= clipStart)
+            return true;
+        target -= std::max(shown - ticks, second);
+    }
+    return true;
+}
+
 QImage& Converter::takePicture(QSize size)
 {
     for (QImage& picture : pool_)

@@ -101,8 +101,10 @@ public:
 
     // The next decoded frame into `frame`; false after the last one.
     bool decode(AVFrame* frame);
-    // Moves to the key frame at or before `ticks` and empties the decoder.
-    void seek(int64_t ticks);
+    // Moves to a key frame from which the first frame decoded, put into
+    // `first`, starts at or before `ticks` (or is the first of the clip),
+    // and empties the decoder. False when nothing could be decoded.
+    bool seekBefore(int64_t ticks, AVFrame* first);
     // Presentation time of a decoded frame in stream ticks.
     static int64_t ptsOf(const AVFrame* frame);
 
@@ -113,6 +115,8 @@ private:
     PacketPtr packet_;
     Info info_;
     bool draining_ = false;
+
+    void seek(int64_t ticks);
 };
 
 // Turns decoded frames into upright BGRA pictures of a chosen size. Keeps its

@@ -58,9 +58,16 @@ struct FrameReader::Impl {
     void start()
     {
         started = true;
-        if (options.start > 0)
-            source.seek(startTicks);
         ff::FramePtr candidate;
+        if (options.start > 0) {
+            candidate = spare ? std::move(spare) : ff::makeFrame();
+            if (!source.seekBefore(startTicks, candidate.get()))
+                return;
+            if (ff::VideoSource::ptsOf(candidate.get()) > startTicks) {
+                queue.push_back(std::move(candidate));
+                return;
+            }
+        }
         while (ff::FramePtr frame = decodeOne()) {
             if (ff::VideoSource::ptsOf(frame.get()) <= startTicks) {
                 if (candidate)

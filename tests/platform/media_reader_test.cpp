@@ -66,7 +66,8 @@ TEST_F(MediaClip, ReaderRangeAndReducedSize)
         {0.13, 0.30, 0, 3, 7, {64, 48}},      // starts with the frame shown at 0.13 s
         {0.12, 0.32, 32, 3, 7, {32, 24}},     // a frame starting at the end is left out
         {1.5, 100, 0, 37, frames - 1, {64, 48}},
-        {9.97, 100, 0, 249, frames - 1, {64, 48}},  // just before the second key frame
+        {5.08, 5.2, 0, 127, 129, {64, 48}},  // just before a key frame (the encoder put one at 128)
+        {9.97, 100, 0, 249, frames - 1, {64, 48}},
         {-1, 0.05, 0, 0, 1, {64, 48}},
     };
     for (const auto& c : cases) {
