@@ -1,3 +1,4 @@
+#include "render/board_inset.h"
 #include "selftest/sample_freeze.h"
 #include "selftest/sample_match.h"
 
@@ -7,6 +8,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,35 @@ TEST(SampleMatch, CalibrationAndFreezeSitOnThePlayers)
         copy.id = pause.drawings[i].id;
         EXPECT_EQ(copy, pause.drawings[i]);
     }
+}
+
+TEST(SampleMatch, SampleFontGoesToEveryDrawingButTheHighlight)
+{
+    const std::vector<std::pair<const char*, std::string>> cases{{nullptr, ""}, {"", ""}, {"Lato-Black", "Lato-Black"}};
+    for (const auto& [value, font] : cases) {
+        if (value) {
+            setenv("SAMPLE_FONT", value, 1);
+        } else {
+            unsetenv("SAMPLE_FONT");
+        }
+        const Pause pause = DevTools::samplePause(2);
+        EXPECT_EQ(pause.drawings[0].font, "");
+        for (std::size_t i = 1; i < pause.drawings.size(); ++i) {
+            EXPECT_EQ(pause.drawings[i].font, font) << "drawing " << i;
+        }
+    }
+    unsetenv("SAMPLE_FONT");
+}
+
+TEST(SampleMatch, SampleBoardIsABoardOfOneMove)
+{
+    const auto board = BoardInset::decode(DevTools::sampleBoardJSON);
+    ASSERT_TRUE(board.has_value());
+    EXPECT_EQ(board->title, "High press");
+    ASSERT_TRUE(board->pieces && board->marks && board->steps);
+    EXPECT_EQ(board->pieces->size(), 8u);
+    EXPECT_EQ(board->marks->size(), 3u);
+    EXPECT_EQ(board->steps->size(), 2u);
 }
 
 TEST(SampleMatch, PeopleArePaintedFarTouchlineFirstAndAtTheirFeet)

@@ -1,0 +1,70 @@
+#include "model/failure.h"
+#include "selftest/still_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratch(const std::string& name)
+{
+    const char* root = std::getenv("BV_TEST_TMP");
+    fs::path folder = fs::path(root ? root : fs::temp_directory_path().string()) / "selftest-still-pictures" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::set<std::string> names(const fs::path& folder)
+{
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        found.insert(entry.path().filename().string());
+    }
+    return found;
+}
+
+TEST(StillPictures, WriteTheirFilesAndReplaceThemOnASecondRun)
+{
+    const fs::path folder = scratch("style");
+    for (int run = 0; run < 2; ++run) {
+        DevTools::styleTest(folder / "style.png");
+        EXPECT_EQ(names(folder), (std::set<std::string>{"style.png", "test-logo.png"}));
+        EXPECT_EQ(QImage(QString::fromStdString((folder / "style.png").string())).size(), QSize(1280, 720));
+    }
+
+    const fs::path shots = scratch("shots") / "not" / "there" / "yet";
+    DevTools::marketingShots(shots);
+    EXPECT_EQ(names(shots), (std::set<std::string>{"vell-finish.jpg", "vell-move.jpg", "vell-words.jpg"}));
+    for (const std::string& name : names(shots)) {
+        EXPECT_EQ(QImage(QString::fromStdString((shots / name).string())).size(), QSize(1280, 720)) << name;
+    }
+}
+
+TEST(StillPictures, SayWhenAPictureCouldNotBeWritten)
+{
+    const fs::path blocked = scratch("blocked") / "file";
+    std::FILE* f = std::fopen(blocked.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    // A plain file where the folder should be: nothing can be written inside it.
+    EXPECT_THROW(DevTools::renderTest(blocked / "freeze.png", std::nullopt), Exporter::Failure);
+    EXPECT_THROW(DevTools::styleTest(blocked / "style.png"), Exporter::Failure);
+    try {
+        DevTools::marketingShots(blocked / "shots");
+        ADD_FAILURE() << "the shots were reported as written";
+    } catch (const Exporter::Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Couldn't write vell-move.jpg, vell-words.jpg, vell-finish.jpg in " +
+                                                   (blocked / "shots").string() + ".");
+    }
+}
+
+} // namespace
