@@ -72,3 +72,25 @@ TEST(SystemPasteboard, CarriesADrawingFromOneEditorToAnother)
     EXPECT_EQ(pasted->text, "4");
     EXPECT_NE(pasted->id, ring.id);
 }
+
+TEST(VideoPlayer, PreviewHoldsAndRunsToTheEnd)
+{
+    Settings::setTesting(true);
+    Editor editor;
+    editor.openClip(fakes::clip(25, 20));
+    editor.mutate(std::nullopt, [](Project& p) { p.pauses.emplace_back(0.4, 0.2); });
+    std::vector<double> clocks;
+    editor.onChange = [&] {
+        if (editor.previewClock()) {
+            clocks.push_back(*editor.previewClock());
+        }
+    };
+    editor.startPreview();
+    ASSERT_TRUE(fakes::waitFor([&] { return !clocks.empty(); }));
+    EXPECT_DOUBLE_EQ(editor.time(), 0.4);
+    ASSERT_TRUE(fakes::waitFor([&] { return !editor.playing(); }));
+    EXPECT_TRUE(std::is_sorted(clocks.begin(), clocks.end()));
+    EXPECT_LT(clocks.back(), 0.2);
+    EXPECT_NEAR(editor.time(), 0.76, 1e-9);  // one frame before the end
+    EXPECT_FALSE(editor.previewClock());
+}
