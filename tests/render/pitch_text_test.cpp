@@ -1,9 +1,12 @@
 #include "render/pitch_text.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "model/drawing.h"
 #include "platform/graphics_context.h"
+#include "render/labels.h"
 #include "render/render_fixtures.h"
 
 namespace {
@@ -139,6 +142,36 @@ TEST(PitchText, PaintedFlatAndStanding)
     // The shadow lies flat on the grass on the letters' top side, 0.6 of their height long.
     EXPECT_NEAR(fixtures::at(shadow, s.center().x(), 300 - 0.3 * s.height()).alpha(), 0.32 * 255, 3);
     EXPECT_EQ(fixtures::at(shadow, s.center().x(), 300 - 0.7 * s.height()).alpha(), 0);
+}
+
+TEST(PitchText, CanvasAndExportPaintAtTheSameTime)
+{
+    // Several threads lay out the same and different texts through the
+    // shared outline and logo caches; each must paint what one thread alone paints.
+    const auto paint = [](int variant) {
+        QImage image = fixtures::canvas(300, 200);
+        gfx::Context ctx(image);
+        const auto small = fixtures::topDown(300, 200, 5);
+        Drawing d = pitchText("Both " + std::to_string(variant % 3), 1, variant % 2 ? "standing" : "flat");
+        for (int i = 0; i < 10; ++i) {
+            Renderer::paintedText(ctx, small, d, 1);
+            Renderer::standingText(ctx, small, d, 1, false);
+            Renderer::label(ctx, small, "Tag", {150, 40}, 14, "#ffe14d", "", "", "/no/such/logo.png");
+        }
+        return image;
+    };
+    // Threads first, so that they fill the caches at the same time.
+    std::vector<QImage> together(6);
+    std::vector<std::thread> threads;
+    for (int v = 0; v < 6; ++v)
+        threads.emplace_back([&, v] { together[v] = paint(v); });
+    for (auto& t : threads)
+        t.join();
+    std::vector<QImage> alone;
+    for (int v = 0; v < 6; ++v)
+        alone.push_back(paint(v));
+    for (int v = 0; v < 6; ++v)
+        EXPECT_EQ(together[v], alone[v]) << v;
 }
 
 }
