@@ -199,7 +199,7 @@ void interleave(AVFormatContext* output, NextVideo nextVideo, NextAudio nextAudi
 Pcm decodeAudio(const std::filesystem::path& file, int rate, int channels)
 {
     ff::InputPtr input = ff::openInput(file);
-    const int index = ff::check(av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0));
+    const int index = ff::firstStream(input.get(), AVMEDIA_TYPE_AUDIO);
     AVStream* stream = input->streams[index];
     for (unsigned i = 0; i < input->nb_streams; ++i)
         if (int(i) != index)
@@ -305,7 +305,7 @@ public:
     explicit VideoCopy(const std::filesystem::path& file)
         : input_(ff::openInput(file)), held_(ff::makePacket()), read_(ff::makePacket())
     {
-        index_ = ff::check(av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0));
+        index_ = ff::firstStream(input_.get(), AVMEDIA_TYPE_VIDEO);
         for (unsigned i = 0; i < input_->nb_streams; ++i)
             if (int(i) != index_)
                 input_->streams[i]->discard = AVDISCARD_ALL;

@@ -70,6 +70,16 @@ OutputPtr openOutput(const std::filesystem::path& file, const char* formatName)
     return format;
 }
 
+int firstStream(const AVFormatContext* format, AVMediaType type)
+{
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* s = format->streams[i];
+        if (s->codecpar->codec_type == type && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return int(i);
+    }
+    fail(AVERROR_STREAM_NOT_FOUND);
+}
+
 int rotationOf(const AVStream* stream)
 {
     const auto* matrix = reinterpret_cast<const int32_t*>(
@@ -89,12 +99,10 @@ Info infoOf(const AVFormatContext* format)
     const AVStream* video = nullptr;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* s = format->streams[i];
-        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            if (!video)
-                video = s;
-        } else if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            video = video ? video : s;
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
             info.hasAudio = true;
-        }
         if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
             info.duration = std::max(info.duration, s->duration * av_q2d(s->time_base));
     }
@@ -146,7 +154,7 @@ double secondsOf(int64_t ticks, AVRational timeBase)
 VideoSource::VideoSource(const std::filesystem::path& file)
     : format_(openInput(file)), packet_(makePacket())
 {
-    const int index = check(av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0));
+    const int index = firstStream(format_.get(), AVMEDIA_TYPE_VIDEO);
     stream_ = format_->streams[index];
     for (unsigned i = 0; i < format_->nb_streams; ++i)
         if (int(i) != index)

@@ -78,6 +78,10 @@ InputPtr openInput(const std::filesystem::path& file);
 // Makes an output context for the file's extension and opens the file.
 OutputPtr openOutput(const std::filesystem::path& file, const char* format = nullptr);
 
+// Index of the first stream of a kind (cover pictures are not video).
+// Throws media::Error when there is none.
+int firstStream(const AVFormatContext* format, AVMediaType type);
+
 // Clockwise display rotation of a stream, in quarter turns as degrees.
 int rotationOf(const AVStream* stream);
 Info infoOf(const AVFormatContext* format);
