@@ -183,4 +183,49 @@ TEST(TacticsDraw, PaintsTheBoardWithADotPerPlayer)
     EXPECT_GT(green.green(), green.red() + 40);
 }
 
+namespace flat {
+
+QImage board(const Renderer::Scene& base, const Pause& pause, const std::vector<Drawing>& drawings)
+{
+    QImage picture(base.size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::black);
+    std::vector<Renderer::Item> items;
+    for (const Drawing& d : drawings) {
+        items.push_back({&d, 1});
+    }
+    gfx::Context ctx(picture);
+    Tactics::draw(ctx, nullptr, base, pause, 1, items);
+    return picture;
+}
+
+TEST(TacticsDraw, LaysEveryDrawingFlatOnTheBoard)
+{
+    const QSizeF size(640, 360);
+    const auto base = synthetic::standardScene(size);
+    const auto at = [&](double x, double y) {
+        const QPointF p = *base.pixel(Pt{x, y});
+        return Pt{p.x() / size.width(), p.y() / size.height()};
+    };
+    Drawing lofted(Kind::arrow, "#ff4d4d", {at(90, 20), at(100, 40)});
+    lofted.height = 4;
+    Drawing wall(Kind::chain, "#3fa9ff", {at(92, 25), at(96, 45)});
+    wall.style = "wall";
+    wall.height = 2;
+    Drawing standing(Kind::pitchText, "#ffffff", {at(95, 34)}, "PRESS");
+    standing.style = "standing";
+
+    const Pause pause(0);
+    const QImage empty = board(base, pause, {});
+    for (const Drawing& tall : {lofted, wall, standing}) {
+        Drawing laid = tall;
+        laid.height = 0;
+        laid.style = tall.kind == Kind::chain ? "line" : tall.kind == Kind::pitchText ? "flat" : tall.style;
+        const QImage flatBoard = board(base, pause, {laid});
+        EXPECT_NE(flatBoard, empty) << tall.kind.rawValue();
+        EXPECT_EQ(board(base, pause, {tall}), flatBoard) << tall.kind.rawValue();
+    }
+}
+
+} // namespace flat
+
 } // namespace
