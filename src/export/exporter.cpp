@@ -1,0 +1,364 @@
+#include "export/exporter.h"
+
+#include "editor/composition.h"
+#include "export/sound.h"
+#include "export/timeline.h"
+#include "model/failure.h"
+#include "model/uuid.h"
+#include "platform/graphics_context.h"
+#include "platform/media_error.h"
+#include "platform/media_reader.h"
+#include "platform/media_writer.h"
+#include "render/finish.h"
+#include "render/grass_mask.h"
+#include "render/renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace Exporter {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string described(const std::string& sentence, const std::exception& error)
+{
+    const std::string detail = error.what();
+    return sentence + " (" + (detail.empty() ? "unknown error" : detail) + ").";
+}
+
+// Hidden files the export writes beside its target. Whatever is still there
+// when the export ends, however it ends, is removed.
+class TemporaryFiles {
+public:
+    explicit TemporaryFiles(fs::path folder) : folder_(std::move(folder)) {}
+    ~TemporaryFiles()
+    {
+        for (const fs::path& file : files_) {
+            std::error_code ignored;  // a file never created, or already moved to the target
+            fs::remove(file, ignored);
+        }
+    }
+    TemporaryFiles(const TemporaryFiles&) = delete;
+    TemporaryFiles& operator=(const TemporaryFiles&) = delete;
+
+    fs::path make()
+    {
+        files_.push_back(folder_ / ("." + Uuid::make().string() + ".mp4"));
+        return files_.back();
+    }
+
+private:
+    fs::path folder_;
+    std::vector<fs::path> files_;
+};
+
+bool sameFile(const fs::path& a, const fs::path& b)
+{
+    std::error_code error;
+    return fs::equivalent(a, b, error);
+}
+
+// Nearest whole frame, halves away from zero.
+std::int64_t frameIndex(double seconds, double fps)
+{
+    return std::llround(seconds * fps);
+}
+
+// The frame loop: takes the clip's frames in order and writes, for each, the
+// held frames of every pause frozen on it, then the frame itself (slowed,
+// with drawings over it, with the logo, or as decoded). Output times are
+// counted in whole frames, so every written frame lies on the 1/fps grid.
+class FrameLoop {
+public:
+    FrameLoop(const Project& project, std::vector<Pause> pauses, const media::Info& info,
+              media::VideoWriter& writer, const Progress& progress, std::stop_token stop)
+        : project_(project),
+          pauses_(std::move(pauses)),
+          fps_(info.fps),
+          half_(0.5 / info.fps),
+          duration_(info.duration),
+          size_(info.size),
+          writer_(writer),
+          progress_(progress),
+          stop_(std::move(stop)),
+          estimate_(progressEstimate(project, info.duration)),
+          logo_(project.logoCorner != "off" && !project.logo.empty())
+    {
+        for (QImage& canvas : canvases_) {
+            canvas = QImage(size_, QImage::Format_ARGB32_Premultiplied);
+            if (canvas.isNull()) {
+                throw Failure("Ran out of memory while exporting.");
+            }
+        }
+    }
+
+    void run(media::FrameReader& reader)
+    {
+        while (true) {
+            std::optional<media::Frame> frame;
+            try {
+                frame = reader.next();
+            } catch (const media::Error& error) {
+                throw Failure(described("Reading the video failed", error));
+            }
+            if (!frame) {
+                return;
+            }
+            const double t = frame->time;
+            while (next_ < pauses_.size() && pauses_[next_].time < t + half_) {
+                freeze(pauses_[next_], frame->image, t);
+                ++next_;
+            }
+            step(frame->image, t);
+        }
+    }
+
+    std::vector<Freeze> freezes;
+    std::vector<Hold> holds;
+
+private:
+    void freeze(const Pause& pause, const QImage& picture, double t)
+    {
+        const std::optional<QImage> mask = GrassMask::make(picture);
+        const int n = heldFrames(pause, fps_);
+        // Held frames never share a time stamp with a frame already written,
+        // even when the clip's own time stamps stall.
+        const std::int64_t first = std::max(offset_ + frameIndex(t, fps_), last_ + 1);
+        // Once the drawings have come in, the held picture stays the same for
+        // a while: a run of equal frames is converted for the encoder once.
+        media::VideoWriter::Held held;
+        for (int k = 0; k < n; ++k) {
+            QImage& canvas = canvases_[k % 2];
+            {
+                gfx::Context ctx(canvas);
+                Renderer::draw(ctx, &picture, sizeF(), pause, mask ? &*mask : nullptr, k / fps_, std::nullopt,
+                               project_.broadcast(), &project_, true, false);
+            }
+            checkStop();
+            const bool same = k > 0 && canvas == canvases_[(k + 1) % 2];
+            try {
+                if (!same) {
+                    held = {};
+                    writer_.write(canvas, time(first + k));
+                } else {
+                    if (held.isNull()) {
+                        held = writer_.hold(canvas);
+                    }
+                    writer_.write(held, time(first + k));
+                }
+            } catch (const media::Error& error) {
+                throw Failure(described("Couldn't write a frame", error));
+            }
+            report(first + k);
+        }
+        freezes.push_back(freezeRecord(pause, time(first), n, fps_));
+        holds.push_back({pause.time, (n + slowExtra_) / fps_});
+        last_ = first + n - 1;
+        offset_ += n;
+        slowExtra_ = 0;
+        previous_ = QImage();
+    }
+
+    void step(const QImage& picture, double t)
+    {
+        const std::int64_t at = offset_ + frameIndex(t, fps_);
+        if (at <= last_) {
+            return;  // time stamps that do not increase
+        }
+        const std::optional<Pause> overlay = overlays(project_, t, fps_, duration_);
+        const std::optional<double> speed = project_.slowSpeed(t, fps_);
+        if (speed) {
+            slowIn(picture, overlay, *speed, at);
+            return;
+        }
+        if (overlay) {
+            const std::optional<QImage> mask = GrassMask::make(picture);
+            paint([&](gfx::Context& ctx) {
+                Renderer::draw(ctx, &picture, sizeF(), *overlay, mask ? &*mask : nullptr, std::nullopt,
+                               std::nullopt, project_.broadcast(), &project_, false, false);
+            });
+            append(canvases_[0], at);
+        } else if (!logo_) {
+            append(picture, at);
+        } else {
+            paint([&](gfx::Context& ctx) {
+                Renderer::image(ctx, picture, sizeF());
+                Finish::bug(ctx, sizeF(), &project_);
+            });
+            append(canvases_[0], at);
+        }
+        last_ = at;
+        report(at);
+    }
+
+    // One source frame shown several times while the clip slows into a pause,
+    // cross-fading from the previous slowed frame.
+    void slowIn(const QImage& picture, const std::optional<Pause>& overlay, double speed, std::int64_t at)
+    {
+        const SlowInStep slow = slowInStep(speed, carry_);
+        std::optional<QImage> mask;
+        if (overlay) {
+            mask = GrassMask::make(picture);
+        }
+        for (int j = 1; j <= slow.count; ++j) {
+            paint([&](gfx::Context& ctx) {
+                const double blend = double(j) / slow.count;
+                if (!previous_.isNull() && blend < 1) {
+                    Renderer::image(ctx, previous_, sizeF());
+                    ctx.save();
+                    ctx.setAlpha(blend);
+                    Renderer::image(ctx, picture, sizeF());
+                    ctx.restore();
+                } else {
+                    Renderer::image(ctx, picture, sizeF());
+                }
+                if (overlay) {
+                    Renderer::draw(ctx, nullptr, sizeF(), *overlay, mask ? &*mask : nullptr, std::nullopt,
+                                   std::nullopt, project_.broadcast(), &project_, false, false);
+                } else {
+                    Finish::bug(ctx, sizeF(), &project_);
+                }
+            });
+            append(canvases_[0], at + j - 1);
+        }
+        previous_ = picture;
+        last_ = at + slow.count - 1;
+        report(at);
+        slowExtra_ += slow.count - 1;
+        offset_ += slow.count - 1;
+        carry_ = slow.carry;
+    }
+
+    template <typename Painting>
+    void paint(const Painting& painting)
+    {
+        gfx::Context ctx(canvases_[0]);
+        painting(ctx);
+    }
+
+    void append(const QImage& image, std::int64_t frame)
+    {
+        checkStop();
+        try {
+            writer_.write(image, time(frame));
+        } catch (const media::Error& error) {
+            throw Failure(described("Couldn't write a frame", error));
+        }
+    }
+
+    void checkStop() const
+    {
+        if (stop_.stop_requested()) {
+            throw Cancelled();
+        }
+    }
+
+    void report(std::int64_t frame) const
+    {
+        if (progress_) {
+            progress_(std::min(0.99, time(frame) / estimate_));
+        }
+    }
+
+    double time(std::int64_t frame) const { return double(frame) / fps_; }
+    QSizeF sizeF() const { return QSizeF(size_); }
+
+    const Project& project_;
+    const std::vector<Pause> pauses_;
+    const double fps_;
+    const double half_;
+    const double duration_;
+    const QSize size_;
+    media::VideoWriter& writer_;
+    const Progress& progress_;
+    const std::stop_token stop_;
+    const double estimate_;
+    const bool logo_;
+
+    // Drawn frames are painted into these and handed to the writer, which
+    // converts them before the next one is painted; held frames alternate
+    // between the two so each can be compared with the one before.
+    std::array<QImage, 2> canvases_;
+    std::size_t next_ = 0;         // the first pause not frozen yet
+    std::int64_t offset_ = 0;      // frames added by freezes and slow-in
+    std::int64_t slowExtra_ = 0;   // frames added by slow-in since the last freeze
+    double carry_ = 0;             // part of a frame carried between slowed frames
+    std::int64_t last_ = -1;       // the last frame written
+    QImage previous_;              // the previous slowed source picture
+};
+
+} // namespace
+
+std::vector<Freeze> exportClip(const Project& project, const fs::path& target, const Progress& progress,
+                               std::stop_token stop)
+{
+    checkPauses(project.pauses);
+    const fs::path clip = project.clipURL();
+
+    media::Info info;
+    try {
+        info = media::probe(clip);
+    } catch (const media::Error& error) {
+        throw Failure(described("Couldn't read this video", error));
+    }
+    if (!info.hasVideo) {
+        throw Failure("This file has no video picture.");
+    }
+    if (sameFile(clip, target)) {
+        throw Failure("The export can't replace the clip it is made from; choose another file.");
+    }
+
+    std::vector<Pause> pauses = project.pauses;
+    std::stable_sort(pauses.begin(), pauses.end(), [](const Pause& a, const Pause& b) { return a.time < b.time; });
+    const bool withSound = project.keepSound && info.hasAudio;
+
+    TemporaryFiles temporary(target.parent_path());
+    const fs::path video = temporary.make();
+
+    std::optional<media::FrameReader> reader;
+    try {
+        reader.emplace(clip);
+    } catch (const media::Error& error) {
+        throw Failure(described("Couldn't read this video", error));
+    }
+    std::optional<media::VideoWriter> writer;
+    try {
+        writer.emplace(video, info.size, info.fps);
+    } catch (const media::Error& error) {
+        throw Failure(described("Couldn't write the export", error));
+    }
+
+    FrameLoop loop(project, std::move(pauses), info, *writer, progress, stop);
+    loop.run(*reader);
+    reader.reset();
+    try {
+        writer->finish();
+    } catch (const media::Error& error) {
+        throw Failure(described("Saving the export failed", error));
+    }
+    writer.reset();
+
+    fs::path finished = video;
+    if (withSound) {
+        finished = temporary.make();
+        addSound(clip, info.duration, loop.holds, video, finished);
+    }
+    std::error_code error;
+    fs::rename(finished, target, error);
+    if (error) {
+        throw Failure("Couldn't save the export there (" + error.message() + ").");
+    }
+    if (progress) {
+        progress(1.0);
+    }
+    return std::move(loop.freezes);
+}
+
+} // namespace Exporter

@@ -1,0 +1,397 @@
+#include "export/exporter.h"
+
+#include "model/failure.h"
+#include "platform/media_audio.h"
+#include "platform/media_info.h"
+#include "platform/media_reader.h"
+#include "support/clip_maker.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double fps = 25;
+const QSize clipSize{160, 90};
+
+fs::path scratch(const std::string& name)
+{
+    const char* root = std::getenv("BV_TEST_TMP");
+    const fs::path folder = fs::path(root ? root : fs::temp_directory_path().string()) / "export" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// A 1 s clip of 25 frames, each showing its index.
+fs::path makeClip(const fs::path& folder, double toneHz = 0, int rotation = 0, QSize size = clipSize)
+{
+    const fs::path file = folder / "clip.mp4";
+    ClipMaker::make(file, {size, fps, 25, toneHz, rotation});
+    return file;
+}
+
+struct Output {
+    media::Info info;
+    std::vector<int> indices;  // -1 for a picture that shows no index
+    std::vector<double> times;
+};
+
+Output readBack(const fs::path& file)
+{
+    Output out;
+    out.info = media::probe(file);
+    media::FrameReader reader(file);
+    while (auto frame = reader.next()) {
+        out.indices.push_back(ClipMaker::indexOf(frame->image));
+        out.times.push_back(frame->time);
+    }
+    return out;
+}
+
+// The source index shown at each output frame: `runs` of (index, repeat).
+std::vector<int> sequence(std::initializer_list<std::pair<int, int>> runs)
+{
+    std::vector<int> out;
+    for (auto [index, count] : runs) {
+        out.insert(out.end(), count, index);
+    }
+    return out;
+}
+
+std::vector<int> upTo(int from, int to)
+{
+    std::vector<int> out;
+    for (int k = from; k <= to; ++k) {
+        out.push_back(k);
+    }
+    return out;
+}
+
+std::vector<int> joined(std::initializer_list<std::vector<int>> parts)
+{
+    std::vector<int> out;
+    for (const auto& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+void expectOnGrid(const Output& out)
+{
+    for (std::size_t k = 0; k < out.times.size(); ++k) {
+        ASSERT_NEAR(out.times[k], k / fps, 1e-4) << "frame " << k;
+    }
+}
+
+void expectFreezes(const std::vector<Exporter::Freeze>& actual, const std::vector<Exporter::Freeze>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE("freeze " + std::to_string(i));
+        EXPECT_NEAR(actual[i].at, expected[i].at, 1e-9);
+        EXPECT_NEAR(actual[i].hold, expected[i].hold, 1e-9);
+        EXPECT_NEAR(actual[i].end, expected[i].end, 1e-9);
+    }
+}
+
+// Names in the folder other than the clip and the target.
+std::vector<std::string> leftovers(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "clip.mp4" && name != "export.mp4") {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+TEST(Export, PausesFreezeOnTheirFrames)
+{
+    const fs::path folder = scratch("pauses");
+    const fs::path clip = makeClip(folder);
+    const fs::path target = folder / "export.mp4";
+    {
+        std::ofstream earlier(target);
+        earlier << "an earlier export";
+    }
+
+    struct Case {
+        const char* name;
+        std::vector<Pause> pauses;
+        std::vector<int> indices;
+        std::vector<Exporter::Freeze> freezes;
+    };
+    const Case cases[] = {
+        {"plain pause", {Pause(0.4, 0.6)}, joined({upTo(0, 9), sequence({{10, 16}}), upTo(11, 24)}), {{0.4, 0.9, 1.0}}},
+        {"just before a frame's half", {Pause(0.419, 0.2)}, joined({upTo(0, 9), sequence({{10, 6}}), upTo(11, 24)}),
+         {{0.4, 0.5, 0.6}}},
+        {"just after a frame's half", {Pause(0.421, 0.2)}, joined({upTo(0, 10), sequence({{11, 6}}), upTo(12, 24)}),
+         {{0.44, 0.54, 0.64}}},
+        {"before the clip", {Pause(-1, 0.2)}, joined({sequence({{0, 6}}), upTo(1, 24)}), {{0, 0.1, 0.2}}},
+        {"beyond the clip", {Pause(5, 1)}, upTo(0, 24), {}},
+        {"stored out of order", {Pause(0.8, 0.2), Pause(0.2, 0.2)},
+         joined({upTo(0, 4), sequence({{5, 6}}), upTo(6, 19), sequence({{20, 6}}), upTo(21, 24)}),
+         {{0.2, 0.3, 0.4}, {1.0, 1.1, 1.2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project project(clip.string());
+        project.pauses = c.pauses;
+        std::vector<double> progress;
+        const auto freezes = Exporter::exportClip(project, target, [&](double p) { progress.push_back(p); });
+
+        expectFreezes(freezes, c.freezes);
+        const Output out = readBack(target);
+        EXPECT_EQ(out.indices, c.indices);
+        expectOnGrid(out);
+        EXPECT_EQ(out.info.size, clipSize);
+        EXPECT_FALSE(out.info.hasAudio);
+
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), 1.0);
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        EXPECT_LE(progress[progress.size() - 2], 0.99);
+    }
+    EXPECT_TRUE(leftovers(folder).empty());
+}
+
+TEST(Export, TwoPausesAtOneTimeHoldOneAfterTheOther)
+{
+    const fs::path folder = scratch("two-pauses");
+    const fs::path clip = makeClip(folder);
+    Project project(clip.string());
+    Pause zoomed(0.4, 0.5);
+    zoomed.zoom = 1.5;
+    Pause tactics(0.4, 2);
+    tactics.tactics = true;
+    project.pauses = {zoomed, tactics};
+
+    const auto freezes = Exporter::exportClip(project, folder / "export.mp4");
+
+    // 13 held frames (12.5 rounded up), too short for the zoom-out, then 50.
+    expectFreezes(freezes, {{0.4, 0.4, 0.92}, {0.92, 1.92, 2.92}});
+    const Output out = readBack(folder / "export.mp4");
+    ASSERT_EQ(out.indices.size(), 25u + 13 + 50);
+    expectOnGrid(out);
+    EXPECT_EQ(std::vector<int>(out.indices.begin(), out.indices.begin() + 10), upTo(0, 9));
+    EXPECT_EQ(std::vector<int>(out.indices.end() - 15, out.indices.end()), upTo(10, 24));
+}
+
+TEST(Export, SlowInStretchesTheFramesBeforeAPause)
+{
+    const fs::path folder = scratch("slow-in");
+    const fs::path clip = makeClip(folder);
+    Project project(clip.string());
+    project.slowIn = true;
+    project.pauses = {Pause(0.6, 0.4)};
+
+    const auto freezes = Exporter::exportClip(project, folder / "export.mp4");
+
+    // The frames 0.04 s to 0.56 s before the pause are shown 1, 1, 1, 1, 1, 2,
+    // 1, 2, 2, 1, 2, 3, 2 and 3 times: 9 frames more.
+    expectFreezes(freezes, {{0.96, 1.26, 1.36}});
+    const Output out = readBack(folder / "export.mp4");
+    EXPECT_EQ(out.indices.size(), 25u + 9 + 10);
+    expectOnGrid(out);
+    EXPECT_EQ(std::vector<int>(out.indices.end() - 20, out.indices.end()), joined({sequence({{15, 11}}), upTo(16, 24)}));
+}
+
+double peak(const media::Pcm& sound, double from, double to)
+{
+    float largest = 0;
+    const long first = std::lround(from * sound.rate) * sound.channels;
+    const long last = std::min<long>(std::lround(to * sound.rate) * sound.channels, long(sound.samples.size()));
+    for (long i = first; i < last; ++i) {
+        largest = std::max(largest, std::abs(sound.samples[i]));
+    }
+    return largest;
+}
+
+TEST(Export, SoundFallsSilentDuringAHold)
+{
+    const fs::path folder = scratch("sound");
+    const fs::path clip = makeClip(folder, 440);
+    Project project(clip.string());
+    project.pauses = {Pause(0.4, 0.6)};
+
+    Exporter::exportClip(project, folder / "export.mp4");
+
+    const Output out = readBack(folder / "export.mp4");
+    EXPECT_TRUE(out.info.hasAudio);
+    EXPECT_EQ(out.indices, joined({upTo(0, 9), sequence({{10, 16}}), upTo(11, 24)}));
+    const media::Pcm sound = media::decodeAudio(folder / "export.mp4");
+    EXPECT_GT(sound.duration(), 1.5);
+    EXPECT_GT(peak(sound, 0.05, 0.35), 0.3);   // the tone before the pause
+    EXPECT_LT(peak(sound, 0.45, 0.95), 0.01);  // silent while frozen
+    EXPECT_GT(peak(sound, 1.05, 1.55), 0.3);   // and on again after it
+    EXPECT_TRUE(leftovers(folder).empty());
+}
+
+TEST(Export, NoSoundTrackWithoutSoundToKeep)
+{
+    struct Case {
+        const char* name;
+        double toneHz;
+        bool keepSound;
+    };
+    const Case cases[] = {{"clip without sound", 0, true}, {"sound not kept", 440, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = scratch(std::string("no-sound-") + (c.toneHz > 0 ? "kept" : "clip"));
+        Project project(makeClip(folder, c.toneHz).string());
+        project.keepSound = c.keepSound;
+        project.pauses = {Pause(0.2, 0.2)};
+        Exporter::exportClip(project, folder / "export.mp4");
+        const Output out = readBack(folder / "export.mp4");
+        EXPECT_FALSE(out.info.hasAudio);
+        EXPECT_EQ(out.indices.size(), 30u);
+        EXPECT_TRUE(leftovers(folder).empty());
+    }
+}
+
+TEST(Export, PortraitClipIsWrittenUpright)
+{
+    const fs::path folder = scratch("portrait");
+    // Stored as 160 by 96 and tagged to be shown turned a quarter.
+    const QSize portrait{96, 160};
+    Project project(makeClip(folder, 0, 90, portrait).string());
+    project.pauses = {Pause(0.2, 0.2)};
+    Exporter::exportClip(project, folder / "export.mp4");
+    const Output out = readBack(folder / "export.mp4");
+    EXPECT_EQ(out.info.size, portrait);
+    EXPECT_EQ(out.info.rotation, 0);
+    EXPECT_EQ(out.indices, joined({upTo(0, 4), sequence({{5, 6}}), upTo(6, 24)}));
+}
+
+TEST(Export, CancellingLeavesTheEarlierTargetAndNoFiles)
+{
+    const fs::path folder = scratch("cancel");
+    Project project(makeClip(folder, 440).string());
+    project.pauses = {Pause(0.4, 2)};
+    const fs::path target = folder / "export.mp4";
+    {
+        std::ofstream earlier(target);
+        earlier << "an earlier export";
+    }
+
+    std::stop_source stop;
+    double lastProgress = 0;
+    EXPECT_THROW(Exporter::exportClip(
+                     project, target,
+                     [&](double p) {
+                         lastProgress = p;
+                         if (p > 0.3) {
+                             stop.request_stop();
+                         }
+                     },
+                     stop.get_token()),
+                 Exporter::Cancelled);
+
+    EXPECT_LT(lastProgress, 0.4);  // stopped within a frame of the request
+    std::ifstream kept(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier export");
+    EXPECT_TRUE(leftovers(folder).empty());
+}
+
+TEST(Export, UnusableInputIsRefusedWithASentence)
+{
+    const fs::path folder = scratch("refused");
+    const fs::path clip = makeClip(folder);
+    const fs::path sound = folder / "sound.m4a";
+    media::Pcm tone;
+    tone.rate = 44100;
+    tone.samples.assign(44100 / 2, 0.25f);
+    media::writeAudio(tone, sound);
+    const fs::path text = folder / "notes.mp4";
+    std::ofstream(text) << "not a video";
+
+    struct Case {
+        const char* name;
+        fs::path clip;
+        fs::path target;
+        double pauseLength;
+        std::string sentence;  // the sentence, or its start up to the media layer's words
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"sound only", sound, folder / "a.mp4", 1, "This file has no video picture."},
+        {"not a media file", text, folder / "b.mp4", 1, "Couldn't read this video ("},
+        {"missing clip", folder / "gone.mp4", folder / "c.mp4", 1, "Couldn't read this video ("},
+        {"target is the clip", clip, clip, 1, "The export can't replace the clip it is made from; choose another file."},
+        {"freeze of no length", clip, folder / "d.mp4", nan, "A freeze in this clip has a time or length that can't be exported."},
+        {"endless freeze", clip, folder / "e.mp4", 1e15, "A freeze in this clip has a time or length that can't be exported."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project project(c.clip.string());
+        project.pauses = {Pause(0.2, c.pauseLength)};
+        try {
+            Exporter::exportClip(project, c.target);
+            ADD_FAILURE() << "the export went through";
+        } catch (const Exporter::Failure& failure) {
+            const std::string message = failure.what();
+            if (c.sentence.back() == '(') {
+                EXPECT_EQ(message.substr(0, c.sentence.size()), c.sentence);
+                EXPECT_EQ(message.substr(message.size() - 2), ").");
+            } else {
+                EXPECT_EQ(message, c.sentence);
+            }
+        }
+        if (c.target != c.clip) {
+            EXPECT_FALSE(fs::exists(c.target));
+        }
+    }
+    EXPECT_EQ(ClipMaker::indexOf(media::FrameReader(clip).next()->image), 0);  // the clip itself untouched
+    std::vector<std::string> names = leftovers(folder);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.mp4", "sound.m4a"}));
+}
+
+TEST(Export, CornerLogoIsOnPlayingFrames)
+{
+    const fs::path folder = scratch("logo");
+    const fs::path logo = folder / "logo.png";
+    QImage mark(40, 40, QImage::Format_ARGB32);
+    mark.fill(QColor(255, 0, 255));
+    ASSERT_TRUE(mark.save(QString::fromStdString(logo.string())));
+    Project project(makeClip(folder).string());
+    project.logo = logo.string();
+    project.logoCorner = "tr";
+
+    Exporter::exportClip(project, folder / "export.mp4");
+
+    media::FrameReader reader(folder / "export.mp4");
+    int frames = 0;
+    while (auto frame = reader.next()) {
+        ++frames;
+        const QImage& picture = frame->image;
+        bool magenta = false;
+        for (int y = 0; y < picture.height() / 3 && !magenta; ++y) {
+            for (int x = picture.width() * 2 / 3; x < picture.width() && !magenta; ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                magenta = c.red() > 200 && c.blue() > 200 && c.green() < 60;
+            }
+        }
+        EXPECT_TRUE(magenta) << "frame " << frames - 1;
+    }
+    EXPECT_EQ(frames, 25);
+}
+
+} // namespace
