@@ -1,13 +1,12 @@
 #include "render/board_inset.h"
 
 #include "model/pitch_model.h"
-#include "platform/fonts.h"
 #include "platform/graphics_context.h"
 #include "render/scene.h"
 #include "render/schedule.h"
+#include "render/text_line.h"
 
 #include <QColor>
-#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QString>
 
@@ -78,15 +77,10 @@ struct View {
 };
 
 // One line of text with its baseline origin at `origin`.
-void text(gfx::Context& ctx, const QString& line, const QFont& font, const QColor& colour, QPointF origin)
+void text(gfx::Context& ctx, const Renderer::TextLine& line, const QColor& colour, QPointF origin)
 {
-    const QFontMetricsF metrics(font);
-    const QRectF bounds = metrics.boundingRect(line).translated(origin).adjusted(-2, -2, 2, 2);
-    ctx.paint(bounds, [&](QPainter& painter) {
-        painter.setFont(font);
-        painter.setPen(colour);
-        painter.drawText(origin, line);
-    });
+    ctx.setFillColor(colour);
+    ctx.fillPath(line.path.translated(origin));
 }
 
 void paintMark(gfx::Context& ctx, const View& view, const Mark& mark)
@@ -210,9 +204,8 @@ void paintPiece(gfx::Context& ctx, const View& view, const Board& board, const P
     const QString label = QString::fromStdString(*piece.n);
     const auto characters = label.toUcs4().size();
     const double size = (characters <= 2 ? 1.05 : 0.8) * radius;
-    const QFont font = fonts::font(face, size);
-    const double width = QFontMetricsF(font).horizontalAdvance(label);
-    text(ctx, label, font, number, QPointF(at.x() - width / 2, at.y() + 0.35 * size));
+    const Renderer::TextLine line = Renderer::textLine(label, face, size);
+    text(ctx, line, number, QPointF(at.x() - line.width / 2, at.y() + 0.35 * size));
 }
 
 } // namespace
@@ -248,7 +241,8 @@ void draw(gfx::Context& ctx, const Drawing& drawing, double p, std::optional<dou
     const std::string& ownTitle = drawing.text.empty() ? board->title.value_or(std::string()) : drawing.text;
     const QString title = QString::fromStdString(ownTitle).toUpper();
     if (!title.isEmpty()) {
-        text(ctx, title, fonts::font(face, 0.55 * band), grey(1), QPointF(r.x() + 0.45 * band, r.y() + 0.68 * band));
+        text(ctx, Renderer::textLine(title, face, 0.55 * band), grey(1),
+             QPointF(r.x() + 0.45 * band, r.y() + 0.68 * band));
     }
     ctx.setFillColor(hexColour(drawing.color));
     ctx.fillRect(QRectF(r.x(), r.y() + band - 2, w, 2));
