@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -130,6 +131,44 @@ TEST(FinishBackground, BlurClampsEdgesAndIsCachedPerFramePicture)
     EXPECT_EQ(blurOnto(frame), first);
     // Another picture with those pixels is blurred afresh.
     EXPECT_EQ(blurOnto(frame.copy()).pixel(0, 0), 0xff0000ffu);
+}
+
+TEST(FinishBackground, CanvasAndExportPaintAtTheSameTime)
+{
+    // Two frames held at once, as when the canvas shows one freeze while an
+    // export paints another: every paint must match a paint made alone.
+    const QSize size(320, 180);
+    const auto scene = synthetic::standardScene(QSizeF(size));
+    std::vector<QImage> frames;
+    std::vector<Pause> pauses;
+    for (const QColor shirt : {QColor(210, 30, 40), QColor(30, 60, 210)}) {
+        QImage frame = synthetic::grassFrame(size);
+        const Pt foot = synthetic::paintPlayer(frame, scene, Pt{96, 30}, shirt);
+        frames.push_back(frame);
+        pauses.push_back(pauseOf(6, {Drawing(Kind::ring, "#ffffff", {foot})}));
+    }
+    const auto paint = [&](std::size_t i) {
+        QImage target = frames[i].copy();
+        gfx::Context ctx(target);
+        Finish::background(ctx, frames[i], QSizeF(size), pauses[i], "both", 2.0, &scene);
+        return target;
+    };
+    const std::vector<QImage> alone{paint(0), paint(1)};
+
+    std::vector<int> mismatches(2, 0);
+    std::vector<std::thread> painters;
+    for (std::size_t t = 0; t < 2; ++t) {
+        painters.emplace_back([&, t] {
+            for (int n = 0; n < 25; ++n) {
+                const std::size_t i = (t + n) % 2;
+                mismatches[t] += paint(i) != alone[i];
+            }
+        });
+    }
+    for (std::thread& painter : painters) {
+        painter.join();
+    }
+    EXPECT_EQ(mismatches, (std::vector<int>{0, 0}));
 }
 
 TEST(FinishTransition, FlashesWhiteThenCuts)
