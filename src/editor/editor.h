@@ -153,6 +153,8 @@ public:
     void step(int n);
 
     // ---- Preview
+    // While the video moves (playing() and no previewClock()) the picture to
+    // show is player().frame(); during a hold and when stopped it is image().
     media::Player& player() { return *player_; }
     const media::Player& player() const { return *player_; }
     bool playing() const { return playing_; }

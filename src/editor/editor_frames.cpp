@@ -50,18 +50,16 @@ void Editor::loadFrame(bool exact)
 
     QThreadPool::globalInstance()->start([source = frames_, latest = frameJob_, self = std::weak_ptr<Editor*>(self_),
                                           job, t, fps, exact, atPause, near = std::move(near)] {
-        if (*latest != job) {
-            return;  // a newer request came before this one started
-        }
-        media::Frame frame;
+        std::optional<media::Frame> decoded;
         try {
-            frame = source->extract(t, exact);
+            decoded = source->extract(t, exact, [&] { return *latest == job; });
         } catch (const media::Error&) {
             return;  // the previous picture stays up
         }
-        if (*latest != job) {
-            return;
+        if (!decoded || *latest != job) {
+            return;  // a newer request has come
         }
+        media::Frame& frame = *decoded;
         FrameResult result{job, t, atPause, frame.image, std::llround(frame.time * fps), std::nullopt};
         // A mask belongs to the frame that was decoded, which an inexact
         // request may have taken from a neighbour of the one asked for.

@@ -3,6 +3,7 @@
 #include "platform/media_extractor.h"
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -15,10 +16,15 @@ public:
 
     const media::Info& info() const { return extractor.info(); }
 
-    // The frame at t, exactly or within the extractor's tolerance. Throws media::Error.
-    media::Frame extract(double t, bool exact)
+    // The frame at t, exactly or within the extractor's tolerance; nothing when
+    // `wanted` says no once this job's turn has come (a newer request is
+    // waiting, so scrubbing never works through a backlog). Throws media::Error.
+    std::optional<media::Frame> extract(double t, bool exact, const std::function<bool()>& wanted)
     {
         std::lock_guard guard(lock);
+        if (!wanted()) {
+            return std::nullopt;
+        }
         return extractor.extract(t, exact);
     }
 
