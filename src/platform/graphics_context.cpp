@@ -1,6 +1,7 @@
 #include "platform/graphics_context.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -20,10 +21,6 @@ constexpr double sigmaPerBlur = 0.5;
 
 // Below this σ a shadow is only offset, not blurred.
 constexpr double minimumSigma = 0.3;
-
-// Larger shadows are blurred on a reduced copy: above this σ the copy is
-// shrunk so that its own σ stays about this size.
-constexpr double reducedSigma = 3.0;
 
 // Pixels of antialiasing fringe around any painted shape.
 constexpr double fringe = 2.0;
@@ -63,45 +60,177 @@ QImage alphaOf(const QImage& mask)
     return grey;
 }
 
+// Transparent scratch pictures, one buffer a slot and thread, reused: shadows
+// and mask clips need a few a paint, and fresh memory for each costs more than
+// the painting. A picture from a slot is valid until that slot is asked again.
+QImage scratch(int slot, QSize size)
+{
+    thread_local std::array<std::vector<quint32>, 3> buffers;
+    auto& buffer = buffers[std::size_t(slot)];
+    const std::size_t n = std::size_t(size.width()) * std::size_t(size.height());
+    if (buffer.size() < n)
+        buffer.resize(n);
+    std::fill_n(buffer.data(), n, 0u);
+    return QImage(reinterpret_cast<uchar*>(buffer.data()), size.width(), size.height(), size.width() * 4,
+                  QImage::Format_ARGB32_Premultiplied);
+}
+
+// One box blur of radius r along each row, zero beyond the ends.
+void boxRows(std::vector<int>& data, int w, int h, int r, std::vector<int>& line)
+{
+    const int width = 2 * r + 1;
+    line.resize(std::size_t(w));
+    for (int y = 0; y < h; ++y) {
+        int* row = data.data() + std::ptrdiff_t(y) * w;
+        int sum = 0;
+        for (int i = 0; i <= r && i < w; ++i)
+            sum += row[i];
+        for (int x = 0; x < w; ++x) {
+            line[std::size_t(x)] = sum;
+            if (x + r + 1 < w)
+                sum += row[x + r + 1];
+            if (x - r >= 0)
+                sum -= row[x - r];
+        }
+        for (int x = 0; x < w; ++x)
+            row[x] = (line[std::size_t(x)] + width / 2) / width;
+    }
+}
+
+// The same down every column, sweeping whole rows so memory is read in order.
+void boxColumns(std::vector<int>& data, int w, int h, int r, std::vector<int>& sums)
+{
+    const int width = 2 * r + 1;
+    std::vector<int> out(data.size());
+    sums.assign(std::size_t(w), 0);
+    for (int y = 0; y <= r && y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            sums[std::size_t(x)] += data[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+    for (int y = 0; y < h; ++y) {
+        int* o = out.data() + std::ptrdiff_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            o[x] = (sums[std::size_t(x)] + width / 2) / width;
+        if (y + r + 1 < h) {
+            const int* in = data.data() + std::ptrdiff_t(y + r + 1) * w;
+            for (int x = 0; x < w; ++x)
+                sums[std::size_t(x)] += in[x];
+        }
+        if (y - r >= 0) {
+            const int* gone = data.data() + std::ptrdiff_t(y - r) * w;
+            for (int x = 0; x < w; ++x)
+                sums[std::size_t(x)] -= gone[x];
+        }
+    }
+    data.swap(out);
+}
+
+// Three box blurs in each direction, close to a Gaussian of this σ; single
+// threaded, as shadows are many and small.
+void boxGaussian(std::vector<int>& alpha, int w, int h, double sigma)
+{
+    constexpr int passes = 3;
+    const double ideal = std::sqrt(12 * sigma * sigma / passes + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const double m = std::round((12 * sigma * sigma - passes * lower * lower - 4 * passes * lower - 3 * passes)
+                                / (-4 * lower - 4));
+    std::vector<int> scratch;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int r = ((pass < m ? lower : upper) - 1) / 2;
+        if (r <= 0)
+            continue;
+        boxRows(alpha, w, h, r, scratch);
+        boxColumns(alpha, w, h, r, scratch);
+    }
+}
+
+// Wide shadows are blurred on a copy reduced by a whole factor, so that the
+// cost stays that of a small blur; the result is stretched back bilinearly.
+constexpr double reduceAbove = 4.0;
+
+void gaussian(std::vector<int>& alpha, int w, int h, double sigma)
+{
+    if (sigma <= reduceAbove) {
+        boxGaussian(alpha, w, h, sigma);
+        return;
+    }
+    const int f = int(sigma / 2);
+    const int sw = (w + f - 1) / f;
+    const int sh = (h + f - 1) / f;
+    std::vector<int> small(std::size_t(sw) * std::size_t(sh), 0);
+    for (int y = 0; y < h; ++y) {
+        const int* in = alpha.data() + std::ptrdiff_t(y) * w;
+        int* out = small.data() + std::ptrdiff_t(y / f) * sw;
+        for (int x = 0, sx = 0, k = 0; x < w; ++x) {
+            out[sx] += in[x];
+            if (++k == f) {
+                k = 0;
+                ++sx;
+            }
+        }
+    }
+    for (int& v : small)
+        v /= f * f;
+    boxGaussian(small, sw, sh, sigma / f);
+    // Bilinear stretch back, weights in 1/256ths, column taps computed once.
+    struct Tap {
+        int x0, x1, w1;
+    };
+    std::vector<Tap> taps(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        const double u = (x + 0.5) / f - 0.5;
+        const int x0 = int(std::floor(u));
+        taps[std::size_t(x)] = {std::clamp(x0, 0, sw - 1), std::clamp(x0 + 1, 0, sw - 1), int((u - x0) * 256)};
+    }
+    for (int y = 0; y < h; ++y) {
+        const double v = (y + 0.5) / f - 0.5;
+        const int y0 = int(std::floor(v));
+        const int w1 = int((v - y0) * 256);
+        const int* top = small.data() + std::ptrdiff_t(std::clamp(y0, 0, sh - 1)) * sw;
+        const int* bottom = small.data() + std::ptrdiff_t(std::clamp(y0 + 1, 0, sh - 1)) * sw;
+        int* out = alpha.data() + std::ptrdiff_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const Tap& t = taps[std::size_t(x)];
+            const int a = top[t.x0] * (256 - t.w1) + top[t.x1] * t.w1;
+            const int b = bottom[t.x0] * (256 - t.w1) + bottom[t.x1] * t.w1;
+            out[x] = (a * (256 - w1) + b * w1 + 32768) >> 16;
+        }
+    }
+}
+
 // The blurred, tinted alpha of shape, grown by pad pixels on every side.
 QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad)
 {
     const int w = shape.width() + 2 * pad;
     const int h = shape.height() + 2 * pad;
-    cv::Mat alpha(h, w, CV_8UC1, cv::Scalar(0));
+    thread_local std::vector<int> alpha;
+    alpha.assign(std::size_t(w) * std::size_t(h), 0);
     for (int y = 0; y < shape.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
-        auto* out = alpha.ptr<uchar>(y + pad) + pad;
+        int* out = alpha.data() + std::ptrdiff_t(y + pad) * w + pad;
         for (int x = 0; x < shape.width(); ++x)
-            out[x] = uchar(qAlpha(row[x]));
+            out[x] = qAlpha(row[x]);
     }
-    if (sigma >= minimumSigma) {
-        if (sigma > 2 * reducedSigma) {
-            const double factor = reducedSigma / sigma;
-            cv::Mat small;
-            cv::resize(alpha, small, cv::Size(), factor, factor, cv::INTER_AREA);
-            cv::GaussianBlur(small, small, cv::Size(), sigma * double(small.cols) / w, 0,
-                             cv::BORDER_CONSTANT);
-            cv::resize(small, alpha, alpha.size(), 0, 0, cv::INTER_LINEAR);
-        } else {
-            cv::GaussianBlur(alpha, alpha, cv::Size(), sigma, 0, cv::BORDER_CONSTANT);
-        }
-    }
+    if (sigma >= minimumSigma)
+        gaussian(alpha, w, h, sigma);
     const QRgb tint = colour.rgba();
     const int ca = qAlpha(tint);
     const int cr = qRed(tint) * ca;
     const int cg = qGreen(tint) * ca;
     const int cb = qBlue(tint) * ca;
-    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    // Colour × its alpha × coverage, each step rounded once, for every coverage.
+    std::array<QRgb, 256> table;
+    for (int a = 0; a < 256; ++a)
+        table[std::size_t(a)] = qRgba((cr * a + 32512) / 65025, (cg * a + 32512) / 65025, (cb * a + 32512) / 65025,
+                                      (ca * a + 127) / 255);
+    QImage out = scratch(1, QSize(w, h));
     for (int y = 0; y < h; ++y) {
-        const uchar* in = alpha.ptr<uchar>(y);
+        const int* in = alpha.data() + std::ptrdiff_t(y) * w;
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int a = in[x];
-            // Colour × its alpha × coverage, each step rounded once.
-            row[x] = qRgba((cr * a + 32512) / 65025, (cg * a + 32512) / 65025,
-                           (cb * a + 32512) / 65025, (ca * a + 127) / 255);
-        }
+        for (int x = 0; x < w; ++x)
+            row[x] = table[std::size_t(std::clamp(in[x], 0, 255))];
     }
     return out;
 }
@@ -115,6 +244,67 @@ QRect outward(const QRectF& r)
     const int x1 = int(std::ceil(r.right()));
     const int y1 = int(std::ceil(r.bottom()));
     return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Multiplies every pixel of `area` by the coverage at the same place.
+void multiply(QImage& layer, const cv::Mat& coverage, const QRect& area)
+{
+    for (int y = 0; y < area.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(layer.scanLine(area.y() + y)) + area.x();
+        const uchar* cov = coverage.ptr<uchar>(y);
+        for (int x = 0; x < area.width(); ++x) {
+            const quint32 a = cov[x];
+            if (a == 255)
+                continue;
+            const quint32 v = row[x];
+            // Both channel pairs at once, each divided by 255 with rounding.
+            quint32 rb = (v & 0x00ff00ffu) * a + 0x00800080u;
+            rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+            quint32 ag = ((v >> 8) & 0x00ff00ffu) * a + 0x00800080u;
+            ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+            row[x] = rb | ag;
+        }
+    }
+}
+
+// The mask (Alpha8 or Grayscale8 bytes) resampled onto `area` of a layer, when
+// mask texels map onto layer pixels by t without rotation; nothing otherwise.
+std::optional<cv::Mat> coverageOn(const QImage& alpha, const QTransform& t, const QRect& area)
+{
+    if (t.type() > QTransform::TxScale || t.m11() == 0 || t.m22() == 0)
+        return std::nullopt;
+    // Layer pixel centre (x + 0.5) sits at texel coordinate (x + 0.5 − dx) / sx − 0.5.
+    const double sx = t.m11(), sy = t.m22();
+    const double dx = t.dx() - area.x(), dy = t.dy() - area.y();
+    cv::Mat map = (cv::Mat_<double>(2, 3) << 1 / sx, 0, (0.5 - dx) / sx - 0.5, 0, 1 / sy, (0.5 - dy) / sy - 0.5);
+    const cv::Mat src(alpha.height(), alpha.width(), CV_8UC1, const_cast<uchar*>(alpha.constBits()),
+                      std::size_t(alpha.bytesPerLine()));
+    cv::Mat coverage;
+    cv::warpAffine(src, coverage, map, cv::Size(area.width(), area.height()), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_REPLICATE);
+    return coverage;
+}
+
+QTransform texelsToLayer(const QImage& alpha, const QRectF& rect, const QTransform& toLayer)
+{
+    return QTransform(rect.width() / alpha.width(), 0, 0, rect.height() / alpha.height(), rect.x(), rect.y()) * toLayer;
+}
+
+// Multiplies layer by the mask stretched over its rectangle under transform
+// (mask space → layer pixels). Axis-aligned placements, the usual case, are
+// resampled directly; anything else goes through the painter.
+void applyMask(QImage& layer, const QImage& alpha, const QRectF& rect, const QTransform& toLayer)
+{
+    const QRect area = layer.rect();
+    if (const auto coverage = coverageOn(alpha, texelsToLayer(alpha, rect, toLayer), area)) {
+        multiply(layer, *coverage, area);
+        return;
+    }
+    QPainter p(&layer);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.setTransform(toLayer);
+    p.drawImage(rect, alpha);
 }
 
 } // namespace
@@ -140,6 +330,28 @@ std::optional<QImage> bitmap(QSizeF size, Pixels pixels)
     else
         image.fill(0);
     return image;
+}
+
+void multiplyByMask(QImage& image, const QImage& mask, const QRectF& rect, const QRect& within)
+{
+    const QRect area = within & image.rect();
+    if (area.isEmpty() || mask.isNull())
+        return;
+    const QImage alpha = alphaOf(mask);
+    // Outside the rectangle the mask is empty: those pixels are cleared.
+    const QRect inside = outward(rect) & area;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        const bool rowInside = y >= inside.top() && y <= inside.bottom();
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!rowInside || x < inside.left() || x > inside.right())
+                row[x] = 0;
+        }
+    }
+    if (inside.isEmpty())
+        return;
+    if (const auto coverage = coverageOn(alpha, texelsToLayer(alpha, rect, QTransform()), inside))
+        multiply(image, *coverage, inside);
 }
 
 Context::Context(QImage& target)
@@ -356,10 +568,7 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
     if (composeRect.isEmpty())
         return;
 
-    QImage shape(shapeRect.size(), QImage::Format_ARGB32_Premultiplied);
-    if (shape.isNull())
-        return;
-    shape.fill(0);
+    QImage shape = scratch(0, shapeRect.size());
     {
         QPainter p(&shape);
         p.setRenderHint(QPainter::Antialiasing, true);
@@ -368,30 +577,30 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
         body(p);
     }
 
-    QImage composed(composeRect.size(), QImage::Format_ARGB32_Premultiplied);
-    if (composed.isNull())
-        return;
-    composed.fill(0);
-    {
+    // Without a shadow the shape is the composed picture; the context alpha is
+    // then applied when it goes onto the target.
+    QImage composed;
+    double finalOpacity = 1;
+    if (state_.shadowOn) {
+        composed = scratch(2, composeRect.size());
         QPainter p(&composed);
         p.setOpacity(state_.alpha);
-        if (state_.shadowOn) {
-            const QImage shadow = shadowOf(shape, sigma, state_.shadowColour, pad);
-            p.drawImage(QPointF(shapeRect.topLeft()) - QPointF(pad, pad) + offset - QPointF(composeRect.topLeft()),
-                        shadow);
-        }
+        const QImage shadow = shadowOf(shape, sigma, state_.shadowColour, pad);
+        p.drawImage(QPointF(shapeRect.topLeft()) - QPointF(pad, pad) + offset - QPointF(composeRect.topLeft()), shadow);
         p.drawImage(shapeRect.topLeft() - composeRect.topLeft(), shape);
-        p.setOpacity(1);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        for (const MaskClip& m : state_.masks) {
-            p.setTransform(m.transform * QTransform::fromTranslate(-composeRect.x(), -composeRect.y()));
-            p.drawImage(m.rect, m.alpha);
-        }
+    } else {
+        finalOpacity = state_.alpha;
+        if (composeRect == shapeRect)
+            composed.swap(shape);
+        else
+            composed = shape.copy(QRect(composeRect.topLeft() - shapeRect.topLeft(), composeRect.size()));
     }
+    for (const MaskClip& m : state_.masks)
+        applyMask(composed, m.alpha, m.rect, m.transform * QTransform::fromTranslate(-composeRect.x(), -composeRect.y()));
+
     painter_.save();
     painter_.resetTransform();
-    painter_.setOpacity(1);
+    painter_.setOpacity(finalOpacity);
     painter_.drawImage(composeRect.topLeft(), composed);
     painter_.restore();
 }
@@ -444,10 +653,15 @@ void Context::strokeEllipse(const QRectF& rect)
 
 void Context::drawImage(const QImage& image, const QRectF& rect)
 {
-    if (image.isNull() || rect.isEmpty())
+    drawImage(image, rect, QRectF(image.rect()));
+}
+
+void Context::drawImage(const QImage& image, const QRectF& rect, const QRectF& source)
+{
+    if (image.isNull() || rect.isEmpty() || source.isEmpty())
         return;
     const QRectF bounds = mapBounds(painter_.transform(), rect).adjusted(-fringe, -fringe, fringe, fringe);
-    perform(bounds, [&](QPainter& painter) { painter.drawImage(rect, image); });
+    perform(bounds, [&](QPainter& painter) { painter.drawImage(rect, image, source); });
 }
 
 namespace {

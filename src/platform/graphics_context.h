@@ -45,6 +45,12 @@ enum class Pixels {
 // the size is not finite, not positive, or too large to allocate.
 std::optional<QImage> bitmap(QSizeF size, Pixels pixels = Pixels::argbPremultiplied);
 
+// Multiplies a premultiplied ARGB image by a grey mask stretched over rect
+// (image pixels, first mask row at the top), as a mask clip would; pixels
+// outside rect become transparent. Only the rows and columns of `within` are
+// touched.
+void multiplyByMask(QImage& image, const QImage& mask, const QRectF& rect, const QRect& within);
+
 // How images are resampled when drawn.
 enum class Interpolation { none, low, medium, high };
 
@@ -125,6 +131,8 @@ public:
     void strokeEllipse(const QRectF& rect);
     // Draws image stretched over rect, first row at the top of rect.
     void drawImage(const QImage& image, const QRectF& rect);
+    // Draws the part `source` (image pixels) of image stretched over rect.
+    void drawImage(const QImage& image, const QRectF& rect, const QRectF& source);
     // Fills the current clip with a gradient along start→end.
     void drawLinearGradient(const QGradientStops& stops, QPointF start, QPointF end,
                             Extend extend = extendNone);

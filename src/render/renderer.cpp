@@ -1,6 +1,8 @@
 #include "render/renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <vector>
 
 #include "platform/graphics_context.h"
@@ -55,20 +57,44 @@ QRect usedRect(const QImage& layer)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-// Composites a picture-sized layer, clipped by a grey mask stretched over the
-// picture when there is one; only the part of the layer that holds anything
-// is moved.
-void composite(gfx::Context& ctx, const QImage& layer, QSizeF size, const QImage* mask)
+// Picture-sized layers are kept per thread and reused: a call clears only
+// what it painted, which spares allocating and clearing 8 MB twice a frame.
+// Every layer is fully transparent between uses.
+QImage* scratchLayer(QSizeF size, int which)
 {
-    const QRect used = usedRect(layer);
+    thread_local std::array<QImage, 2> layers;
+    QImage& layer = layers[std::size_t(which)];
+    const QSize whole(int(std::min(std::floor(size.width()), 1e9)), int(std::min(std::floor(size.height()), 1e9)));
+    if (layer.isNull() || layer.size() != whole) {
+        auto made = gfx::bitmap(size);
+        if (!made)
+            return nullptr;
+        layer = std::move(*made);
+    }
+    return &layer;
+}
+
+// Paints into a transparent picture-sized layer, then composites it onto the
+// picture clipped by a grey mask stretched over the picture (when there is
+// one); only the part of the layer that holds anything is moved.
+void throughLayer(gfx::Context& ctx, QSizeF size, const QImage* mask, int which,
+                  const std::function<void(gfx::Context&)>& body)
+{
+    QImage* layer = scratchLayer(size, which);
+    if (!layer)
+        return;
+    {
+        gfx::Context lc(*layer);
+        body(lc);
+    }
+    const QRect used = usedRect(*layer);
     if (used.isEmpty())
         return;
-    ctx.save();
-    ctx.clipToRect(QRectF(used));
     if (mask && !mask->isNull())
-        ctx.clipToMask(*mask, QRectF(0, 0, size.width(), size.height()));
-    ctx.drawImage(layer, QRectF(0, 0, layer.width(), layer.height()));
-    ctx.restore();
+        gfx::multiplyByMask(*layer, *mask, QRectF(0, 0, size.width(), size.height()), used);
+    ctx.drawImage(*layer, QRectF(used), QRectF(used));
+    for (int y = used.top(); y <= used.bottom(); ++y)
+        std::fill_n(reinterpret_cast<quint32*>(layer->scanLine(y)) + used.left(), used.width(), 0u);
 }
 
 void finish(gfx::Context& ctx, QSizeF size, const Pause& pause, std::optional<double> clock, const Project* project,
@@ -192,12 +218,10 @@ void draw(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& paus
             behind.push_back(&it);
     }
     if (!behind.empty()) {
-        const auto layer = offscreenImage(size, [&](gfx::Context& lc) {
+        throughLayer(ctx, size, workingMask, 0, [&](gfx::Context& lc) {
             for (const Item* it : behind)
                 ground(lc, *sc, *it->drawing, it->p, pause);
         });
-        if (layer)
-            composite(ctx, *layer, size, workingMask);
     }
 
     // 12: ground drawings in front.
@@ -226,14 +250,11 @@ void draw(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& paus
                 standing.push_back(&it);
         }
         if (!standing.empty()) {
-            const auto layer = offscreenImage(size, [&](gfx::Context& lc) {
+            const auto notPlayers = Renderer::notPlayers(*workingMask, *sc, pause.calibration.sport);
+            throughLayer(ctx, size, notPlayers ? &*notPlayers : nullptr, 1, [&](gfx::Context& lc) {
                 for (const Item* it : standing)
                     upright(lc, *sc, *it->drawing, it->p, false);
             });
-            if (layer) {
-                const auto notPlayers = Renderer::notPlayers(*workingMask, *sc, pause.calibration.sport);
-                composite(ctx, *layer, size, notPlayers ? &*notPlayers : nullptr);
-            }
         }
     }
     for (const Item& it : items) {
