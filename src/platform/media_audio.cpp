@@ -260,11 +260,7 @@ Pcm decodeAudio(const std::filesystem::path& file, int rate, int channels)
             av_frame_unref(frame.get());
         }
     };
-    for (;;) {
-        const int read = av_read_frame(input.get(), packet.get());
-        if (read == AVERROR_EOF)
-            break;
-        ff::check(read);
+    while (ff::readPacket(input.get(), packet.get())) {
         if (packet->stream_index == index) {
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
             if (sent < 0 && sent != AVERROR_INVALIDDATA)
@@ -361,10 +357,8 @@ private:
     {
         for (;;) {
             av_packet_unref(packet);
-            const int read = av_read_frame(input_.get(), packet);
-            if (read == AVERROR_EOF)
+            if (!ff::readPacket(input_.get(), packet))
                 return false;
-            ff::check(read);
             if (packet->stream_index == index_)
                 return true;
         }

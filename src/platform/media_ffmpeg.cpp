@@ -80,6 +80,34 @@ int firstStream(const AVFormatContext* format, AVMediaType type)
     fail(AVERROR_STREAM_NOT_FOUND);
 }
 
+bool endsEarly(AVFormatContext* format, const AVStream* stream)
+{
+    if (!format->pb)
+        return false;
+    const int64_t fileSize = avio_size(format->pb);
+    if (fileSize <= 0)
+        return false;
+    const int count = avformat_index_get_entries_count(stream);
+    for (int i = count - 1; i >= 0 && i >= count - 16; --i)
+        if (const AVIndexEntry* entry = avformat_index_get_entry(const_cast<AVStream*>(stream), i))
+            if (entry->pos + entry->size > fileSize)
+                return true;
+    return false;
+}
+
+bool readPacket(AVFormatContext* format, AVPacket* packet)
+{
+    const int read = av_read_frame(format, packet);
+    if (read == AVERROR_EOF) {
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            if (format->streams[i]->discard != AVDISCARD_ALL && endsEarly(format, format->streams[i]))
+                fail(AVERROR_INVALIDDATA);
+        return false;
+    }
+    check(read);
+    return true;
+}
+
 int rotationOf(const AVStream* stream)
 {
     const auto* matrix = reinterpret_cast<const int32_t*>(
@@ -173,20 +201,19 @@ bool VideoSource::decode(AVFrame* frame)
     for (;;) {
         const int received = avcodec_receive_frame(codec_.get(), frame);
         if (received >= 0)
-            return true;
-        if (received == AVERROR_EOF)
-            return false;
-        if (received != AVERROR(EAGAIN))
+            return decodedAny_ = true;
+        if (received != AVERROR_EOF && received != AVERROR(EAGAIN))
             fail(received);
-        if (draining_)
+        if (received == AVERROR_EOF || draining_) {
+            if (!decodedAny_)
+                fail(AVERROR_INVALIDDATA);
             return false;
-        const int read = av_read_frame(format_.get(), packet_.get());
-        if (read == AVERROR_EOF) {
+        }
+        if (!readPacket(format_.get(), packet_.get())) {
             draining_ = true;
             check(avcodec_send_packet(codec_.get(), nullptr));
             continue;
         }
-        check(read);
         if (packet_->stream_index == stream_->index) {
             const int sent = avcodec_send_packet(codec_.get(), packet_.get());
             // A damaged packet is left out, as players do; the decoder

@@ -82,6 +82,14 @@ OutputPtr openOutput(const std::filesystem::path& file, const char* format = nul
 // Throws media::Error when there is none.
 int firstStream(const AVFormatContext* format, AVMediaType type);
 
+// Whether the stream's index lists samples past the end of the file, as in
+// a copy or a recording that was cut short. The demuxer then reads such a
+// file as a shorter one without an error.
+bool endsEarly(AVFormatContext* format, const AVStream* stream);
+// av_read_frame, failing on a file that ends before its index does.
+// Returns false at the end of the file.
+bool readPacket(AVFormatContext* format, AVPacket* packet);
+
 // Clockwise display rotation of a stream, in quarter turns as degrees.
 int rotationOf(const AVStream* stream);
 Info infoOf(const AVFormatContext* format);
@@ -103,7 +111,8 @@ public:
     AVStream* stream() const { return stream_; }
     AVFormatContext* format() const { return format_.get(); }
 
-    // The next decoded frame into `frame`; false after the last one.
+    // The next decoded frame into `frame`; false after the last one. A
+    // track that ends without giving a single picture is an error.
     bool decode(AVFrame* frame);
     // Moves to a key frame from which the first frame decoded, put into
     // `first`, starts at or before `ticks` (or is the first of the clip),
@@ -119,6 +128,7 @@ private:
     PacketPtr packet_;
     Info info_;
     bool draining_ = false;
+    bool decodedAny_ = false;
 
     void seek(int64_t ticks);
 };

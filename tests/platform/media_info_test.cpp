@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 TEST(MediaRules, UsableFrameRate)
 {
@@ -89,13 +90,21 @@ TEST(MediaProbe, RotationIsApplied)
 TEST(MediaProbe, BadFilesGiveADescription)
 {
     const ScratchFolder folder;
-    ClipMaker::make(folder / "whole.mp4", {.size = {64, 48}, .frames = 20});
-    const auto whole = std::filesystem::file_size(folder / "whole.mp4");
-    std::filesystem::copy_file(folder / "whole.mp4", folder / "cut.mp4");
-    std::filesystem::resize_file(folder / "cut.mp4", whole / 3);
+    ClipMaker::make(folder / "whole.mp4", {.size = {64, 48}, .frames = 40});
+    std::string bytes;
+    {
+        std::ifstream in(folder / "whole.mp4", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The index comes first: one copy is cut inside it, one inside the
+    // pictures that follow it.
+    const std::size_t pictures = bytes.find("mdat");
+    ASSERT_NE(pictures, std::string::npos);
+    std::ofstream(folder / "cut index.mp4", std::ios::binary) << bytes.substr(0, pictures / 2);
+    std::ofstream(folder / "cut pictures.mp4", std::ios::binary) << bytes.substr(0, (pictures + bytes.size()) / 2);
     std::ofstream(folder / "notes.mp4") << "These are a coach's notes, not a video.\n";
 
-    for (const char* name : {"missing.mp4", "notes.mp4", "cut.mp4"}) {
+    for (const char* name : {"missing.mp4", "notes.mp4", "cut index.mp4", "cut pictures.mp4"}) {
         try {
             media::FrameReader reader(folder / name);
             while (reader.next()) {
