@@ -7,6 +7,7 @@
 #include <QTransform>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace ClipMaker {
@@ -108,8 +109,13 @@ void make(const std::filesystem::path& file, const Spec& spec)
     tone.samples.resize(count);
     for (std::size_t i = 0; i < count; ++i)
         tone.samples[i] = float(0.4 * std::sin(2 * std::numbers::pi * spec.toneHz * double(i) / tone.rate));
+    // The picture-only file goes on every way out.
+    const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path*)> cleanUp(
+        &videoFile, [](const std::filesystem::path* p) {
+            std::error_code ignored;
+            std::filesystem::remove(*p, ignored);
+        });
     media::muxWithAudio(videoFile, tone, file);
-    std::filesystem::remove(videoFile);
 }
 
 } // namespace ClipMaker
