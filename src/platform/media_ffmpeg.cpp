@@ -129,8 +129,11 @@ Info infoOf(const AVFormatContext* format)
         const AVStream* s = format->streams[i];
         if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
             video = video ? video : s;
-        if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !info.hasAudio) {
             info.hasAudio = true;
+            if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+                info.audioDuration = s->duration * av_q2d(s->time_base);
+        }
         if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
             info.duration = std::max(info.duration, s->duration * av_q2d(s->time_base));
     }

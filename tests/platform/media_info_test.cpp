@@ -63,6 +63,8 @@ TEST(MediaProbe, ReadsSizeRateDurationAndTracks)
     EXPECT_TRUE(tone.hasVideo);
     EXPECT_TRUE(tone.hasAudio);
     EXPECT_NEAR(tone.fps, 30, 1e-9);
+    EXPECT_NEAR(tone.audioDuration, 0.3, 0.03);
+    EXPECT_EQ(silent.audioDuration, 0);
 }
 
 // A clip stored turned and tagged with a display rotation probes at its
