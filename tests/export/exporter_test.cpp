@@ -226,22 +226,76 @@ double peak(const media::Pcm& sound, double from, double to)
 
 TEST(Export, SoundFallsSilentDuringAHold)
 {
-    const fs::path folder = scratch("sound");
-    const fs::path clip = makeClip(folder, 440);
-    Project project(clip.string());
-    project.pauses = {Pause(0.4, 0.6)};
+    struct Window {
+        double from;
+        double to;
+    };
+    struct Case {
+        const char* name;
+        bool slowIn;
+        Pause pause;
+        Window before;  // output seconds with the tone
+        Window frozen;  // output seconds of silence
+        Window after;
+        double length;  // seconds of sound
+    };
+    const Case cases[] = {
+        {"plain", false, Pause(0.4, 0.6), {0.05, 0.35}, {0.45, 0.95}, {1.05, 1.55}, 1.6},
+        // The slow-in adds 0.36 s of picture before the pause; the sound reaches
+        // the pause on time and waits for the picture as well as the freeze.
+        {"slow-in", true, Pause(0.6, 0.4), {0.05, 0.55}, {0.65, 1.31}, {1.41, 1.71}, 1.76},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = scratch(std::string("sound-") + c.name);
+        Project project(makeClip(folder, 440).string());
+        project.slowIn = c.slowIn;
+        project.pauses = {c.pause};
+
+        Exporter::exportClip(project, folder / "export.mp4");
+
+        EXPECT_TRUE(media::probe(folder / "export.mp4").hasAudio);
+        const media::Pcm sound = media::decodeAudio(folder / "export.mp4");
+        EXPECT_NEAR(sound.duration(), c.length, 0.05);
+        EXPECT_GT(peak(sound, c.before.from, c.before.to), 0.3);
+        EXPECT_LT(peak(sound, c.frozen.from, c.frozen.to), 0.01);
+        EXPECT_GT(peak(sound, c.after.from, c.after.to), 0.3);
+        EXPECT_TRUE(leftovers(folder).empty());
+    }
+}
+
+TEST(Export, FollowedDrawingsStayOnThePlayingFrames)
+{
+    const fs::path folder = scratch("followed");
+    Project project(makeClip(folder).string());
+    Pause pause(0.2, 0.2);
+    Drawing ring(Kind::ring, "#ff00ff", {{0.5, 0.5}});
+    ring.behind = false;  // the index blocks are no grass to paint under
+    ring.tracks = {std::vector<Pt>(5, Pt{0.5, 0.5})};  // followed for five frames
+    pause.drawings = {ring};
+    project.pauses = {pause};
 
     Exporter::exportClip(project, folder / "export.mp4");
 
-    const Output out = readBack(folder / "export.mp4");
-    EXPECT_TRUE(out.info.hasAudio);
-    EXPECT_EQ(out.indices, joined({upTo(0, 9), sequence({{10, 16}}), upTo(11, 24)}));
-    const media::Pcm sound = media::decodeAudio(folder / "export.mp4");
-    EXPECT_GT(sound.duration(), 1.5);
-    EXPECT_GT(peak(sound, 0.05, 0.35), 0.3);   // the tone before the pause
-    EXPECT_LT(peak(sound, 0.45, 0.95), 0.01);  // silent while frozen
-    EXPECT_GT(peak(sound, 1.05, 1.55), 0.3);   // and on again after it
-    EXPECT_TRUE(leftovers(folder).empty());
+    // Source frames 6 to 10 carry the ring; the frames either side of them do
+    // not, nor do the held frames, which end before the ring comes in.
+    media::FrameReader reader(folder / "export.mp4");
+    std::vector<int> ringed;
+    while (auto frame = reader.next()) {
+        const int index = ClipMaker::indexOf(frame->image);
+        const QImage& picture = frame->image;
+        bool magenta = false;
+        for (int y = 0; y < picture.height() && !magenta; ++y) {
+            for (int x = 0; x < picture.width() && !magenta; ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                magenta = c.red() > 150 && c.blue() > 150 && c.green() < 100;
+            }
+        }
+        if (magenta) {
+            ringed.push_back(index);
+        }
+    }
+    EXPECT_EQ(ringed, upTo(6, 10));
 }
 
 TEST(Export, NoSoundTrackWithoutSoundToKeep)
