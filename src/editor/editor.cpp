@@ -182,9 +182,8 @@ void Editor::mutate(const std::optional<std::string>& key, const std::function<v
     const double now = env_.now();
     Project edited = *project_;
     change(edited);
-    if (edited == *project_) {
-        return;
-    }
+    // An edit that changed nothing still records its step: callers such as
+    // reordering at the end of the list rely on every action being one undo.
     const bool merges = key && coalesce_ && coalesce_->key == *key && now - coalesce_->at < mergeWindow;
     if (merges) {
         coalesce_->at = now;

@@ -124,11 +124,11 @@ TEST(EditorEdits, UpdateSelectedAndMoveSelected)
     e.setSelected(b.id);
     e.moveSelected(+1);
     EXPECT_EQ(order(), (std::vector<Uuid>{a.id, c.id, b.id}));
-    e.setSelected(a.id);
     const int depth = rig.undoDepth();
-    e.moveSelected(-1);  // already first: nothing moves, and no empty step is left
+    e.setSelected(a.id);  // counting the steps undid past the drawing
+    e.moveSelected(-1);  // already first: nothing moves, but the action is still one undo step
     EXPECT_EQ(order(), (std::vector<Uuid>{a.id, c.id, b.id}));
-    EXPECT_EQ(rig.undoDepth(), depth);
+    EXPECT_EQ(rig.undoDepth(), depth + 1);
 
     e.setSelected(a.id);  // counting the steps undid past the drawing
     e.updateSelected("text-" + a.id.string(), [](Drawing& d) { d.text = "9"; });

@@ -262,7 +262,7 @@ TEST(EditorHistory, UndoRedoRestoreWholeDocuments)
     EXPECT_EQ(rig.zoom(), 1);
 }
 
-TEST(EditorHistory, IdleOrFailedChangesLeaveNoStep)
+TEST(EditorHistory, IdleChangesRecordAStepAndFailedOnesLeaveNone)
 {
     Opened rig;
     Editor& e = *rig.editor;
@@ -271,8 +271,6 @@ TEST(EditorHistory, IdleOrFailedChangesLeaveNoStep)
     const Project before = *e.project();
     rig.changes = 0;
 
-    e.mutate(std::nullopt, [](Project&) {});
-    e.updatePause("zoom", [](Pause& p) { p.zoom = 1; });
     EXPECT_THROW(e.mutate(std::nullopt,
                           [](Project& p) {
                               p.pauses.clear();
@@ -283,7 +281,15 @@ TEST(EditorHistory, IdleOrFailedChangesLeaveNoStep)
     EXPECT_FALSE(e.dirty());
     EXPECT_EQ(rig.changes, 0);
 
-    e.undo();  // the only step left is the one that added the pause
+    // A user action that happens to change nothing is still one step.
+    e.mutate(std::nullopt, [](Project&) {});
+    EXPECT_EQ(*e.project(), before);
+    EXPECT_TRUE(e.dirty());
+    EXPECT_EQ(rig.changes, 1);
+
+    e.undo();  // takes the idle step
+    EXPECT_EQ(e.project()->pauses.size(), 1u);
+    e.undo();  // then the one that added the pause
     EXPECT_TRUE(e.project()->pauses.empty());
     EXPECT_FALSE(e.canUndo());
 }
