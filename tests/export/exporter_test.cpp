@@ -19,6 +19,7 @@
 #include <limits>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -338,27 +339,44 @@ TEST(Export, CancellingLeavesTheEarlierTargetAndNoFiles)
 {
     const fs::path folder = scratch("cancel");
     Project project(makeClip(folder, 440).string());
-    project.pauses = {Pause(0.4, 2)};
+    Pause pause(0.4, 2);
+    Drawing label(Kind::text, "#ffffff", {{0.3, 0.3}}, "Press here");
+    label.behind = false;
+    pause.drawings = {label};
+    project.pauses = {pause};
     const fs::path target = folder / "export.mp4";
     {
         std::ofstream earlier(target);
         earlier << "an earlier export";
     }
 
+    // As the application runs it: on a worker, stopped through a token.
     std::stop_source stop;
-    double lastProgress = 0;
-    EXPECT_THROW(Exporter::exportClip(
-                     project, target,
-                     [&](double p) {
-                         lastProgress = p;
-                         if (p > 0.3) {
-                             stop.request_stop();
-                         }
-                     },
-                     stop.get_token()),
-                 Exporter::Cancelled);
+    std::vector<double> progress;
+    std::exception_ptr ended;
+    std::jthread worker([&] {
+        try {
+            Exporter::exportClip(
+                project, target,
+                [&](double p) {
+                    progress.push_back(p);
+                    if (p > 0.3) {
+                        stop.request_stop();
+                    }
+                },
+                stop.get_token());
+        } catch (...) {
+            ended = std::current_exception();
+        }
+    });
+    worker.join();
 
-    EXPECT_LT(lastProgress, 0.4);  // stopped within a frame of the request
+    ASSERT_TRUE(ended);
+    EXPECT_THROW(std::rethrow_exception(ended), Exporter::Cancelled);
+    // Nothing more was written after the request.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_GT(progress.back(), 0.3);
+    EXPECT_LE(std::count_if(progress.begin(), progress.end(), [](double p) { return p > 0.3; }), 1);
     std::ifstream kept(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier export");
     EXPECT_TRUE(leftovers(folder).empty());
