@@ -4,6 +4,7 @@
 //   ffmpeg -i <clip> -f null -
 //   ffmpeg -f rawvideo -pix_fmt bgra -s 1920x1080 -r 25 -i <frames> -c:v libx264 -profile:v high
 //          -pix_fmt yuv420p -b:v 10000000 -movflags +faststart <out>.mp4
+// The clip and the written files are kept in $BV_BENCH_TMP/bv-media-bench.
 #include "platform/media_extractor.h"
 #include "platform/media_reader.h"
 #include "platform/media_writer.h"
@@ -117,6 +118,25 @@ void encodeHeld(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(double(written), benchmark::Counter::kIsRate);
 }
 BENCHMARK(encodeHeld)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Read and write again, as an export does for frames without drawings.
+// Compare: ffmpeg -i <clip> -c:v libx264 -profile:v high -pix_fmt yuv420p -b:v 10000000 <out>.mp4
+void transcode(benchmark::State& state)
+{
+    const auto file = clip();
+    int64_t written = 0;
+    for (auto _ : state) {
+        media::FrameReader reader(file);
+        media::VideoWriter writer(folder() / "transcoded.mp4", reader.size(), reader.info().fps);
+        while (auto frame = reader.next()) {
+            writer.write(frame->image, frame->time);
+            ++written;
+        }
+        writer.finish();
+    }
+    state.counters["fps"] = benchmark::Counter(double(written), benchmark::Counter::kIsRate);
+}
+BENCHMARK(transcode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // The colour conversion alone, the largest fixed cost of a written frame.
 void convert(benchmark::State& state)
