@@ -17,8 +17,10 @@ struct Pcm {
 };
 
 // Decodes the first audio track of a file, from its start, converted to `rate`
-// and `channels` when they are above 0 (else as stored). Throws media::Error
-// when the file cannot be read or has no audio track.
+// and `channels` when they are above 0 (else as stored). Sound that starts
+// after time 0 is preceded by silence; a mono track fills every channel at
+// full level. Throws media::Error when the file cannot be read or has no
+// audio track.
 Pcm decodeAudio(const std::filesystem::path& file, int rate = 0, int channels = 0);
 
 // Writes the sound alone as AAC in an MP4 (.m4a) file, replacing it.
@@ -29,10 +31,13 @@ void writeAudio(const Pcm& sound, const std::filesystem::path& file);
 void muxWithAudio(const std::filesystem::path& video, const Pcm& sound,
                   const std::filesystem::path& target);
 
-// Joins files end to end by copying their video packets; each file's sound
-// (if any) is placed at its start, silence elsewhere, and encoded once as AAC.
+// Joins files end to end by copying their video packets: each file starts
+// where the previous one's picture ends. Each file's sound (if any), no
+// longer than its picture, is placed at its start, silence elsewhere, and
+// encoded once as AAC; without any sound the result has no audio track.
 // Every file must hold H.264 of the same picture size written by
-// VideoWriter; throws media::Error otherwise, or when a file cannot be read.
+// VideoWriter; throws media::Error otherwise (naming the file), or when a
+// file cannot be read. The target is touched only once every file passed.
 void join(const std::vector<std::filesystem::path>& files, const std::filesystem::path& target);
 
 } // namespace media
