@@ -543,8 +543,11 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
     if (state_.alpha <= 0)
         return;
     if (!layered()) {
-        if (!(deviceBounds & state_.clipBounds).isEmpty())
+        const QRectF touched = deviceBounds & state_.clipBounds;
+        if (!touched.isEmpty()) {
             body(painter_);
+            painted_ |= touched;
+        }
         return;
     }
 
@@ -603,6 +606,7 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
     painter_.setOpacity(finalOpacity);
     painter_.drawImage(composeRect.topLeft(), composed);
     painter_.restore();
+    painted_ |= QRectF(composeRect) & state_.clipBounds;
 }
 
 void Context::fillPath(const QPainterPath& path, Qt::FillRule rule)

@@ -148,6 +148,11 @@ public:
     // bounds what body paints, in user space.
     void paint(const QRectF& userBounds, const std::function<void(QPainter&)>& body);
 
+    // Target pixels that painting through this context (not straight through
+    // painter()) may have touched since it was made: a generous bound inside
+    // the target, so a caller compositing the target moves only that part.
+    QRectF paintedBounds() const { return painted_; }
+
 private:
     struct MaskClip {
         QImage alpha; // the mask viewed as Alpha8
@@ -187,6 +192,7 @@ private:
     QPainter painter_;
     State state_;
     std::vector<State> stack_;
+    QRectF painted_;
 };
 
 }

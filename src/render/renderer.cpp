@@ -31,32 +31,6 @@ std::string_view accentOf(const Pause& pause)
     return pause.drawings.empty() ? std::string_view(accentColour) : std::string_view(pause.drawings.front().color);
 }
 
-// The rectangle of a layer that holds anything, in whole pixels.
-QRect usedRect(const QImage& layer)
-{
-    const int w = layer.width();
-    int top = -1, bottom = -1, left = w, right = -1;
-    for (int y = 0; y < layer.height(); ++y) {
-        const auto* row = reinterpret_cast<const quint32*>(layer.constScanLine(y));
-        int x0 = 0;
-        while (x0 < w && row[x0] == 0)
-            ++x0;
-        if (x0 == w)
-            continue;
-        int x1 = w - 1;
-        while (row[x1] == 0)
-            --x1;
-        if (top < 0)
-            top = y;
-        bottom = y;
-        left = std::min(left, x0);
-        right = std::max(right, x1);
-    }
-    if (top < 0)
-        return {};
-    return QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 // Picture-sized layers are kept per thread and reused: a call clears only
 // what it painted, which spares allocating and clearing 8 MB twice a frame.
 // Every layer is fully transparent between uses.
@@ -83,11 +57,12 @@ void throughLayer(gfx::Context& ctx, QSizeF size, const QImage* mask, int which,
     QImage* layer = scratchLayer(size, which);
     if (!layer)
         return;
+    QRect used;
     {
         gfx::Context lc(*layer);
         body(lc);
+        used = lc.paintedBounds().toAlignedRect() & layer->rect();
     }
-    const QRect used = usedRect(*layer);
     if (used.isEmpty())
         return;
     if (mask && !mask->isNull())
