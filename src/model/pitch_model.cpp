@@ -103,8 +103,12 @@ std::vector<Pt> closed(std::initializer_list<Pt> corners)
     return out;
 }
 
-std::vector<Pt> arc(Pt centre, double start, double span)
+// Points on the circle of the centre circle's radius from angle `start` to `end`.
+// The step comes from the difference of the two angles as doubles, so an arc
+// given around pi spans exactly what its end angles say.
+std::vector<Pt> arc(Pt centre, double start, double end)
 {
+    const double span = end - start;
     std::vector<Pt> out;
     out.reserve(curveSegments + 1);
     for (int k = 0; k <= curveSegments; ++k) {
@@ -163,8 +167,8 @@ std::vector<std::vector<Pt>> PitchModel::markings(Sport sport)
             closed({{L, 13.84}, {L - 16.5, 13.84}, {L - 16.5, 54.16}, {L, 54.16}}),
             closed({{0, 24.84}, {5.5, 24.84}, {5.5, 43.16}, {0, 43.16}}),
             closed({{L, 24.84}, {L - 5.5, 24.84}, {L - 5.5, 43.16}, {L, 43.16}}),
-            arc({11, W / 2}, -arcHalfAngle, 2 * arcHalfAngle),
-            arc({L - 11, W / 2}, std::numbers::pi - arcHalfAngle, 2 * arcHalfAngle),
+            arc({11, W / 2}, -arcHalfAngle, arcHalfAngle),
+            arc({L - 11, W / 2}, std::numbers::pi - arcHalfAngle, std::numbers::pi + arcHalfAngle),
         };
     }
     const double L = rugbyLength;

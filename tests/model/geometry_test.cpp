@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <set>
 
 namespace {
@@ -92,6 +93,26 @@ TEST(PitchModel, Markings)
     expectNear(football[7].back(), {16.5, 41.31}, 0.01);
     expectNear(football[8].front(), {88.5, 41.31}, 0.01);
     expectNear(football[8].back(), {88.5, 26.69}, 0.01);
+    // Each curve steps evenly between its end angles; the right arc's span is the
+    // difference of its end angles as doubles, a hair under 1.854.
+    struct Curve {
+        std::size_t index;
+        Pt centre;
+        double start;
+        double span;
+    };
+    const Curve curves[] = {
+        {2, {52.5, 34}, 0, 2 * std::numbers::pi},
+        {7, {11, 34}, -0.927, 1.854},
+        {8, {94, 34}, 2.214592653589793, 1.8539999999999996},
+    };
+    for (const Curve& c : curves) {
+        for (int k = 0; k <= 40; ++k) {
+            const double a = c.start + k * c.span / 40;
+            EXPECT_EQ(football[c.index][k], (Pt{c.centre.x + 9.15 * std::cos(a), c.centre.y + 9.15 * std::sin(a)}))
+                << "marking " << c.index << ", point " << k;
+        }
+    }
 
     const auto rugby = PitchModel::markings(Sport::rugby);
     ASSERT_EQ(rugby.size(), 12u);
