@@ -374,10 +374,11 @@ QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
         srcRange_ = range;
         dstSize_ = unturned;
     }
-    // The pooled picture is held by the pool alone, so it is written through
-    // its shared memory: bits() would detach it into a needless copy.
+    // The pooled picture is held by the pool alone, so bits() writes in
+    // place without a copy, and gives the picture a new cacheKey(): caches
+    // keyed by it never mistake a new frame for the one before.
     QImage& picture = takePicture(size);
-    auto* pixels = const_cast<uchar*>(picture.constBits());
+    uchar* pixels = picture.bits();
     if (rotation && turned_.size() != unturned) {
         turned_ = QImage(unturned, QImage::Format_ARGB32_Premultiplied);
         if (turned_.isNull())

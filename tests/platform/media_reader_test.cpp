@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -53,6 +54,21 @@ TEST_F(MediaClip, ReaderDeliversEveryFrameInOrder)
     }
     EXPECT_EQ(qAlpha(kept[7].image.pixel(5, 5)), 255);
     EXPECT_FALSE(reader.next());
+}
+
+// Pictures handed out one after another never look like the same image to
+// caches keyed by QImage::cacheKey(), even when their memory is reused.
+TEST_F(MediaClip, EveryFrameIsANewImage)
+{
+    std::set<qint64> keys;
+    media::FrameReader reader(clip(), {.end = 1});
+    while (auto frame = reader.next())
+        keys.insert(frame->image.cacheKey());
+    EXPECT_EQ(keys.size(), 25u);
+    media::FrameExtractor extractor(clip());
+    for (const int k : {3, 4, 5, 5})
+        keys.insert(extractor.extract(k / fps, true).image.cacheKey());
+    EXPECT_EQ(keys.size(), 28u);  // asking again for the frame just given gives that same picture
 }
 
 TEST_F(MediaClip, ReaderRangeAndReducedSize)
