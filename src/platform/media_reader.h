@@ -30,7 +30,8 @@ QSize scaledSize(QSize display, int maxWidth);
 // while any copy of it is alive; the reader reuses its memory for a later
 // frame only once every copy has been dropped. Keeping frames is therefore
 // safe and costs one allocation per kept frame; dropping (or reassigning) each
-// frame before asking for the next one decodes without allocating.
+// frame before asking for the next one decodes without allocating. Every
+// frame handed out has its own QImage::cacheKey(), reused memory or not.
 //
 // One reader belongs to one thread at a time.
 class FrameReader {
