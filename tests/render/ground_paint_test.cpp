@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "ground_fixture.h"
 #include "platform/graphics_context.h"
 #include "render/ground.h"
@@ -109,6 +111,28 @@ TEST(GroundPaint, StandingPenStrokeDrawsOnFromItsStart)
     auto at = [&](int i) { return image.pixel(QPointF((0.1 + 0.08 * i) * 1920 - 20, 0.3 * 1080).toPoint()); };
     EXPECT_LE(distance(at(7), red), 8);
     EXPECT_EQ(at(9), background.rgb());
+}
+
+}
+
+namespace {
+
+TEST(GroundPaint, SizesThatWouldNeverEndALoopStillPaint)
+{
+    const auto scene = standard();
+    for (double size : {0.0, -3.0, std::nan(""), 1e-300}) {
+        Drawing run(Kind::run, "#ff0000", {at(scene, {85, 10}), at(scene, {100, 12})});
+        run.size = size;
+        Drawing zone(Kind::zone, "#ff0000", {at(scene, {90, 20}), at(scene, {100, 30})});
+        zone.fill = "stripes";
+        zone.size = size;
+        Drawing moved(Kind::moved, "#ff0000", {at(scene, {85, 40}), at(scene, {100, 40})});
+        moved.size = size;
+        for (const Drawing& d : {run, zone, moved}) {
+            const QImage image = paint(d, 1);
+            EXPECT_NE(image, plain(background)) << d.kind.rawValue() << " of size " << size;
+        }
+    }
 }
 
 }
