@@ -225,18 +225,29 @@ Project readProject(const json& value)
     return p;
 }
 
-void write(Writer& w, const EditorSession& s)
+namespace {
+
+// The several-clip form, written from the clip list where it lies: a long
+// match's clips hold many followed positions, too many to copy for a save.
+void writeSession(Writer& w, std::int64_t version, const std::vector<Project>& clips, std::int64_t current)
 {
     w.beginObject();
     w.key("clips");
     w.beginArray();
-    for (const Project& p : s.clips) write(w, p);
+    for (const Project& p : clips) write(w, p);
     w.endArray();
     w.key("current");
-    w.integer(s.current);
+    w.integer(current);
     w.key("version");
-    w.integer(s.version);
+    w.integer(version);
     w.endObject();
+}
+
+} // namespace
+
+void write(Writer& w, const EditorSession& s)
+{
+    writeSession(w, s.version, s.clips, s.current);
 }
 
 json write(const EditorSession& s)
@@ -270,8 +281,10 @@ using nlohmann::json;
 std::string encode(const std::vector<Project>& clips, std::int64_t current)
 {
     using ModelJson::Writer;
-    std::string out = clips.size() == 1 ? ModelJson::text(clips.front(), Writer::Style::pretty)
-                                        : ModelJson::text(EditorSession{2, clips, current}, Writer::Style::pretty);
+    if (clips.size() == 1) return ModelJson::text(clips.front(), Writer::Style::pretty) + '\n';
+    Writer w(Writer::Style::pretty);
+    ModelJson::writeSession(w, 2, clips, current);
+    std::string out = w.take();
     out.push_back('\n');
     return out;
 }
