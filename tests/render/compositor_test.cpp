@@ -134,3 +134,34 @@ TEST(Compositor, ZoomAppliesToTheFrameAndDrawings)
 }
 
 }
+
+namespace {
+
+TEST(Compositor, WithoutAFrameDrawingsGoOverWhatTheContextHolds)
+{
+    const auto scene = standard();
+    Pause pause(0);
+    Drawing zone(Kind::zone, "#ff0000", {at(scene, {85, 5}), at(scene, {105, 25})}); // behind players
+    zone.fill = "solid";
+    zone.fillOpacity = 2;
+    Drawing pen(Kind::pen, "#ff0000", {{0.1, 0.2}, {0.3, 0.2}}); // standing, behind
+    pause.drawings = {zone, pen};
+    const QImage mask = maskWithPlayer(QRect(pixelOf(scene, {95, 15}) - QPoint(40, 100), QSize(80, 120)));
+    for (const QImage* m : {static_cast<const QImage*>(nullptr), &mask}) {
+        QImage image = plain(Qt::blue);
+        gfx::Context ctx(image);
+        Renderer::draw(ctx, nullptr, hd, pause, m, std::nullopt, std::nullopt, false, nullptr, false, false);
+        EXPECT_EQ(ctx.depth(), 0);
+        ctx.painter().end();
+        EXPECT_EQ(image.pixel(50, 1000), qRgb(0, 0, 255)) << "the context keeps what it held";
+        EXPECT_GT(qRed(image.pixel(pixelOf(scene, {100, 10}))), 150) << "zone";
+        EXPECT_GT(qRed(image.pixel(QPoint(384, 216))), 200) << "pen stroke";
+        const QRgb onPlayer = image.pixel(pixelOf(scene, {95, 15}) - QPoint(0, 50));
+        if (m)
+            EXPECT_EQ(onPlayer, qRgb(0, 0, 255)) << "kept clear of the player";
+        else
+            EXPECT_GT(qRed(onPlayer), 150);
+    }
+}
+
+}
