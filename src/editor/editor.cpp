@@ -76,10 +76,11 @@ void Editor::setSelected(std::optional<Uuid> id)
 
 void Editor::setCalibrating(bool on)
 {
+    // Stored first, so that every notification below already sees the new mode.
+    calibrating_ = on;
     if (!on) {
         setActiveLandmark(std::nullopt);
     }
-    calibrating_ = on;
     changed();
 }
 

@@ -115,9 +115,10 @@ public:
     static std::string clock(double t);
 
     // ---- Edits of the live clip
-    // The one road of every document edit. `change` runs once on a copy; the
-    // copy replaces the document only when `change` returns and actually
-    // changed something, so a throwing or idle change leaves no undo step.
+    // The one road of every document edit. `change` runs once on a copy, which
+    // replaces the document when `change` returns; every such edit is an undo
+    // step (or joins the previous one with the same key), even one that changed
+    // nothing. A `change` that throws leaves the document and history as they were.
     void mutate(const std::optional<std::string>& key, const std::function<void(Project&)>& change);
     void undo();
     void redo();

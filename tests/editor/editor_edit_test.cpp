@@ -311,11 +311,14 @@ TEST(EditorClipboard, PasteOntoAFrameWithoutPause)
     Opened rig;
     Editor& e = *rig.editor;
     EXPECT_FALSE(e.canPaste());
-    rig.pasteboard->write(Editor::pasteType, "plain words", "plain words");
-    EXPECT_TRUE(e.canPaste());
-    EXPECT_FALSE(e.paste());
-    EXPECT_TRUE(e.project()->pauses.empty());
-    EXPECT_FALSE(e.canUndo());
+    // Data under the drawing type that isn't a drawing can be offered but not pasted.
+    for (const char* data : {"plain words", "42", "[]", "{}", R"({"kind":"ring"})", R"({"kind":"cloud","points":[]})"}) {
+        rig.pasteboard->write(Editor::pasteType, data, data);
+        EXPECT_TRUE(e.canPaste()) << data;
+        EXPECT_FALSE(e.paste()) << data;
+        EXPECT_TRUE(e.project()->pauses.empty()) << data;
+        EXPECT_FALSE(e.canUndo()) << data;
+    }
 
     rig.pasteboard->write(Editor::pasteType, QByteArray::fromStdString(ModelJson::encodeDrawing(ring({0.5, 0.5}))),
                           "Ring");

@@ -90,8 +90,14 @@ TEST(EditorState, AssignmentsNotifyAsDocumented)
         EXPECT_EQ(rig.changes, c.notifications) << c.what;
     }
 
+    // Turning lining-up off: both notifications already see it off, and the
+    // second one also sees the landmark gone.
+    e.setCalibrating(true);
     e.setActiveLandmark("box-left");
+    std::vector<std::pair<bool, bool>> seen;  // (lining up, landmark set) at each call
+    e.onChange = [&] { seen.emplace_back(e.calibrating(), e.activeLandmark().has_value()); };
     e.setCalibrating(false);
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{false, false}, {false, false}}));
     EXPECT_FALSE(e.activeLandmark());
 
     // Without callbacks the state still changes.
