@@ -165,3 +165,29 @@ TEST(Compositor, WithoutAFrameDrawingsGoOverWhatTheContextHolds)
 }
 
 }
+
+namespace {
+
+TEST(Compositor, StandingDrawingsBehindPlayersStayBehindThem)
+{
+    const auto scene = standard();
+    const QPoint foot = pixelOf(scene, {95, 15});
+    const QImage mask = maskWithPlayer(QRect(foot - QPoint(12, 60), QSize(24, 60)));
+    // A pen stroke (it stands up from the grass) passing behind the player's body.
+    Pause pause(0);
+    Drawing pen(Kind::pen, "#ff0000", {{(foot.x() - 80) / 1920.0, (foot.y() - 30) / 1080.0},
+                                       {(foot.x() + 80) / 1920.0, (foot.y() - 30) / 1080.0}});
+    pen.size = 2;
+    pause.drawings = {pen};
+    const QPoint onPlayer = foot - QPoint(0, 30);
+    const QPoint besidePlayer = foot + QPoint(50, -30);
+
+    const Picture masked = compose(pause, &mask);
+    EXPECT_EQ(masked.image.pixel(onPlayer), grass.rgb()) << "the player stands in front of the stroke";
+    EXPECT_GT(qRed(masked.image.pixel(besidePlayer)), 200) << "the stroke shows beside him";
+
+    const Picture open = compose(pause, nullptr);
+    EXPECT_GT(qRed(open.image.pixel(onPlayer)), 200) << "without a mask nothing is kept in front";
+}
+
+}
