@@ -221,15 +221,10 @@ void Editor::redo() { restore(redoStack_, undoStack_); }
 
 void Editor::afterHistory()
 {
-    const auto active = activePause();
-    if (selected_) {
-        const bool held = active && std::any_of(active->drawings.begin(), active->drawings.end(),
-                                                [&](const Drawing& d) { return d.id == *selected_; });
-        if (!held) {
-            setSelected(std::nullopt);
-        }
+    if (selected_ && !selectedDrawing()) {
+        setSelected(std::nullopt);
     }
-    if (!active) {
+    if (!activeIndex()) {
         setCalibrating(false);
     }
     loadFrame(true);

@@ -187,9 +187,10 @@ void Editor::showClip(int i)
     const bool keptDirty = dirty_;
     load(clipList_[std::size_t(i)]);
     current_ = i;
+    // The live clip's pair is not read again until it is stored anew.
     if (std::size_t(i) < history_.size()) {
-        undoStack_ = history_[std::size_t(i)].undo;
-        redoStack_ = history_[std::size_t(i)].redo;
+        undoStack_ = std::move(history_[std::size_t(i)].undo);
+        redoStack_ = std::move(history_[std::size_t(i)].redo);
     }
     fileURL_ = keptURL;
     dirty_ = keptDirty;
@@ -203,22 +204,22 @@ void Editor::removeClip(int i)
     }
     std::vector<Project> list = clips();
     list.erase(list.begin() + i);
-    std::vector<History> histories = history_;
-    if (std::size_t(i) < histories.size()) {
-        histories.erase(histories.begin() + i);
-    }
     const int index = std::min(int(list.size()) - 1, i < current_ ? current_ - 1 : current_);
     if (i == current_) {
         // Load before touching the list: when the clip that would become live
         // cannot be loaded, the document stays exactly as it was.
         load(list[std::size_t(index)]);
-        if (std::size_t(index) < histories.size()) {
-            undoStack_ = histories[std::size_t(index)].undo;
-            redoStack_ = histories[std::size_t(index)].redo;
+        // Its history still sits at its place in the list before the removal.
+        const std::size_t stored = std::size_t(index < i ? index : index + 1);
+        if (stored < history_.size()) {
+            undoStack_ = std::move(history_[stored].undo);
+            redoStack_ = std::move(history_[stored].redo);
         }
     }
+    if (std::size_t(i) < history_.size()) {
+        history_.erase(history_.begin() + i);
+    }
     clipList_ = std::move(list);
-    history_ = std::move(histories);
     current_ = index;
     dirty_ = true;
     changed();

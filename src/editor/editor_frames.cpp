@@ -16,16 +16,12 @@ void Editor::seek(double t, bool exact)
         return;
     }
     time_ = snap(t);
-    const auto active = activePause();
-    if (!active) {
+    if (!activeIndex()) {
         setCalibrating(false);
     }
-    if (selected_) {
-        const bool held = active && std::any_of(active->drawings.begin(), active->drawings.end(),
-                                                [&](const Drawing& d) { return d.id == *selected_; });
-        if (!held) {
-            setSelected(std::nullopt);
-        }
+    // A selection survives only inside the pause that stays active.
+    if (selected_ && !selectedDrawing()) {
+        setSelected(std::nullopt);
     }
     loadFrame(exact);
     changed();

@@ -321,6 +321,44 @@ TEST(EditorClips, RemovingAndMovingClips)
     }
 }
 
+TEST(EditorClips, TheClipThatBecomesLiveBringsItsOwnHistory)
+{
+    const fs::path dir = fakes::scratch();
+    const auto files = copies(dir, 3);
+    struct Case {
+        int live;
+        int removed;
+        std::string nowLive;
+        int undoSteps;
+    };
+    // Clip 0 has no edits, clip 1 one (a pause), clip 2 two (a pause and a ring).
+    const std::vector<Case> cases{
+        {2, 2, "clip1.mp4", 1},  // the last: the one before it takes over
+        {1, 1, "clip2.mp4", 2},  // in the middle: the one after it takes over
+        {0, 0, "clip1.mp4", 1},
+        {2, 0, "clip2.mp4", 2},  // another clip: the live one keeps its own
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        Editor& e = *rig.editor;
+        e.openClips(files);
+        e.showClip(1);
+        e.seek(1, true);
+        e.ensurePause();
+        e.showClip(2);
+        freezeWithRing(e, 2);
+        e.showClip(c.live);
+        e.removeClip(c.removed);
+        EXPECT_EQ(fs::path(e.project()->clipPath).filename(), c.nowLive) << c.live << " " << c.removed;
+        int steps = 0;
+        while (e.canUndo()) {
+            e.undo();
+            ++steps;
+        }
+        EXPECT_EQ(steps, c.undoSteps) << c.live << " " << c.removed;
+    }
+}
+
 TEST(EditorClips, RemovingTheLiveClipKeepsTheDocumentWhenItsNeighbourWontLoad)
 {
     const fs::path dir = fakes::scratch();
