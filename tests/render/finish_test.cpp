@@ -100,6 +100,42 @@ TEST(FinishBackground, KeepsFocusedPlayersSharpAndUndarkened)
     EXPECT_NEAR(target.pixelColor(20, 20).green(), 120 * 0.64, 1);
 }
 
+TEST(FinishBackground, CutOutsFollowTheFocusPointsToFourDecimals)
+{
+    // The frame picture stays one object while its pixels change behind it, so
+    // only the cache key decides whether the old cut-out shows.
+    const QSize size(640, 360);
+    const auto scene = synthetic::standardScene(QSizeF(size));
+    QImage painted = synthetic::grassFrame(size);
+    const QColor red(210, 30, 40);
+    const QColor blue(30, 60, 210);
+    const Pt foot = synthetic::paintPlayer(painted, scene, Pt{96, 30}, red);
+    std::vector<uchar> bytes(painted.constBits(), painted.constBits() + painted.sizeInBytes());
+    const QImage frame(bytes.data(), size.width(), size.height(), painted.bytesPerLine(),
+                       QImage::Format_ARGB32_Premultiplied);
+    const QPoint chest = QPointF(foot.x * size.width(), foot.y * size.height() - 0.6 * 1.8 * scene.scale(Pt{96, 30}))
+                             .toPoint();
+    const auto shown = [&](Pt ring) {
+        QImage target = synthetic::grassFrame(size);
+        gfx::Context ctx(target);
+        Finish::background(ctx, frame, QSizeF(size), pauseOf(6, {Drawing(Kind::ring, "#ffffff", {ring})}), "darken",
+                           std::nullopt, &scene);
+        return target.pixelColor(chest);
+    };
+    ASSERT_EQ(shown(foot), red);
+
+    QImage repainted = synthetic::grassFrame(size);
+    synthetic::paintPlayer(repainted, scene, Pt{96, 30}, blue);
+    std::copy(repainted.constBits(), repainted.constBits() + repainted.sizeInBytes(), bytes.begin());
+    struct Case {
+        double dx;
+        QColor colour;
+    };
+    for (const Case& c : {Case{0, red}, Case{0.00001, red}, Case{0.0001, blue}}) {
+        EXPECT_EQ(shown(Pt{foot.x + c.dx, foot.y}), c.colour) << c.dx;
+    }
+}
+
 TEST(FinishBackground, BlurClampsEdgesAndIsCachedPerFramePicture)
 {
     // Left half black, right half white, in a buffer the test can change behind
@@ -215,6 +251,38 @@ TEST(FinishTransition, WipeCrossesThePicture)
     }
 }
 
+TEST(FinishTransition, WipeBandLeansRightBetweenItsStripes)
+{
+    // 320 × 180 at t = 0.5: band 198.4 wide centred on x = 160, slant 63, so at
+    // row y its left edge is 60.8 + 63 − 0.7 y; stripes 16 wide before it and
+    // 9.6 wide after it.
+    const QSize size(320, 180);
+    const QColor ground(90, 90, 90);
+    const QColor accent("#3fa9ff");
+    const QColor band("#111418");
+    struct Case {
+        double t;
+        QPoint at;
+        QColor colour;
+    };
+    for (const Case& c : {Case{0.5, {52, 90}, accent}, Case{0.5, {160, 90}, band}, Case{0.5, {264, 90}, accent},
+                          Case{0.5, {30, 90}, ground}, Case{0.5, {280, 90}, ground},
+                          Case{0.5, {130, 2}, band}, Case{0.5, {114, 2}, accent}, Case{0.5, {10, 2}, ground},
+                          Case{0.5, {10, 178}, band}, Case{0.5, {202, 178}, accent}, Case{0.5, {300, 178}, ground},
+                          Case{0.0, {2, 90}, ground}, Case{0.0, {2, 2}, ground},
+                          Case{1.0, {317, 90}, ground}, Case{1.0, {317, 178}, ground}}) {
+        QImage target = solid(size, ground);
+        {
+            gfx::Context ctx(target);
+            Finish::wipe(ctx, QSizeF(size), "", accent.name().toStdString(), c.t);
+        }
+        const QColor got = target.pixelColor(c.at);
+        EXPECT_NEAR(got.red(), c.colour.red(), 2) << c.t << " " << c.at.x() << "," << c.at.y();
+        EXPECT_NEAR(got.green(), c.colour.green(), 2) << c.t << " " << c.at.x() << "," << c.at.y();
+        EXPECT_NEAR(got.blue(), c.colour.blue(), 2) << c.t << " " << c.at.x() << "," << c.at.y();
+    }
+}
+
 TEST(FinishBug, SitsInTheChosenCorner)
 {
     const QSizeF size(1000, 500);
@@ -238,6 +306,50 @@ TEST(FinishBug, SitsInTheChosenCorner)
     // Images 0 or 1 pixel high are sized as 1 pixel high.
     EXPECT_NEAR(Finish::bugRect(size, QSizeF(3, 1), "tl")->width(), 3 * 42.5, 1e-9);
     EXPECT_NEAR(Finish::bugRect(size, QSizeF(3, 0), "tl")->width(), 3 * 42.5, 1e-9);
+}
+
+TEST(FinishBug, PaintsTheProjectLogoOnlyWhenThereIsOne)
+{
+    const char* tmp = std::getenv("BV_TEST_TMP");
+    const fs::path folder = fs::path(tmp != nullptr ? tmp : fs::temp_directory_path().string()) / "finish_bug";
+    fs::create_directories(folder);
+    const fs::path logo = folder / "red.png";
+    QImage red(20, 10, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(logo.string())));
+
+    // 1000 × 500, top right: the logo fills (897.5, 17.5, 85, 42.5) at alpha 0.9.
+    const QSize size(1000, 500);
+    const QImage black = solid(size, Qt::black);
+    struct Case {
+        std::string logo;
+        std::string corner;
+        bool painted;
+    };
+    for (const Case& c : {Case{logo.string(), "tr", true}, Case{logo.string(), "off", false},
+                          Case{"", "tr", false}, Case{(folder / "missing.png").string(), "tr", false}}) {
+        Project project("clip.mp4");
+        project.logo = c.logo;
+        project.logoCorner = c.corner;
+        QImage target = black;
+        {
+            gfx::Context ctx(target);
+            Finish::bug(ctx, QSizeF(size), &project);
+        }
+        if (c.painted) {
+            EXPECT_NEAR(qRed(target.pixel(940, 38)), 0.9 * 255, 1.5);
+            EXPECT_EQ(target.pixel(60, 38), black.pixel(60, 38));
+            EXPECT_EQ(target.pixel(940, 470), black.pixel(940, 470));
+        } else {
+            EXPECT_EQ(target, black) << c.logo << " " << c.corner;
+        }
+    }
+    QImage target = black;
+    {
+        gfx::Context ctx(target);
+        Finish::bug(ctx, QSizeF(size), nullptr);
+    }
+    EXPECT_EQ(target, black);
 }
 
 // --- Keeping a chosen logo ---------------------------------------------------
