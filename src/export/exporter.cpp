@@ -27,10 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string described(const std::string& sentence, const std::exception& error)
+std::string described(const std::string& sentence, const std::exception& error,
+                      const char* unknown = "unknown error")
 {
     const std::string detail = error.what();
-    return sentence + " (" + (detail.empty() ? "unknown error" : detail) + ").";
+    return sentence + " (" + (detail.empty() ? unknown : detail) + ").";
 }
 
 // Hidden files the export writes beside its target. Whatever is still there
@@ -65,16 +66,17 @@ bool sameFile(const fs::path& a, const fs::path& b)
     return fs::equivalent(a, b, error);
 }
 
-// Nearest whole frame, halves away from zero.
-std::int64_t frameIndex(double seconds, double fps)
+// Seconds as the writer stores them: the nearest tick, halves away from zero.
+std::int64_t tick(double seconds)
 {
-    return std::llround(seconds * fps);
+    return std::llround(seconds * media::timeScale);
 }
 
 // The frame loop: takes the clip's frames in order and writes, for each, the
 // held frames of every pause frozen on it, then the frame itself (slowed,
-// with drawings over it, with the logo, or as decoded). Output times are
-// counted in whole frames, so every written frame lies on the 1/fps grid.
+// with drawings over it, with the logo, or as decoded). A source frame at t
+// is written at the output offset plus t, so frames keep their own spacing
+// even where it differs from the clip's nominal rate.
 class FrameLoop {
 public:
     FrameLoop(const Project& project, std::vector<Pause> pauses, const media::Info& info,
@@ -128,13 +130,14 @@ private:
     {
         const std::optional<QImage> mask = GrassMask::make(picture);
         const int n = heldFrames(pause, fps_);
-        // Held frames never share a time stamp with a frame already written,
-        // even when the clip's own time stamps stall.
-        const std::int64_t first = std::max(offset_ + frameIndex(t, fps_), last_ + 1);
+        // A pause only freezes on a frame later than every frame written so
+        // far, so the held frames always follow the last one.
+        const double at = offset_ + t;
         // Once the drawings have come in, the held picture stays the same for
         // a while: a run of equal frames is converted for the encoder once.
         media::VideoWriter::Held held;
         for (int k = 0; k < n; ++k) {
+            const double time = at + k / fps_;
             QImage& canvas = canvases_[k % 2];
             {
                 gfx::Context ctx(canvas);
@@ -146,30 +149,30 @@ private:
             try {
                 if (!same) {
                     held = {};
-                    writer_.write(canvas, time(first + k));
+                    writer_.write(canvas, time);
                 } else {
                     if (held.isNull()) {
                         held = writer_.hold(canvas);
                     }
-                    writer_.write(held, time(first + k));
+                    writer_.write(held, time);
                 }
             } catch (const media::Error& error) {
                 throw Failure(described("Couldn't write a frame", error));
             }
-            report(first + k);
+            report(time);
         }
-        freezes.push_back(freezeRecord(pause, time(first), n, fps_));
-        holds.push_back({pause.time, (n + slowExtra_) / fps_});
-        last_ = first + n - 1;
-        offset_ += n;
+        freezes.push_back(freezeRecord(pause, at, n, fps_));
+        holds.push_back({pause.time, n / fps_ + slowExtra_});
+        last_ = tick(at + (n - 1) / fps_);
+        offset_ += n / fps_;
         slowExtra_ = 0;
         previous_ = QImage();
     }
 
     void step(const QImage& picture, double t)
     {
-        const std::int64_t at = offset_ + frameIndex(t, fps_);
-        if (at <= last_) {
+        const double at = offset_ + t;
+        if (tick(at) <= last_) {
             return;  // time stamps that do not increase
         }
         const std::optional<Pause> overlay = overlays(project_, t, fps_, duration_);
@@ -194,13 +197,13 @@ private:
             });
             append(canvases_[0], at);
         }
-        last_ = at;
+        last_ = tick(at);
         report(at);
     }
 
     // One source frame shown several times while the clip slows into a pause,
     // cross-fading from the previous slowed frame.
-    void slowIn(const QImage& picture, const std::optional<Pause>& overlay, double speed, std::int64_t at)
+    void slowIn(const QImage& picture, const std::optional<Pause>& overlay, double speed, double at)
     {
         const SlowInStep slow = slowInStep(speed, carry_);
         std::optional<QImage> mask;
@@ -226,13 +229,14 @@ private:
                     Finish::bug(ctx, sizeF(), &project_);
                 }
             });
-            append(canvases_[0], at + j - 1);
+            append(canvases_[0], at + (j - 1) / fps_);
         }
+        const double added = (slow.count - 1) / fps_;
         previous_ = picture;
-        last_ = at + slow.count - 1;
+        last_ = tick(at + added);
         report(at);
-        slowExtra_ += slow.count - 1;
-        offset_ += slow.count - 1;
+        slowExtra_ += added;
+        offset_ += added;
         carry_ = slow.carry;
     }
 
@@ -243,11 +247,11 @@ private:
         painting(ctx);
     }
 
-    void append(const QImage& image, std::int64_t frame)
+    void append(const QImage& image, double time)
     {
         checkStop();
         try {
-            writer_.write(image, time(frame));
+            writer_.write(image, time);
         } catch (const media::Error& error) {
             throw Failure(described("Couldn't write a frame", error));
         }
@@ -260,14 +264,13 @@ private:
         }
     }
 
-    void report(std::int64_t frame) const
+    void report(double time) const
     {
         if (progress_) {
-            progress_(std::min(0.99, time(frame) / estimate_));
+            progress_(std::min(0.99, time / estimate_));
         }
     }
 
-    double time(std::int64_t frame) const { return double(frame) / fps_; }
     QSizeF sizeF() const { return QSizeF(size_); }
 
     const Project& project_;
@@ -287,10 +290,10 @@ private:
     // between the two so each can be compared with the one before.
     std::array<QImage, 2> canvases_;
     std::size_t next_ = 0;         // the first pause not frozen yet
-    std::int64_t offset_ = 0;      // frames added by freezes and slow-in
-    std::int64_t slowExtra_ = 0;   // frames added by slow-in since the last freeze
+    double offset_ = 0;            // output seconds added by freezes and slow-in
+    double slowExtra_ = 0;         // output seconds added by slow-in since the last freeze
     double carry_ = 0;             // part of a frame carried between slowed frames
-    std::int64_t last_ = -1;       // the last frame written
+    std::int64_t last_ = tick(-1); // writer tick of the last frame written
     QImage previous_;              // the previous slowed source picture
 };
 
@@ -306,7 +309,7 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     try {
         info = media::probe(clip);
     } catch (const media::Error& error) {
-        throw Failure(described("Couldn't read this video", error));
+        throw Failure(described("Couldn't read this video", error, "unknown format"));
     }
     if (!info.hasVideo) {
         throw Failure("This file has no video picture.");
@@ -326,7 +329,7 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     try {
         reader.emplace(clip);
     } catch (const media::Error& error) {
-        throw Failure(described("Couldn't read this video", error));
+        throw Failure(described("Couldn't read this video", error, "unknown format"));
     }
     std::optional<media::VideoWriter> writer;
     try {

@@ -173,6 +173,39 @@ TEST(Export, PausesFreezeOnTheirFrames)
     EXPECT_TRUE(leftovers(folder).empty());
 }
 
+TEST(Export, FramesKeepTheirOwnSpacingAtAnUnusableRate)
+{
+    // 300 frames a second lies outside the usable rates, so the export counts
+    // at 30: ten frames fall within the first third of a 30 fps frame, and each
+    // must still be written at its own time.
+    const fs::path folder = scratch("fast-rate");
+    const fs::path clip = folder / "clip.mp4";
+    ClipMaker::make(clip, {clipSize, 300, 10});
+    ASSERT_EQ(media::probe(clip).fps, 30);
+    Project project(clip.string());
+    project.pauses = {Pause(0.025, 0.1)};  // within half a 30 fps frame of the frame at 0.01 s
+
+    const auto freezes = Exporter::exportClip(project, folder / "export.mp4");
+
+    // Three held frames, 1/30 s apart, then the clip goes on from where it stood.
+    expectFreezes(freezes, {{0.01, 0.01, 0.11}});
+    const Output out = readBack(folder / "export.mp4");
+    EXPECT_EQ(out.indices, joined({upTo(0, 2), sequence({{3, 4}}), upTo(4, 9)}));
+    std::vector<double> times;
+    for (int k = 0; k <= 3; ++k) {
+        times.push_back(k / 300.0);
+    }
+    times.push_back(0.01 + 1 / 30.0);
+    times.push_back(0.01 + 2 / 30.0);
+    for (int k = 3; k <= 9; ++k) {
+        times.push_back(0.1 + k / 300.0);
+    }
+    ASSERT_EQ(out.times.size(), times.size());
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        EXPECT_NEAR(out.times[k], times[k], 1e-4) << "frame " << k;
+    }
+}
+
 TEST(Export, TwoPausesAtOneTimeHoldOneAfterTheOther)
 {
     const fs::path folder = scratch("two-pauses");
