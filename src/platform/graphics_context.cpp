@@ -148,7 +148,8 @@ void boxGaussian(std::vector<int>& alpha, int w, int h, double sigma)
 
 // Wide shadows are blurred on a copy reduced by a whole factor, so that the
 // cost stays that of a small blur; the result is stretched back bilinearly.
-constexpr double reduceAbove = 4.0;
+constexpr double reduceAbove = 2.0;
+constexpr double reducedSigma = 1.5; // σ left on the reduced copy, about
 
 void gaussian(std::vector<int>& alpha, int w, int h, double sigma)
 {
@@ -156,7 +157,7 @@ void gaussian(std::vector<int>& alpha, int w, int h, double sigma)
         boxGaussian(alpha, w, h, sigma);
         return;
     }
-    const int f = int(sigma / 2);
+    const int f = std::max(2, int(sigma / reducedSigma));
     const int sw = (w + f - 1) / f;
     const int sh = (h + f - 1) / f;
     std::vector<int> small(std::size_t(sw) * std::size_t(sh), 0);
