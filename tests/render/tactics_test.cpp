@@ -1,10 +1,12 @@
 #include "render/tactics.h"
 
+#include "model/pitch_model.h"
 #include "platform/graphics_context.h"
 #include "render/synthetic_pitch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -181,6 +183,57 @@ TEST(TacticsDraw, PaintsTheBoardWithADotPerPlayer)
     const auto middle = *plan.apply(Pt{40, 20});
     const QColor green = picture.pixelColor(int(middle.x), int(middle.y));
     EXPECT_GT(green.green(), green.red() + 40);
+}
+
+TEST(TacticsDraw, SurroundFadesInFasterThanTheFlip)
+{
+    // Over a white picture the surround is sRGB (0.05, 0.08, 0.07) at alpha
+    // min(1.4 t, 1): opaque from t = 5/7 on.
+    const QSizeF size(640, 360);
+    const auto base = synthetic::standardScene(size);
+    for (const double t : {0.25, 0.5, 5.0 / 7, 1.0}) {
+        QImage picture(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::white);
+        {
+            gfx::Context ctx(picture);
+            Tactics::draw(ctx, nullptr, base, flipping(6), t, {});
+        }
+        const double a = std::min(1.4 * t, 1.0);
+        const QColor got = picture.pixelColor(2, 2);
+        EXPECT_NEAR(got.red(), 255 * (0.05 * a + 1 - a), 1) << t;
+        EXPECT_NEAR(got.green(), 255 * (0.08 * a + 1 - a), 1) << t;
+        EXPECT_NEAR(got.blue(), 255 * (0.07 * a + 1 - a), 1) << t;
+    }
+}
+
+TEST(TacticsDraw, StripesTheFieldFromTheLeftGoalLine)
+{
+    // Light stripes on the even twelfths (football) or tenths (rugby) of the
+    // length, the first one at the left goal line: 6 and 5 of them.
+    const QSizeF size(1280, 720);
+    const auto base = synthetic::standardScene(size);
+    const QColor light = QColor::fromRgbF(0.14f, 0.42f, 0.24f);
+    const QColor dark = QColor::fromRgbF(0.11f, 0.36f, 0.2f);
+    for (const auto& [sport, stripes] : {std::pair{Sport(Sport::football), 12}, std::pair{Sport(Sport::rugby), 10}}) {
+        Pause pause = flipping(6);
+        pause.calibration.sport = sport;
+        QImage picture(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::black);
+        {
+            gfx::Context ctx(picture);
+            Tactics::draw(ctx, nullptr, base, pause, 1, {});
+        }
+        const auto plan = *Tactics::topDown(size, sport);
+        const double length = PitchModel::length(sport);
+        const double width = PitchModel::width(sport);
+        for (int i = 0; i < stripes; ++i) {
+            const auto p = *plan.apply(Pt{(i + 0.3) * length / stripes, 0.3 * width});
+            const QColor got = picture.pixelColor(int(p.x), int(p.y));
+            const QColor want = i % 2 == 0 ? light : dark;
+            EXPECT_NEAR(got.green(), want.green(), 2) << sport.rawValue() << " " << i;
+            EXPECT_NEAR(got.red(), want.red(), 2) << sport.rawValue() << " " << i;
+        }
+    }
 }
 
 namespace flat {
