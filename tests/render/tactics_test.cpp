@@ -97,6 +97,31 @@ TEST(TacticsScene, TiltsFromTheCameraToThePlan)
     }
 }
 
+TEST(TacticsScene, ShowsThePlanPastHalfwayWhenACornerIsBehindTheCamera)
+{
+    // The near touchline lies beyond this camera's horizon (w = 1 − y / 50).
+    const QSizeF size(1280, 720);
+    Renderer::Scene base;
+    base.size = size;
+    base.H.m = {10, 0, 100, 0, 10, 100, 0, -0.02, 1};
+    base.Hi = *base.H.inverse();
+    ASSERT_FALSE(base.pixel(Pt{0, 68}));
+    const auto plan = *Tactics::topDown(size, Sport::football);
+    for (const double t : {0.3, 0.5}) {
+        EXPECT_FALSE(Tactics::scene(base, Sport::football, t)) << t;
+    }
+    for (const double t : {0.51, 0.8}) {
+        const auto sc = Tactics::scene(base, Sport::football, t);
+        ASSERT_TRUE(sc) << t;
+        for (const Pt corner : {Pt{0, 0}, Pt{105, 68}}) {
+            const auto got = sc->pixel(corner);
+            ASSERT_TRUE(got) << t;
+            EXPECT_NEAR(got->x(), plan.apply(corner)->x, 1e-6) << t;
+            EXPECT_NEAR(got->y(), plan.apply(corner)->y, 1e-6) << t;
+        }
+    }
+}
+
 // Two players in red and blue on plain grass, seen by the standard camera.
 struct TwoPlayers {
     QImage frame = synthetic::grassFrame({1280, 720});
