@@ -36,6 +36,15 @@ std::optional<media::Info> probed(const std::filesystem::path& file)
     }
 }
 
+// The path a clip is stored under: absolute, so that a saved project finds its
+// clips whatever folder the program is started from later.
+std::string storedPath(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    return (error ? file : absolute).string();
+}
+
 } // namespace
 
 std::vector<Project> Editor::clips() const
@@ -139,7 +148,7 @@ void Editor::openClips(const std::vector<std::filesystem::path>& urls)
     const Settings settings = Settings::current();
     std::vector<Project> projects;
     for (const auto& url : urls) {
-        projects.emplace_back(url.string(), settings);
+        projects.emplace_back(storedPath(url), settings);
     }
     load(projects.front());
     clipList_ = std::move(projects);
@@ -163,7 +172,7 @@ void Editor::addClips(const std::vector<std::filesystem::path>& urls)
             refused.push_back(url.filename().string());
             continue;
         }
-        clipList_.emplace_back(url.string(), Settings::current());
+        clipList_.emplace_back(storedPath(url), Settings::current());
         history_.emplace_back();
     }
     dirty_ = true;

@@ -205,6 +205,19 @@ TEST(EditorClips, OpeningClips)
     ASSERT_TRUE(fakes::waitFor([&] { return e.image().has_value(); }));
     EXPECT_EQ(ClipMaker::indexOf(*e.image()), 0);
 
+    // Clips named relative to the working folder are stored by their full path,
+    // so the saved project finds them from anywhere.
+    const fs::path root = fs::absolute(dir);
+    const fs::path started = fs::current_path();
+    fs::current_path(root);
+    Rig relative;
+    relative.editor->openClip("clip0.mp4");
+    relative.editor->addClips({"clip1.mp4"});
+    fs::current_path(started);
+    ASSERT_EQ(relative.editor->clips().size(), 2u);
+    EXPECT_EQ(relative.editor->clips()[0].clipPath, (root / "clip0.mp4").string());
+    EXPECT_EQ(relative.editor->clips()[1].clipPath, (root / "clip1.mp4").string());
+
     Rig turned;
     turned.editor->openClip(fakes::clip(25, 5, 90));
     EXPECT_EQ(turned.editor->frameSize(), QSizeF(64, 48));
