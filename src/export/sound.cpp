@@ -14,7 +14,9 @@ std::vector<SoundSegment> soundSegments(std::span<const Hold> holds, double dura
     double previous = 0;
     double shift = 0;
     const auto cutAt = [&](double at, double length) {
-        const double cut = std::min(at, duration);
+        // A pause stored before the clip's start holds on its first frame, so
+        // its sound waits at the start too.
+        const double cut = std::max(0.0, std::min(at, duration));
         if (cut - previous > shortestSound) {
             segments.push_back({previous, cut, previous + shift});
         }

@@ -109,6 +109,7 @@ TEST(SoundSegments, SkipEachHold)
         {"one hold", {{4, 3}}, {{0, 4, 0}, {4, 10, 7}}},
         {"slow-in before the hold", {{4, 3.2}}, {{0, 4, 0}, {4, 10, 7.2}}},
         {"hold at the start", {{0, 2}}, {{0, 10, 2}}},
+        {"hold before the clip", {{-1, 2}}, {{0, 10, 2}}},
         {"sound too short to keep", {{0.005, 2}}, {{0.005, 10, 2.005}}},
         {"exactly a hundredth", {{0.01, 2}}, {{0.01, 10, 2.01}}},
         {"just over a hundredth", {{0.011, 2}}, {{0, 0.011, 0}, {0.011, 10, 2.011}}},
