@@ -243,6 +243,7 @@ TEST(EditorClipboard, CopyWritesJsonAndALine)
         EXPECT_EQ(rig.pasteboard->text, c.line);
         const auto data = rig.pasteboard->data(Editor::pasteType);
         ASSERT_TRUE(data);
+        EXPECT_FALSE(data->contains('\n')) << "written compact";
         EXPECT_EQ(ModelJson::decodeDrawing(data->toStdString()), c.drawing);
     }
 
