@@ -426,6 +426,64 @@ TEST(BoardPaint, FadesInAndHonoursThePanelOpacity)
     }
 }
 
+TEST(BoardPaint, DrawsMarksByTheirKind)
+{
+    // A large whole football inset at the top left: 960 wide, 8.5 units a metre.
+    const auto paintWith = [](const std::string& marks) {
+        Drawing drawing = insetDrawing(R"({"marks": [)" + marks + "]}");
+        drawing.points = {Pt{0, 0}};
+        drawing.size = 2.5;
+        return paint(drawing);
+    };
+    const QImage bare = paintWith("");
+    const QRectF r(0, 0, 960, 0);
+    enum Expect { mark, untouched, quarter };
+    struct Case {
+        std::string mark;
+        double x, y;
+        Expect expect;
+    };
+    const QColor red(255, 0, 0);
+    const auto straight = [](const char* kind) {
+        return std::string(R"({"color": "#ff0000", "pts": [[10, 40], [50, 40]], "kind": ")") + kind + "\"}";
+    };
+    for (const Case& c : {
+             // A zone fills the box of its first and last usable points at 0.25.
+             Case{R"({"kind": "zone", "color": "#ff0000", "pts": [[30, 30], [99, 99, 99], [10, 10]]})", 20, 20, quarter},
+             Case{R"({"kind": "zone", "color": "#ff0000", "pts": [[30, 30], [99, 99, 99], [10, 10]]})", 35, 20, untouched},
+             // A pass goes straight from its first to its last point, head on.
+             Case{R"({"kind": "pass", "color": "#ff0000", "pts": [[10, 40], [30, 55], [50, 40]]})", 30, 40, mark},
+             Case{R"({"kind": "pass", "color": "#ff0000", "pts": [[10, 40], [30, 55], [50, 40]]})", 20, 47.5, untouched},
+             Case{R"({"kind": "pass", "color": "#ff0000", "pts": [[10, 40], [30, 55], [50, 40]]})", 48.6, 40.35, mark},
+             // A pen stroke has no head; a run is dashed 1.3 m on, 0.9 m off.
+             Case{straight("pen"), 30, 40, mark},
+             Case{straight("pen"), 48.6, 40.35, untouched},
+             Case{straight("run"), 10.65, 40, mark},
+             Case{straight("run"), 11.75, 40, untouched},
+             Case{straight("run"), 48.6, 40.35, mark},
+             // Other kinds are solid arrows; one usable point paints nothing.
+             Case{straight("flag"), 11.75, 40, mark},
+             Case{R"({"kind": "pass", "color": "#ff0000", "pts": [[10, 40], [50, 40, 0]]})", 30, 40, untouched},
+         }) {
+        const QImage image = paintWith(c.mark);
+        const QPointF p = at(r, c.x, c.y);
+        const QColor got = pixel(image, p);
+        const QColor before = pixel(bare, p);
+        switch (c.expect) {
+        case mark:
+            EXPECT_EQ(got, red) << c.mark << " at " << c.x << "," << c.y;
+            break;
+        case untouched:
+            EXPECT_EQ(got, before) << c.mark << " at " << c.x << "," << c.y;
+            break;
+        case quarter:
+            EXPECT_NEAR(got.red(), 0.25 * 255 + 0.75 * before.red(), 2) << c.mark;
+            EXPECT_NEAR(got.green(), 0.75 * before.green(), 2) << c.mark;
+            break;
+        }
+    }
+}
+
 } // namespace painting
 
 } // namespace
