@@ -256,14 +256,37 @@ bool VideoSource::seekBefore(int64_t ticks, AVFrame* first)
     return true;
 }
 
+namespace {
+
+// The scaler's vector code writes whole blocks of pixels: a row whose width
+// is not a multiple of the block runs on past its last pixel, and the last
+// row of a tightly packed picture past the end of its memory. Rows padded to
+// 64 bytes, with slack after the last, take those writes as frames from the
+// library's own allocator do; QImage readers step by bytesPerLine and never
+// see the padding.
+QImage paddedPicture(QSize size)
+{
+    constexpr qsizetype rowAlignment = 64, slack = 64;
+    const qsizetype stride = (qsizetype(size.width()) * 4 + rowAlignment - 1) / rowAlignment * rowAlignment;
+    auto* data = static_cast<uchar*>(av_malloc(std::size_t(stride * size.height() + slack)));
+    if (!data)
+        fail(AVERROR(ENOMEM));
+    QImage picture(data, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied, av_free, data);
+    if (picture.isNull()) {
+        av_free(data);
+        fail(AVERROR(ENOMEM));
+    }
+    return picture;
+}
+
+} // namespace
+
 QImage& Converter::takePicture(QSize size)
 {
     for (QImage& picture : pool_)
         if (picture.size() == size && picture.isDetached())
             return picture;
-    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
-    if (picture.isNull())
-        fail(AVERROR(ENOMEM));
+    QImage picture = paddedPicture(size);
     constexpr std::size_t poolSize = 4;
     if (pool_.size() < poolSize) {
         pool_.push_back(picture);
@@ -379,11 +402,8 @@ QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
     // keyed by it never mistake a new frame for the one before.
     QImage& picture = takePicture(size);
     uchar* pixels = picture.bits();
-    if (rotation && turned_.size() != unturned) {
-        turned_ = QImage(unturned, QImage::Format_ARGB32_Premultiplied);
-        if (turned_.isNull())
-            fail(AVERROR(ENOMEM));
-    }
+    if (rotation && turned_.size() != unturned)
+        turned_ = paddedPicture(unturned);
     uint8_t* planes[4] = {rotation ? turned_.bits() : pixels, nullptr, nullptr, nullptr};
     int strides[4] = {int(rotation ? turned_.bytesPerLine() : picture.bytesPerLine()), 0, 0, 0};
     check(sws_scale(sws_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides));

@@ -129,3 +129,40 @@ TEST_F(MediaClip, InexactExtractionStaysWithinTolerance)
         EXPECT_EQ(ClipMaker::indexOf(frame.image), int(std::lround(frame.time * fps))) << t;
     }
 }
+
+// Widths that are not a multiple of the converter's block size, upright and
+// stored turned, at full and reduced size: every picture decodes to its index
+// and nothing is written outside the pictures.
+TEST(MediaOddWidths, ReaderAndExtractorDecodeEveryWidth)
+{
+    const ScratchFolder folder;
+    const struct {
+        QSize display;
+        int rotation;
+    } cases[] = {
+        {{90, 160}, 0},  {{160, 90}, 90}, {{94, 64}, 0},  {{98, 50}, 270}, {{100, 70}, 180},
+        {{162, 90}, 0},  {{90, 90}, 90},  {{66, 40}, 0},  {{40, 66}, 90},  {{91, 57}, 0},
+        {{57, 91}, 90},  // odd sides are written one pixel smaller
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.display.width()) + "x" + std::to_string(c.display.height()) + "r"
+            + std::to_string(c.rotation);
+        const auto file = folder / (name + ".mp4");
+        ClipMaker::make(file, {.size = c.display, .fps = 25, .frames = 3, .rotation = c.rotation});
+        for (const int maxWidth : {0, 46, 82}) {
+            media::FrameReader reader(file, {.maxWidth = maxWidth});
+            std::vector<media::Frame> kept;
+            while (auto frame = reader.next())
+                kept.push_back(*frame);
+            ASSERT_EQ(kept.size(), 3u) << name;
+            for (int k = 0; k < 3; ++k) {
+                const QSize stored(c.display.width() & ~1, c.display.height() & ~1);
+                EXPECT_EQ(kept[k].image.size(), media::scaledSize(stored, maxWidth)) << name;
+                EXPECT_EQ(ClipMaker::indexOf(kept[k].image), k) << name << " at most " << maxWidth;
+            }
+        }
+        media::FrameExtractor extractor(file);
+        for (const int k : {2, 0, 1})
+            EXPECT_EQ(ClipMaker::indexOf(extractor.extract(k / 25.0, true).image), k) << name;
+    }
+}
