@@ -1,0 +1,72 @@
+// The tactics board of a held 1080p frame: finding the players once, then
+// every frame of the flip painting the tilting board with its dots and a few
+// flattened drawings.
+
+#include "platform/graphics_context.h"
+#include "render/synthetic_pitch.h"
+#include "render/tactics.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+namespace {
+
+struct Held {
+    QSize size{1920, 1080};
+    QImage frame = synthetic::grassFrame(size);
+    Renderer::Scene scene = synthetic::standardScene(QSizeF(size));
+    Pause pause{0, 6};
+    std::vector<Renderer::Item> items;
+
+    Held()
+    {
+        pause.tactics = true;
+        const Pt a = synthetic::paintPlayer(frame, scene, Pt{95, 25}, QColor(208, 32, 32));
+        const Pt b = synthetic::paintPlayer(frame, scene, Pt{92, 45}, QColor(32, 64, 208));
+        const Pt c = synthetic::paintPlayer(frame, scene, Pt{80, 35}, QColor(32, 64, 208));
+        pause.drawings = {Drawing(Kind::zone, "#3fa9ff", {a, b, c}), Drawing(Kind::ring, "#ffe14d", {a}),
+                          Drawing(Kind::arrow, "#ff4d4d", {b, c})};
+        for (const Drawing& d : pause.drawings) {
+            items.push_back({&d, 1});
+        }
+    }
+};
+
+void BM_TacticsFindPlayers(benchmark::State& state)
+{
+    const Held held;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QImage picture = held.frame.copy(); // a new picture: nothing cached for it
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(Tactics::players(picture, held.scene, Sport::football));
+    }
+}
+BENCHMARK(BM_TacticsFindPlayers)->Unit(benchmark::kMillisecond);
+
+void BM_TacticsFlipFrame(benchmark::State& state)
+{
+    const Held held;
+    QImage target = held.frame.copy();
+    double t = 0.1;
+    for (auto _ : state) {
+        gfx::Context ctx(target);
+        Tactics::draw(ctx, &held.frame, held.scene, held.pause, t, held.items);
+        t = t > 0.9 ? 0.1 : t + 0.1;
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_TacticsFlipFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
