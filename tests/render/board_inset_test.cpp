@@ -426,6 +426,20 @@ TEST(BoardPaint, FadesInAndHonoursThePanelOpacity)
     }
 }
 
+TEST(BoardPaint, TitlesWithTheDrawingsTextOrTheBoardsInUpperCase)
+{
+    const auto titled = [](const char* board, const char* text) {
+        Drawing drawing = insetDrawing(board);
+        drawing.text = text;
+        return paint(drawing);
+    };
+    const QImage boardTitle = titled(R"({"title": "High press"})", "");
+    EXPECT_EQ(boardTitle, titled("{}", "HIGH PRESS"));
+    EXPECT_EQ(titled(R"({"title": "High press"})", "Press"), titled("{}", "PRESS"));
+    EXPECT_NE(titled("{}", ""), boardTitle);
+    EXPECT_NE(titled("{}", ""), titled("{}", "PRESS"));
+}
+
 TEST(BoardPaint, DrawsMarksByTheirKind)
 {
     // A large whole football inset at the top left: 960 wide, 8.5 units a metre.
