@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -175,6 +177,25 @@ TEST(TacticsPlayers, RemembersTheLastFramePictureAndCamera)
     Renderer::Scene moved = match.scene;
     moved.H.m[2] += 1;
     EXPECT_TRUE(Tactics::players(frame, moved, Sport::football).empty());
+}
+
+TEST(TacticsPlayers, JoinsAPlayerCutInTwoByALine)
+{
+    // A white line across the middle leaves two parts each under 0.9 m tall:
+    // only joined do they make a person.
+    TwoPlayers match;
+    const Pt ground = match.redGround;
+    const QPointF foot = *match.scene.pixel(ground);
+    const double s = match.scene.scale(ground);
+    const int middle = 2 * int(std::lround((foot.y() - 0.9 * s) / 2));
+    QPainter(&match.frame).fillRect(QRect(int(foot.x() - s), middle - 2, int(2 * s), 4), Qt::white);
+
+    const auto dots = Tactics::players(match.frame, match.scene, Sport::football);
+    const auto red = std::find_if(dots.begin(), dots.end(), [](const Tactics::Dot& d) { return d.color == "#d02020"; });
+    ASSERT_NE(red, dots.end());
+    EXPECT_NEAR(red->ground.x, ground.x, 0.6);
+    EXPECT_NEAR(red->ground.y, ground.y, 0.6);
+    EXPECT_EQ(dots.size(), 2u);
 }
 
 TEST(TacticsDraw, PaintsTheBoardWithADotPerPlayer)
