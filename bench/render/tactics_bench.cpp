@@ -9,6 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QPainter>
+
+#include <random>
 
 namespace {
 
@@ -44,6 +47,30 @@ void BM_TacticsFindPlayers(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TacticsFindPlayers)->Unit(benchmark::kMillisecond);
+
+// A shadowed, noisy pitch: thousands of dark specks the join step must sort out.
+void BM_TacticsFindPlayersSpeckled(benchmark::State& state)
+{
+    const Held held;
+    QImage speckled = held.frame.copy();
+    {
+        std::mt19937 random(1);
+        QPainter painter(&speckled);
+        for (int i = 0; i < 5000; ++i) {
+            const int x = int(random() % 1900) & ~1;
+            const int y = int(random() % 1060) & ~1;
+            painter.fillRect(x, y, 2 + 2 * int(random() % 3), 2 + 2 * int(random() % 6),
+                             QColor(30, 28, 20 + int(random() % 60)));
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QImage picture = speckled.copy();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(Tactics::players(picture, held.scene, Sport::football));
+    }
+}
+BENCHMARK(BM_TacticsFindPlayersSpeckled)->Unit(benchmark::kMillisecond);
 
 void BM_TacticsFlipFrame(benchmark::State& state)
 {

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // People on the pitch found from colour alone: pixels that are neither grass
@@ -144,41 +146,62 @@ std::vector<Dot> find(const GrassMask::HalfRaster& raster, const Renderer::Scene
     }
 
     // Join a blob to the one below it when they line up as the upper and lower
-    // parts of one person; start over after every join.
-    for (bool joined = true; joined;) {
-        joined = false;
-        for (std::size_t ai = 0; ai < boxes.size() && !joined; ++ai) {
+    // parts of one person; after every join the search starts over from the
+    // first box, and the first pair in order that fits is joined.
+    const auto fits = [&](const Box& a, const Box& b, double G) {
+        if (a.y1 >= b.y1) {
+            return false;
+        }
+        const int overlap = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+        const int narrower = std::min(a.x1 - a.x0, b.x1 - b.x0);
+        if (narrower > 2 ? overlap < narrower / 3 : overlap <= 0) {
+            return false;
+        }
+        const int gap = b.y0 - a.y1;
+        if (gap < -int(joinOverlap * G) || gap > int(joinGap * G)) {
+            return false;
+        }
+        return b.y1 - std::min(a.y0, b.y0) < joinHeight * G;
+    };
+    // Starting over need not test every pair again: a join changes only the
+    // box that grew, so a box that came before it in the last search can at
+    // most fit with that box now. The boxes before `settled`, other than
+    // `grown`, are such boxes; the pair found is the same as a full search's,
+    // and a noisy frame with thousands of specks does not take minutes.
+    std::size_t settled = 0;
+    std::optional<std::size_t> grown;
+    for (;;) {
+        std::optional<std::pair<std::size_t, std::size_t>> pair;
+        for (std::size_t ai = 0; ai < boxes.size() && !pair; ++ai) {
+            if (ai < settled && ai != grown) {
+                if (grown && fits(boxes[ai], boxes[*grown], rows[*grown])) {
+                    pair = std::pair{ai, *grown};
+                }
+                continue;
+            }
             for (std::size_t bi = 0; bi < boxes.size(); ++bi) {
-                Box& a = boxes[ai];
-                const Box& b = boxes[bi];
-                if (bi == ai || a.y1 >= b.y1) {
-                    continue;
+                if (bi != ai && fits(boxes[ai], boxes[bi], rows[bi])) {
+                    pair = std::pair{ai, bi};
+                    break;
                 }
-                const double G = rows[bi];
-                const int overlap = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
-                const int narrower = std::min(a.x1 - a.x0, b.x1 - b.x0);
-                if (narrower > 2 ? overlap < narrower / 3 : overlap <= 0) {
-                    continue;
-                }
-                const int gap = b.y0 - a.y1;
-                if (gap < -int(joinOverlap * G) || gap > int(joinGap * G)) {
-                    continue;
-                }
-                if (!(b.y1 - std::min(a.y0, b.y0) < joinHeight * G)) {
-                    continue;
-                }
-                a.x0 = std::min(a.x0, b.x0);
-                a.x1 = std::max(a.x1, b.x1);
-                a.y0 = std::min(a.y0, b.y0);
-                a.y1 = b.y1;
-                a.pixels.insert(a.pixels.end(), b.pixels.begin(), b.pixels.end());
-                rows[ai] = rowsPerMetre(a);
-                boxes.erase(boxes.begin() + std::ptrdiff_t(bi));
-                rows.erase(rows.begin() + std::ptrdiff_t(bi));
-                joined = true;
-                break;
             }
         }
+        if (!pair) {
+            break;
+        }
+        const auto [ai, bi] = *pair;
+        Box& a = boxes[ai];
+        Box& b = boxes[bi];
+        a.x0 = std::min(a.x0, b.x0);
+        a.x1 = std::max(a.x1, b.x1);
+        a.y0 = std::min(a.y0, b.y0);
+        a.y1 = b.y1;
+        a.pixels.insert(a.pixels.end(), b.pixels.begin(), b.pixels.end());
+        rows[ai] = rowsPerMetre(a);
+        boxes.erase(boxes.begin() + std::ptrdiff_t(bi));
+        rows.erase(rows.begin() + std::ptrdiff_t(bi));
+        settled = bi < ai ? ai - 1 : ai;
+        grown = settled;
     }
 
     std::vector<Dot> dots;
