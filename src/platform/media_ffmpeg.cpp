@@ -256,19 +256,17 @@ bool VideoSource::seekBefore(int64_t ticks, AVFrame* first)
     return true;
 }
 
-namespace {
-
 // The scaler's vector code writes whole blocks of pixels: a row whose width
 // is not a multiple of the block runs on past its last pixel, and the last
 // row of a tightly packed picture past the end of its memory. Rows padded to
 // 64 bytes, with slack after the last, take those writes as frames from the
 // library's own allocator do; QImage readers step by bytesPerLine and never
-// see the padding.
+// see the padding. It starts zeroed: the scaler also reads it, as a source.
 QImage paddedPicture(QSize size)
 {
     constexpr qsizetype rowAlignment = 64, slack = 64;
     const qsizetype stride = (qsizetype(size.width()) * 4 + rowAlignment - 1) / rowAlignment * rowAlignment;
-    auto* data = static_cast<uchar*>(av_malloc(std::size_t(stride * size.height() + slack)));
+    auto* data = static_cast<uchar*>(av_mallocz(std::size_t(stride * size.height() + slack)));
     if (!data)
         fail(AVERROR(ENOMEM));
     QImage picture(data, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied, av_free, data);
@@ -278,8 +276,6 @@ QImage paddedPicture(QSize size)
     }
     return picture;
 }
-
-} // namespace
 
 QImage& Converter::takePicture(QSize size)
 {

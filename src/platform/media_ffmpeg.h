@@ -133,6 +133,11 @@ private:
     void seek(int64_t ticks);
 };
 
+// An empty BGRA picture (Format_ARGB32_Premultiplied) whose rows are padded
+// to 64 bytes, with slack after the last, for the scaler to write into or
+// read from: its vector code works in whole blocks of pixels.
+QImage paddedPicture(QSize size);
+
 // Turns decoded frames into upright BGRA pictures of a chosen size. Keeps its
 // scaler for as long as the frames' geometry stays the same, and a small pool
 // of pictures reused once the caller has dropped every copy.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace media {
@@ -13,6 +14,7 @@ namespace {
 constexpr double referencePixels = 1920.0 * 1080.0;
 constexpr double referenceBitRate = 10'000'000;
 constexpr double lowestShare = 0.4;
+constexpr qsizetype narrowRowBytes = 64;
 
 } // namespace
 
@@ -47,6 +49,7 @@ struct VideoWriter::Impl {
     ff::FramePtr spare;
     std::map<int64_t, int64_t> durations;  // frame time -> length, both in 1/60000 s
     QSize size;
+    QImage narrow;  // padded copy of pictures narrower than one block of the scaler
     int64_t frameLength = 0;
     int64_t lastTime = INT64_MIN;
     bool headerWritten = false;
@@ -69,8 +72,19 @@ struct VideoWriter::Impl {
             throw Error("The picture is not in 32-bit BGRA.");
         if (picture.width() < size.width() || picture.height() < size.height())
             throw Error("The picture is smaller than the video.");
-        const uint8_t* planes[4] = {picture.constBits(), nullptr, nullptr, nullptr};
-        const int strides[4] = {int(picture.bytesPerLine()), 0, 0, 0};
+        // The scaler reads rows in blocks of pixels too: a picture only a few
+        // pixels wide would be read past its end, so it is copied into padded
+        // rows first. Wider pictures are read in place.
+        const QImage* source = &picture;
+        if (picture.bytesPerLine() < narrowRowBytes) {
+            if (narrow.size() != size)
+                narrow = ff::paddedPicture(size);
+            for (int y = 0; y < size.height(); ++y)
+                std::memcpy(narrow.scanLine(y), picture.constScanLine(y), std::size_t(size.width()) * 4);
+            source = &narrow;
+        }
+        const uint8_t* planes[4] = {source->constBits(), nullptr, nullptr, nullptr};
+        const int strides[4] = {int(source->bytesPerLine()), 0, 0, 0};
         ff::check(sws_scale(sws.get(), planes, strides, 0, size.height(), frame->data, frame->linesize));
     }
 

@@ -160,3 +160,32 @@ TEST(MediaWriter, RefusesWhatItCannotWrite)
     writer.finish();
     EXPECT_NEAR(media::probe(folder / "out.mp4").duration, 0.34, 1e-3);
 }
+
+// Pictures narrower than the scaler's blocks are written whole and in
+// their own colour.
+TEST(MediaWriter, TinyPicturesAreWritten)
+{
+    const ScratchFolder folder;
+    for (const QSize size : {QSize(2, 2), QSize(6, 4), QSize(7, 3), QSize(16, 2)}) {
+        const auto file = folder / "tiny.mp4";
+        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(qRgb(200, 60, 30));
+        {
+            media::VideoWriter writer(file, size, 25);
+            writer.write(picture, 0);
+            writer.write(picture, 0.04);
+            writer.finish();
+        }
+        media::FrameReader reader(file);
+        int frames = 0;
+        while (auto frame = reader.next()) {
+            ++frames;
+            EXPECT_EQ(frame->image.size(), QSize(size.width() & ~1, size.height() & ~1));
+            const QRgb back = frame->image.pixel(frame->image.width() - 1, frame->image.height() - 1);
+            EXPECT_NEAR(qRed(back), 200, 12) << size.width();
+            EXPECT_NEAR(qGreen(back), 60, 12) << size.width();
+            EXPECT_NEAR(qBlue(back), 30, 12) << size.width();
+        }
+        EXPECT_EQ(frames, 2) << size.width();
+    }
+}
