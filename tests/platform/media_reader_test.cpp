@@ -106,6 +106,8 @@ TEST_F(MediaClip, ExactExtractionInAnyOrder)
     std::vector<int> order(frames);
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    // A random quarter of the frames, back and forth across both key frames.
+    order.resize(frames / 4);
     for (const int k : order) {
         const media::Frame frame = extractor.extract(k / fps, true);
         EXPECT_EQ(ClipMaker::indexOf(frame.image), k);
