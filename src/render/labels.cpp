@@ -1,7 +1,6 @@
 #include "render/labels.h"
 
 #include <algorithm>
-#include <list>
 #include <mutex>
 #include <unordered_map>
 
@@ -36,12 +35,12 @@ std::string lower(std::string_view s)
 // Logos are only ever drawn small: decoding is capped at this side, and a
 // file claiming a larger picture than any frame is refused outright.
 constexpr int maxLogoSide = 2048;
-constexpr size_t logoCacheSize = 16;
 
+// Decoded logos for the life of the process: a coach uses a handful.
 struct LogoCache
 {
     std::mutex lock;
-    std::list<std::pair<std::string, QImage>> entries; // most recently used first
+    std::unordered_map<std::string, QImage> images;
 };
 
 LogoCache& logoCache()
@@ -165,12 +164,15 @@ void paintBox(gfx::Context& ctx, const BoxMetrics& m, QPointF center, double f, 
     ctx.fillPath(shape);
     ctx.restore();
 
+    // Each stripe is filled as its own piece of the box's shape rather than
+    // through a clip: a clip path costs a pass over the whole picture.
     if (m.stripes > 0) {
         ctx.save();
-        ctx.clip(shape);
         for (int i = 0; i < m.stripes; ++i) {
+            QPainterPath stripe;
+            stripe.addRect(QRectF(box.left() + i * m.stripe, box.top(), m.stripe, box.height()));
             ctx.setFillColor(colour(look.stripes[static_cast<size_t>(i)]));
-            ctx.fillRect(QRectF(box.left() + i * m.stripe, box.top(), m.stripe, box.height()));
+            ctx.fillPath(shape.intersected(stripe));
         }
         ctx.restore();
     }
@@ -216,17 +218,12 @@ std::optional<QImage> logoImage(const std::string& path)
     LogoCache& cache = logoCache();
     // Held across decoding, so one logo is never decoded twice at once.
     std::lock_guard guard(cache.lock);
-    for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it)
-        if (it->first == path) {
-            cache.entries.splice(cache.entries.begin(), cache.entries, it);
-            return it->second;
-        }
+    if (const auto it = cache.images.find(path); it != cache.images.end())
+        return it->second;
     auto image = decodeLogo(path);
     if (!image)
         return std::nullopt; // not cached: a file that appears later is read then
-    cache.entries.emplace_front(path, *image);
-    if (cache.entries.size() > logoCacheSize)
-        cache.entries.pop_back();
+    cache.images.emplace(path, *image);
     return image;
 }
 

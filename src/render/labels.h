@@ -80,8 +80,8 @@ std::optional<QRectF> tagRect(const Scene& scene, const Drawing& drawing);
 // progress 0.4 and 0.8.
 void nameTag(gfx::Context& ctx, const Scene& scene, const Drawing& drawing, double p, QPointF from);
 
-// The logo file at `path`, decoded once (bounded in size) and kept in a
-// bounded cache; nothing when it cannot be read.
+// The logo file at `path`, decoded once (no larger than it is ever drawn)
+// and kept for the life of the process; nothing when it cannot be read.
 std::optional<QImage> logoImage(const std::string& path);
 
 // The logo fitted into `rect`, centred.

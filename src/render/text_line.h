@@ -18,6 +18,8 @@ struct TextLine
 
 // `text` in the stored face at `pixelSize`, with `spacing` pixels added
 // after every character. An empty text gives an empty path and width 0.
+// Layouts are kept per face, text and spacing relative to the size, so a
+// repaint only scales them; safe to call from any thread.
 TextLine textLine(const QString& text, std::string_view face, double pixelSize, double spacing = 0);
 
 }

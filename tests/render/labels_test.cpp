@@ -195,6 +195,38 @@ TEST(Labels, PaintedCapsuleTagAndLeader)
     EXPECT_TRUE(fixtures::near(fixtures::at(shown, rect->center().x(), rect->top() + 2), rgb("#ff4d4d"), 3));
 }
 
+TEST(Labels, BroadcastTagStripesSitLeftOfTheText)
+{
+    const auto scene = fixtures::topDown(400, 200, 10, 0, 0, true);
+    const double f = 20, s = 0.32 * f;
+    QImage image = fixtures::canvas(400, 200);
+    {
+        gfx::Context ctx(image);
+        Renderer::label(ctx, scene, "Go", {200, 100}, f, "#3fa9ff", "", "#ff4d4d", "", "#ffffff");
+    }
+    Drawing same(Kind::text, "#3fa9ff", {{0.5, 0.5}}, "Go");
+    same.color2 = "#ff4d4d";
+    same.box = "#ffffff";
+    same.textSize = f / (0.03 * 200);
+    const auto box = Renderer::tagRect(scene, same);
+    ASSERT_TRUE(box);
+    // A white box with the drawing's colours as stripes, first leftmost.
+    struct Case
+    {
+        double x;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {box->left() + 0.5 * s, QColor("#3fa9ff")},
+        {box->left() + 1.5 * s, QColor("#ff4d4d")},
+        {box->left() + 2 * s + 0.3 * f, Qt::white},
+    };
+    for (const Case& c : cases) {
+        const QColor got = fixtures::straight(image, c.x, 100);
+        EXPECT_TRUE(fixtures::near(got, c.colour, 3)) << c.x << ": " << got.name(QColor::HexArgb).toStdString();
+    }
+}
+
 TEST(Logos, DecodedOnceBoundedAndMissingFilesRetried)
 {
     const std::filesystem::path dir = std::filesystem::path(qEnvironmentVariable("BV_TEST_TMP", "/tmp").toStdString()) / "labels_logos";

@@ -63,7 +63,16 @@ TEST(NotPlayers, BlackOnPlayersStandingOnThePitchOnly)
     for (const Case& c : cases)
         EXPECT_EQ(grey(*mask, c.x, c.y), c.value) << c.what;
 
+    // The same picture changed in place is a new mask, not the one kept from before.
+    QPainter(&grassMask).fillRect(QRect(20, 20, 10, 10), Qt::white);
+    const auto cleared = Renderer::notPlayers(grassMask, wide, Sport::football);
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(grey(*cleared, 25, 25), 255);
+    EXPECT_EQ(grey(*mask, 25, 25), 0);
+
     // A camera that sees no part of the pitch hides nothing.
+    QPainter(&grassMask).fillRect(QRect(20, 20, 10, 10), Qt::black);
+    ASSERT_EQ(grey(*Renderer::notPlayers(grassMask, wide, Sport::football), 25, 25), 0);
     const auto away = fixtures::topDown(200, 200, 2, 5000, 5000);
     const auto none = Renderer::notPlayers(grassMask, away, Sport::football);
     ASSERT_TRUE(none);
