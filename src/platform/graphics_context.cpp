@@ -5,8 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
 namespace gfx {
 
@@ -50,14 +48,20 @@ QRectF mapBounds(const QTransform& t, const QRectF& r)
     return t.map(path).boundingRect();
 }
 
+// The mask as one byte a texel, shared rather than copied when it already is.
+QImage greyOf(const QImage& mask)
+{
+    if (mask.format() == QImage::Format_Grayscale8 || mask.format() == QImage::Format_Alpha8)
+        return mask;
+    return mask.convertToFormat(QImage::Format_Grayscale8);
+}
+
 // The grey mask as an alpha-only image over the same bytes layout.
 QImage alphaOf(const QImage& mask)
 {
-    QImage grey = mask.format() == QImage::Format_Grayscale8
-        ? mask.copy()
-        : mask.convertToFormat(QImage::Format_Grayscale8);
-    grey.reinterpretAsFormat(QImage::Format_Alpha8);
-    return grey;
+    QImage alpha = greyOf(mask).copy();
+    alpha.reinterpretAsFormat(QImage::Format_Alpha8);
+    return alpha;
 }
 
 // Transparent scratch pictures, one buffer a slot and thread, reused: shadows
@@ -247,43 +251,55 @@ QRect outward(const QRectF& r)
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Multiplies every pixel of `area` by the coverage at the same place.
-void multiply(QImage& layer, const cv::Mat& coverage, const QRect& area)
+// Multiplies every pixel of `area` of layer by the grey mask (one byte a
+// texel) resampled bilinearly with clamped edges, where mask texels map onto
+// layer pixels by t; false when t rotates, shears or is projective. Only
+// pixels that hold something are sampled: layers are mostly transparent.
+bool multiplyResampled(QImage& layer, const QImage& mask, const QTransform& t, const QRect& area)
 {
+    if (t.type() > QTransform::TxScale || t.m11() == 0 || t.m22() == 0)
+        return false;
+    if (area.isEmpty())
+        return true;
+    // Layer pixel centre (x + 0.5) sits at texel coordinate (x + 0.5 − dx) / sx − 0.5.
+    const double sx = t.m11(), sy = t.m22();
+    const int mw = mask.width(), mh = mask.height();
+    struct Tap {
+        int i0, i1, w1; // texels and the weight of the second, in 1/256ths
+    };
+    auto tap = [](double u, int n) {
+        const double f = std::floor(u);
+        const int i = int(std::clamp(f, -1.0, double(n)));
+        return Tap{std::clamp(i, 0, n - 1), std::clamp(i + 1, 0, n - 1), int(std::lround((u - f) * 256))};
+    };
+    thread_local std::vector<Tap> columns;
+    columns.resize(std::size_t(area.width()));
+    for (int x = 0; x < area.width(); ++x)
+        columns[std::size_t(x)] = tap((area.x() + x + 0.5 - t.dx()) / sx - 0.5, mw);
     for (int y = 0; y < area.height(); ++y) {
         auto* row = reinterpret_cast<quint32*>(layer.scanLine(area.y() + y)) + area.x();
-        const uchar* cov = coverage.ptr<uchar>(y);
+        const Tap r = tap((area.y() + y + 0.5 - t.dy()) / sy - 0.5, mh);
+        const uchar* top = mask.constScanLine(r.i0);
+        const uchar* bottom = mask.constScanLine(r.i1);
         for (int x = 0; x < area.width(); ++x) {
-            const quint32 a = cov[x];
-            if (a == 255)
-                continue;
             const quint32 v = row[x];
+            if (v == 0)
+                continue;
+            const Tap& c = columns[std::size_t(x)];
+            const int a = top[c.i0] * (256 - c.w1) + top[c.i1] * c.w1;
+            const int b = bottom[c.i0] * (256 - c.w1) + bottom[c.i1] * c.w1;
+            const quint32 k = quint32((a * (256 - r.w1) + b * r.w1 + 32768) >> 16);
+            if (k >= 255)
+                continue;
             // Both channel pairs at once, each divided by 255 with rounding.
-            quint32 rb = (v & 0x00ff00ffu) * a + 0x00800080u;
+            quint32 rb = (v & 0x00ff00ffu) * k + 0x00800080u;
             rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-            quint32 ag = ((v >> 8) & 0x00ff00ffu) * a + 0x00800080u;
+            quint32 ag = ((v >> 8) & 0x00ff00ffu) * k + 0x00800080u;
             ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
             row[x] = rb | ag;
         }
     }
-}
-
-// The mask (Alpha8 or Grayscale8 bytes) resampled onto `area` of a layer, when
-// mask texels map onto layer pixels by t without rotation; nothing otherwise.
-std::optional<cv::Mat> coverageOn(const QImage& alpha, const QTransform& t, const QRect& area)
-{
-    if (t.type() > QTransform::TxScale || t.m11() == 0 || t.m22() == 0)
-        return std::nullopt;
-    // Layer pixel centre (x + 0.5) sits at texel coordinate (x + 0.5 − dx) / sx − 0.5.
-    const double sx = t.m11(), sy = t.m22();
-    const double dx = t.dx() - area.x(), dy = t.dy() - area.y();
-    cv::Mat map = (cv::Mat_<double>(2, 3) << 1 / sx, 0, (0.5 - dx) / sx - 0.5, 0, 1 / sy, (0.5 - dy) / sy - 0.5);
-    const cv::Mat src(alpha.height(), alpha.width(), CV_8UC1, const_cast<uchar*>(alpha.constBits()),
-                      std::size_t(alpha.bytesPerLine()));
-    cv::Mat coverage;
-    cv::warpAffine(src, coverage, map, cv::Size(area.width(), area.height()), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                   cv::BORDER_REPLICATE);
-    return coverage;
+    return true;
 }
 
 QTransform texelsToLayer(const QImage& alpha, const QRectF& rect, const QTransform& toLayer)
@@ -296,16 +312,13 @@ QTransform texelsToLayer(const QImage& alpha, const QRectF& rect, const QTransfo
 // resampled directly; anything else goes through the painter.
 void applyMask(QImage& layer, const QImage& alpha, const QRectF& rect, const QTransform& toLayer)
 {
-    const QRect area = layer.rect();
-    if (const auto coverage = coverageOn(alpha, texelsToLayer(alpha, rect, toLayer), area)) {
-        multiply(layer, *coverage, area);
+    if (multiplyResampled(layer, alpha, texelsToLayer(alpha, rect, toLayer), layer.rect()))
         return;
-    }
     QPainter p(&layer);
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.setTransform(toLayer);
-    p.drawImage(rect, alpha);
+    p.drawImage(rect, alphaOf(alpha));
 }
 
 } // namespace
@@ -338,21 +351,21 @@ void multiplyByMask(QImage& image, const QImage& mask, const QRectF& rect, const
     const QRect area = within & image.rect();
     if (area.isEmpty() || mask.isNull())
         return;
-    const QImage alpha = alphaOf(mask);
     // Outside the rectangle the mask is empty: those pixels are cleared.
     const QRect inside = outward(rect) & area;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-        const bool rowInside = y >= inside.top() && y <= inside.bottom();
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (!rowInside || x < inside.left() || x > inside.right())
-                row[x] = 0;
+        if (inside.isEmpty() || y < inside.top() || y > inside.bottom()) {
+            std::fill_n(row + area.left(), area.width(), 0u);
+            continue;
         }
+        std::fill(row + area.left(), row + inside.left(), 0u);
+        std::fill(row + inside.right() + 1, row + area.right() + 1, 0u);
     }
     if (inside.isEmpty())
         return;
-    if (const auto coverage = coverageOn(alpha, texelsToLayer(alpha, rect, QTransform()), inside))
-        multiply(image, *coverage, inside);
+    const QImage grey = greyOf(mask);
+    multiplyResampled(image, grey, texelsToLayer(grey, rect, QTransform()), inside);
 }
 
 Context::Context(QImage& target)
@@ -464,7 +477,7 @@ void Context::clipToMask(const QImage& mask, const QRectF& rect)
     clipToRect(rect);
     if (mask.isNull())
         return;
-    state_.masks.push_back({alphaOf(mask), rect, painter_.transform()});
+    state_.masks.push_back({greyOf(mask), rect, painter_.transform()});
 }
 
 QPen Context::pen() const

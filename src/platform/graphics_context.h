@@ -155,7 +155,7 @@ public:
 
 private:
     struct MaskClip {
-        QImage alpha; // the mask viewed as Alpha8
+        QImage alpha; // the mask, one byte a texel (Grayscale8 or Alpha8)
         QRectF rect;
         QTransform transform;
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/graphics_context.h"
@@ -70,6 +71,40 @@ void throughLayer(gfx::Context& ctx, QSizeF size, const QImage* mask, int which,
     ctx.drawImage(*layer, QRectF(used), QRectF(used));
     for (int y = used.top(); y <= used.bottom(); ++y)
         std::fill_n(reinterpret_cast<quint32*>(layer->scanLine(y)) + used.left(), used.width(), 0u);
+}
+
+bool sameBytes(const QImage& a, const QImage& b)
+{
+    if (a.cacheKey() == b.cacheKey())
+        return true;
+    if (a.size() != b.size() || a.format() != b.format())
+        return false;
+    const auto rowBytes = (std::size_t(a.width()) * std::size_t(a.depth()) + 7) / 8;
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The not-players mask depends only on the working mask, the camera and the
+// sport, which stay the same over a held freeze while the clock runs; one
+// result is kept per thread (the canvas and each export task have their own)
+// and reused while they stay the same. The working mask is compared by
+// content, as lifting players makes a new one every frame.
+const QImage* notPlayersFor(const QImage& workingMask, const Scene& sc, Sport sport)
+{
+    struct Kept {
+        QImage mask;
+        Scene scene;
+        Sport sport;
+        std::optional<QImage> result;
+    };
+    thread_local std::optional<Kept> kept;
+    if (!kept || kept->sport != sport || !(kept->scene.H == sc.H) || kept->scene.size != sc.size
+        || !sameBytes(kept->mask, workingMask))
+        kept = Kept{workingMask, sc, sport, notPlayers(workingMask, sc, sport)};
+    return kept->result ? &*kept->result : nullptr;
 }
 
 void finish(gfx::Context& ctx, QSizeF size, const Pause& pause, std::optional<double> clock, const Project* project,
@@ -225,8 +260,8 @@ void draw(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& paus
                 standing.push_back(&it);
         }
         if (!standing.empty()) {
-            const auto notPlayers = Renderer::notPlayers(*workingMask, *sc, pause.calibration.sport);
-            throughLayer(ctx, size, notPlayers ? &*notPlayers : nullptr, 1, [&](gfx::Context& lc) {
+            const QImage* notPlayers = notPlayersFor(*workingMask, *sc, pause.calibration.sport);
+            throughLayer(ctx, size, notPlayers, 1, [&](gfx::Context& lc) {
                 for (const Item* it : standing)
                     upright(lc, *sc, *it->drawing, it->p, false);
             });

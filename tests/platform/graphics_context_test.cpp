@@ -117,6 +117,32 @@ TEST(GraphicsContext, MaskIsStretchedUnderTheCurrentTransform)
     EXPECT_LT(alphaAt(image, 5, 100), 50);
 }
 
+TEST(GraphicsContext, LayerTimesMaskIsBilinearWithClampedEdgesAndClearsOutside)
+{
+    // A ramp mask of 4 × 2 texels stretched twice over (10, 10, 8, 4).
+    QImage mask(4, 2, QImage::Format_Grayscale8);
+    for (int y = 0; y < 2; ++y) {
+        const uchar ramp[4] = {0, 100, 200, 255};
+        std::copy(ramp, ramp + 4, mask.scanLine(y));
+    }
+    QImage layer(30, 20, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(0xffffffffu);
+    layer.setPixel(13, 12, 0u); // transparent pixels stay transparent
+    gfx::multiplyByMask(layer, mask, QRectF(10, 10, 8, 4), QRect(5, 5, 20, 10));
+
+    struct Case {
+        int x, y, alpha;
+    };
+    for (const Case c : {Case{10, 11, 0}, Case{11, 11, 25}, Case{12, 12, 75}, Case{13, 11, 125}, Case{13, 12, 0},
+                         Case{16, 13, 242}, Case{17, 10, 255}, // clamped at the edges
+                         Case{8, 11, 0}, Case{12, 14, 0},      // outside the rectangle, inside `within`
+                         Case{2, 2, 255}, Case{12, 16, 255}}) { // outside `within`: untouched
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_NEAR(alphaAt(layer, c.x, c.y), c.alpha, 1);
+        EXPECT_EQ(qRed(layer.pixel(c.x, c.y)), alphaAt(layer, c.x, c.y)) << "colour scaled with alpha";
+    }
+}
+
 TEST(GraphicsContext, DashesKeepTheirLengthAtAnyWidth)
 {
     for (double width : {0.5, 1.0, 3.0, 9.0}) {
