@@ -186,6 +186,13 @@ TEST(Compositor, StandingDrawingsBehindPlayersStayBehindThem)
     EXPECT_EQ(masked.image.pixel(onPlayer), grass.rgb()) << "the player stands in front of the stroke";
     EXPECT_GT(qRed(masked.image.pixel(besidePlayer)), 200) << "the stroke shows beside him";
 
+    // The next frame, with the player stepped aside: nothing of the last
+    // frame's players may linger.
+    const QImage stepped = maskWithPlayer(QRect(besidePlayer - QPoint(12, 30), QSize(24, 60)));
+    const Picture next = compose(pause, &stepped);
+    EXPECT_GT(qRed(next.image.pixel(onPlayer)), 200) << "the stroke shows where the player stood";
+    EXPECT_EQ(next.image.pixel(besidePlayer), grass.rgb()) << "and hides where he stands now";
+
     const Picture open = compose(pause, nullptr);
     EXPECT_GT(qRed(open.image.pixel(onPlayer)), 200) << "without a mask nothing is kept in front";
 }
