@@ -13,6 +13,7 @@ namespace media {
 
 // One decoded picture: BGRA in memory (QImage::Format_ARGB32_Premultiplied,
 // alpha 255), upright as displayed, with its presentation time in seconds.
+// Rows are padded: step through them by bytesPerLine() or scanLine().
 struct Frame {
     QImage image;
     double time = 0;

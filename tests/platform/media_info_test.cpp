@@ -86,6 +86,13 @@ TEST(MediaProbe, RotationIsApplied)
             EXPECT_EQ(ClipMaker::indexOf(frame->image), k++) << rotation;
         }
         EXPECT_EQ(k, 3);
+        // The library's own tool turns the picture the same way, so the
+        // rotation is read as every player reads it, not only as we write it.
+        const std::string bgra = commandOutput("ffmpeg -v error -i '" + file.string()
+                                               + "' -frames:v 1 -f rawvideo -pix_fmt bgra -");
+        ASSERT_EQ(bgra.size(), 96u * 64 * 4) << rotation;
+        const QImage shown(reinterpret_cast<const uchar*>(bgra.data()), 96, 64, QImage::Format_ARGB32);
+        EXPECT_EQ(ClipMaker::indexOf(shown), 0) << rotation;
     }
 }
 

@@ -4,8 +4,11 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 // A fresh scratch folder under BV_TEST_TMP, named after the running test
@@ -39,3 +42,18 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Everything a shell command writes to its standard output.
+inline std::string commandOutput(const std::string& command)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string bytes;
+    std::array<char, 4096> buffer{};
+    while (pipe) {
+        const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get());
+        if (n == 0)
+            break;
+        bytes.append(buffer.data(), n);
+    }
+    return bytes;
+}

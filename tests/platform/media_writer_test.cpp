@@ -8,43 +8,22 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <memory>
-
 namespace {
 
 // ffprobe's key=value lines for the first video stream.
 std::string streamFacts(const std::filesystem::path& file)
 {
-    const std::string command = "ffprobe -v error -select_streams v:0 -show_entries "
-                                "stream=codec_name,profile,pix_fmt,color_space,color_primaries,color_transfer,"
-                                "width,height,nb_frames -of default=nw=1 '"
-        + file.string() + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string text;
-    std::array<char, 256> buffer{};
-    while (pipe && fgets(buffer.data(), int(buffer.size()), pipe.get()))
-        text += buffer.data();
-    return text;
+    return commandOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                         "stream=codec_name,profile,pix_fmt,color_space,color_primaries,color_transfer,"
+                         "width,height,nb_frames -of default=nw=1 '"
+                         + file.string() + "'");
 }
 
 // The first frame's planes as stored (Y, then U, then V), read by ffmpeg
 // without any colour conversion.
 std::string storedPlanes(const std::filesystem::path& file)
 {
-    const std::string command
-        = "ffmpeg -v error -i '" + file.string() + "' -frames:v 1 -f rawvideo -pix_fmt yuv420p -";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string bytes;
-    std::array<char, 4096> buffer{};
-    while (pipe) {
-        const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get());
-        if (n == 0)
-            break;
-        bytes.append(buffer.data(), n);
-    }
-    return bytes;
+    return commandOutput("ffmpeg -v error -i '" + file.string() + "' -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
 }
 
 } // namespace
