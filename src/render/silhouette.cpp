@@ -158,7 +158,10 @@ std::optional<Silhouette> playerShape(const QImage& frame, QPointF foot, double 
         || !(size.width() > 0) || !(size.height() > 0) || size.width() > maxPictureSide
         || size.height() > maxPictureSide)
         return std::nullopt;
-    const double s = scale;
+    // Next to the horizon a metre can span more pixels than any picture has;
+    // past that size the window is the whole picture anyway, and the reach
+    // and band stay within whole-pixel range.
+    const double s = std::min(scale, maxPictureSide);
     const int reach = std::max(minReach, static_cast<int>(reachPerMetre * s));
     double w0 = windowWidth * s;
     double above = windowAbove * s;

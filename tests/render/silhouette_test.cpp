@@ -43,6 +43,8 @@ TEST(PlayerBounds, BlockFiguresOnGrass)
         // A player touching on the right is cut 0.8 m (24 px) right of the seed.
         {"touching neighbour", {{QRect(90, 60, 20, 80), shirt}, {QRect(110, 60, 31, 80), shorts}}, {100, 140}, 30,
          QRectF(89, 59, 36, 82)},
+        // A scale beyond any picture (a foot next to the horizon): the window is the whole picture.
+        {"huge scale", {{QRect(90, 60, 20, 80), shirt}}, {100, 140}, 1e12, QRectF(89, 59, 22, 82)},
         {"foot on plain grass", {{QRect(150, 60, 20, 80), shirt}}, {60, 140}, 30, std::nullopt},
         {"no picture left for a window", {{QRect(90, 60, 20, 80), shirt}}, {100, 140}, 2, std::nullopt},
         {"speck under 13 pixels", {{QRect(100, 138, 1, 1), shirt}}, {100, 140}, 30, std::nullopt},
