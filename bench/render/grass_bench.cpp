@@ -1,14 +1,12 @@
 // The grass mask of one 1080p frame, made once per frozen frame and for every
-// held freeze of an export.
+// held freeze of an export. The not-players mask made from it is measured
+// with the other per-frame costs in text_players_bench.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
 
-#include "model/calibration.h"
 #include "render/grass_mask.h"
-#include "render/scene.h"
-#include "render/silhouette.h"
 
 namespace {
 
@@ -32,18 +30,6 @@ void grassMask1080p(benchmark::State& state)
         benchmark::DoNotOptimize(GrassMask::make(frame));
 }
 BENCHMARK(grassMask1080p)->Unit(benchmark::kMillisecond);
-
-// The mask that keeps players in front of standing drawings, made at every
-// painted frame that has such drawings.
-void notPlayers1080p(benchmark::State& state)
-{
-    const QImage mask = *GrassMask::make(matchFrame());
-    const auto h = Calibration::standard().homographies(1920, 1080);
-    const Renderer::Scene scene{QSizeF(1920, 1080), h->toImage, h->toGround, false};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Renderer::notPlayers(mask, scene, Sport::football));
-}
-BENCHMARK(notPlayers1080p)->Unit(benchmark::kMillisecond);
 
 }
 
