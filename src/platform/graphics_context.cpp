@@ -66,15 +66,17 @@ QImage alphaOf(const QImage& mask)
 
 // Transparent scratch pictures, one buffer a slot and thread, reused: shadows
 // and mask clips need a few a paint, and fresh memory for each costs more than
-// the painting. A picture from a slot is valid until that slot is asked again.
-QImage scratch(int slot, QSize size)
+// the painting. A picture from a slot is valid until that slot is asked again;
+// it is transparent unless the caller is going to write every pixel.
+QImage scratch(int slot, QSize size, bool clear = true)
 {
     thread_local std::array<std::vector<quint32>, 3> buffers;
     auto& buffer = buffers[std::size_t(slot)];
     const std::size_t n = std::size_t(size.width()) * std::size_t(size.height());
     if (buffer.size() < n)
         buffer.resize(n);
-    std::fill_n(buffer.data(), n, 0u);
+    if (clear)
+        std::fill_n(buffer.data(), n, 0u);
     return QImage(reinterpret_cast<uchar*>(buffer.data()), size.width(), size.height(), size.width() * 4,
                   QImage::Format_ARGB32_Premultiplied);
 }
@@ -155,87 +157,96 @@ void boxGaussian(std::vector<int>& alpha, int w, int h, double sigma)
 constexpr double reduceAbove = 2.0;
 constexpr double reducedSigma = 1.5; // σ left on the reduced copy, about
 
-void gaussian(std::vector<int>& alpha, int w, int h, double sigma)
+// Colour × its alpha × coverage, each step rounded once, for every coverage.
+std::array<QRgb, 256> tints(const QColor& colour)
 {
+    const QRgb tint = colour.rgba();
+    const int ca = qAlpha(tint);
+    const int cr = qRed(tint) * ca;
+    const int cg = qGreen(tint) * ca;
+    const int cb = qBlue(tint) * ca;
+    std::array<QRgb, 256> table;
+    for (int a = 0; a < 256; ++a)
+        table[std::size_t(a)] = qRgba((cr * a + 32512) / 65025, (cg * a + 32512) / 65025, (cb * a + 32512) / 65025,
+                                      (ca * a + 127) / 255);
+    return table;
+}
+
+// The blurred, tinted alpha of shape, grown by pad pixels on every side.
+// Every pass reads and writes only what it must: the shape's alpha goes
+// straight into the reduced copy for wide shadows, and the stretch back writes
+// tinted pixels.
+QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad)
+{
+    const int w = shape.width() + 2 * pad;
+    const int h = shape.height() + 2 * pad;
+    const std::array<QRgb, 256> table = tints(colour);
+    QImage out = scratch(1, QSize(w, h), false); // every pixel is written below
+
     if (sigma <= reduceAbove) {
-        boxGaussian(alpha, w, h, sigma);
-        return;
+        thread_local std::vector<int> alpha;
+        alpha.assign(std::size_t(w) * std::size_t(h), 0);
+        for (int y = 0; y < shape.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+            int* a = alpha.data() + std::ptrdiff_t(y + pad) * w + pad;
+            for (int x = 0; x < shape.width(); ++x)
+                a[x] = qAlpha(row[x]);
+        }
+        if (sigma >= minimumSigma)
+            boxGaussian(alpha, w, h, sigma);
+        for (int y = 0; y < h; ++y) {
+            const int* in = alpha.data() + std::ptrdiff_t(y) * w;
+            auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                row[x] = table[std::size_t(std::clamp(in[x], 0, 255))];
+        }
+        return out;
     }
+
+    // Reduce: each texel is the mean of f × f pixels of the padded alpha.
     const int f = std::max(2, int(sigma / reducedSigma));
     const int sw = (w + f - 1) / f;
     const int sh = (h + f - 1) / f;
-    std::vector<int> small(std::size_t(sw) * std::size_t(sh), 0);
-    for (int y = 0; y < h; ++y) {
-        const int* in = alpha.data() + std::ptrdiff_t(y) * w;
-        int* out = small.data() + std::ptrdiff_t(y / f) * sw;
-        for (int x = 0, sx = 0, k = 0; x < w; ++x) {
-            out[sx] += in[x];
-            if (++k == f) {
-                k = 0;
-                ++sx;
-            }
-        }
+    thread_local std::vector<int> small;
+    small.assign(std::size_t(sw) * std::size_t(sh), 0);
+    for (int y = 0; y < shape.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+        int* s = small.data() + std::ptrdiff_t((y + pad) / f) * sw;
+        for (int x = 0, px = pad; x < shape.width(); ++x, ++px)
+            s[px / f] += int(qAlpha(row[x]));
     }
     for (int& v : small)
         v /= f * f;
     boxGaussian(small, sw, sh, sigma / f);
-    // Bilinear stretch back, weights in 1/256ths, column taps computed once.
+
+    // Bilinear stretch back, weights in 1/256ths: the two texel rows are
+    // blended once per row, then each pixel blends two of those.
     struct Tap {
         int x0, x1, w1;
     };
-    std::vector<Tap> taps(static_cast<std::size_t>(w));
+    thread_local std::vector<Tap> taps;
+    taps.resize(std::size_t(w));
     for (int x = 0; x < w; ++x) {
         const double u = (x + 0.5) / f - 0.5;
         const int x0 = int(std::floor(u));
         taps[std::size_t(x)] = {std::clamp(x0, 0, sw - 1), std::clamp(x0 + 1, 0, sw - 1), int((u - x0) * 256)};
     }
+    thread_local std::vector<int> blended;
+    blended.resize(std::size_t(sw));
     for (int y = 0; y < h; ++y) {
         const double v = (y + 0.5) / f - 0.5;
         const int y0 = int(std::floor(v));
         const int w1 = int((v - y0) * 256);
         const int* top = small.data() + std::ptrdiff_t(std::clamp(y0, 0, sh - 1)) * sw;
         const int* bottom = small.data() + std::ptrdiff_t(std::clamp(y0 + 1, 0, sh - 1)) * sw;
-        int* out = alpha.data() + std::ptrdiff_t(y) * w;
+        for (int x = 0; x < sw; ++x)
+            blended[std::size_t(x)] = top[x] * (256 - w1) + bottom[x] * w1;
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const Tap& t = taps[std::size_t(x)];
-            const int a = top[t.x0] * (256 - t.w1) + top[t.x1] * t.w1;
-            const int b = bottom[t.x0] * (256 - t.w1) + bottom[t.x1] * t.w1;
-            out[x] = (a * (256 - w1) + b * w1 + 32768) >> 16;
+            const int a = (blended[std::size_t(t.x0)] * (256 - t.w1) + blended[std::size_t(t.x1)] * t.w1 + 32768) >> 16;
+            row[x] = table[std::size_t(std::clamp(a, 0, 255))];
         }
-    }
-}
-
-// The blurred, tinted alpha of shape, grown by pad pixels on every side.
-QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad)
-{
-    const int w = shape.width() + 2 * pad;
-    const int h = shape.height() + 2 * pad;
-    thread_local std::vector<int> alpha;
-    alpha.assign(std::size_t(w) * std::size_t(h), 0);
-    for (int y = 0; y < shape.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
-        int* out = alpha.data() + std::ptrdiff_t(y + pad) * w + pad;
-        for (int x = 0; x < shape.width(); ++x)
-            out[x] = qAlpha(row[x]);
-    }
-    if (sigma >= minimumSigma)
-        gaussian(alpha, w, h, sigma);
-    const QRgb tint = colour.rgba();
-    const int ca = qAlpha(tint);
-    const int cr = qRed(tint) * ca;
-    const int cg = qGreen(tint) * ca;
-    const int cb = qBlue(tint) * ca;
-    // Colour × its alpha × coverage, each step rounded once, for every coverage.
-    std::array<QRgb, 256> table;
-    for (int a = 0; a < 256; ++a)
-        table[std::size_t(a)] = qRgba((cr * a + 32512) / 65025, (cg * a + 32512) / 65025, (cb * a + 32512) / 65025,
-                                      (ca * a + 127) / 255);
-    QImage out = scratch(1, QSize(w, h));
-    for (int y = 0; y < h; ++y) {
-        const int* in = alpha.data() + std::ptrdiff_t(y) * w;
-        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = table[std::size_t(std::clamp(in[x], 0, 255))];
     }
     return out;
 }
