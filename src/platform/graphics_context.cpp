@@ -107,7 +107,10 @@ void boxRows(std::vector<int>& data, int w, int h, int r, std::vector<int>& line
 void boxColumns(std::vector<int>& data, int w, int h, int r, std::vector<int>& sums)
 {
     const int width = 2 * r + 1;
-    std::vector<int> out(data.size());
+    // Every element of out is written below, so its buffer is kept between
+    // calls rather than allocated and zeroed for each blur.
+    thread_local std::vector<int> out;
+    out.resize(data.size());
     sums.assign(std::size_t(w), 0);
     for (int y = 0; y <= r && y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -178,18 +181,19 @@ std::array<QRgb, 256> tints(const QColor& colour)
 // tinted pixels.
 QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad)
 {
-    const int w = shape.width() + 2 * pad;
-    const int h = shape.height() + 2 * pad;
+    const int sw0 = shape.width(), sh0 = shape.height();
+    const int w = sw0 + 2 * pad;
+    const int h = sh0 + 2 * pad;
     const std::array<QRgb, 256> table = tints(colour);
     QImage out = scratch(1, QSize(w, h), false); // every pixel is written below
 
     if (sigma <= reduceAbove) {
         thread_local std::vector<int> alpha;
         alpha.assign(std::size_t(w) * std::size_t(h), 0);
-        for (int y = 0; y < shape.height(); ++y) {
+        for (int y = 0; y < sh0; ++y) {
             const auto* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
             int* a = alpha.data() + std::ptrdiff_t(y + pad) * w + pad;
-            for (int x = 0; x < shape.width(); ++x)
+            for (int x = 0; x < sw0; ++x)
                 a[x] = qAlpha(row[x]);
         }
         if (sigma >= minimumSigma)
@@ -209,10 +213,10 @@ QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad
     const int sh = (h + f - 1) / f;
     thread_local std::vector<int> small;
     small.assign(std::size_t(sw) * std::size_t(sh), 0);
-    for (int y = 0; y < shape.height(); ++y) {
+    for (int y = 0; y < sh0; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
         int* s = small.data() + std::ptrdiff_t((y + pad) / f) * sw;
-        for (int x = 0, px = pad; x < shape.width(); ++x, ++px)
+        for (int x = 0, px = pad; x < sw0; ++x, ++px)
             s[px / f] += int(qAlpha(row[x]));
     }
     for (int& v : small)
@@ -283,16 +287,24 @@ bool multiplyResampled(QImage& layer, const QImage& mask, const QTransform& t, c
         const int i = int(std::clamp(f, -1.0, double(n)));
         return Tap{std::clamp(i, 0, n - 1), std::clamp(i + 1, 0, n - 1), int(std::lround((u - f) * 256))};
     };
+    const int width = area.width(), height = area.height();
     thread_local std::vector<Tap> columns;
-    columns.resize(std::size_t(area.width()));
-    for (int x = 0; x < area.width(); ++x)
+    columns.resize(std::size_t(width));
+    for (int x = 0; x < width; ++x)
         columns[std::size_t(x)] = tap((area.x() + x + 0.5 - t.dx()) / sx - 0.5, mw);
-    for (int y = 0; y < area.height(); ++y) {
-        auto* row = reinterpret_cast<quint32*>(layer.scanLine(area.y() + y)) + area.x();
+    const int bytesPerLine = int(layer.bytesPerLine());
+    uchar* const bits = layer.bits();
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<quint32*>(bits + std::ptrdiff_t(area.y() + y) * bytesPerLine) + area.x();
         const Tap r = tap((area.y() + y + 0.5 - t.dy()) / sy - 0.5, mh);
         const uchar* top = mask.constScanLine(r.i0);
         const uchar* bottom = mask.constScanLine(r.i1);
-        for (int x = 0; x < area.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
+            // Runs of transparent pixels are passed over four at a time.
+            if (x + 4 <= width && (row[x] | row[x + 1] | row[x + 2] | row[x + 3]) == 0) {
+                x += 3;
+                continue;
+            }
             const quint32 v = row[x];
             if (v == 0)
                 continue;
