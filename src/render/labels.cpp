@@ -165,7 +165,8 @@ void paintBox(gfx::Context& ctx, const BoxMetrics& m, QPointF center, double f, 
     ctx.restore();
 
     // Each stripe is filled as its own piece of the box's shape rather than
-    // through a clip: a clip path costs a pass over the whole picture.
+    // through a clip path, which the raster painter makes far dearer (about a
+    // quarter of a broadcast tag's time) and leaves without antialiasing.
     if (m.stripes > 0) {
         ctx.save();
         for (int i = 0; i < m.stripes; ++i) {
