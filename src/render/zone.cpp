@@ -210,9 +210,12 @@ void shadeArea(gfx::Context& ctx, const Scene& scene, const Polyline& outline, c
     if (edgedArea && drawing.edge != "none") {
         const double w = std::max(0.22 * drawing.safeSize() * k, 1.5);
         const std::string& edgeColour = drawing.color2.empty() ? drawing.color : drawing.color2;
-        if (scene.broadcast)
+        // The broadcast glow (σ = 1.5 w) would fill a dashed edge's gaps, only
+        // 1.2 w between the round caps, and hide the dashes: they stay crisp.
+        const bool dashed = drawing.edge == "dashed";
+        if (scene.broadcast && !dashed)
             ctx.setShadow({0, 0}, 3 * w, color(edgeColour, 1));
-        if (drawing.edge == "dashed") {
+        if (dashed) {
             ctx.setLineDash(0, {3 * w, 2.2 * w});
             ctx.setLineCap(Qt::RoundCap);
         }
