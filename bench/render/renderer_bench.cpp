@@ -111,6 +111,25 @@ void BM_FullDraw(benchmark::State& state)
 }
 BENCHMARK(BM_FullDraw)->Unit(benchmark::kMillisecond);
 
+// A playing freeze while its drawings come in: every frame has a new clock,
+// so nothing painted is the same as in the frame before.
+void BM_FullDrawAnimating(benchmark::State& state)
+{
+    const auto scene = *Renderer::scene(Pause(0), hd, true);
+    const QImage frame = matchFrame(scene);
+    const auto mask = GrassMask::make(frame);
+    const Pause pause = fullPause(scene);
+    QImage canvas(hd.toSize(), QImage::Format_ARGB32_Premultiplied);
+    int frameIndex = 0;
+    for (auto _ : state) {
+        const double clock = 0.36 + (frameIndex++ % 35) / 60.0; // within the drawings' appear time
+        gfx::Context ctx(canvas);
+        Renderer::draw(ctx, &frame, hd, pause, &*mask, clock, std::nullopt, true, nullptr, true, false);
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+}
+BENCHMARK(BM_FullDrawAnimating)->Unit(benchmark::kMillisecond);
+
 void BM_OneKind(benchmark::State& state)
 {
     const auto scene = *Renderer::scene(Pause(0), hd, true);

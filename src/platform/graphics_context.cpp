@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 
@@ -19,6 +20,13 @@ constexpr double sigmaPerBlur = 0.5;
 
 // Below this σ a shadow is only offset, not blurred.
 constexpr double minimumSigma = 0.3;
+
+// A shadow's scratch pictures grow with its blur, which absurd stored sizes
+// can make far wider than the picture. No drawing's look comes near this
+// share of the target's diagonal (the widest, a thick zone edge by the
+// camera, is about 1/40), so σ is held there: a wider shadow is only a
+// fainter wash over the picture.
+constexpr double maxSigmaPerDiagonal = 1.0 / 16;
 
 // Pixels of antialiasing fringe around any painted shape.
 constexpr double fringe = 2.0;
@@ -253,6 +261,58 @@ QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad
         }
     }
     return out;
+}
+
+// Shadows of shapes painted again unchanged (every repaint of a still
+// picture, every frame of a drawing already fully shown) are kept per thread
+// and reused; a shape is recognised by its exact pixels, so a kept shadow is
+// always the one that would be computed.
+constexpr std::size_t keptShadows = 64;
+constexpr std::size_t keptShadowBytes = std::size_t(32) << 20;
+
+QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, int pad)
+{
+    struct Kept {
+        QSize size;
+        double sigma;
+        QRgb colour;
+        int pad;
+        std::vector<uchar> pixels;
+        QImage shadow;
+        std::size_t bytes() const { return pixels.size() + std::size_t(shadow.sizeInBytes()); }
+    };
+    thread_local std::vector<Kept> kept; // most recently used last
+    thread_local std::size_t keptBytes = 0;
+    const QRgb rgba = colour.rgba();
+    const std::size_t rowBytes = std::size_t(shape.width()) * 4;
+    const std::size_t n = rowBytes * std::size_t(shape.height());
+    auto same = [&](const Kept& k) {
+        if (k.size != shape.size() || k.sigma != sigma || k.colour != rgba || k.pad != pad)
+            return false;
+        for (int y = 0; y < shape.height(); ++y) {
+            if (std::memcmp(k.pixels.data() + std::size_t(y) * rowBytes, shape.constScanLine(y), rowBytes) != 0)
+                return false;
+        }
+        return true;
+    };
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        if (same(*it)) {
+            std::rotate(std::prev(it.base()), it.base(), kept.end());
+            return kept.back().shadow;
+        }
+    }
+    Kept k{shape.size(), sigma, rgba, pad, std::vector<uchar>(n), shadowOf(shape, sigma, colour, pad).copy()};
+    for (int y = 0; y < shape.height(); ++y)
+        std::memcpy(k.pixels.data() + std::size_t(y) * rowBytes, shape.constScanLine(y), rowBytes);
+    if (k.bytes() > keptShadowBytes / 4)
+        return k.shadow;
+    keptBytes += k.bytes();
+    kept.push_back(std::move(k));
+    while (kept.size() > keptShadows || keptBytes > keptShadowBytes) {
+        keptBytes -= kept.front().bytes();
+        kept.erase(kept.begin());
+    }
+    return kept.back().shadow;
 }
 
 QRect outward(const QRectF& r)
@@ -589,9 +649,18 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
     }
 
     const QRectF clipBounds = state_.clipBounds;
-    const double sigma = state_.shadowOn ? state_.shadowBlur * sigmaPerBlur : 0.0;
+    const double diagonal = std::hypot(target_->width(), target_->height());
+    const double sigma
+        = state_.shadowOn ? std::min(state_.shadowBlur * sigmaPerBlur, maxSigmaPerDiagonal * diagonal) : 0.0;
     const int pad = state_.shadowOn ? int(std::ceil(3 * sigma)) + 1 : 0;
-    const QPointF offset = state_.shadowOn ? state_.shadowOffset : QPointF();
+    // An offset carrying the shadow of everything near the clip past the clip
+    // shows nothing more when longer; held there, a huge shape's scratch stays
+    // within a few clips' size.
+    const double offX = clipBounds.width() + 2 * (pad + fringe);
+    const double offY = clipBounds.height() + 2 * (pad + fringe);
+    const QPointF offset = state_.shadowOn ? QPointF(std::clamp(state_.shadowOffset.x(), -offX, offX),
+                                                     std::clamp(state_.shadowOffset.y(), -offY, offY))
+                                           : QPointF();
 
     // The shape matters where it shows through the clip or where its shadow does.
     QRectF reach = clipBounds;
@@ -625,7 +694,7 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
         composed = scratch(2, composeRect.size());
         QPainter p(&composed);
         p.setOpacity(state_.alpha);
-        const QImage shadow = shadowOf(shape, sigma, state_.shadowColour, pad);
+        const QImage shadow = cachedShadowOf(shape, sigma, state_.shadowColour, pad);
         p.drawImage(QPointF(shapeRect.topLeft()) - QPointF(pad, pad) + offset - QPointF(composeRect.topLeft()), shadow);
         p.drawImage(shapeRect.topLeft() - composeRect.topLeft(), shape);
     } else {

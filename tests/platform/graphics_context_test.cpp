@@ -42,6 +42,34 @@ TEST(GraphicsContext, GlowShowsOutsideTheShapeOnlyUntilRestore)
     EXPECT_EQ(alphaAt(image, 140, 140), 255);
 }
 
+TEST(GraphicsContext, RepeatedShapesGetTheShadowOfTheirOwnColourAndBlur)
+{
+    // The same square painted again and again: each time its glow must follow
+    // the colour and blur in force, however often the shape was seen before.
+    struct Case {
+        QColor glow;
+        double blur;
+        bool reachesFar;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case c : {Case{Qt::red, 12, true}, Case{Qt::blue, 12, true}, Case{Qt::blue, 2, false},
+                             Case{Qt::red, 12, true}}) {
+            QImage image = canvas();
+            gfx::Context ctx(image);
+            ctx.setShadow({0, 0}, c.blur, c.glow);
+            ctx.setFillColor(Qt::white);
+            ctx.fillPath(square(60, 60, 40));
+            ctx.painter().end();
+            SCOPED_TRACE(testing::Message() << round << " " << c.glow.name().toStdString() << " " << c.blur);
+            const QRgb near = image.pixel(80, 100); // just below the square
+            EXPECT_GT(qAlpha(near), 20);
+            EXPECT_EQ(qRed(near) > 0, c.glow == Qt::red);
+            EXPECT_EQ(qBlue(near) > 0, c.glow == Qt::blue);
+            EXPECT_EQ(alphaAt(image, 80, 110) > 5, c.reachesFar);
+        }
+    }
+}
+
 TEST(GraphicsContext, ShadowFallsDownInDevicePixelsWhateverTheTransform)
 {
     struct Case {
