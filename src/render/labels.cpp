@@ -1,6 +1,7 @@
 #include "render/labels.h"
 
 #include <algorithm>
+#include <list>
 #include <mutex>
 #include <unordered_map>
 
@@ -35,12 +36,14 @@ std::string lower(std::string_view s)
 // Logos are only ever drawn small: decoding is capped at this side, and a
 // file claiming a larger picture than any frame is refused outright.
 constexpr int maxLogoSide = 2048;
+// A coach uses a handful of logos; trying many in one sitting must not keep
+// every decoded picture alive.
+constexpr size_t logoCacheSize = 16;
 
-// Decoded logos for the life of the process: a coach uses a handful.
 struct LogoCache
 {
     std::mutex lock;
-    std::unordered_map<std::string, QImage> images;
+    std::list<std::pair<std::string, QImage>> entries; // most recently used first
 };
 
 LogoCache& logoCache()
@@ -219,12 +222,17 @@ std::optional<QImage> logoImage(const std::string& path)
     LogoCache& cache = logoCache();
     // Held across decoding, so one logo is never decoded twice at once.
     std::lock_guard guard(cache.lock);
-    if (const auto it = cache.images.find(path); it != cache.images.end())
-        return it->second;
+    for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it)
+        if (it->first == path) {
+            cache.entries.splice(cache.entries.begin(), cache.entries, it);
+            return it->second;
+        }
     auto image = decodeLogo(path);
     if (!image)
         return std::nullopt; // not cached: a file that appears later is read then
-    cache.images.emplace(path, *image);
+    cache.entries.emplace_front(path, *image);
+    if (cache.entries.size() > logoCacheSize)
+        cache.entries.pop_back();
     return image;
 }
 

@@ -81,7 +81,7 @@ std::optional<QRectF> tagRect(const Scene& scene, const Drawing& drawing);
 void nameTag(gfx::Context& ctx, const Scene& scene, const Drawing& drawing, double p, QPointF from);
 
 // The logo file at `path`, decoded once (no larger than it is ever drawn)
-// and kept for the life of the process; nothing when it cannot be read.
+// and kept in a bounded cache; nothing when it cannot be read.
 std::optional<QImage> logoImage(const std::string& path);
 
 // The logo fitted into `rect`, centred.

@@ -1,6 +1,7 @@
 #include "render/pitch_text.h"
 
 #include <cmath>
+#include <list>
 #include <mutex>
 #include <unordered_map>
 
@@ -20,12 +21,15 @@ constexpr double shadowLength = 0.6;   // of the letter height
 constexpr double depthShare = 0.35;    // of the letter height
 constexpr int depthCopies = 8;
 constexpr int cubicSteps = 8;
+// Editing a text for an hour makes an outline per keystroke: keep the most
+// recent ones only.
+constexpr size_t glyphCacheSize = 512;
 
-// Outlines of every face and text drawn, kept for the life of the process.
 struct GlyphCache
 {
     std::mutex lock;
-    std::unordered_map<std::string, QPainterPath> outlines;
+    std::list<std::pair<std::string, QPainterPath>> order; // most recently used first
+    std::unordered_map<std::string, std::list<std::pair<std::string, QPainterPath>>::iterator> index;
 };
 
 GlyphCache& glyphCache()
@@ -74,14 +78,21 @@ std::optional<QPainterPath> textOutline(const std::string& text, const std::stri
     GlyphCache& cache = glyphCache();
     // Held across the layout, so one outline is never built twice at once.
     std::lock_guard guard(cache.lock);
-    if (const auto it = cache.outlines.find(key); it != cache.outlines.end())
-        return it->second;
+    if (auto it = cache.index.find(key); it != cache.index.end()) {
+        cache.order.splice(cache.order.begin(), cache.order, it->second);
+        return it->second->second;
+    }
     const TextLine line = textLine(QString::fromStdString(text), face, outlineSize);
     if (line.path.isEmpty())
         return std::nullopt;
     QPainterPath outline = QTransform::fromScale(1, -1).map(line.path); // y up from the baseline
     outline.setFillRule(Qt::WindingFill);
-    cache.outlines.emplace(key, outline);
+    cache.order.emplace_front(key, outline);
+    cache.index[key] = cache.order.begin();
+    if (cache.order.size() > glyphCacheSize) {
+        cache.index.erase(cache.order.back().first);
+        cache.order.pop_back();
+    }
     return outline;
 }
 
