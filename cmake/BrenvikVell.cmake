@@ -38,11 +38,17 @@ function(bv_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endfunction()
 
-# bv_bench(<name> SOURCES ... [LINK ...])
+# bv_bench(<name> SOURCES ... [LINK ...] [GUI])
+# GUI programs get a main() that makes a QGuiApplication on the offscreen
+# platform first; the others bring their own main or use benchmark_main.
 function(bv_bench name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  if(ARG_GUI)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench/support/gui_main.cpp)
+    target_link_libraries(${name} PRIVATE Qt6::Gui)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LINK} benchmark::benchmark)
 endfunction()
 

@@ -8,7 +8,6 @@
 #include "platform/media_reader.h"
 #include "platform/media_writer.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -148,13 +147,3 @@ void exportBesidePlainCopy(benchmark::State& state)
 BENCHMARK(exportBesidePlainCopy)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

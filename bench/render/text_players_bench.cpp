@@ -3,7 +3,6 @@
 // players in front of standing drawings.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QPainter>
 
 #include "model/calibration.h"
@@ -103,13 +102,4 @@ void notPlayersNewMask(benchmark::State& state)
 }
 BENCHMARK(notPlayersNewMask)->Unit(benchmark::kMillisecond);
 
-}
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
 }
