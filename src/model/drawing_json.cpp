@@ -152,45 +152,36 @@ Drawing readDrawing(const json& value)
         if (const auto id = Uuid::parse(*s)) d.id = *id;
     }
 
-    const auto readString = [&](const char* key, std::string& field) {
-        if (auto v = string(find(value, key))) field = std::move(*v);
-    };
-    const auto readNumber = [&](const char* key, double& field) {
-        if (const auto v = number(find(value, key))) field = *v;
-    };
-    const auto readBool = [&](const char* key, bool& field) {
-        if (const auto v = boolean(find(value, key))) field = *v;
-    };
 
-    readString("text", d.text);
-    readNumber("size", d.size);
-    readBool("behind", d.behind);
-    readNumber("height", d.height);
-    readBool("together", d.together);
-    readBool("straight", d.straight);
-    readString("style", d.style);
+    readInto(value, "text", d.text);
+    readInto(value, "size", d.size);
+    readInto(value, "behind", d.behind);
+    readInto(value, "height", d.height);
+    readInto(value, "together", d.together);
+    readInto(value, "straight", d.straight);
+    readInto(value, "style", d.style);
     if (auto tracks = readTracks(find(value, "tracks"))) d.tracks = std::move(*tracks);
-    readNumber("followFor", d.followFor);
-    readString("font", d.font);
-    readString("color2", d.color2);
-    readString("ringStyle", d.ringStyle);
+    readInto(value, "followFor", d.followFor);
+    readInto(value, "font", d.font);
+    readInto(value, "color2", d.color2);
+    readInto(value, "ringStyle", d.ringStyle);
     if (const auto offset = point(find(value, "labelOffset"))) d.labelOffset = *offset;
-    readString("logo", d.logo);
-    readNumber("textSize", d.textSize);
-    readString("box", d.box);
-    readString("textColor", d.textColor);
-    readNumber("boxOpacity", d.boxOpacity);
-    readNumber("angle", d.angle);
-    readString("badge", d.badge);
-    readBool("showArrow", d.showArrow);
-    readString("board", d.board);
+    readInto(value, "logo", d.logo);
+    readInto(value, "textSize", d.textSize);
+    readInto(value, "box", d.box);
+    readInto(value, "textColor", d.textColor);
+    readInto(value, "boxOpacity", d.boxOpacity);
+    readInto(value, "angle", d.angle);
+    readInto(value, "badge", d.badge);
+    readInto(value, "showArrow", d.showArrow);
+    readInto(value, "board", d.board);
     if (const auto step = integer(find(value, "boardStep"))) d.boardStep = *step;
-    readBool("boardPlay", d.boardPlay);
-    readNumber("stayBefore", d.stayBefore);
-    readNumber("stayAfter", d.stayAfter);
-    readString("fill", d.fill);
-    readNumber("fillOpacity", d.fillOpacity);
-    readString("edge", d.edge);
+    readInto(value, "boardPlay", d.boardPlay);
+    readInto(value, "stayBefore", d.stayBefore);
+    readInto(value, "stayAfter", d.stayAfter);
+    readInto(value, "fill", d.fill);
+    readInto(value, "fillOpacity", d.fillOpacity);
+    readInto(value, "edge", d.edge);
 
     // Older files kept a single followed path under "track".
     if (d.tracks.empty()) {

@@ -34,6 +34,21 @@ std::optional<Pt> point(const json* value);
 // An array of points, whole or not at all.
 std::optional<std::vector<Pt>> points(const json* value);
 
+// Assigns the value under `key` to `field` when it is readable as the field's
+// type; otherwise the field keeps what it holds (its default).
+inline void readInto(const json& object, const char* key, std::string& field)
+{
+    if (auto v = string(find(object, key))) field = std::move(*v);
+}
+inline void readInto(const json& object, const char* key, double& field)
+{
+    if (const auto v = number(find(object, key))) field = *v;
+}
+inline void readInto(const json& object, const char* key, bool& field)
+{
+    if (const auto v = boolean(find(object, key))) field = *v;
+}
+
 // The reader's own words for a parse error, without its internal code.
 std::string describe(const json::exception& error);
 

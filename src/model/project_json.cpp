@@ -212,16 +212,13 @@ Project readProject(const json& value)
             // One unreadable pause drops the list, as the file format has always done.
         }
     }
-    const auto readString = [&](const char* key, std::string& field) {
-        if (auto v = string(find(value, key))) field = std::move(*v);
-    };
-    readString("look", p.look);
-    if (const auto v = boolean(find(value, "keepSound"))) p.keepSound = *v;
-    readString("logo", p.logo);
-    readString("logoCorner", p.logoCorner);
-    readString("freezeBackground", p.freezeBackground);
-    readString("freezeIn", p.freezeIn);
-    if (const auto v = boolean(find(value, "slowIn"))) p.slowIn = *v;
+    readInto(value, "look", p.look);
+    readInto(value, "keepSound", p.keepSound);
+    readInto(value, "logo", p.logo);
+    readInto(value, "logoCorner", p.logoCorner);
+    readInto(value, "freezeBackground", p.freezeBackground);
+    readInto(value, "freezeIn", p.freezeIn);
+    readInto(value, "slowIn", p.slowIn);
     return p;
 }
 

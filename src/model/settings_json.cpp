@@ -31,25 +31,19 @@ Settings readSettings(const json& value)
 {
     if (!value.is_object()) throw Exporter::Failure("The stored settings aren't a JSON object.");
     Settings s;
-    const auto readString = [&](const char* key, std::string& field) {
-        if (auto v = string(find(value, key))) field = std::move(*v);
-    };
-    const auto readBool = [&](const char* key, bool& field) {
-        if (const auto v = boolean(find(value, key))) field = *v;
-    };
-    if (const auto v = number(find(value, "pauseLength"))) s.pauseLength = *v;
-    readString("look", s.look);
-    readBool("keepSound", s.keepSound);
-    readString("freezeBackground", s.freezeBackground);
-    readString("freezeIn", s.freezeIn);
-    readBool("slowIn", s.slowIn);
-    readString("logo", s.logo);
-    readString("logoCorner", s.logoCorner);
-    readString("colour", s.colour);
-    readString("labelFont", s.labelFont);
-    readString("zoneShape", s.zoneShape);
-    readBool("straightArrows", s.straightArrows);
-    readBool("playersInFront", s.playersInFront);
+    readInto(value, "pauseLength", s.pauseLength);
+    readInto(value, "look", s.look);
+    readInto(value, "keepSound", s.keepSound);
+    readInto(value, "freezeBackground", s.freezeBackground);
+    readInto(value, "freezeIn", s.freezeIn);
+    readInto(value, "slowIn", s.slowIn);
+    readInto(value, "logo", s.logo);
+    readInto(value, "logoCorner", s.logoCorner);
+    readInto(value, "colour", s.colour);
+    readInto(value, "labelFont", s.labelFont);
+    readInto(value, "zoneShape", s.zoneShape);
+    readInto(value, "straightArrows", s.straightArrows);
+    readInto(value, "playersInFront", s.playersInFront);
     return s;
 }
 
