@@ -12,7 +12,15 @@ namespace {
 constexpr const char* usage =
     "Brenvik Vell: match video with freezes and drawings on the pitch.\n"
     "\n"
-    "usage: brenvik-vell [--open <clip or project>]\n";
+    "usage: brenvik-vell <option>\n"
+    "\n"
+    "  --make-sample <file.mp4>            write the synthetic sample match clip\n"
+    "  --make-sample-project <folder>      write a sample clip and a project with a freeze\n"
+    "  --render-test <png> [--clock <s>]   paint the sample freeze at a moment\n"
+    "  --style-test <png>                  paint the drawing styles on the sample freeze\n"
+    "  --marketing-shots <folder>          paint the marketing pictures\n"
+    "  --tactics-test <folder>             check the tactics view and print PASS/FAIL lines\n"
+    "  --zone-test <png>                   check zone drawings and print PASS/FAIL lines\n";
 
 } // namespace
 
