@@ -1,5 +1,5 @@
 bv_test(render_ground_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/schedule_test.cpp ${CMAKE_CURRENT_LIST_DIR}/polyline_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_test.cpp ${CMAKE_CURRENT_LIST_DIR}/schedule_test.cpp ${CMAKE_CURRENT_LIST_DIR}/polyline_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ground_shapes_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ground_paint_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/compositor_test.cpp
   LINK bv_render GUI)
