@@ -80,17 +80,8 @@ void tagRects(benchmark::State& state)
 }
 BENCHMARK(tagRects)->Unit(benchmark::kMicrosecond);
 
-// A repaint of the same frozen frame: the mask is the one kept with the frame.
-void notPlayersRepaint(benchmark::State& state)
-{
-    const QImage mask = *GrassMask::make(matchFrame());
-    const auto scene = standardScene(true);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Renderer::notPlayers(mask, scene, Sport::football));
-}
-BENCHMARK(notPlayersRepaint)->Unit(benchmark::kMillisecond);
-
-// A new mask at every frame, as when moved players change it.
+// The not-players mask made afresh, as when moved players change the grass
+// mask at every frame (a held freeze reuses the compositor's kept one).
 void notPlayersNewMask(benchmark::State& state)
 {
     QImage mask = *GrassMask::make(matchFrame());

@@ -2,7 +2,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -22,63 +21,11 @@ constexpr double pitchMargin = 3; // metres round the playing area and in-goals
 constexpr double outlineStep = 2; // metres between mapped outline points
 constexpr int subpixelBits = 8;   // polygon corners to 1/256 pixel
 
-std::optional<QImage> make(const QImage& grassMask, const Scene& scene, Sport sport);
-
-// The mask is a function of the grass mask's picture and the camera only, and
-// a frozen frame is repainted many times with both unchanged: the last few
-// results are kept (the canvas and an export may ask at the same time).
-struct Key
-{
-    qint64 mask = 0;
-    std::array<double, 9> camera{};
-    double sign = 0;
-    QSizeF size;
-    Sport sport = Sport::football;
-
-    bool operator==(const Key&) const = default;
-};
-
-constexpr std::size_t cacheSize = 4;
-
-struct Cache
-{
-    std::mutex lock;
-    std::vector<std::pair<Key, std::optional<QImage>>> entries; // most recent last
-};
-
-Cache& cache()
-{
-    static Cache c;
-    return c;
 }
 
-}
-
+// Pure and cheap enough per call: the compositor keeps the result while a
+// held freeze repaints, so nothing is cached here.
 std::optional<QImage> notPlayers(const QImage& grassMask, const Scene& scene, Sport sport)
-{
-    const Key key{grassMask.cacheKey(), scene.H.m, scene.H.sign, scene.size, sport};
-    Cache& c = cache();
-    {
-        std::lock_guard guard(c.lock);
-        for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
-            if (it->first == key) {
-                std::rotate(it, it + 1, c.entries.end());
-                return c.entries.back().second;
-            }
-    }
-    // Made outside the lock: two threads asking for the same new mask at once
-    // both make it, which costs time but never a wrong picture.
-    std::optional<QImage> made = make(grassMask, scene, sport);
-    std::lock_guard guard(c.lock);
-    if (c.entries.size() >= cacheSize)
-        c.entries.erase(c.entries.begin());
-    c.entries.emplace_back(key, made);
-    return made;
-}
-
-namespace {
-
-std::optional<QImage> make(const QImage& grassMask, const Scene& scene, Sport sport)
 {
     if (grassMask.isNull() || grassMask.width() > maxPictureSide || grassMask.height() > maxPictureSide
         || !(scene.size.width() > 0) || !(scene.size.height() > 0))
@@ -145,8 +92,6 @@ std::optional<QImage> make(const QImage& grassMask, const Scene& scene, Sport sp
     for (int y = 0; y < H; ++y)
         std::memcpy(result.scanLine(y), soft.data() + static_cast<size_t>(y) * W, static_cast<size_t>(W));
     return result;
-}
-
 }
 
 }
