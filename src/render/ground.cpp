@@ -59,19 +59,10 @@ void fillBand(gfx::Context& ctx, const Scene& scene, const Polyline& points, dou
 
 void arrowOrRun(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p)
 {
-    Polyline control;
-    if (d.straight && d.points.size() >= 3)
-        control = {d.points.front(), d.points.back()};
-    else
-        control = d.points;
-    Polyline g;
-    for (Pt q : control) {
-        if (const auto m = scene.ground(q))
-            g.push_back(*m);
-    }
-    if (g.size() < 2)
+    const auto arrowGround = arrowPath(scene, d);
+    if (!arrowGround)
         return;
-    const Polyline path = smooth(g);
+    const Polyline& path = *arrowGround;
     const double size = d.safeSize();
     if (!(d.height > raisedAbove)) {
         arrow(ctx, scene, path, size, d.kind == Kind::run, color(d.color, 1), p);

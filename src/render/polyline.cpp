@@ -141,6 +141,25 @@ std::optional<QPainterPath> projected(const Scene& scene, const Polyline& points
     return path;
 }
 
+std::optional<Polyline> arrowPath(const Scene& scene, const Drawing& drawing)
+{
+    const auto& pts = drawing.points;
+    Polyline control;
+    if (drawing.straight && pts.size() >= 3)
+        control = {pts.front(), pts.back()};
+    else
+        control = pts;
+    Polyline ground;
+    ground.reserve(control.size());
+    for (Pt q : control) {
+        if (const auto g = scene.ground(q))
+            ground.push_back(*g);
+    }
+    if (ground.size() < 2)
+        return std::nullopt;
+    return smooth(ground);
+}
+
 std::optional<Polyline> movePath(const Scene& scene, const Drawing& drawing)
 {
     const auto& pts = drawing.points;

@@ -36,6 +36,11 @@ Polyline trim(const Polyline& points, double a, double b);
 // The picture path of a ground polyline: nothing when a point lies at or
 // behind the horizon or fewer than two points remain.
 std::optional<QPainterPath> projected(const Scene& scene, const Polyline& points, bool closed);
+// The smoothed ground path of an arrow or run: its first and last points when
+// drawn straight with three or more points, else all of them; points that do
+// not reach the ground are left out. Nothing when fewer than two remain.
+std::optional<Polyline> arrowPath(const Scene& scene, const Drawing& drawing);
+
 // The ground path a moved player runs along, or nothing when a control point
 // does not reach the ground.
 std::optional<Polyline> movePath(const Scene& scene, const Drawing& drawing);

@@ -84,19 +84,10 @@ void beam(gfx::Context& ctx, const Scene& scene, Pt foot, double radius, double 
 
 void raisedArc(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p)
 {
-    Polyline control;
-    if (d.straight && d.points.size() >= 3)
-        control = {d.points.front(), d.points.back()};
-    else
-        control = d.points;
-    Polyline g;
-    for (Pt q : control) {
-        if (const auto m = scene.ground(q))
-            g.push_back(*m);
-    }
-    if (g.size() < 2)
+    const auto arrowGround = arrowPath(scene, d);
+    if (!arrowGround)
         return;
-    const Polyline s = smooth(g);
+    const Polyline& s = *arrowGround;
     const double total = length(s);
     if (!(total > shortestArc))
         return;
