@@ -2,7 +2,6 @@
 // picture with its drawings within one 60 fps frame.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QPainter>
 
 #include "model/pause.h"
@@ -162,13 +161,4 @@ void BM_FullDrawEditing(benchmark::State& state)
 }
 BENCHMARK(BM_FullDrawEditing)->Unit(benchmark::kMillisecond);
 
-}
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
 }
