@@ -1,6 +1,7 @@
 #include "selftest/sample_match.h"
 
 #include "model/pitch_model.h"
+#include "render/polyline.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -33,30 +34,12 @@ const QColor& awayKit()
     return kit;
 }
 
-// Splits every segment into equal pieces no longer than `step`, keeping the
-// last point, so a straight pitch line bends with the perspective.
-std::vector<Pt> dense(std::span<const Pt> points, double step)
-{
-    std::vector<Pt> out;
-    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        const Pt a = points[i];
-        const Pt b = points[i + 1];
-        const int pieces = std::max(1, int(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / step)));
-        for (int k = 0; k < pieces; ++k) {
-            const double u = double(k) / pieces;
-            out.push_back({a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u});
-        }
-    }
-    if (!points.empty()) {
-        out.push_back(points.back());
-    }
-    return out;
-}
-
+// Pitch lines are made dense first so that straight ground lines bend with the
+// perspective, one metre at a time.
 void strokeGround(QPainter& p, std::span<const Pt> ground)
 {
     QPolygonF line;
-    for (const Pt& g : dense(ground, 1.0)) {
+    for (const Pt& g : Renderer::densify(Renderer::Polyline(ground.begin(), ground.end()), false, 1.0)) {
         if (const auto q = picture(g)) {
             line << *q;
         }

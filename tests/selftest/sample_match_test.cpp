@@ -59,6 +59,30 @@ TEST(SampleMatch, CameraMapsThePitchAsTheSceneIsDrawn)
     EXPECT_EQ(DevTools::scale({80, 300}), 10);
 }
 
+TEST(SampleMatch, PlayersRunAndSwayInTheirKits)
+{
+    const QColor home = QColor::fromRgbF(0.84f, 0.15f, 0.24f);
+    const QColor away = QColor::fromRgbF(0.12f, 0.36f, 0.85f);
+    struct FootCase {
+        std::size_t player;
+        double t;
+        Pt foot;
+        QColor kit;
+    };
+    // Players the sample freeze does not stand on are here too: 6, 7 and 12.
+    const std::vector<FootCase> cases{
+        {0, 2, {81.2, 20.4869}, home},    {0, 0, {78, 20}, home},          {5, 1, {72.4, 29.6083}, home},
+        {6, 2, {75.2, 52.4869}, home},    {7, 2, {101, 33.7078}, away},    {7, 30, {101, 33.7131}, away},
+        {8, 2, {97, 24.2922}, away},      {12, 2, {89, 36.2922}, away},    {13, 2, {87, 21.7078}, away},
+    };
+    ASSERT_EQ(DevTools::players().size(), 14u);
+    for (const FootCase& c : cases) {
+        const DevTools::Player& player = DevTools::players()[c.player];
+        expectNear(DevTools::foot(player, c.t), c.foot, 1e-4, "player " + std::to_string(c.player));
+        EXPECT_EQ(player.kit.rgba(), c.kit.rgba()) << "player " << c.player;
+    }
+}
+
 TEST(SampleMatch, CalibrationAndFreezeSitOnThePlayers)
 {
     const std::vector<FractionCase> marks{
