@@ -27,3 +27,7 @@ bv_cli_test(render_test ARGS --render-test freeze.png --clock 0.5 STATUS 0 MAKES
 bv_cli_test(render_test_unwritable ARGS --render-test no/such/folder/freeze.png STATUS 1
   OUTPUT "^✖ Couldn't write the picture no/such/folder/freeze.png.\n$")
 bv_cli_test(option_without_value ARGS --style-test STATUS 0 OUTPUT "^Brenvik Vell")
+bv_cli_test(make_sample_unwritable ARGS --make-sample no/such/folder/s.mp4 STATUS 1
+  OUTPUT "^✖ sample failed: [^\n]+\n$")
+bv_cli_test(make_sample_project ARGS --make-sample-project proj STATUS 0
+  OUTPUT "^✔ /[^\n]*/proj/sample.bvell\n$" MAKES proj/sample.mp4)
