@@ -1,5 +1,7 @@
 #include "platform/graphics_context.h"
 
+#include "platform/paint_thread.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -72,13 +74,13 @@ QImage alphaOf(const QImage& mask)
     return alpha;
 }
 
-// Transparent scratch pictures, one buffer a slot and thread, reused: shadows
+// Transparent scratch pictures, one buffer a slot and painting thread, reused: shadows
 // and mask clips need a few a paint, and fresh memory for each costs more than
 // the painting. A picture from a slot is valid until that slot is asked again;
 // it is transparent unless the caller is going to write every pixel.
 QImage scratch(int slot, QSize size, bool clear = true)
 {
-    thread_local std::array<std::vector<quint32>, 3> buffers;
+    auto& buffers = callerLocal<std::array<std::vector<quint32>, 3>, struct ScratchBuffers>();
     auto& buffer = buffers[std::size_t(slot)];
     const std::size_t n = std::size_t(size.width()) * std::size_t(size.height());
     if (buffer.size() < n)
@@ -264,8 +266,8 @@ QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad
 }
 
 // Shadows of shapes painted again unchanged (every repaint of a still
-// picture, every frame of a drawing already fully shown) are kept per thread
-// and reused; a shape is recognised by its exact pixels, so a kept shadow is
+// picture, every frame of a drawing already fully shown) are kept per painting
+// thread and reused; a shape is recognised by its exact pixels, so a kept shadow is
 // always the one that would be computed.
 constexpr std::size_t keptShadows = 64;
 constexpr std::size_t keptShadowBytes = std::size_t(32) << 20;
@@ -281,8 +283,13 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
         QImage shadow;
         std::size_t bytes() const { return pixels.size() + std::size_t(shadow.sizeInBytes()); }
     };
-    thread_local std::vector<Kept> kept; // most recently used last
-    thread_local std::size_t keptBytes = 0;
+    struct Shadows {
+        std::vector<Kept> kept; // most recently used last
+        std::size_t bytes = 0;
+    };
+    auto& shadows = callerLocal<Shadows, struct KeptShadows>();
+    auto& kept = shadows.kept;
+    auto& keptBytes = shadows.bytes;
     const QRgb rgba = colour.rgba();
     const std::size_t rowBytes = std::size_t(shape.width()) * 4;
     const std::size_t n = rowBytes * std::size_t(shape.height());
