@@ -142,6 +142,7 @@ private:
     void commitDraft(Drawing draft);
 
     // Painting steps (canvas_paint.cpp), in frame pixels unless said.
+    void paintAll(QImage& target) const;
     void paintWelcome(gfx::Context& ctx) const;
     void paintPicture(gfx::Context& ctx) const;
     void paintCalibration(gfx::Context& ctx, const Pause& pause) const;
@@ -155,4 +156,5 @@ private:
     std::optional<Drag::Value> drag_;
     // Kept between paints so that a repaint allocates nothing.
     QImage backing_;
+    mutable QImage picture_;
 };

@@ -29,17 +29,26 @@ TEST(CanvasView, PictureRectangleFitsTheFrameInsideTheMargin)
 TEST(CanvasView, PaintsTheFrameAndDrawingsAtTheScreensPixelRatio)
 {
     CanvasRig rig;
-    // Before any drawing: the picture fills the rectangle, the margin is the window colour.
-    for (double dpr : {1.0, 2.0}) {
-        QImage target(QSize(668, 388) * dpr, QImage::Format_ARGB32_Premultiplied);
-        target.setDevicePixelRatio(dpr);
-        rig.canvas->paint(target);
-        EXPECT_EQ(target.pixelColor(int(5 * dpr), int(5 * dpr)), QColor(0x0D, 0x15, 0x12));
-        // The clip's frames end in a red, green, blue and black key row.
-        const QColor red = target.pixelColor(int((14 + 80) * dpr), int((14 + 315) * dpr));
-        EXPECT_GT(red.red(), 180);
-        EXPECT_LT(red.green(), 80);
+    // The picture fills its rectangle and the margin is the window colour,
+    // whether the frame is shown larger than its own size (painted at the
+    // screen's pixels) or smaller (painted at its own size and scaled).
+    for (QSize view : {QSize(668, 388), QSize(228, 140)}) {
+        rig.canvas->resize(view);
+        const QRectF r = rig.canvas->frameRect();
+        for (double dpr : {1.0, 2.0}) {
+            SCOPED_TRACE(std::to_string(view.width()) + " at " + std::to_string(dpr));
+            QImage target(view * dpr, QImage::Format_ARGB32_Premultiplied);
+            target.setDevicePixelRatio(dpr);
+            rig.canvas->paint(target);
+            EXPECT_EQ(target.pixelColor(int(5 * dpr), int(5 * dpr)), QColor(0x0D, 0x15, 0x12));
+            // The clip's frames end in a red, green, blue and black key row.
+            const QColor red = target.pixelColor(int((r.left() + 0.125 * r.width()) * dpr),
+                                                 int((r.top() + 0.875 * r.height()) * dpr));
+            EXPECT_GT(red.red(), 180);
+            EXPECT_LT(red.green(), 80);
+        }
     }
+    rig.canvas->resize(668, 388);
 
     // A ring drawn on the picture changes the pixels around its point.
     QImage before(668, 388, QImage::Format_ARGB32_Premultiplied);
