@@ -253,10 +253,16 @@ void Inspector::shadeChanged()
 
 void Inspector::followTapped()
 {
+    if (const auto& id = editor.selected()) {
+        editor.follow(*id);
+    }
 }
 
 void Inspector::stopFollowTapped()
 {
+    if (const auto& id = editor.selected()) {
+        editor.stopFollowing(*id);
+    }
 }
 
 void Inspector::followForChanged()
