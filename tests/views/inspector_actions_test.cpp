@@ -158,6 +158,7 @@ TEST(InspectorActions, LabelTextKeepsFortyCharactersAndTypingIsOneStepPerDrawing
         in.textChanged(typed);
     }
     EXPECT_EQ(QString::fromStdString(p.drawing(0).text), typed.left(60)); // 20 letters and 20 balls
+    EXPECT_EQ(in.textField->text(), typed.left(60));
     EXPECT_EQ(p.undoSteps(), before + 1);
     p.select(1);
     p.world->now += 0.2;
