@@ -12,6 +12,7 @@
 #include "render/renderer.h"
 #include "render/scene.h"
 #include "render/schedule.h"
+#include "views/picture_space.h"
 #include "views/style.h"
 
 #include <QFontMetricsF>
@@ -28,9 +29,6 @@ constexpr double hintSize = 12.5;
 constexpr std::uint32_t hintBackground = 0x0A1310;
 constexpr double hintOpacity = 0.82;
 constexpr const char* accent = "#c8f03a";
-// The picture is painted at the frame's own size and scaled when it is shown
-// at most this much larger.
-constexpr double maxEnlargement = 1.25;
 
 // Moves the context from view points into frame pixels of the picture.
 void toFramePixels(gfx::Context& ctx, const QRectF& frame, QSizeF frameSize)
@@ -94,8 +92,7 @@ void CanvasView::paintAll(QImage& target) const
         // Preview between pauses shows the player's own frames; what follows
         // players is painted by the overlay above. No editing aids.
         ctx.save();
-        toFramePixels(ctx, frame, editor_.frameSize());
-        Renderer::image(ctx, shown, editor_.frameSize());
+        Renderer::image(ctx, shown, PictureSpace::enter(ctx, frame));
         ctx.restore();
         return;
     }
@@ -138,48 +135,24 @@ void CanvasView::paintPicture(gfx::Context& ctx) const
     const bool calibrating = editor_.calibrating();
     const std::optional<double> clock = editor_.previewClock();
 
-    auto picture = [&](gfx::Context& c) {
-        if (!pause) {
-            Renderer::image(c, *editor_.image(), frameSize);
-            Finish::bug(c, frameSize, &project);
-            return;
-        }
+    ctx.save();
+    const QSizeF size = PictureSpace::enter(ctx, frameRect());
+    if (!pause) {
+        Renderer::image(ctx, *editor_.image(), size);
+        Finish::bug(ctx, size, &project);
+    } else {
         const QImage* mask = editor_.mask() ? &*editor_.mask() : nullptr;
         const std::optional<Uuid> selected = editor_.playing() || calibrating ? std::nullopt : editor_.selected();
         const bool tactics = editor_.showTactics() && pause->tactics && !calibrating && !clock;
-        Renderer::draw(c, &*editor_.image(), frameSize, *pause, mask, clock, selected, project.broadcast(),
+        Renderer::draw(ctx, &*editor_.image(), size, *pause, mask, clock, selected, project.broadcast(),
                        calibrating ? nullptr : &project, true, tactics);
-    };
-
-    // The renderer works in picture-sized layers whatever the scale, so a
-    // picture that is shown smaller than the frame is painted at the frame's
-    // own size and scaled once, which costs far less than scaling every layer.
-    // Shown much larger (a small clip on a sharp screen), it is painted at
-    // the screen's pixels so that lines and text stay sharp; a slight
-    // enlargement is not worth three times the work.
-    const QRectF frame = frameRect();
-    const QSize own = frameSize.toSize();
-    if (frame.width() * ctx.target().devicePixelRatio() <= own.width() * maxEnlargement) {
-        if (picture_.size() != own) picture_ = QImage(own, QImage::Format_ARGB32_Premultiplied);
-        {
-            gfx::Context pc(picture_);
-            picture(pc);
-        }
-        ctx.save();
-        ctx.setInterpolation(gfx::Interpolation::high);
-        ctx.drawImage(picture_, frame);
-        ctx.restore();
-    } else {
-        ctx.save();
-        toFramePixels(ctx, frame, frameSize);
-        picture(ctx);
-        ctx.restore();
     }
+    ctx.restore();
     if (!pause) return;
 
-    // Editing aids at the screen's own pixels.
+    // Editing aids, in frame pixels.
     ctx.save();
-    toFramePixels(ctx, frame, frameSize);
+    toFramePixels(ctx, frameRect(), frameSize);
     if (calibrating) {
         paintCalibration(ctx, *pause);
     } else {

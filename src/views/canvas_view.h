@@ -156,5 +156,4 @@ private:
     std::optional<Drag::Value> drag_;
     // Kept between paints so that a repaint allocates nothing.
     QImage backing_;
-    mutable QImage picture_;
 };

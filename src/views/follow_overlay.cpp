@@ -6,6 +6,7 @@
 #include "render/finish.h"
 #include "render/renderer.h"
 #include "views/canvas_view.h"
+#include "views/picture_space.h"
 
 #include <QPainter>
 
@@ -31,10 +32,7 @@ bool FollowOverlay::paint(QImage& target) const
 
     gfx::paintInline([&] {
         gfx::Context ctx(target);
-        const QSizeF size = editor.frameSize();
-        ctx.clipToRect(frame);
-        ctx.translate(frame.left(), frame.top());
-        ctx.scale(frame.width() / size.width(), frame.height() / size.height());
+        const QSizeF size = PictureSpace::enter(ctx, frame);
         const Project* look = project ? &*project : nullptr;
         if (!following)
             Finish::bug(ctx, size, look);

@@ -3,6 +3,7 @@
 #include "canvas_rig.h"
 
 #include "render/scene.h"
+#include "views/follow_overlay.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,7 @@ TEST(CanvasView, PaintsTheFrameAndDrawingsAtTheScreensPixelRatio)
 {
     CanvasRig rig;
     // The picture fills its rectangle and the margin is the window colour,
-    // whether the frame is shown larger than its own size (painted at the
-    // screen's pixels) or smaller (painted at its own size and scaled).
+    // whether the frame is shown larger or smaller than its own size.
     for (QSize view : {QSize(668, 388), QSize(228, 140)}) {
         rig.canvas->resize(view);
         const QRectF r = rig.canvas->frameRect();
@@ -174,4 +174,40 @@ TEST(CanvasDrop, OnlyLocalClipsAndProjects)
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(rig.canvas->drop({local("/m/notes.txt"), local("/m/a.mov")}));
     EXPECT_EQ(opened, (std::vector<std::filesystem::path>{"/m/a.mov"}));
+}
+
+TEST(CanvasView, PreviewShowsWhatFollowsPlayersOverTheMovingVideo)
+{
+    CanvasRig rig;
+    rig.canvas->show();
+    // A ring followed for 25 frames from a pause at the start.
+    Drawing ring(Kind::ring, "#ff4d4d", {{0.5, 0.5}});
+    ring.tracks = {std::vector<Pt>(25, Pt{0.5, 0.5})};
+    rig.editor->mutate(std::nullopt, [&](Project& p) {
+        Pause pause(0.0, 1);
+        pause.drawings = {ring};
+        p.pauses = {pause};
+    });
+    auto* overlay = rig.canvas->findChild<FollowOverlay*>();
+    ASSERT_TRUE(overlay);
+    QImage target(668, 388, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    EXPECT_FALSE(overlay->paint(target)); // standing still: the canvas paints everything
+
+    rig.editor->seek(0.2, true);
+    rig.editor->togglePreview();
+    rig.player->completeSeeks();
+    rig.player->tick(0.3);
+    ASSERT_TRUE(rig.editor->playing());
+    ASSERT_FALSE(rig.editor->previewClock());
+    ASSERT_TRUE(rig.editor->followingNow());
+    EXPECT_FALSE(rig.canvas->hint());
+    ASSERT_TRUE(overlay->paint(target));
+    int red = 0;
+    for (int y = 0; y < target.height(); ++y)
+        for (int x = 0; x < target.width(); ++x) {
+            const QColor c = target.pixelColor(x, y);
+            if (c.alpha() > 200 && c.red() > 200 && c.green() < 120) ++red;
+        }
+    EXPECT_GT(red, 10);
 }
