@@ -15,7 +15,6 @@ namespace DevTools {
 
 namespace {
 
-constexpr double freezeTime = 1.5;
 // Overlay queries ask at this rate whatever the clip's.
 constexpr double overlayFps = 30;
 
@@ -42,8 +41,8 @@ void movedPlayerChecks(UISession& s)
     const QPointF t = picture(g2).value_or(QPointF());
     const double s1 = scale(g);
     const double s2 = scale(g2);
-    const Pt from{f.x() / size.width(), f.y() / size.height()};
-    const Pt to{t.x() / size.width(), t.y() / size.height()};
+    const Pt from = fractionOf(f);
+    const Pt to = fractionOf(t);
 
     e.setTool(Kind::moved);
     s.dragPath({from, {(from.x + to.x) / 2, (from.y + to.y) / 2}, to});

@@ -17,22 +17,13 @@ namespace DevTools {
 
 namespace {
 
-// The freeze the checks stand on, and the sample clip's rate.
-constexpr double freezeTime = 1.5;
+// The sample clip's rate.
 constexpr double fps = 30;
 // Longest waits for the follow jobs: the ring, then the highlight and the link.
 constexpr double ringFollowWait = 10;
 constexpr double longFollowWait = 20;
 
-// Player i's feet at time t in sample-picture units.
-QPointF feet(std::size_t i, double t)
-{
-    return picture(foot(players()[i], t)).value_or(QPointF());
-}
-
 double scaleAt(std::size_t i, double t) { return scale(foot(players()[i], t)); }
-
-Pt asFraction(QPointF p) { return {p.x() / size.width(), p.y() / size.height()}; }
 
 // Worst distance in pixels of 1280 between a track and player i's true feet;
 // entry k stands for the frame k + 1 frames after the freeze.
@@ -40,7 +31,7 @@ double worstError(const std::vector<Pt>& track, std::size_t i, std::size_t count
 {
     double worst = 0;
     for (std::size_t k = 0; k < std::min(count, track.size()); ++k) {
-        const QPointF truth = feet(i, freezeTime + double(k + 1) / fps);
+        const QPointF truth = playerFeet(i, freezeTime + double(k + 1) / fps);
         worst = std::max(worst, std::hypot(track[k].x * size.width() - truth.x(), track[k].y * size.height() - truth.y()));
     }
     return worst;
@@ -51,11 +42,11 @@ double worstError(const std::vector<Pt>& track, std::size_t i, std::size_t count
 void followChecks(UISession& s)
 {
     Editor& e = s.editor;
-    const QPointF f1 = feet(1, freezeTime);
+    const QPointF f1 = playerFeet(1, freezeTime);
     const double s1 = scaleAt(1, freezeTime);
 
     e.setTool(Kind::ring);
-    s.click(f1.x() / size.width(), f1.y() / size.height());
+    s.click(fractionOf(f1).x, fractionOf(f1).y);
     e.setTool(std::nullopt);
 
     if (const std::optional<Uuid> ringId = e.selected()) {
@@ -89,7 +80,7 @@ void followChecks(UISession& s)
     }
 
     const std::size_t start = s.undoDepth();
-    const std::vector<Pt> pts{asFraction(f1), {f1.x() / size.width(), (f1.y() - 1.5 * s1) / size.height()}};
+    const std::vector<Pt> pts{fractionOf(f1), fractionOf({f1.x(), f1.y() - 1.5 * s1})};
     Drawing h(Kind::highlight, "#ffe14d", pts);
     h.style = "glow";
     e.add(h);
@@ -125,7 +116,7 @@ void linkChecks(UISession& s)
     Editor& e = s.editor;
     std::vector<Pt> links;
     for (std::size_t i = 8; i <= 11; ++i) {
-        links.push_back(asFraction(feet(i, freezeTime)));
+        links.push_back(fractionOf(playerFeet(i, freezeTime)));
     }
 
     e.setTool(Kind::chain);

@@ -18,10 +18,6 @@ namespace DevTools {
 
 namespace {
 
-constexpr double freezeTime = 1.5;
-
-QPointF feetAt(std::size_t i, double t) { return picture(foot(players()[i], t)).value_or(QPointF()); }
-
 // Rows down to the silhouette's first solid row, and how many columns it spans.
 struct MaskMeasure {
     int top = 0;
@@ -53,13 +49,13 @@ void depthChecks(UISession& s)
     Editor& e = s.editor;
     const QImage frame = sampleFrame(freezeTime);
     const Pt g = foot(players()[2], freezeTime);
-    const QPointF f2 = feetAt(2, freezeTime);
+    const QPointF f2 = playerFeet(2, freezeTime);
     const double s2 = scale(g);
     const QPointF a = picture({g.x - 12, g.y}).value_or(QPointF());
     const QPointF b = picture({g.x + 12, g.y}).value_or(QPointF());
 
     Pause pause(freezeTime, 6.0, sampleCalibration());
-    Drawing arrow(Kind::arrow, "#ffe14d", {{a.x() / size.width(), a.y() / size.height()}, {b.x() / size.width(), b.y() / size.height()}});
+    Drawing arrow(Kind::arrow, "#ffe14d", {fractionOf(a), fractionOf(b)});
     arrow.height = 1.2;
     pause.drawings = {arrow};
     const QImage r = UISession::render(pause, frame);
@@ -83,7 +79,7 @@ void depthChecks(UISession& s)
     }
     const double t = e.time();
     for (const auto& [i, name] : {std::pair<std::size_t, const char*>{4, "mid-distance"}, {5, "far"}, {0, "near"}}) {
-        const QPointF fi = feetAt(i, t);
+        const QPointF fi = playerFeet(i, t);
         const double si = scale(foot(players()[i], t));
         for (const double k : {1.0, 0.5, 1.8}) {
             const auto shape = Renderer::playerShape(*e.image(), fi, k * si, QSizeF(size));

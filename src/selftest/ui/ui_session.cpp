@@ -3,6 +3,7 @@
 #include "editor/editor.h"
 #include "render/grass_mask.h"
 #include "render/renderer.h"
+#include "selftest/sample_match.h"
 #include "views/canvas_view.h"
 
 #include <QCoreApplication>
@@ -199,6 +200,16 @@ QImage UISession::shot(const Drawing& drawing, double clock) const
                        true, false);
     });
     return picture.value_or(QImage());
+}
+
+QPointF playerFeet(std::size_t i, double t)
+{
+    return picture(foot(players()[i], t)).value_or(QPointF());
+}
+
+Pt fractionOf(QPointF picturePoint)
+{
+    return {picturePoint.x() / pictureSize.width(), picturePoint.y() / pictureSize.height()};
 }
 
 std::string sample(const std::array<int, 4>& p)

@@ -87,6 +87,13 @@ public:
 // "[r, g, b, a]"
 std::string sample(const std::array<int, 4>& p);
 
+// The freeze the check groups work on, in the sample clip.
+inline constexpr double freezeTime = 1.5;
+// Sample player i's feet at time t in sample-picture pixels.
+QPointF playerFeet(std::size_t i, double t);
+// A sample-picture point as a picture fraction.
+Pt fractionOf(QPointF picturePoint);
+
 // The check groups, in the order the test runs them.
 void firstToolChecks(UISession& s);
 void textAndDragChecks(UISession& s);
