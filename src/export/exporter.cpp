@@ -3,8 +3,8 @@
 #include "editor/composition.h"
 #include "export/sound.h"
 #include "export/timeline.h"
+#include "export/work_files.h"
 #include "model/failure.h"
-#include "model/uuid.h"
 #include "platform/graphics_context.h"
 #include "platform/media_error.h"
 #include "platform/media_reader.h"
@@ -19,52 +19,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace Exporter {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string described(const std::string& sentence, const std::exception& error,
-                      const char* unknown = "unknown error")
-{
-    const std::string detail = error.what();
-    return sentence + " (" + (detail.empty() ? unknown : detail) + ").";
-}
-
-// Hidden files the export writes beside its target. Whatever is still there
-// when the export ends, however it ends, is removed.
-class TemporaryFiles {
-public:
-    explicit TemporaryFiles(fs::path folder) : folder_(std::move(folder)) {}
-    ~TemporaryFiles()
-    {
-        for (const fs::path& file : files_) {
-            std::error_code ignored;  // a file never created, or already moved to the target
-            fs::remove(file, ignored);
-        }
-    }
-    TemporaryFiles(const TemporaryFiles&) = delete;
-    TemporaryFiles& operator=(const TemporaryFiles&) = delete;
-
-    fs::path make()
-    {
-        files_.push_back(folder_ / ("." + Uuid::make().string() + ".mp4"));
-        return files_.back();
-    }
-
-private:
-    fs::path folder_;
-    std::vector<fs::path> files_;
-};
-
-bool sameFile(const fs::path& a, const fs::path& b)
-{
-    std::error_code error;
-    return fs::equivalent(a, b, error);
-}
 
 // Seconds as the writer stores them: the nearest tick, halves away from zero.
 std::int64_t tick(double seconds)
@@ -103,22 +63,28 @@ public:
 
     void run(media::FrameReader& reader)
     {
-        while (true) {
-            std::optional<media::Frame> frame;
-            try {
-                frame = reader.next();
-            } catch (const media::Error& error) {
-                throw Failure(described("Reading the video failed", error));
-            }
-            if (!frame) {
-                return;
-            }
+        std::optional<media::Frame> last;
+        while (std::optional<media::Frame> frame = read(reader, &media::FrameReader::next)) {
+            // A pause freezes on the frame covering its place on the clip's
+            // frame grid, which is the picture the editor shows (and the
+            // coach drew on) at that pause, whatever the spacing of frames:
+            // this frame when the next one starts later (or the clip ends).
             const double t = frame->time;
-            while (next_ < pauses_.size() && pauses_[next_].time < t + half_) {
+            const std::optional<double> following = read(reader, &media::FrameReader::nextTime);
+            const double coveredUntil = following ? *following : duration_;
+            while (next_ < pauses_.size() && gridTime(pauses_[next_].time) < coveredUntil - sameInstant) {
                 freeze(pauses_[next_], frame->image, t);
                 ++next_;
             }
             step(frame->image, t);
+            last = std::move(frame);
+        }
+        // A clip cut short holds its last good picture for the frames that
+        // are missing, so the picture lasts as long as the clip and its sound.
+        if (last && reader.cutShort()) {
+            for (long k = 1; last->time + k / fps_ < duration_ - half_; ++k) {
+                step(last->image, last->time + k / fps_);
+            }
         }
     }
 
@@ -126,6 +92,24 @@ public:
     std::vector<Hold> holds;
 
 private:
+    // Two times closer than this are the same instant (half a tick of the
+    // writer's time scale).
+    static constexpr double sameInstant = 0.5 / media::timeScale;
+
+    template <typename Result>
+    static Result read(media::FrameReader& reader, Result (media::FrameReader::*what)())
+    {
+        try {
+            return (reader.*what)();
+        } catch (const media::Error& error) {
+            throw Failure(described("Reading the video failed", error));
+        }
+    }
+
+    // A time moved to the nearest frame of the clip's nominal rate (halves
+    // away from zero), as the editor places its pauses.
+    double gridTime(double t) const { return std::round(t * fps_) / fps_; }
+
     void freeze(const Pause& pause, const QImage& picture, double t)
     {
         const std::optional<QImage> mask = GrassMask::make(picture);
@@ -322,7 +306,7 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     std::stable_sort(pauses.begin(), pauses.end(), [](const Pause& a, const Pause& b) { return a.time < b.time; });
     const bool withSound = project.keepSound && info.hasAudio;
 
-    TemporaryFiles temporary(target.parent_path());
+    WorkFiles temporary(target.parent_path());
     const fs::path video = temporary.make();
 
     std::optional<media::FrameReader> reader;
@@ -353,11 +337,7 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
         finished = temporary.make();
         addSound(clip, info.duration, loop.holds, video, finished);
     }
-    std::error_code error;
-    fs::rename(finished, target, error);
-    if (error) {
-        throw Failure("Couldn't save the export there (" + error.message() + ").");
-    }
+    temporary.moveInto(finished, target, "Couldn't save the export there");
     if (progress) {
         progress(1.0);
     }
