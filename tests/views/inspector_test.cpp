@@ -137,6 +137,14 @@ TEST(Inspector, DrawingListIsRebuiltOnlyWhenItsRowsChange)
     EXPECT_EQ(in.list->layout()->itemAt(0)->widget(), first);
     p.editor->updateSelected(std::nullopt, [](Drawing& d) { d.text = "Nine"; });
     EXPECT_EQ(rowTitles(in.list)[0], "1.  Ring · Nine");
+
+    // A long label ends in "…" inside the panel; the tool tip has it whole.
+    const std::string wide(40, 'W');
+    p.editor->updateSelected(std::nullopt, [&](Drawing& d) { d.text = wide; });
+    auto* row = qobject_cast<Button*>(in.list->layout()->itemAt(0)->widget());
+    EXPECT_TRUE(row->text().endsWith("…"));
+    EXPECT_EQ(row->toolTip(), QString::fromStdString("1.  Ring · " + wide));
+    EXPECT_LE(row->sizeHint().width(), 256);
 }
 
 TEST(Inspector, SelectedDrawingRowsShowForItsKind)
