@@ -155,7 +155,7 @@ bool Inspector::useCornerLogo(const std::filesystem::path& source)
 void Inspector::durationChanged()
 {
     const double seconds = std::round(durationSlider->value());
-    editor.updatePause("duration", [seconds](Pause& p) { p.duration = seconds; });
+    editor.updatePause(gestureKey("duration", durationSlider), [seconds](Pause& p) { p.duration = seconds; });
 }
 
 void Inspector::deletePauseTapped()
@@ -166,7 +166,7 @@ void Inspector::deletePauseTapped()
 void Inspector::zoomChanged()
 {
     const double v = std::round(zoomSlider->value() * 10) / 10;
-    editor.updatePause("zoom", [v](Pause& p) { p.zoom = v < 1.05 ? 1 : v; });
+    editor.updatePause(gestureKey("zoom", zoomSlider), [v](Pause& p) { p.zoom = v < 1.05 ? 1 : v; });
 }
 
 void Inspector::zoomSpotTapped()
