@@ -4,6 +4,7 @@
 #include "export/sound.h"
 #include "export/timeline.h"
 #include "model/failure.h"
+#include "model/hidden_files.h"
 #include "model/uuid.h"
 #include "platform/graphics_context.h"
 #include "platform/media_error.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -35,29 +37,21 @@ std::string described(const std::string& sentence, const std::exception& error,
 }
 
 // Hidden files the export writes beside its target. Whatever is still there
-// when the export ends, however it ends, is removed.
+// when the export ends, however it ends, is removed; what an export that was
+// killed left behind goes the next time one writes to the folder.
 class TemporaryFiles {
 public:
-    explicit TemporaryFiles(fs::path folder) : folder_(std::move(folder)) {}
-    ~TemporaryFiles()
-    {
-        for (const fs::path& file : files_) {
-            std::error_code ignored;  // a file never created, or already moved to the target
-            fs::remove(file, ignored);
-        }
-    }
-    TemporaryFiles(const TemporaryFiles&) = delete;
-    TemporaryFiles& operator=(const TemporaryFiles&) = delete;
+    explicit TemporaryFiles(fs::path folder) : folder_(std::move(folder)) { HiddenFiles::sweep(folder_); }
 
-    fs::path make()
+    HiddenFiles::File& make()
     {
-        files_.push_back(folder_ / ("." + Uuid::make().string() + ".mp4"));
-        return files_.back();
+        files_.push_back(std::make_unique<HiddenFiles::File>(folder_, ".mp4", "Couldn't write the export"));
+        return *files_.back();
     }
 
 private:
     fs::path folder_;
-    std::vector<fs::path> files_;
+    std::vector<std::unique_ptr<HiddenFiles::File>> files_;
 };
 
 bool sameFile(const fs::path& a, const fs::path& b)
@@ -346,8 +340,13 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     std::stable_sort(pauses.begin(), pauses.end(), [](const Pause& a, const Pause& b) { return a.time < b.time; });
     const bool withSound = project.keepSound && info.hasAudio;
 
+    // The finished file is renamed over the target: a folder, a device or a
+    // pipe there would be replaced, not written to.
+    if (const auto why = HiddenFiles::refusal(target)) {
+        throw Failure("Couldn't save the export there (" + *why + ").");
+    }
     TemporaryFiles temporary(target.parent_path());
-    const fs::path video = temporary.make();
+    HiddenFiles::File& video = temporary.make();
 
     std::optional<media::FrameReader> reader;
     try {
@@ -357,10 +356,11 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     }
     std::optional<media::VideoWriter> writer;
     try {
-        writer.emplace(video, info.size, info.fps);
+        writer.emplace(video.path(), info.size, info.fps);
     } catch (const media::Error& error) {
         throw Failure(described("Couldn't write the export", error));
     }
+    video.hold();
 
     FrameLoop loop(project, std::move(pauses), info, *writer, progress, stop);
     loop.run(*reader);
@@ -372,16 +372,12 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     }
     writer.reset();
 
-    fs::path finished = video;
+    HiddenFiles::File* finished = &video;
     if (withSound) {
-        finished = temporary.make();
-        addSound(clip, info.duration, loop.holds, video, finished);
+        finished = &temporary.make();
+        addSound(clip, info.duration, loop.holds, video.path(), finished->path());
     }
-    std::error_code error;
-    fs::rename(finished, target, error);
-    if (error) {
-        throw Failure("Couldn't save the export there (" + error.message() + ").");
-    }
+    finished->moveInto(target, "Couldn't save the export there");
     if (progress) {
         progress(1.0);
     }
