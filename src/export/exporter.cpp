@@ -3,9 +3,9 @@
 #include "editor/composition.h"
 #include "export/sound.h"
 #include "export/timeline.h"
+#include "export/work_files.h"
 #include "model/failure.h"
 #include "model/hidden_files.h"
-#include "model/uuid.h"
 #include "platform/graphics_context.h"
 #include "platform/media_error.h"
 #include "platform/media_reader.h"
@@ -18,47 +18,14 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace Exporter {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string described(const std::string& sentence, const std::exception& error,
-                      const char* unknown = "unknown error")
-{
-    const std::string detail = error.what();
-    return sentence + " (" + (detail.empty() ? unknown : detail) + ").";
-}
-
-// Hidden files the export writes beside its target. Whatever is still there
-// when the export ends, however it ends, is removed; what an export that was
-// killed left behind goes the next time one writes to the folder.
-class TemporaryFiles {
-public:
-    explicit TemporaryFiles(fs::path folder) : folder_(std::move(folder)) { HiddenFiles::sweep(folder_); }
-
-    HiddenFiles::File& make()
-    {
-        files_.push_back(std::make_unique<HiddenFiles::File>(folder_, ".mp4", "Couldn't write the export"));
-        return *files_.back();
-    }
-
-private:
-    fs::path folder_;
-    std::vector<std::unique_ptr<HiddenFiles::File>> files_;
-};
-
-bool sameFile(const fs::path& a, const fs::path& b)
-{
-    std::error_code error;
-    return fs::equivalent(a, b, error);
-}
 
 // Seconds as the writer stores them: the nearest tick, halves away from zero.
 std::int64_t tick(double seconds)
@@ -345,8 +312,8 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     if (const auto why = HiddenFiles::refusal(target)) {
         throw Failure("Couldn't save the export there (" + *why + ").");
     }
-    TemporaryFiles temporary(target.parent_path());
-    HiddenFiles::File& video = temporary.make();
+    WorkFiles temporary(target.parent_path());
+    const fs::path video = temporary.make();
 
     std::optional<media::FrameReader> reader;
     try {
@@ -356,11 +323,11 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     }
     std::optional<media::VideoWriter> writer;
     try {
-        writer.emplace(video.path(), info.size, info.fps);
+        writer.emplace(video, info.size, info.fps);
     } catch (const media::Error& error) {
         throw Failure(described("Couldn't write the export", error));
     }
-    video.hold();
+    temporary.hold(video);
 
     FrameLoop loop(project, std::move(pauses), info, *writer, progress, stop);
     loop.run(*reader);
@@ -372,12 +339,12 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     }
     writer.reset();
 
-    HiddenFiles::File* finished = &video;
+    fs::path finished = video;
     if (withSound) {
-        finished = &temporary.make();
-        addSound(clip, info.duration, loop.holds, video.path(), finished->path());
+        finished = temporary.make();
+        addSound(clip, info.duration, loop.holds, video, finished);
     }
-    finished->moveInto(target, "Couldn't save the export there");
+    temporary.moveInto(finished, target, "Couldn't save the export there");
     if (progress) {
         progress(1.0);
     }
