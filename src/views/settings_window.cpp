@@ -6,6 +6,7 @@
 #include "views/colour_button.h"
 #include "views/colour_text.h"
 #include "views/font_choices.h"
+#include "views/open_panel.h"
 #include "views/pop_up.h"
 #include "views/scaled_slider.h"
 
@@ -247,7 +248,7 @@ void SettingsWindow::pickLogo()
 {
     const QString file = QFileDialog::getOpenFileName(
         this, QStringLiteral("Choose a logo for the corner (a PNG with a see-through background looks best)"), {},
-        QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.tif *.tiff)"));
+        OpenPanel::images());
     if (!file.isEmpty()) {
         useLogo(file.toStdString());
     }
