@@ -66,8 +66,11 @@ void Inspector::removeClipTapped()
         }
         try {
             panel->editor.removeClip(panel->editor.current());
-        } catch (const Exporter::Failure&) {
-            // Loading the next clip failed; the editor has said what it keeps.
+        } catch (const Exporter::Failure& failure) {
+            // The clip is out; the one that should show next could not be loaded.
+            if (panel->editor.onStatus) {
+                panel->editor.onStatus("Couldn't open that clip: " + failure.message());
+            }
         }
     });
 }
@@ -133,8 +136,12 @@ bool Inspector::useCornerLogo(const std::filesystem::path& source)
     std::filesystem::path kept;
     try {
         kept = Finish::keepLogo(source);
-    } catch (const Exporter::Failure&) {
-        return false; // as if no file had been chosen
+    } catch (const Exporter::Failure& failure) {
+        // Nothing changes, but the coach learns why the logo did not appear.
+        if (editor.onStatus) {
+            editor.onStatus(failure.message());
+        }
+        return false;
     }
     // A corner picked before there was a logo is the one the user wants.
     const std::optional<std::string> wanted = std::exchange(pendingCorner_, std::nullopt);

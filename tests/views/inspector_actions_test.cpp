@@ -305,8 +305,11 @@ TEST(InspectorActions, CornerChosenBeforeTheLogoIsKept)
     // A file that is not an image changes nothing.
     std::ofstream(p.folder / "notes.png") << "not a picture";
     const Project kept = *p.editor->project();
+    p.sentences.clear();
     EXPECT_FALSE(in.useCornerLogo(p.folder / "notes.png"));
     EXPECT_EQ(*p.editor->project(), kept);
+    ASSERT_EQ(p.sentences.size(), 1u);
+    EXPECT_NE(p.sentences[0].find("notes.png"), std::string::npos);
 }
 
 TEST(InspectorActions, TabsControlsTakeNoKeyboardFocus)
