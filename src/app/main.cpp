@@ -1,28 +1,18 @@
 #include "app/command_line.h"
 #include "app/tool_runs.h"
+#include "app/window_run.h"
 
 #include <QGuiApplication>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-namespace {
+#ifdef BV_UI_TEST
+#include "app/app_delegate.h"
+#include "selftest/ui/ui_test.h"
 
-constexpr const char* usage =
-    "Brenvik Vell: match video with freezes and drawings on the pitch.\n"
-    "\n"
-    "usage: brenvik-vell <option>\n"
-    "\n"
-    "  --make-sample <file.mp4>            write the synthetic sample match clip\n"
-    "  --make-sample-project <folder>      write a sample clip and a project with a freeze\n"
-    "  --render-test <png> [--clock <s>]   paint the sample freeze at a moment\n"
-    "  --style-test <png>                  paint the drawing styles on the sample freeze\n"
-    "  --marketing-shots <folder>          paint the marketing pictures\n"
-    "  --tactics-test <folder>             check the tactics view and print PASS/FAIL lines\n"
-    "  --zone-test <png>                   check zone drawings and print PASS/FAIL lines\n";
-
-} // namespace
+#include <iostream>
+#endif
 
 int main(int argc, char** argv)
 {
@@ -38,6 +28,15 @@ int main(int argc, char** argv)
         return ToolRuns::run(*tool);
     }
 
-    std::fputs(usage, stdout);
-    return 0;
+    WindowRun::Hooks hooks;
+#ifdef BV_UI_TEST
+    hooks.runScript = [](const std::string& script, AppDelegate& delegate,
+                         const std::optional<std::filesystem::path>& snapshot) {
+        DevTools::runUIScript(script, DevTools::UIApp{delegate.editor(), delegate.window()}, snapshot);
+    };
+    hooks.uiTest = [](AppDelegate& delegate, const std::filesystem::path& dir) {
+        return DevTools::uiTest(DevTools::UIApp{delegate.editor(), delegate.window()}, dir, std::cout);
+    };
+#endif
+    return WindowRun::run(argc, argv, WindowRun::options(words), hooks);
 }

@@ -4,12 +4,15 @@
 set(bv_cli_work ${CMAKE_BINARY_DIR}/test-tmp/cli)
 
 function(bv_cli_test name)
-  cmake_parse_arguments(ARG "ALL_PASS" "STATUS;OUTPUT;MAKES" "ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "ALL_PASS" "STATUS;OUTPUT;ERROR;MAKES" "ARGS" ${ARGN})
   # The words travel as one "|"-separated value: a list would be split up.
   list(JOIN ARG_ARGS "|" words)
   set(defs -DEXE=$<TARGET_FILE:brenvik-vell> "-DWORDS=${words}" -DWORK=${bv_cli_work}/${name} -DSTATUS=${ARG_STATUS})
   if(ARG_OUTPUT)
     list(APPEND defs "-DOUTPUT=${ARG_OUTPUT}")
+  endif()
+  if(ARG_ERROR)
+    list(APPEND defs "-DERROR=${ARG_ERROR}")
   endif()
   if(ARG_MAKES)
     list(APPEND defs -DMAKES=${ARG_MAKES})
@@ -26,7 +29,7 @@ bv_cli_test(tactics_test ARGS --tactics-test plans STATUS 0 ALL_PASS MAKES plans
 bv_cli_test(render_test ARGS --render-test freeze.png --clock 0.5 STATUS 0 MAKES freeze.png)
 bv_cli_test(render_test_unwritable ARGS --render-test no/such/folder/freeze.png STATUS 1
   OUTPUT "^✖ Couldn't write the picture no/such/folder/freeze.png.\n$")
-bv_cli_test(option_without_value ARGS --style-test STATUS 0 OUTPUT "^Brenvik Vell")
+bv_cli_test(option_without_value ARGS --style-test STATUS 1 ERROR "needs a display")
 bv_cli_test(make_sample_unwritable ARGS --make-sample no/such/folder/s.mp4 STATUS 1
   OUTPUT "^✖ sample failed: [^\n]+\n$")
 bv_cli_test(make_sample_project ARGS --make-sample-project proj STATUS 0

@@ -4,6 +4,7 @@
 #   WORK         a scratch folder, emptied first
 #   STATUS       the exit status it must end with
 #   OUTPUT       a regular expression standard output must match (optional)
+#   ERROR        a regular expression standard error must match (optional)
 #   ALL_PASS     when set: every output line is a PASS line or an information
 #                line, and there is at least one PASS line
 #   MAKES        a file (under WORK) that must exist afterwards (optional)
@@ -19,6 +20,9 @@ if(NOT status STREQUAL STATUS)
 endif()
 if(DEFINED OUTPUT AND NOT out MATCHES "${OUTPUT}")
   message(FATAL_ERROR "output does not match ${OUTPUT}")
+endif()
+if(DEFINED ERROR AND NOT err MATCHES "${ERROR}")
+  message(FATAL_ERROR "errors do not match ${ERROR}")
 endif()
 if(ALL_PASS)
   string(REGEX MATCHALL "[^\n]+" lines "${out}")
