@@ -109,6 +109,9 @@ public:
     std::optional<Drawing> selectedDrawing() const;
     bool canUndo() const { return !undoStack_.empty(); }
     bool canRedo() const { return !redoStack_.empty(); }
+    // Undo steps held for the live clip; scripted runs go back to a depth
+    // they noted instead of counting their edits.
+    std::size_t undoDepth() const { return undoStack_.size(); }
     // The nearest frame's time within the clip.
     double snap(double t) const;
     // "m:ss.hh", for status sentences and time labels.

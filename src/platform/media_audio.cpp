@@ -10,6 +10,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 namespace media {
@@ -404,67 +405,33 @@ void muxWithAudio(const std::filesystem::path& video, const Pcm& sound, const st
     finishOutput(output.get());
 }
 
-void join(const std::vector<std::filesystem::path>& files, const std::filesystem::path& target)
-{
-    if (files.empty())
-        throw Error("There are no videos to join.");
-    // Check every file and lay out the sound first, so a refused file
-    // leaves the target untouched. Each file starts where the previous
-    // one's picture ends.
-    std::optional<Pcm> sound;
-    std::vector<double> starts;
-    {
-        AVCodecParameters* first = avcodec_parameters_alloc();
-        const std::unique_ptr<AVCodecParameters, void (*)(AVCodecParameters*)> keep(
-            ff::checkAlloc(first), [](AVCodecParameters* p) { avcodec_parameters_free(&p); });
-        double cursor = 0;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            VideoCopy scan(files[i]);
-            const AVCodecParameters* p = scan.stream()->codecpar;
-            const std::string name = files[i].filename().string();
-            if (p->codec_id != AV_CODEC_ID_H264)
-                throw Error(name + " is not H.264 video.");
-            if (i == 0)
-                ff::check(avcodec_parameters_copy(first, p));
-            else if (p->width != first->width || p->height != first->height || p->format != first->format
-                     || p->profile != first->profile)
-                throw Error(name + " was not encoded like the first video.");
-            const bool hasAudio = ff::infoOf(scan.input()).hasAudio;
-            const double length = scan.length();
-            starts.push_back(cursor);
-            if (hasAudio) {
-                Pcm piece = sound ? decodeAudio(files[i], sound->rate, sound->channels) : decodeAudio(files[i]);
-                if (!sound)
-                    sound = Pcm{piece.rate, piece.channels, {}};
-                const auto start = std::size_t(std::llround(cursor * sound->rate)) * sound->channels;
-                const auto count = std::min<std::size_t>(
-                    piece.samples.size(), std::size_t(std::llround(length * sound->rate)) * sound->channels);
-                if (sound->samples.size() < start + count)
-                    sound->samples.resize(start + count, 0.0f);
-                std::copy_n(piece.samples.begin(), count, sound->samples.begin() + std::ptrdiff_t(start));
-            }
-            cursor += length;
-        }
-    }
+namespace ff {
 
+void copyJoin(const std::vector<JoinPart>& parts, const Pcm& sound, const std::filesystem::path& target,
+              const std::function<void(double)>& progress)
+{
+    const double total = parts.empty() ? 0 : parts.back().start + parts.back().length;
     std::error_code ignored;
     std::filesystem::remove(target, ignored);
-    ff::OutputPtr output = ff::openOutput(target, "mp4");
-    auto copy = std::make_unique<VideoCopy>(files.front());
+    OutputPtr output = openOutput(target, "mp4");
+    auto copy = std::make_unique<VideoCopy>(parts.front().file);
     AVStream* videoOut = addCopiedStream(output.get(), copy->stream());
     std::optional<AacSource> aac;
-    if (sound && sound->frames() > 0)
-        aac.emplace(*sound, output.get());
+    if (sound.frames() > 0)
+        aac.emplace(sound, output.get());
     writeHeader(output.get());
     std::size_t current = 0;
     const auto nextVideo = [&](AVPacket* p) {
         for (;;) {
-            const int64_t start = ff::ticksOf(starts[current], videoOut->time_base);
-            if (copy->next(p, videoOut, start))
+            const int64_t start = ticksOf(parts[current].start, videoOut->time_base);
+            if (copy->next(p, videoOut, start)) {
+                if (progress && total > 0 && p->dts != AV_NOPTS_VALUE)
+                    progress(std::clamp(secondsOf(p->dts, videoOut->time_base) / total, 0.0, 1.0));
                 return true;
-            if (++current >= files.size())
+            }
+            if (++current >= parts.size())
                 return false;
-            copy = std::make_unique<VideoCopy>(files[current]);
+            copy = std::make_unique<VideoCopy>(parts[current].file);
         }
     };
     interleave(
@@ -472,5 +439,7 @@ void join(const std::vector<std::filesystem::path>& files, const std::filesystem
         aac ? aac->stream() : nullptr);
     finishOutput(output.get());
 }
+
+} // namespace ff
 
 } // namespace media

@@ -31,13 +31,4 @@ void writeAudio(const Pcm& sound, const std::filesystem::path& file);
 void muxWithAudio(const std::filesystem::path& video, const Pcm& sound,
                   const std::filesystem::path& target);
 
-// Joins files end to end by copying their video packets: each file starts
-// where the previous one's picture ends. Each file's sound (if any), no
-// longer than its picture, is placed at its start, silence elsewhere, and
-// encoded once as AAC; without any sound the result has no audio track.
-// Every file must hold H.264 of the same picture size written by
-// VideoWriter; throws media::Error otherwise (naming the file), or when a
-// file cannot be read. The target is touched only once every file passed.
-void join(const std::vector<std::filesystem::path>& files, const std::filesystem::path& target);
-
 } // namespace media

@@ -3,6 +3,7 @@
 // FFmpeg plumbing shared by the media_*.cpp files. Only they include this
 // header: FFmpeg stays out of every public header.
 
+#include "platform/media_audio.h"
 #include "platform/media_error.h"
 #include "platform/media_info.h"
 
@@ -19,6 +20,7 @@ extern "C" {
 #include <QImage>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,5 +155,21 @@ private:
     std::vector<QImage> pool_;
     QImage turned_;  // unrotated scratch picture for rotated clips
 };
+
+// One file of a join, placed on the joined timeline from `start` for
+// `length` seconds.
+struct JoinPart {
+    std::filesystem::path file;
+    double start = 0;
+    double length = 0;
+};
+
+// Copies the parts' video packets end to end into `target` (replacing it),
+// with `sound` encoded as AAC beside them (no audio track when it is empty).
+// The parts must share one encoding; the first part's stream settings and
+// rotation are used for all. `progress` gets the fraction of the joined
+// timeline written and may throw to stop.
+void copyJoin(const std::vector<JoinPart>& parts, const Pcm& sound, const std::filesystem::path& target,
+              const std::function<void(double)>& progress);
 
 } // namespace media::ff

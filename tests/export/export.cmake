@@ -2,3 +2,6 @@ bv_test(export_timeline_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline_test.cpp
 bv_test(exporter_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/exporter_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/clip_maker.cpp
   LINK bv_export GUI)
+bv_test(export_all_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/export_all_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/clip_maker.cpp
+  LINK bv_export GUI)

@@ -1,6 +1,7 @@
 #include "platform/media_audio.h"
 #include "platform/media_error.h"
 #include "platform/media_info.h"
+#include "platform/media_join.h"
 #include "platform/media_reader.h"
 
 #include "platform/media_test_support.h"
@@ -92,7 +93,7 @@ TEST(MediaAudio, JoinCopiesPicturesAndPlacesSound)
     ClipMaker::make(folder / "a.mp4", {.size = {64, 48}, .fps = 25, .frames = 10});
     ClipMaker::make(folder / "b.mp4", {.size = {64, 48}, .fps = 25, .frames = 15, .toneHz = 440});
     ClipMaker::make(folder / "wide.mp4", {.size = {96, 48}, .fps = 25, .frames = 5});
-    media::join({folder / "a.mp4", folder / "b.mp4"}, folder / "joined.mp4");
+    EXPECT_EQ(media::join({folder / "a.mp4", folder / "b.mp4"}, folder / "joined.mp4"), media::JoinKind::copied);
 
     media::FrameReader reader(folder / "joined.mp4");
     int k = 0;
@@ -107,6 +108,7 @@ TEST(MediaAudio, JoinCopiesPicturesAndPlacesSound)
     EXPECT_LT(loudness(sound, 0.02, 0.38), 0.01);
     EXPECT_GT(loudness(sound, 0.45, 0.95), 0.2);
 
-    EXPECT_THROW(media::join({folder / "a.mp4", folder / "wide.mp4"}, folder / "mixed.mp4"), media::Error);
-    EXPECT_FALSE(std::filesystem::exists(folder / "mixed.mp4"));
+    // Another picture size cannot share the track: the pictures are encoded again.
+    EXPECT_EQ(media::join({folder / "a.mp4", folder / "wide.mp4"}, folder / "mixed.mp4"), media::JoinKind::encoded);
+    EXPECT_EQ(media::probe(folder / "mixed.mp4").size, QSize(64, 48));
 }

@@ -1,0 +1,241 @@
+// The shared look: palette, text builders, self-drawn buttons, fills and
+// symbols, checked on the pixels they paint.
+#include "views/button.h"
+#include "views/fill.h"
+#include "views/icons.h"
+#include "views/style.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+// The button painted over the window colour, as it sits in a bar.
+QImage painted(Button& button)
+{
+    Fill bar(Style::window());
+    button.setParent(&bar);
+    button.resize(button.sizeHint());
+    bar.resize(button.size());
+    QImage image = bar.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    button.setParent(nullptr);
+    return image;
+}
+
+QColor over(const QColor& top, const QColor& below)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + below.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + below.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+bool near(QColor a, QColor b, int tolerance = 2)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+int pixelsNear(const QImage& image, const QColor& colour, int tolerance = 2)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (near(image.pixelColor(x, y), colour, tolerance)) ++n;
+    return n;
+}
+
+// A point of the capsule clear of its title and rounded ends.
+QColor backgroundOf(const QImage& image) { return image.pixelColor(image.width() / 2, 3); }
+
+} // namespace
+
+TEST(Style, RgbReadsTheLowTwentyFourBits)
+{
+    EXPECT_EQ(Style::rgb(0xC8F03A), Style::lime());
+    EXPECT_EQ(Style::rgb(0xFFC8F03A), Style::lime());
+    EXPECT_NEAR(Style::rgb(0x123456, 0.5).alphaF(), 0.5, 1e-4);
+    EXPECT_NEAR(Style::line().alphaF(), 0.08, 1e-4);
+    EXPECT_EQ(Style::line().rgb() & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST(Style, TextBuilders)
+{
+    std::unique_ptr<QLabel> plain(Style::label(QStringLiteral("Clip")));
+    EXPECT_EQ(plain->palette().color(QPalette::WindowText), Style::muted());
+    EXPECT_EQ(plain->font().weight(), QFont::Normal);
+    EXPECT_EQ(plain->font(), Style::font(12));
+    EXPECT_EQ(plain->textInteractionFlags(), Qt::NoTextInteraction);
+
+    std::unique_ptr<QLabel> heading(Style::heading(QStringLiteral("Freezes")));
+    EXPECT_EQ(heading->text(), QStringLiteral("FREEZES"));
+    EXPECT_EQ(heading->palette().color(QPalette::WindowText), Style::faint());
+    EXPECT_EQ(heading->font().weight(), QFont::Bold);
+    EXPECT_NEAR(heading->font().letterSpacing(), 0.8, 0.01);
+    EXPECT_EQ(std::unique_ptr<QLabel>(Style::heading(QString()))->text(), QString());
+
+    const QString sentence = QStringLiteral(
+        "Click the players' feet one after another; double-click the last one to finish the chain.");
+    std::unique_ptr<QLabel> wrapping(Style::wrapping(sentence));
+    wrapping->adjustSize();
+    EXPECT_LE(wrapping->width(), 250);
+    EXPECT_GT(wrapping->height(), 2 * QFontMetricsF(wrapping->font()).height() - 1);
+
+    std::unique_ptr<QWidget> empty(Style::row({}));
+    EXPECT_EQ(empty->layout()->count(), 0);
+    std::unique_ptr<QWidget> pair(Style::row({Style::label("a"), Style::label("b")}, 5));
+    EXPECT_EQ(pair->layout()->count(), 2);
+    EXPECT_EQ(pair->layout()->spacing(), 5);
+}
+
+TEST(Button, LooksFollowKindStateAndEnabled)
+{
+    struct Case {
+        const char* what;
+        Button::Kind kind;
+        bool toggle, on, enabled;
+        QColor background; // painted over the window colour
+        QColor title;
+    };
+    const QColor rest = over(QColor::fromRgbF(1, 1, 1, 0.07f), Style::window());
+    const Case cases[] = {
+        {"primary", Button::Kind::primary, false, false, true, Style::lime(), Style::ink()},
+        {"toggle on", Button::Kind::normal, true, true, true, Style::lime(), Style::ink()},
+        {"toggle off", Button::Kind::normal, true, false, true, rest, Style::text()},
+        {"danger", Button::Kind::danger, false, false, true, rest, Style::danger()},
+        {"danger toggle on", Button::Kind::danger, true, true, true, Style::lime(), Style::ink()},
+        {"disabled primary", Button::Kind::primary, false, false, false,
+         over(QColor::fromRgbF(Style::lime().redF(), Style::lime().greenF(), Style::lime().blueF(), 0.4f),
+              Style::window()),
+         over(QColor::fromRgbF(Style::ink().redF(), Style::ink().greenF(), Style::ink().blueF(), 0.35f),
+              over(QColor::fromRgbF(Style::lime().redF(), Style::lime().greenF(), Style::lime().blueF(), 0.4f),
+                   Style::window()))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Button b(QStringLiteral("Export video…"), c.kind);
+        b.setToggle(c.toggle);
+        b.setState(c.on);
+        b.setEnabled(c.enabled);
+        const QImage image = painted(b);
+        EXPECT_TRUE(near(backgroundOf(image), c.background)) << backgroundOf(image).name().toStdString();
+        EXPECT_GT(pixelsNear(image, c.title, 6), 10);
+        if (c.title != Style::danger()) {
+            EXPECT_EQ(pixelsNear(image, Style::danger(), 6), 0);
+        }
+    }
+
+    Button primary(QStringLiteral("Go"), Button::Kind::primary);
+    Button toggle(QStringLiteral("Go"));
+    toggle.setToggle(true);
+    toggle.setState(true);
+    EXPECT_EQ(painted(primary), painted(toggle));
+}
+
+TEST(Button, ClicksFlipOnlyToggles)
+{
+    Button b(QStringLiteral("Line up pitch"));
+    b.click();
+    EXPECT_FALSE(b.state());
+    b.setToggle(true);
+    b.click();
+    EXPECT_TRUE(b.state());
+    b.click();
+    EXPECT_FALSE(b.state());
+    EXPECT_EQ(b.focusPolicy(), Qt::NoFocus);
+}
+
+TEST(Button, SizesFollowKindAndTitle)
+{
+    Button icon(QString(), Button::Kind::icon);
+    EXPECT_EQ(icon.sizeHint(), QSize(36, 34));
+    EXPECT_EQ(icon.minimumHeight(), 34);
+
+    Button untitled{QString()};
+    EXPECT_EQ(untitled.sizeHint(), QSize(26, 30));
+
+    Button b(QStringLiteral("Add"));
+    const int shortWidth = b.sizeHint().width();
+    b.setText(QStringLiteral("Add clips to the project"));
+    const QFontMetricsF metrics(Style::font(Button::titleSize, QFont::DemiBold));
+    EXPECT_EQ(b.sizeHint().width(),
+              static_cast<int>(std::ceil(metrics.horizontalAdvance(b.text()))) + Button::titlePadding);
+    EXPECT_GT(b.sizeHint().width(), shortWidth);
+}
+
+TEST(Button, IconWithoutSymbolShowsOnlyItsEmptyTitle)
+{
+    Button b(QString(), Button::Kind::icon);
+    b.setSymbol(QStringLiteral("no.such.symbol"));
+    const QImage image = painted(b);
+    EXPECT_EQ(pixelsNear(image, Style::window(), 0), image.width() * image.height());
+
+    b.setSymbol(QStringLiteral("play.fill"));
+    EXPECT_GT(pixelsNear(painted(b), Style::text(), 8), 20);
+}
+
+TEST(Button, SwatchShowsDiscAndRingWhenOn)
+{
+    for (auto kind : {Button::Kind::icon, Button::Kind::normal}) {
+        Button b(QStringLiteral("never drawn"), kind);
+        b.setSwatch(QColor(0xff, 0x4d, 0x4d));
+        QImage image = painted(b);
+        EXPECT_GT(pixelsNear(image, QColor(0xff, 0x4d, 0x4d)), 200);
+        EXPECT_EQ(pixelsNear(image, Style::lime(), 30), 0);
+        EXPECT_EQ(pixelsNear(image, Style::text(), 8), 0);
+        b.setState(true);
+        image = painted(b);
+        const QPointF centre = QRectF(b.rect()).center();
+        const QColor ring = image.pixelColor(int(centre.x() + 13), int(centre.y()));
+        EXPECT_TRUE(near(ring, Style::lime(), 40)) << ring.name().toStdString();
+    }
+}
+
+TEST(Icons, EveryWindowSymbolPaintsInsideItsSquareAtOneAndTwoTimes)
+{
+    const QStringList window = {"cursorarrow", "circle", "flashlight.on.fill", "arrow.up.right", "figure.run",
+                                "square.dashed", "point.3.connected.trianglepath.dotted", "person.fill.viewfinder",
+                                "figure.walk.motion", "line.diagonal", "textformat", "character.textbox",
+                                "pencil.tip", "play.fill", "pause.fill", "backward.frame.fill",
+                                "forward.frame.fill"};
+    for (const QString& name : window) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(Icons::exists(name));
+        for (int ratio : {1, 2}) {
+            const int side = 24;
+            QImage image(side * ratio, side * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            Icons::paint(p, name, QPointF(side / 2.0, side / 2.0), Button::symbolSize, Qt::white);
+            p.end();
+            int ink = 0, outside = 0;
+            const double margin = (side - Icons::side(Button::symbolSize)) / 2 * ratio;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qAlpha(image.pixel(x, y)) < 128) continue;
+                    ++ink;
+                    if (x < margin - 1 || y < margin - 1 || x > image.width() - margin || y > image.height() - margin)
+                        ++outside;
+                }
+            EXPECT_GT(ink, 12 * ratio * ratio);
+            EXPECT_EQ(outside, 0);
+        }
+    }
+}
+
+TEST(Fill, PaintsItsWholeAreaAndFollowsItsColour)
+{
+    Fill fill(Style::panel());
+    fill.resize(5, 3);
+    EXPECT_EQ(pixelsNear(fill.grab().toImage(), Style::panel(), 0), 15);
+    fill.setColor(Style::raised());
+    EXPECT_EQ(pixelsNear(fill.grab().toImage(), Style::raised(), 0), 15);
+}
