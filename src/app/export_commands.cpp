@@ -6,9 +6,7 @@
 #include "app/export_names.h"
 #include "app/job.h"
 #include "export/exporter.h"
-#if __has_include("export/export_all.h")
 #include "export/export_all.h"
-#endif
 #include "model/failure.h"
 #include "views/button.h"
 #include "views/fill.h"
@@ -210,14 +208,7 @@ void AppDelegate::runExportAll(const std::vector<Project>& projects, const std::
                     job.post(QStringLiteral("Joining the clips\u2026"), 1.0);
                 }
             };
-#if __has_include("export/export_all.h")
             job.written = Exporter::exportAll(projects, folder, joined, progress, job.stop.get_token());
-#else
-            (void)progress;
-            (void)folder;
-            (void)joined;
-            throw Exporter::Failure("Exporting every clip isn't part of this build yet.");
-#endif
         },
         [this, joined, count](Job& job) {
             if (job.cancelled()) {

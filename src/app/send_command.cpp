@@ -9,9 +9,7 @@
 #include "app/modal.h"
 #include "model/failure.h"
 #include "model/uuid.h"
-#if __has_include("export/package.h")
 #include "export/package.h"
-#endif
 
 #include <QLineEdit>
 #include <QMainWindow>
@@ -46,12 +44,7 @@ void AppDelegate::sendToBrenvik()
     const int choice = askPlaylist(informative, typed);
     const QString name = ExportNames::playlistName(typed);
     if (choice == 0) {
-#if __has_include("export/package.h")
-        const std::filesystem::path library = Exporter::brenvikLibrary();
-#else
-        const std::filesystem::path library;
-#endif
-        runSend(clips, name, library / Uuid::make().string(), true);
+        runSend(clips, name, Exporter::brenvikLibrary() / Uuid::make().string(), true);
     } else if (choice == 2) {
         const std::optional<std::filesystem::path> place =
             chooseFolder(QStringLiteral("Choose where to save the clips (a USB stick or shared folder). On the meeting "
@@ -75,14 +68,7 @@ void AppDelegate::runSend(const std::vector<Project>& projects, const QString& n
             const auto progress = [&job, count, title](int index, double fraction) {
                 job.post(title(std::min(index, count - 1)), (index + fraction) / count);
             };
-#if __has_include("export/package.h")
             Exporter::sendToBrenvik(projects, name.toStdString(), folder, progress, job.stop.get_token());
-#else
-            (void)progress;
-            (void)projects;
-            (void)folder;
-            throw Exporter::Failure("Sending to Brenvik isn't part of this build yet.");
-#endif
         },
         [this, name, folder, count, here](Job& job) {
             if (job.cancelled()) {

@@ -34,3 +34,4 @@ bv_cli_test(make_sample_unwritable ARGS --make-sample no/such/folder/s.mp4 STATU
   OUTPUT "^✖ sample failed: [^\n]+\n$")
 bv_cli_test(make_sample_project ARGS --make-sample-project proj STATUS 0
   OUTPUT "^✔ /[^\n]*/proj/sample.bvell\n$" MAKES proj/sample.mp4)
+bv_cli_test(snapshot_ui ARGS --snapshot-ui shot.png --delay 0.2 STATUS 0 MAKES shot.png)

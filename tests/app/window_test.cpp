@@ -59,6 +59,15 @@ protected:
             proposals.push_back(QString::fromStdString((folder / proposed.toStdString()).string()));
             return saveAnswer;
         };
+        delegate->chooseFolder = [this](const QString& message, const QString&, const fs::path&) {
+            folderMessages.push_back(message);
+            return folderAnswer;
+        };
+        delegate->askPlaylist = [this](const QString& informative, QString& name) {
+            playlistTexts.push_back(informative + " | " + name);
+            name = playlistName;
+            return playlistAnswer;
+        };
         delegate->reveal = [this](const std::vector<fs::path>& paths) { revealed = paths; };
         delegate->launch();
     }
@@ -88,6 +97,11 @@ protected:
     std::optional<fs::path> saveAnswer;
     std::vector<QString> proposals;
     std::vector<fs::path> revealed;
+    std::optional<fs::path> folderAnswer;
+    std::vector<QString> folderMessages;
+    QString playlistName;
+    int playlistAnswer = -1;
+    std::vector<QString> playlistTexts;
 
 private:
     QTemporaryDir dir_;
@@ -333,6 +347,69 @@ TEST_F(WindowTest, ExportReportsRefusesItsSourceAndLeavesNothingWhenCancelled)
     EXPECT_EQ(delegate->progressSheet(), nullptr);
     EXPECT_EQ(asked.back().message, "Export failed");
     EXPECT_EQ(fs::file_size(corner), before);
+}
+
+TEST_F(WindowTest, AllClipsAreExportedOneEachOrJoined)
+{
+    delegate->open(std::vector<fs::path>{clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});
+    answers = {0};
+    folderAnswer = path("out");
+    fs::create_directory(*folderAnswer);
+    delegate->exportAll();
+    EXPECT_EQ(asked.back().message, "Export all 3 clips");
+    EXPECT_EQ(asked.back().buttons,
+              QStringList({"One Video Each…", "Cancel", "Join Into One Video…", "Only This Clip…"}));
+    EXPECT_EQ(folderMessages.back(), "Choose a folder for the 3 videos");
+    ASSERT_NE(delegate->progressSheet(), nullptr);
+    EXPECT_EQ(delegate->progressSheet()->findChild<QLabel*>()->text(), "Exporting clip 1 of 3…");
+    settle();
+    EXPECT_EQ(status(), "Exported 3 videos.");
+    EXPECT_EQ(revealed.size(), 3u);
+    EXPECT_TRUE(fs::exists(path("out/b (Brenvik Vell).mp4")));
+
+    answers = {2};
+    saveAnswer = path("All clips (Brenvik Vell).mp4");
+    delegate->exportAll();
+    settle();
+    EXPECT_EQ(status(), "Exported all 3 clips as one video.");
+    EXPECT_EQ(proposals.back().toStdString(), saveAnswer->string());
+    EXPECT_TRUE(fs::exists(*saveAnswer));
+}
+
+TEST_F(WindowTest, SendWritesToTheLibraryOrAFolderForAnotherComputer)
+{
+    qputenv("BRENVIK_CLIPS_DIR", path("library").string().c_str());
+    delegate->open(std::vector<fs::path>{clip("Corner kick.mp4"), clip("Press.mp4")});
+
+    playlistAnswer = 0;
+    playlistName = "Derby";
+    delegate->sendToBrenvik();
+    EXPECT_EQ(playlistTexts.back(), "Plays these 2 clips in Brenvik on the TV, with every freeze and drawing. In the "
+                                    "meeting, tap Clips on the iPad: it stops at each freeze, and you can draw over "
+                                    "it. | Corner kick");
+    ASSERT_NE(delegate->progressSheet(), nullptr);
+    EXPECT_EQ(delegate->progressSheet()->findChild<QLabel*>()->text(), "Preparing clip 1 of 2 for Brenvik…");
+    settle();
+    EXPECT_EQ(asked.back().message, "“Derby” is ready in Brenvik");
+    EXPECT_TRUE(asked.back().informative.endsWith("to play them on the TV."));
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("library")), fs::directory_iterator()), 1);
+
+    playlistAnswer = 2;
+    playlistName = "Sat 12/3: derby";
+    folderAnswer = path("stick");
+    fs::create_directories(path("stick/Sat 12-3- derby (Brenvik clips)"));
+    delegate->sendToBrenvik();
+    settle();
+    EXPECT_EQ(status(), "Saved for another computer. In Brenvik there, choose File → Import Clips from Brenvik Vell.");
+    EXPECT_TRUE(fs::exists(path("stick/Sat 12-3- derby (Brenvik clips) 2/playlist.json")));
+
+    playlistName = "Gone";
+    delegate->sendToBrenvik();
+    delegate->cancelExport();
+    settle();
+    EXPECT_EQ(status(), "Cancelled.");
+    EXPECT_FALSE(fs::exists(path("stick/Gone (Brenvik clips)")));
+    qunsetenv("BRENVIK_CLIPS_DIR");
 }
 
 TEST(ExportNames, CleansNamesAndFindsAFreeFolder)
