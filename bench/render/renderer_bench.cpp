@@ -99,7 +99,7 @@ void BM_GroundDrawings(benchmark::State& state)
     const auto mask = GrassMask::make(frame);
     paint(state, groundPause(scene), frame, &*mask, 0.65);
 }
-BENCHMARK(BM_GroundDrawings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroundDrawings)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_FullDraw(benchmark::State& state)
 {
@@ -108,7 +108,12 @@ void BM_FullDraw(benchmark::State& state)
     const auto mask = GrassMask::make(frame);
     paint(state, fullPause(scene), frame, &*mask, 0.65);
 }
-BENCHMARK(BM_FullDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullDraw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+// Fixed counts, for counting instructions under callgrind: the first draws
+// load fonts and fill caches, so (count of 7 − count of 3) / 4 is one draw of
+// a held freeze.
+BENCHMARK(BM_FullDraw)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullDraw)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // A playing freeze while its drawings come in: every frame has a new clock,
 // so nothing painted is the same as in the frame before.
@@ -127,7 +132,7 @@ void BM_FullDrawAnimating(benchmark::State& state)
         benchmark::DoNotOptimize(canvas.constBits());
     }
 }
-BENCHMARK(BM_FullDrawAnimating)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullDrawAnimating)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_OneKind(benchmark::State& state)
 {
@@ -144,7 +149,7 @@ void BM_OneKind(benchmark::State& state)
     state.SetLabel(std::string(kind.rawValue()));
     paint(state, pause, frame, &*mask, 0.65);
 }
-BENCHMARK(BM_OneKind)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneKind)->DenseRange(0, 19)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_FullDrawEditing(benchmark::State& state)
 {
@@ -159,6 +164,6 @@ void BM_FullDrawEditing(benchmark::State& state)
         benchmark::DoNotOptimize(canvas.constBits());
     }
 }
-BENCHMARK(BM_FullDrawEditing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullDrawEditing)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }

@@ -34,6 +34,7 @@ Editor::~Editor()
 {
     // Results still on their way find no editor and are dropped.
     self_.reset();
+    cancelJobs();
     removeObserver();
 }
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,39 @@ public:
     void startPreview();
     void stopPreview();
 
+    // ---- Following players and the camera after a pause
+    // Each runs as one background job at a time, with its progress published
+    // here for the views; results come back on the main thread as one undo
+    // step each. Switching clips or opening a project cancels both.
+    struct Tracking {
+        Uuid id;  // the drawing whose players are being followed
+        double progress = 0;
+        bool operator==(const Tracking&) const = default;
+    };
+    struct FollowingCamera {
+        Uuid pause;  // the pause whose camera is being followed
+        double progress = 0;
+        bool operator==(const FollowingCamera&) const = default;
+    };
+    // The running follow-player job, or nothing.
+    const std::optional<Tracking>& tracking() const { return tracking_; }
+    // The running stay-on-pitch job, or nothing.
+    const std::optional<FollowingCamera>& followingCamera() const { return followingCamera_; }
+    // The most time a job follows after its pause.
+    static constexpr double followLimit = 15;
+
+    // Has a ring, spotlight, chain or highlight of the active pause follow its
+    // players after the pause (a new request cancels the running one), or says
+    // in the status line why it cannot.
+    void follow(const Uuid& id);
+    // Stops that drawing's job if it runs and removes its followed positions
+    // at the current pause.
+    void stopFollowing(const Uuid& id);
+    // Sets how long the active pause's pitch drawings stay on the grass after
+    // it (0 off, negative as long as the camera can be followed) and follows
+    // the camera once when the pause has no camera path yet.
+    void stickToPitch(double seconds);
+
 private:
     struct History {
         std::vector<Project> undo;
@@ -200,6 +234,11 @@ private:
     void tick(double t);
     void holdPause(const Pause& pause);
     void removeObserver();
+    // The next pause's time after `pause`, else the clip's end, less a frame,
+    // and at most followLimit after it.
+    double followUntil(const Pause& pause) const;
+    // Cancels both following jobs and forgets their progress.
+    void cancelJobs();
 
     EditorEnvironment env_;
     std::unique_ptr<media::Player> player_;
@@ -241,4 +280,9 @@ private:
     std::vector<Project> undoStack_;
     std::vector<Project> redoStack_;
     std::optional<Coalesce> coalesce_;
+    std::optional<Tracking> tracking_;
+    // The last follow-player job started; its results count only while it is.
+    std::shared_ptr<std::stop_source> trackTask_;
+    std::optional<FollowingCamera> followingCamera_;
+    std::shared_ptr<std::stop_source> cameraTask_;
 };

@@ -105,6 +105,8 @@ void Editor::openProject(const std::filesystem::path& url)
 void Editor::load(const Project& project)
 {
     stopPreview();
+    // Results of following belong to the clip they were started on.
+    cancelJobs();
     const std::filesystem::path file = project.clipURL();
     std::shared_ptr<FrameSource> source;
     try {

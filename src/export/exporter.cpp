@@ -103,22 +103,28 @@ public:
 
     void run(media::FrameReader& reader)
     {
-        while (true) {
-            std::optional<media::Frame> frame;
-            try {
-                frame = reader.next();
-            } catch (const media::Error& error) {
-                throw Failure(described("Reading the video failed", error));
-            }
-            if (!frame) {
-                return;
-            }
+        std::optional<media::Frame> last;
+        while (std::optional<media::Frame> frame = read(reader, &media::FrameReader::next)) {
+            // A pause freezes on the frame covering its place on the clip's
+            // frame grid, which is the picture the editor shows (and the
+            // coach drew on) at that pause, whatever the spacing of frames:
+            // this frame when the next one starts later (or the clip ends).
             const double t = frame->time;
-            while (next_ < pauses_.size() && pauses_[next_].time < t + half_) {
+            const std::optional<double> following = read(reader, &media::FrameReader::nextTime);
+            const double coveredUntil = following ? *following : duration_;
+            while (next_ < pauses_.size() && gridTime(pauses_[next_].time) < coveredUntil - sameInstant) {
                 freeze(pauses_[next_], frame->image, t);
                 ++next_;
             }
             step(frame->image, t);
+            last = std::move(frame);
+        }
+        // A clip cut short holds its last good picture for the frames that
+        // are missing, so the picture lasts as long as the clip and its sound.
+        if (last && reader.cutShort()) {
+            for (long k = 1; last->time + k / fps_ < duration_ - half_; ++k) {
+                step(last->image, last->time + k / fps_);
+            }
         }
     }
 
@@ -126,6 +132,24 @@ public:
     std::vector<Hold> holds;
 
 private:
+    // Two times closer than this are the same instant (half a tick of the
+    // writer's time scale).
+    static constexpr double sameInstant = 0.5 / media::timeScale;
+
+    template <typename Result>
+    static Result read(media::FrameReader& reader, Result (media::FrameReader::*what)())
+    {
+        try {
+            return (reader.*what)();
+        } catch (const media::Error& error) {
+            throw Failure(described("Reading the video failed", error));
+        }
+    }
+
+    // A time moved to the nearest frame of the clip's nominal rate (halves
+    // away from zero), as the editor places its pauses.
+    double gridTime(double t) const { return std::round(t * fps_) / fps_; }
+
     void freeze(const Pause& pause, const QImage& picture, double t)
     {
         const std::optional<QImage> mask = GrassMask::make(picture);

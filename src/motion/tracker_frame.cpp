@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 
 namespace Tracker {
 
@@ -12,6 +13,50 @@ constexpr int thumbColumns = 32;
 constexpr int thumbRows = 18;
 constexpr double blueWeight = 0.11, greenWeight = 0.59, redWeight = 0.3;
 constexpr double samplePoints[4][2] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+
+// Telling a player from the grass.
+constexpr Frame::Rgb fallbackGrass{60, 120, 60};  // when no border pixel is greenish
+constexpr int borderWidth = 2;
+constexpr double solidDistance = 42;  // further than this from the grass is not grass…
+constexpr double farDistance = 90;    // …unless greenish and closer than this
+constexpr double greenLead = 4;       // green must beat red by more than this to be greenish
+
+// The feet search around a box (fractions of the box).
+constexpr double searchSide = 0.35, searchAbove = 0.1, searchHeight = 1.35;
+constexpr double seedDown = 0.45, seedHalfWidth = 0.4, seedHalfHeight = 0.35;
+constexpr double upperBody = 0.5;   // of the reference height, from the top of the blob
+constexpr double centreBand = 0.45; // of the reference width either side of the body's centre
+constexpr double shortest = 0.45, tallest = 1.4;  // blob height against the reference height
+constexpr double footBand = 0.12;   // of the reference height
+
+// The shirt area of a box (fractions of the box), grown by shirtGrow pixels.
+constexpr double shirtLeft = 0.2, shirtTop = 0.15, shirtWidth = 0.6, shirtHeight = 0.32;
+constexpr double shirtGrow = 2;
+constexpr std::size_t fewestShirtPixels = 6;
+constexpr double sameColour = 60;  // colour distance within which pixels count as one colour
+constexpr int binSize = 32;
+
+bool greenish(const std::uint8_t* p)
+{
+    return p[1] > p[0] && p[1] > p[2] + greenLead;
+}
+
+Frame::Rgb colourOf(const std::uint8_t* p)
+{
+    return {double(p[2]), double(p[1]), double(p[0])};
+}
+
+Frame::Rgb mean(const std::vector<Frame::Rgb>& colours)
+{
+    Frame::Rgb sum;
+    for (const auto& c : colours) {
+        sum.red += c.red;
+        sum.green += c.green;
+        sum.blue += c.blue;
+    }
+    const double n = double(std::max<std::size_t>(colours.size(), 1));
+    return {sum.red / n, sum.green / n, sum.blue / n};
+}
 
 } // namespace
 
@@ -26,6 +71,17 @@ std::optional<Frame> Frame::make(const QImage& picture)
     if (picture.isNull() || !picture.constBits())
         return std::nullopt;
     return Frame{picture.constBits(), picture.width(), picture.height(), int(picture.bytesPerLine())};
+}
+
+Frame::Rgb Frame::Rgb::mix(const Rgb& other, double t) const
+{
+    return {red + (other.red - red) * t, green + (other.green - green) * t, blue + (other.blue - blue) * t};
+}
+
+double Frame::Rgb::distance(const Rgb& other) const
+{
+    const double dr = red - other.red, dg = green - other.green, db = blue - other.blue;
+    return std::sqrt(dr * dr + dg * dg + db * db);
 }
 
 Frame::Rgb Frame::rgb(int x, int y) const
@@ -58,6 +114,249 @@ double Frame::difference(std::span<const std::uint8_t> a, std::span<const std::u
     for (std::size_t k = 0; k < common; ++k)
         sum += std::abs(int(a[k]) - int(b[k]));
     return sum / double(std::max<std::size_t>(a.size(), 1));
+}
+
+bool Frame::contains(QPointF p, double margin) const
+{
+    return p.x() > -margin && p.y() > -margin && p.x() < width + margin && p.y() < height + margin;
+}
+
+std::optional<Frame::Solid> Frame::solid(const QRectF& rect) const
+{
+    const int left = std::max(0, int(std::floor(rect.left())));
+    const int top = std::max(0, int(std::floor(rect.top())));
+    const int right = std::min(width, int(std::ceil(rect.right())));
+    const int bottom = std::min(height, int(std::ceil(rect.bottom())));
+    const int w = right - left, h = bottom - top;
+    if (w < 4 || h < 4) {
+        return std::nullopt;
+    }
+    const auto pixel = [&](int column, int row) {
+        return base + std::ptrdiff_t(top + row) * this->row + 4 * std::ptrdiff_t(left + column);
+    };
+
+    Rgb grass;
+    int counted = 0;
+    for (int k = 0; k < h; ++k) {
+        const bool edgeRow = k < borderWidth || k >= h - borderWidth;
+        for (int j = 0; j < w; ++j) {
+            if (!edgeRow && j >= borderWidth && j < w - borderWidth) {
+                j = w - borderWidth - 1;  // skip the inside of the row
+                continue;
+            }
+            const std::uint8_t* p = pixel(j, k);
+            if (greenish(p)) {
+                grass.red += p[2];
+                grass.green += p[1];
+                grass.blue += p[0];
+                ++counted;
+            }
+        }
+    }
+    if (counted > 0) {
+        grass = {grass.red / counted, grass.green / counted, grass.blue / counted};
+    } else {
+        grass = fallbackGrass;
+    }
+
+    Solid result{QRect(left, top, w, h), std::vector<std::uint8_t>(std::size_t(w) * std::size_t(h), 0)};
+    for (int k = 0; k < h; ++k) {
+        for (int j = 0; j < w; ++j) {
+            const std::uint8_t* p = pixel(j, k);
+            const double d = colourOf(p).distance(grass);
+            const bool notGreen = p[0] >= p[1] || p[2] + greenLead >= p[1];
+            result.mask[std::size_t(k * w + j)] = d > solidDistance && (notGreen || d >= farDistance);
+        }
+    }
+    return result;
+}
+
+std::optional<Frame::Feet> Frame::feet(const QRectF& box, QSizeF reference, double widest) const
+{
+    const QRectF search(box.left() - searchSide * box.width(), box.top() - searchAbove * box.height(),
+                        (1 + 2 * searchSide) * box.width(), searchHeight * box.height());
+    const auto found = solid(search);
+    if (!found) {
+        return std::nullopt;
+    }
+    const QRect r = found->rect;
+    const int w = r.width(), h = r.height();
+    const auto at = [w](int column, int row) { return std::size_t(row * w + column); };
+
+    // Grown by one pixel, so that a thin gap (a leg against the grass) does not split a player.
+    std::vector<std::uint8_t> grown(found->mask.size(), 0);
+    for (int k = 0; k < h; ++k) {
+        for (int j = 0; j < w; ++j) {
+            bool set = false;
+            for (int dk = -1; dk <= 1 && !set; ++dk) {
+                for (int dj = -1; dj <= 1 && !set; ++dj) {
+                    const int kk = k + dk, jj = j + dj;
+                    set = kk >= 0 && kk < h && jj >= 0 && jj < w && found->mask[at(jj, kk)];
+                }
+            }
+            grown[at(j, k)] = set;
+        }
+    }
+
+    const int X = int(box.center().x() - r.left());
+    const int S = int(box.top() + seedDown * box.height() - r.top());
+    const int hw = std::max(int(seedHalfWidth * box.width()), 2);
+    const int hh = std::max(int(seedHalfHeight * box.height()), 2);
+    const int rowFrom = std::max(S - hh, 0), rowTo = std::min(S + hh, h);
+    const int columnFrom = std::max(X - hw, 0), columnTo = std::min(X + hw, w);
+    if (rowFrom >= rowTo || columnFrom >= columnTo) {
+        return std::nullopt;
+    }
+    std::optional<std::pair<int, int>> seed;
+    long long nearest = 0;
+    for (int k = rowFrom; k < rowTo; ++k) {
+        for (int j = columnFrom; j < columnTo; ++j) {
+            if (!grown[at(j, k)]) {
+                continue;
+            }
+            const long long d = (long long)(j - X) * (j - X) + (long long)(k - S) * (k - S);
+            if (!seed || d < nearest) {
+                seed = {j, k};
+                nearest = d;
+            }
+        }
+    }
+    if (!seed) {
+        return std::nullopt;
+    }
+
+    // The blob: every grown pixel reached from the seed through the eight neighbours.
+    std::vector<std::uint8_t> visited(grown.size(), 0);
+    std::vector<std::pair<int, int>> blob;
+    std::deque<std::pair<int, int>> queue{*seed};
+    visited[at(seed->first, seed->second)] = 1;
+    while (!queue.empty()) {
+        const auto [j, k] = queue.front();
+        queue.pop_front();
+        blob.emplace_back(j, k);
+        for (int dk = -1; dk <= 1; ++dk) {
+            for (int dj = -1; dj <= 1; ++dj) {
+                const int kk = k + dk, jj = j + dj;
+                if (kk < 0 || kk >= h || jj < 0 || jj >= w || visited[at(jj, kk)] || !grown[at(jj, kk)]) {
+                    continue;
+                }
+                visited[at(jj, kk)] = 1;
+                queue.emplace_back(jj, kk);
+            }
+        }
+    }
+    int top = h;
+    for (const auto& [j, k] : blob) {
+        top = std::min(top, k);
+    }
+
+    const int upperTo = top + int(upperBody * reference.height());
+    double columnSum = 0;
+    int upperCount = 0, minColumn = w, maxColumn = -1;
+    for (const auto& [j, k] : blob) {
+        if (k <= upperTo) {
+            columnSum += j;
+            ++upperCount;
+            minColumn = std::min(minColumn, j);
+            maxColumn = std::max(maxColumn, j);
+        }
+    }
+    const double mc = columnSum / upperCount;
+    const double span = maxColumn - minColumn + 1;
+    if (span > widest) {
+        return std::nullopt;
+    }
+
+    const double band = centreBand * reference.width();
+    int bottom = -1;
+    for (const auto& [j, k] : blob) {
+        if (std::abs(j - mc) < band) {
+            bottom = std::max(bottom, k);
+        }
+    }
+    if (bottom <= top) {
+        return std::nullopt;
+    }
+    const double tall = bottom - top + 1;
+    if (tall <= shortest * reference.height() || tall >= tallest * reference.height()) {
+        return std::nullopt;
+    }
+
+    const int bandFrom = bottom - std::max(int(footBand * reference.height()), 1);
+    double footSum = 0;
+    int footCount = 0;
+    for (const auto& [j, k] : blob) {
+        if (k >= bandFrom && std::abs(j - mc) < band) {
+            footSum += j;
+            ++footCount;
+        }
+    }
+    const double m2 = footSum / footCount;
+    return Feet{QPointF(r.left() + m2 + 0.5, r.top() + bottom + 1), span};
+}
+
+std::vector<Frame::Rgb> Frame::shirtPixels(const QRectF& box) const
+{
+    const QRectF area = QRectF(box.left() + shirtLeft * box.width(), box.top() + shirtTop * box.height(),
+                               shirtWidth * box.width(), shirtHeight * box.height())
+                            .adjusted(-shirtGrow, -shirtGrow, shirtGrow, shirtGrow);
+    const auto found = solid(area);
+    std::vector<Rgb> colours;
+    if (!found) {
+        return colours;
+    }
+    const QRect r = found->rect;
+    for (int k = 2; k < r.height() - 2; ++k) {
+        for (int j = 2; j < r.width() - 2; ++j) {
+            if (found->mask[std::size_t(k * r.width() + j)]) {
+                colours.push_back(rgb(r.left() + j, r.top() + k));
+            }
+        }
+    }
+    return colours;
+}
+
+std::optional<Frame::Rgb> Frame::shirt(const QRectF& box) const
+{
+    const std::vector<Rgb> px = shirtPixels(box);
+    if (px.size() < fewestShirtPixels) {
+        return std::nullopt;
+    }
+    const auto binOf = [](const Rgb& c) {
+        return (int(c.red) / binSize) * 64 + (int(c.green) / binSize) * 8 + int(c.blue) / binSize;
+    };
+    std::array<int, 512> counts{};
+    for (const auto& c : px) {
+        ++counts[std::size_t(binOf(c))];
+    }
+    const int bin = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    const Rgb centre{double((bin / 64) * binSize + binSize / 2), double(((bin / 8) % 8) * binSize + binSize / 2),
+                     double((bin % 8) * binSize + binSize / 2)};
+    std::vector<Rgb> near;
+    for (const auto& c : px) {
+        if (c.distance(centre) < sameColour) {
+            near.push_back(c);
+        }
+    }
+    return mean(near);
+}
+
+std::optional<Frame::Match> Frame::match(const Rgb& colour, const QRectF& box) const
+{
+    const std::vector<Rgb> px = shirtPixels(box);
+    if (px.size() < fewestShirtPixels) {
+        return std::nullopt;
+    }
+    std::vector<Rgb> near;
+    for (const auto& c : px) {
+        if (c.distance(colour) < sameColour) {
+            near.push_back(c);
+        }
+    }
+    if (near.empty()) {
+        return Match{0, colour};
+    }
+    return Match{double(near.size()) / double(px.size()), mean(near)};
 }
 
 } // namespace Tracker

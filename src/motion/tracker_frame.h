@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace Tracker {
 
@@ -28,8 +32,46 @@ struct Frame {
     struct Rgb {
         double red = 0, green = 0, blue = 0;
         bool operator==(const Rgb&) const = default;
+
+        // This colour moved towards `other` by t (0 keeps it, 1 gives other).
+        Rgb mix(const Rgb& other, double t) const;
+        double distance(const Rgb& other) const;
     };
     Rgb rgb(int x, int y) const;
+
+    // ---- Finding a player (rectangles and points in pixels of this frame)
+
+    // Inside the frame grown by `margin` on every side (strictly).
+    bool contains(QPointF p, double margin) const;
+
+    // Which pixels of a rectangle are not grass: the examined rectangle (whole
+    // pixels, inside the frame) and one flag a pixel, row by row. Grass is
+    // judged against the greenish pixels of the rectangle's two-pixel border.
+    struct Solid {
+        QRect rect;
+        std::vector<std::uint8_t> mask;
+    };
+    std::optional<Solid> solid(const QRectF& rect) const;
+
+    // The player's feet under a box: the foot point (pixels) and the width of
+    // his upper body. `reference` is the size a player is expected to have;
+    // a body wider than `widest` (two players touching) gives nothing.
+    struct Feet {
+        QPointF foot;
+        double body = 0;
+    };
+    std::optional<Feet> feet(const QRectF& box, QSizeF reference, double widest) const;
+
+    // The colours of the non-grass pixels of a box's shirt area.
+    std::vector<Rgb> shirtPixels(const QRectF& box) const;
+    // The dominant shirt colour in a box.
+    std::optional<Rgb> shirt(const QRectF& box) const;
+    // How much of a box's shirt area shows `colour`, and the mean of those pixels.
+    struct Match {
+        double share = 0;
+        Rgb colour;
+    };
+    std::optional<Match> match(const Rgb& colour, const QRectF& box) const;
 
     // Grey values (0.11·B + 0.59·G + 0.3·R) sampled at four points of each
     // of 32 × 18 cells; cheap enough for every frame of a clip.
@@ -39,5 +81,7 @@ struct Frame {
     // 0 for equal thumbnails, 255 between black and white.
     static double difference(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 };
+
+using RGB = Frame::Rgb;
 
 } // namespace Tracker

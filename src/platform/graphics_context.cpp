@@ -1,5 +1,7 @@
 #include "platform/graphics_context.h"
 
+#include "platform/paint_thread.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -72,13 +74,13 @@ QImage alphaOf(const QImage& mask)
     return alpha;
 }
 
-// Transparent scratch pictures, one buffer a slot and thread, reused: shadows
+// Transparent scratch pictures, one buffer a slot and painting thread, reused: shadows
 // and mask clips need a few a paint, and fresh memory for each costs more than
 // the painting. A picture from a slot is valid until that slot is asked again;
 // it is transparent unless the caller is going to write every pixel.
 QImage scratch(int slot, QSize size, bool clear = true)
 {
-    thread_local std::array<std::vector<quint32>, 3> buffers;
+    auto& buffers = callerLocal<std::array<std::vector<quint32>, 3>, struct ScratchBuffers>();
     auto& buffer = buffers[std::size_t(slot)];
     const std::size_t n = std::size_t(size.width()) * std::size_t(size.height());
     if (buffer.size() < n)
@@ -264,8 +266,8 @@ QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad
 }
 
 // Shadows of shapes painted again unchanged (every repaint of a still
-// picture, every frame of a drawing already fully shown) are kept per thread
-// and reused; a shape is recognised by its exact pixels, so a kept shadow is
+// picture, every frame of a drawing already fully shown) are kept per painting
+// thread and reused; a shape is recognised by its exact pixels, so a kept shadow is
 // always the one that would be computed.
 constexpr std::size_t keptShadows = 64;
 constexpr std::size_t keptShadowBytes = std::size_t(32) << 20;
@@ -281,8 +283,13 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
         QImage shadow;
         std::size_t bytes() const { return pixels.size() + std::size_t(shadow.sizeInBytes()); }
     };
-    thread_local std::vector<Kept> kept; // most recently used last
-    thread_local std::size_t keptBytes = 0;
+    struct Shadows {
+        std::vector<Kept> kept; // most recently used last
+        std::size_t bytes = 0;
+    };
+    auto& shadows = callerLocal<Shadows, struct KeptShadows>();
+    auto& kept = shadows.kept;
+    auto& keptBytes = shadows.bytes;
     const QRgb rgba = colour.rgba();
     const std::size_t rowBytes = std::size_t(shape.width()) * 4;
     const std::size_t n = rowBytes * std::size_t(shape.height());
@@ -326,64 +333,156 @@ QRect outward(const QRectF& r)
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Multiplies every pixel of `area` of layer by the grey mask (one byte a
-// texel) resampled bilinearly with clamped edges, where mask texels map onto
-// layer pixels by t; false when t rotates, shears or is projective. Only
-// pixels that hold something are sampled: layers are mostly transparent.
-bool multiplyResampled(QImage& layer, const QImage& mask, const QTransform& t, const QRect& area)
+// A bilinear sample position: two texels and the weight of the second, in
+// 1/256ths, with clamped edges.
+struct Tap {
+    int i0, i1, w1;
+};
+
+Tap tapAt(double u, int n)
+{
+    const double f = std::floor(u);
+    const int i = int(std::clamp(f, -1.0, double(n)));
+    return Tap{std::clamp(i, 0, n - 1), std::clamp(i + 1, 0, n - 1), int(std::lround((u - f) * 256))};
+}
+
+// Where each layer column and row samples the mask, for masks placed by an
+// axis-aligned t (mask texels → layer pixels); false when t rotates, shears
+// or is projective. Layer pixel centre (x + 0.5) sits at texel coordinate
+// (x + 0.5 − dx) / sx − 0.5.
+bool tapsFor(const QImage& mask, const QTransform& t, const QRect& area, std::vector<Tap>& columns,
+             std::vector<Tap>& rows)
 {
     if (t.type() > QTransform::TxScale || t.m11() == 0 || t.m22() == 0)
         return false;
-    if (area.isEmpty())
-        return true;
-    // Layer pixel centre (x + 0.5) sits at texel coordinate (x + 0.5 − dx) / sx − 0.5.
-    const double sx = t.m11(), sy = t.m22();
-    const int mw = mask.width(), mh = mask.height();
-    struct Tap {
-        int i0, i1, w1; // texels and the weight of the second, in 1/256ths
-    };
-    auto tap = [](double u, int n) {
-        const double f = std::floor(u);
-        const int i = int(std::clamp(f, -1.0, double(n)));
-        return Tap{std::clamp(i, 0, n - 1), std::clamp(i + 1, 0, n - 1), int(std::lround((u - f) * 256))};
-    };
+    columns.resize(std::size_t(std::max(area.width(), 0)));
+    for (int x = 0; x < area.width(); ++x)
+        columns[std::size_t(x)] = tapAt((area.x() + x + 0.5 - t.dx()) / t.m11() - 0.5, mask.width());
+    rows.resize(std::size_t(std::max(area.height(), 0)));
+    for (int y = 0; y < area.height(); ++y)
+        rows[std::size_t(y)] = tapAt((area.y() + y + 0.5 - t.dy()) / t.m22() - 0.5, mask.height());
+    return true;
+}
+
+// The mask's coverage (0 to 255) at one layer pixel.
+quint32 coverage(const uchar* top, const uchar* bottom, const Tap& c, const Tap& r)
+{
+    const int a = top[c.i0] * (256 - c.w1) + top[c.i1] * c.w1;
+    const int b = bottom[c.i0] * (256 - c.w1) + bottom[c.i1] * c.w1;
+    return quint32((a * (256 - r.w1) + b * r.w1 + 32768) >> 16);
+}
+
+// A premultiplied pixel times k / 255, both channel pairs at once, each
+// rounded.
+quint32 scaled(quint32 v, quint32 k)
+{
+    quint32 rb = (v & 0x00ff00ffu) * k + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    quint32 ag = ((v >> 8) & 0x00ff00ffu) * k + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+    return rb | ag;
+}
+
+// Whether the four pixels from row[x] on are all transparent: layers are
+// mostly so, and runs of them are passed over four at a time.
+bool clearFour(const quint32* row, int x, int width)
+{
+    return x + 4 <= width && (row[x] | row[x + 1] | row[x + 2] | row[x + 3]) == 0;
+}
+
+// Multiplies every pixel of `area` of layer by the grey mask (one byte a
+// texel) resampled bilinearly with clamped edges, where mask texels map onto
+// layer pixels by t; false when t rotates, shears or is projective. Only
+// pixels that hold something are sampled.
+bool multiplyResampled(QImage& layer, const QImage& mask, const QTransform& t, const QRect& area)
+{
+    thread_local std::vector<Tap> columns, rows;
+    if (!tapsFor(mask, t, area, columns, rows))
+        return false;
     const int width = area.width(), height = area.height();
-    thread_local std::vector<Tap> columns;
-    columns.resize(std::size_t(width));
-    for (int x = 0; x < width; ++x)
-        columns[std::size_t(x)] = tap((area.x() + x + 0.5 - t.dx()) / sx - 0.5, mw);
     const int bytesPerLine = int(layer.bytesPerLine());
     uchar* const bits = layer.bits();
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<quint32*>(bits + std::ptrdiff_t(area.y() + y) * bytesPerLine) + area.x();
-        const Tap r = tap((area.y() + y + 0.5 - t.dy()) / sy - 0.5, mh);
+        const Tap& r = rows[std::size_t(y)];
         const uchar* top = mask.constScanLine(r.i0);
         const uchar* bottom = mask.constScanLine(r.i1);
         for (int x = 0; x < width; ++x) {
-            // Runs of transparent pixels are passed over four at a time.
-            if (x + 4 <= width && (row[x] | row[x + 1] | row[x + 2] | row[x + 3]) == 0) {
+            if (clearFour(row, x, width)) {
                 x += 3;
                 continue;
             }
-            const quint32 v = row[x];
-            if (v == 0)
+            if (row[x] == 0)
                 continue;
-            const Tap& c = columns[std::size_t(x)];
-            const int a = top[c.i0] * (256 - c.w1) + top[c.i1] * c.w1;
-            const int b = bottom[c.i0] * (256 - c.w1) + bottom[c.i1] * c.w1;
-            const quint32 k = quint32((a * (256 - r.w1) + b * r.w1 + 32768) >> 16);
-            if (k >= 255)
-                continue;
-            // Both channel pairs at once, each divided by 255 with rounding.
-            quint32 rb = (v & 0x00ff00ffu) * k + 0x00800080u;
-            rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-            quint32 ag = ((v >> 8) & 0x00ff00ffu) * k + 0x00800080u;
-            ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
-            row[x] = rb | ag;
+            const quint32 k = coverage(top, bottom, columns[std::size_t(x)], r);
+            if (k < 255)
+                row[x] = scaled(row[x], k);
         }
     }
     return true;
 }
+
+// A mask resampled once to the pixels of the layers it clips: one coverage
+// byte a pixel over `area`. A held freeze paints its layers through the same
+// mask every frame; resampling it again each time cost more than the rest of
+// the multiply.
+struct Resampled {
+    QImage mask; // the grey mask as given, to know it again
+    QRectF rect;
+    QSize layerSize;
+    QRect area;
+    std::vector<uchar> cover; // empty until the mask is met a second time
+
+    bool matches(const QImage& m, const QRectF& r, QSize size) const
+    {
+        if (rect != r || layerSize != size || mask.size() != m.size() || mask.format() != m.format())
+            return false;
+        if (mask.cacheKey() == m.cacheKey())
+            return true;
+        // Masks made afresh for every frame of a freeze (players lifted out)
+        // are the same bytes in a new image.
+        const auto rowBytes = std::size_t(m.width()) * std::size_t(m.depth() / 8);
+        for (int y = 0; y < m.height(); ++y) {
+            if (std::memcmp(mask.constScanLine(y), m.constScanLine(y), rowBytes) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    void fill(const QTransform& t)
+    {
+        std::vector<Tap> columns, rows;
+        tapsFor(mask, t, area, columns, rows);
+        cover.resize(std::size_t(area.width()) * std::size_t(area.height()));
+        for (int y = 0; y < area.height(); ++y) {
+            const Tap& r = rows[std::size_t(y)];
+            const uchar* top = mask.constScanLine(r.i0);
+            const uchar* bottom = mask.constScanLine(r.i1);
+            uchar* out = cover.data() + std::size_t(y) * std::size_t(area.width());
+            for (int x = 0; x < area.width(); ++x)
+                out[x] = uchar(std::min(coverage(top, bottom, columns[std::size_t(x)], r), 255u));
+        }
+    }
+
+    // The same product multiplyResampled gives, over `within` (inside area).
+    void multiply(QImage& layer, const QRect& within) const
+    {
+        const int width = within.width();
+        for (int y = within.top(); y <= within.bottom(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(layer.scanLine(y)) + within.left();
+            const uchar* k = cover.data() + std::size_t(y - area.top()) * std::size_t(area.width())
+                + std::size_t(within.left() - area.left());
+            for (int x = 0; x < width; ++x) {
+                if (clearFour(row, x, width)) {
+                    x += 3;
+                    continue;
+                }
+                if (row[x] != 0 && k[x] < 255)
+                    row[x] = scaled(row[x], k[x]);
+            }
+        }
+    }
+};
 
 QTransform texelsToLayer(const QImage& alpha, const QRectF& rect, const QTransform& toLayer)
 {
@@ -448,7 +547,26 @@ void multiplyByMask(QImage& image, const QImage& mask, const QRectF& rect, const
     if (inside.isEmpty())
         return;
     const QImage grey = greyOf(mask);
-    multiplyResampled(image, grey, texelsToLayer(grey, rect, QTransform()), inside);
+    const QTransform t = texelsToLayer(grey, rect, QTransform());
+    // A mask met for the first time is resampled where it is used; met again
+    // (the next frame of a freeze), it is resampled once over the picture.
+    constexpr std::size_t keptMasks = 2; // the grass and the not-players mask
+    auto& kept = callerLocal<std::vector<Resampled>, struct KeptMasks>(); // most recently used last
+    const QRect whole = outward(rect) & image.rect();
+    auto found = std::find_if(kept.begin(), kept.end(),
+                              [&](const Resampled& r) { return r.matches(grey, rect, image.size()); });
+    if (found == kept.end()) {
+        if (kept.size() == keptMasks)
+            kept.erase(kept.begin());
+        kept.push_back({grey, rect, image.size(), whole, {}});
+        multiplyResampled(image, grey, t, inside);
+        return;
+    }
+    std::rotate(found, found + 1, kept.end());
+    Resampled& r = kept.back();
+    if (r.cover.empty())
+        r.fill(t);
+    r.multiply(image, inside);
 }
 
 Context::Context(QImage& target)

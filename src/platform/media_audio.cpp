@@ -200,6 +200,7 @@ void interleave(AVFormatContext* output, NextVideo nextVideo, NextAudio nextAudi
 Pcm decodeAudio(const std::filesystem::path& file, int rate, int channels)
 {
     ff::InputPtr input = ff::openInput(file);
+    const double clipStart = ff::clipStartOf(input.get());
     const int index = ff::firstStream(input.get(), AVMEDIA_TYPE_AUDIO);
     AVStream* stream = input->streams[index];
     for (unsigned i = 0; i < input->nb_streams; ++i)
@@ -215,6 +216,10 @@ Pcm decodeAudio(const std::filesystem::path& file, int rate, int channels)
     Layout outLayout(pcm.channels);
     ff::SwrPtr swr;
     std::optional<int64_t> firstPts;
+    // Time stamps of a damaged file can be anything: the sound is never
+    // moved by more than this.
+    constexpr double maxLead = 600;
+    long dropped = 0;  // frames of sound from before the clip's first picture
 
     ff::PacketPtr packet = ff::makePacket();
     ff::FramePtr frame = ff::makeFrame();
@@ -249,19 +254,28 @@ Pcm decodeAudio(const std::filesystem::path& file, int rate, int channels)
             const int result = avcodec_receive_frame(decoder.get(), frame.get());
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
                 return;
+            // Sound that cannot be decoded is left out, as the picture is.
+            if (result == AVERROR_INVALIDDATA)
+                continue;
             ff::check(result);
             if (!firstPts) {
                 firstPts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : 0;
-                // Sound that starts late keeps its place after leading silence.
-                const double lead = *firstPts * av_q2d(stream->time_base);
+                // Sound that starts late keeps its place after leading
+                // silence; sound from before the first picture is cut, so
+                // both start together at clip time 0.
+                const double lead = *firstPts * av_q2d(stream->time_base) - clipStart;
                 if (lead > 0)
-                    pcm.samples.assign(std::size_t(std::llround(lead * pcm.rate)) * pcm.channels, 0.0f);
+                    pcm.samples.assign(std::size_t(std::llround(std::min(lead, maxLead) * pcm.rate)) * pcm.channels,
+                                       0.0f);
+                else if (lead < 0 && clipStart != 0)
+                    dropped = std::lround(std::min(-lead, maxLead) * pcm.rate);
             }
             append(frame.get());
             av_frame_unref(frame.get());
         }
     };
-    while (ff::readPacket(input.get(), packet.get())) {
+    bool cutShort = false;  // a file cut short ends its sound where it stops
+    while (ff::readPacketTolerantly(input.get(), packet.get(), cutShort)) {
         if (packet->stream_index == index) {
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
             if (sent < 0 && sent != AVERROR_INVALIDDATA)
@@ -275,6 +289,8 @@ Pcm decodeAudio(const std::filesystem::path& file, int rate, int channels)
     if (swr)
         while (append(nullptr) > 0) {
         }
+    const auto cut = std::min(pcm.samples.size(), std::size_t(dropped) * std::size_t(pcm.channels));
+    pcm.samples.erase(pcm.samples.begin(), pcm.samples.begin() + std::ptrdiff_t(cut));
     return pcm;
 }
 

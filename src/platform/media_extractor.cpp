@@ -72,7 +72,7 @@ struct FrameExtractor::Impl {
     {
         if (!converted) {
             picture = Frame{converter.convert(current.get(), source.info().size, source.info().rotation),
-                            ff::secondsOf(pts(current), base())};
+                            source.secondsAt(pts(current))};
             converted = true;
         }
         return picture;
@@ -90,9 +90,8 @@ const Info& FrameExtractor::info() const
 
 Frame FrameExtractor::extract(double t, bool exact)
 {
-    const AVRational base = d->base();
-    const int64_t wanted = ff::ticksOf(t, base);
-    const int64_t slack = exact ? 0 : ff::ticksOf(tolerance, base);
+    const int64_t wanted = d->source.ticksAt(t);
+    const int64_t slack = exact ? 0 : ff::ticksOf(tolerance, d->base());
     const auto within = [&](int64_t pts) { return pts >= wanted - slack && pts <= wanted + slack; };
 
     if (d->current) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace media::ff {
 
@@ -108,6 +109,26 @@ bool readPacket(AVFormatContext* format, AVPacket* packet)
     return true;
 }
 
+bool readPacketTolerantly(AVFormatContext* format, AVPacket* packet, bool& cutShort)
+{
+    // Damage is passed over a bounded number of times in a row, so a file
+    // that is nothing but damage still ends.
+    constexpr int damagedInARow = 256;
+    for (int damaged = 0;; ++damaged) {
+        const int read = av_read_frame(format, packet);
+        if (read == AVERROR_EOF) {
+            for (unsigned i = 0; i < format->nb_streams; ++i)
+                if (format->streams[i]->discard != AVDISCARD_ALL && endsEarly(format, format->streams[i]))
+                    cutShort = true;
+            return false;
+        }
+        if (read != AVERROR_INVALIDDATA || damaged >= damagedInARow)
+            check(read);
+        if (read >= 0)
+            return true;
+    }
+}
+
 int rotationOf(const AVStream* stream)
 {
     const auto* matrix = reinterpret_cast<const int32_t*>(
@@ -121,24 +142,64 @@ int rotationOf(const AVStream* stream)
     return int(((quarters % 4) + 4) % 4) * 90;
 }
 
-Info infoOf(const AVFormatContext* format)
+const AVStream* videoStreamOf(const AVFormatContext* format)
 {
-    Info info;
-    const AVStream* video = nullptr;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* s = format->streams[i];
         if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            video = video ? video : s;
+            return s;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// A stream's first time stamp in seconds, when it has one that makes sense.
+std::optional<double> startSeconds(const AVStream* stream)
+{
+    if (stream->start_time == AV_NOPTS_VALUE)
+        return std::nullopt;
+    const double start = stream->start_time * av_q2d(stream->time_base);
+    return std::isfinite(start) ? std::optional(start) : std::nullopt;
+}
+
+} // namespace
+
+double clipStartOf(const AVFormatContext* format)
+{
+    const AVStream* video = videoStreamOf(format);
+    return video ? startSeconds(video).value_or(0) : 0;
+}
+
+Info infoOf(const AVFormatContext* format)
+{
+    Info info;
+    const AVStream* video = videoStreamOf(format);
+    // Lengths are measured from the clip's start, so a stream that starts
+    // before the first picture (sound in a broadcast recording) counts only
+    // from there.
+    const double clipStart = clipStartOf(format);
+    const auto lengthFrom = [&](double start, double length) {
+        return std::isfinite(start + length) ? std::max(0.0, start + length - clipStart) : 0.0;
+    };
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* s = format->streams[i];
+        if (s->duration == AV_NOPTS_VALUE || s->duration <= 0) {
+            if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                info.hasAudio = true;
+            continue;
+        }
+        const double length = lengthFrom(startSeconds(s).value_or(clipStart), s->duration * av_q2d(s->time_base));
         if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !info.hasAudio) {
             info.hasAudio = true;
-            if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
-                info.audioDuration = s->duration * av_q2d(s->time_base);
+            info.audioDuration = length;
         }
-        if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
-            info.duration = std::max(info.duration, s->duration * av_q2d(s->time_base));
+        info.duration = std::max(info.duration, length);
     }
-    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-        info.duration = std::max(info.duration, format->duration / double(AV_TIME_BASE));
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
+        const double start = format->start_time != AV_NOPTS_VALUE ? format->start_time / double(AV_TIME_BASE) : clipStart;
+        info.duration = std::max(info.duration, lengthFrom(start, format->duration / double(AV_TIME_BASE)));
+    }
     if (video) {
         info.hasVideo = true;
         info.codedSize = QSize(video->codecpar->width, video->codecpar->height);
@@ -192,6 +253,21 @@ VideoSource::VideoSource(const std::filesystem::path& file)
             format_->streams[i]->discard = AVDISCARD_ALL;
     codec_ = openDecoder(stream_);
     info_ = infoOf(format_.get());
+    if (stream_->start_time != AV_NOPTS_VALUE)
+        origin_ = std::clamp<int64_t>(stream_->start_time, INT64_MIN / 4, INT64_MAX / 4);
+}
+
+int64_t VideoSource::ticksAt(double clipSeconds) const
+{
+    int64_t ticks = 0;
+    if (__builtin_add_overflow(ticksOf(clipSeconds, stream_->time_base), origin_, &ticks))
+        return clipSeconds > 0 ? INT64_MAX : INT64_MIN;
+    return ticks;
+}
+
+double VideoSource::secondsAt(int64_t ticks) const
+{
+    return (double(ticks) - double(origin_)) * av_q2d(stream_->time_base);
 }
 
 int64_t VideoSource::ptsOf(const AVFrame* frame)
@@ -201,18 +277,33 @@ int64_t VideoSource::ptsOf(const AVFrame* frame)
 
 bool VideoSource::decode(AVFrame* frame)
 {
+    if (decodeNext(frame))
+        return true;
+    if (!decodedAny_)
+        fail(AVERROR_INVALIDDATA);
+    return false;
+}
+
+bool VideoSource::decodeNext(AVFrame* frame)
+{
+    // A decoder that reports nothing but failures for this many calls in a
+    // row is given up on, so damage can never keep it turning.
+    constexpr int failuresInARow = 1024;
+    int failures = 0;
     for (;;) {
         const int received = avcodec_receive_frame(codec_.get(), frame);
         if (received >= 0)
             return decodedAny_ = true;
-        if (received != AVERROR_EOF && received != AVERROR(EAGAIN))
-            fail(received);
-        if (received == AVERROR_EOF || draining_) {
-            if (!decodedAny_)
-                fail(AVERROR_INVALIDDATA);
-            return false;
+        if (received != AVERROR_EOF && received != AVERROR(EAGAIN)) {
+            // A picture that cannot be decoded is left out; the decoder
+            // carries on at the next one.
+            if (received == AVERROR(ENOMEM) || ++failures > failuresInARow)
+                fail(received);
+            continue;
         }
-        if (!readPacket(format_.get(), packet_.get())) {
+        if (received == AVERROR_EOF || draining_)
+            return false;
+        if (!readPacketTolerantly(format_.get(), packet_.get(), cutShort_)) {
             draining_ = true;
             check(avcodec_send_packet(codec_.get(), nullptr));
             continue;
@@ -235,25 +326,49 @@ void VideoSource::seek(int64_t ticks)
     draining_ = false;
 }
 
+void VideoSource::seekToStart()
+{
+    // Time stamps lead to the packet decoded at the first frame's time,
+    // which with reordered frames is not the first packet: where the
+    // container allows, go back to its first byte instead.
+    if (format_->iformat->flags & AVFMT_NO_BYTE_SEEK)
+        check(av_seek_frame(format_.get(), stream_->index, origin_, AVSEEK_FLAG_BACKWARD));
+    else
+        check(av_seek_frame(format_.get(), -1, 0, AVSEEK_FLAG_BYTE));
+    avcodec_flush_buffers(codec_.get());
+    draining_ = false;
+}
+
 bool VideoSource::seekBefore(int64_t ticks, AVFrame* first)
 {
+    // A stream without an index (MPEG-TS) is searched by time stamps, which
+    // can land after the last key frame before the time sought: nothing
+    // decodes from there, or only later frames. Each try goes back twice as
+    // far; the last starts from the clip's first frame.
     constexpr int attempts = 8;
-    const int64_t clipStart = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : INT64_MIN;
-    const int64_t second = std::max<int64_t>(1, ticksOf(1.0, stream_->time_base));
+    int64_t back = std::max<int64_t>(1, ticksOf(1.0, stream_->time_base));
     int64_t target = ticks;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        seek(target);
+        const bool fromStart = attempt == attempts - 1 || target <= origin_;
+        if (fromStart)
+            seekToStart();
+        else
+            seek(target);
         av_frame_unref(first);
-        if (!decode(first))
+        if (decodeNext(first)) {
+            const int64_t shown = ptsOf(first);
+            // Key frames are found by decode time; frames reordered around
+            // one can start after the time sought: go back further.
+            if (shown <= ticks || fromStart)
+                return true;
+            back = std::max(back, shown - ticks);
+        } else if (fromStart) {
             return false;
-        const int64_t shown = ptsOf(first);
-        // Key frames are found by decode time; frames reordered around one
-        // can start after the time sought: go back further.
-        if (shown <= ticks || target <= clipStart)
-            return true;
-        target -= std::max(shown - ticks, second);
+        }
+        target = target - back < origin_ ? origin_ : target - back;
+        back = back > INT64_MAX / 4 ? back : back * 2;
     }
-    return true;
+    return false;
 }
 
 // The scaler's vector code writes whole blocks of pixels: a row whose width

@@ -91,9 +91,20 @@ bool endsEarly(AVFormatContext* format, const AVStream* stream);
 // av_read_frame, failing on a file that ends before its index does.
 // Returns false at the end of the file.
 bool readPacket(AVFormatContext* format, AVPacket* packet);
+// av_read_frame for playing what a damaged file still holds: a packet the
+// demuxer cannot make sense of is passed over, and a file that ends before
+// its index does ends there, setting `cutShort`. Returns false at the end.
+bool readPacketTolerantly(AVFormatContext* format, AVPacket* packet, bool& cutShort);
 
 // Clockwise display rotation of a stream, in quarter turns as degrees.
 int rotationOf(const AVStream* stream);
+// The first video stream, or null (cover pictures are not video).
+const AVStream* videoStreamOf(const AVFormatContext* format);
+// Seconds on the file's own clock at which the clip starts: the first video
+// frame's time. Broadcast and camcorder streams (MPEG-TS) start well after 0;
+// clip time 0 is that first frame for pictures and sound alike. 0 for a file
+// without video.
+double clipStartOf(const AVFormatContext* format);
 Info infoOf(const AVFormatContext* format);
 
 // An opened decoder for one stream, frame threads on.
@@ -113,15 +124,23 @@ public:
     AVStream* stream() const { return stream_; }
     AVFormatContext* format() const { return format_.get(); }
 
-    // The next decoded frame into `frame`; false after the last one. A
-    // track that ends without giving a single picture is an error.
+    // The next decoded frame into `frame`; false after the last one. Frames
+    // that cannot be decoded are left out and a file cut short ends where
+    // it stops, as players do; a track that ends without giving a single
+    // picture is an error.
     bool decode(AVFrame* frame);
+    // Whether the file ended before its index did: frames are missing at
+    // the end.
+    bool cutShort() const { return cutShort_; }
     // Moves to a key frame from which the first frame decoded, put into
     // `first`, starts at or before `ticks` (or is the first of the clip),
     // and empties the decoder. False when nothing could be decoded.
     bool seekBefore(int64_t ticks, AVFrame* first);
     // Presentation time of a decoded frame in stream ticks.
     static int64_t ptsOf(const AVFrame* frame);
+    // Clip seconds (0 at the first frame) as stream ticks, and back.
+    int64_t ticksAt(double clipSeconds) const;
+    double secondsAt(int64_t ticks) const;
 
 private:
     InputPtr format_;
@@ -129,10 +148,15 @@ private:
     CodecPtr codec_;
     PacketPtr packet_;
     Info info_;
+    int64_t origin_ = 0;  // stream ticks of clip time 0
     bool draining_ = false;
     bool decodedAny_ = false;
+    bool cutShort_ = false;
 
     void seek(int64_t ticks);
+    void seekToStart();
+    // decode() without its check that the track gave a picture at all.
+    bool decodeNext(AVFrame* frame);
 };
 
 // An empty BGRA picture (Format_ARGB32_Premultiplied) whose rows are padded

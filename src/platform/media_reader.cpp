@@ -32,9 +32,8 @@ struct FrameReader::Impl {
     Impl(const std::filesystem::path& file, Options o) : source(file), options(o)
     {
         size = scaledSize(source.info().size, options.maxWidth);
-        const AVRational base = source.stream()->time_base;
-        startTicks = ff::ticksOf(options.start, base);
-        endTicks = ff::ticksOf(options.end, base);
+        startTicks = source.ticksAt(options.start);
+        endTicks = source.ticksAt(options.end);
     }
 
     ff::FramePtr decodeOne()
@@ -83,6 +82,24 @@ struct FrameReader::Impl {
         if (candidate)
             queue.push_back(std::move(candidate));
     }
+
+    // Puts the next frame to deliver at the front of the queue; false when
+    // there is none left in the file or the range.
+    bool fill()
+    {
+        if (finished)
+            return false;
+        if (!started)
+            start();
+        if (queue.empty())
+            if (ff::FramePtr frame = decodeOne())
+                queue.push_back(std::move(frame));
+        if (queue.empty() || size.isEmpty() || ff::VideoSource::ptsOf(queue.front().get()) >= endTicks) {
+            finished = true;
+            return false;
+        }
+        return true;
+    }
 };
 
 FrameReader::FrameReader(const std::filesystem::path& file) : FrameReader(file, Options{}) {}
@@ -104,28 +121,27 @@ QSize FrameReader::size() const
     return d->size;
 }
 
+bool FrameReader::cutShort() const
+{
+    return d->source.cutShort();
+}
+
+std::optional<double> FrameReader::nextTime()
+{
+    if (!d->fill())
+        return std::nullopt;
+    return d->source.secondsAt(ff::VideoSource::ptsOf(d->queue.front().get()));
+}
+
 std::optional<Frame> FrameReader::next()
 {
-    if (d->finished)
+    if (!d->fill())
         return std::nullopt;
-    if (!d->started)
-        d->start();
-    if (d->queue.empty())
-        if (ff::FramePtr frame = d->decodeOne())
-            d->queue.push_back(std::move(frame));
-    if (d->queue.empty() || d->size.isEmpty()) {
-        d->finished = true;
-        return std::nullopt;
-    }
     ff::FramePtr frame = std::move(d->queue.front());
     d->queue.pop_front();
     const int64_t pts = ff::VideoSource::ptsOf(frame.get());
-    if (pts >= d->endTicks) {
-        d->finished = true;
-        return std::nullopt;
-    }
     Frame result{d->converter.convert(frame.get(), d->size, d->source.info().rotation),
-                 ff::secondsOf(pts, d->source.stream()->time_base)};
+                 d->source.secondsAt(pts)};
     d->recycle(std::move(frame));
     return result;
 }

@@ -57,6 +57,12 @@ public:
     // The next frame, or nothing after the last one (end of the file or of
     // the range). Throws media::Error when the file cannot be read further.
     std::optional<Frame> next();
+    // The time of the frame next() will deliver, decoding it when need be;
+    // nothing when there is none. Throws media::Error as next() does.
+    std::optional<double> nextTime();
+    // Whether the file ended before its index did, so frames are missing
+    // after the last one delivered (a copy or recording that was cut short).
+    bool cutShort() const;
 
 private:
     struct Impl;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/graphics_context.h"
+#include "platform/paint_thread.h"
 #include "render/board_inset.h"
 #include "render/finish.h"
 #include "render/ground.h"
@@ -32,12 +33,12 @@ std::string_view accentOf(const Pause& pause)
     return pause.drawings.empty() ? std::string_view(accentColour) : std::string_view(pause.drawings.front().color);
 }
 
-// Picture-sized layers are kept per thread and reused: a call clears only
-// what it painted, which spares allocating and clearing 8 MB twice a frame.
-// Every layer is fully transparent between uses.
+// Picture-sized layers are kept for each thread that paints and reused: a
+// call clears only what it painted, which spares allocating and clearing 8 MB
+// twice a frame. Every layer is fully transparent between uses.
 QImage* scratchLayer(QSizeF size, int which)
 {
-    thread_local std::array<QImage, 2> layers;
+    auto& layers = gfx::callerLocal<std::array<QImage, 2>, struct ScratchLayers>();
     QImage& layer = layers[std::size_t(which)];
     const QSize whole(int(std::min(std::floor(size.width()), 1e9)), int(std::min(std::floor(size.height()), 1e9)));
     if (layer.isNull() || layer.size() != whole) {
@@ -89,7 +90,7 @@ bool sameBytes(const QImage& a, const QImage& b)
 
 // The not-players mask depends only on the working mask, the camera and the
 // sport, which stay the same over a held freeze while the clock runs; one
-// result is kept per thread (the canvas and each export task have their own)
+// result is kept per painting thread (the canvas and each export task have their own)
 // and reused while they stay the same. The working mask is compared by
 // content, as lifting players makes a new one every frame.
 const QImage* notPlayersFor(const QImage& workingMask, const Scene& sc, Sport sport)
@@ -100,7 +101,7 @@ const QImage* notPlayersFor(const QImage& workingMask, const Scene& sc, Sport sp
         Sport sport;
         std::optional<QImage> result;
     };
-    thread_local std::optional<Kept> kept;
+    auto& kept = gfx::callerLocal<std::optional<Kept>, struct KeptNotPlayers>();
     if (!kept || kept->sport != sport || !(kept->scene.H == sc.H) || kept->scene.size != sc.size
         || !sameBytes(kept->mask, workingMask))
         kept = Kept{workingMask, sc, sport, notPlayers(workingMask, sc, sport)};
@@ -158,9 +159,11 @@ std::optional<QImage> offscreenImage(QSizeF size, const std::function<void(gfx::
     return layer;
 }
 
-void draw(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& pause, const QImage* mask,
-          std::optional<double> clock, std::optional<Uuid> selected, bool broadcast, const Project* project,
-          bool frozen, bool tacticsView)
+namespace {
+
+void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& pause, const QImage* mask,
+             std::optional<double> clock, std::optional<Uuid> selected, bool broadcast, const Project* project,
+             bool frozen, bool tacticsView)
 {
     // 1-2: zoom and frame.
     ctx.save();
@@ -296,6 +299,15 @@ void draw(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& paus
 
     // 21: transition and corner logo.
     finish(ctx, size, pause, clock, project, frozen);
+}
+
+}
+
+void draw(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& pause, const QImage* mask,
+          std::optional<double> clock, std::optional<Uuid> selected, bool broadcast, const Project* project,
+          bool frozen, bool tacticsView)
+{
+    gfx::paintInline([&] { compose(ctx, frame, size, pause, mask, clock, selected, broadcast, project, frozen, tacticsView); });
 }
 
 }

@@ -4,6 +4,8 @@
 #include "platform/media_audio.h"
 #include "platform/media_info.h"
 #include "platform/media_reader.h"
+#include "platform/media_extractor.h"
+#include "platform/media_test_support.h"
 #include "support/clip_maker.h"
 
 #include <gtest/gtest.h>
@@ -176,28 +178,29 @@ TEST(Export, PausesFreezeOnTheirFrames)
 TEST(Export, FramesKeepTheirOwnSpacingAtAnUnusableRate)
 {
     // 300 frames a second lies outside the usable rates, so the export counts
-    // at 30: ten frames fall within the first third of a 30 fps frame, and each
-    // must still be written at its own time.
+    // at 30: ten frames fall within each 30 fps frame, and each must still be
+    // written at its own time.
     const fs::path folder = scratch("fast-rate");
     const fs::path clip = folder / "clip.mp4";
-    ClipMaker::make(clip, {clipSize, 300, 10});
+    ClipMaker::make(clip, {clipSize, 300, 60});
     ASSERT_EQ(media::probe(clip).fps, 30);
     Project project(clip.string());
-    project.pauses = {Pause(0.025, 0.1)};  // within half a 30 fps frame of the frame at 0.01 s
+    project.pauses = {Pause(0.025, 0.1)};  // on the 30 fps grid at 1/30 s, where the frame at 10/300 s stands
 
     const auto freezes = Exporter::exportClip(project, folder / "export.mp4");
 
     // Three held frames, 1/30 s apart, then the clip goes on from where it stood.
-    expectFreezes(freezes, {{0.01, 0.01, 0.11}});
+    const double at = 1 / 30.0;
+    expectFreezes(freezes, {{at, at, at + 0.1}});
     const Output out = readBack(folder / "export.mp4");
-    EXPECT_EQ(out.indices, joined({upTo(0, 2), sequence({{3, 4}}), upTo(4, 9)}));
+    EXPECT_EQ(out.indices, joined({upTo(0, 9), sequence({{10, 4}}), upTo(11, 59)}));
     std::vector<double> times;
-    for (int k = 0; k <= 3; ++k) {
+    for (int k = 0; k <= 10; ++k) {
         times.push_back(k / 300.0);
     }
-    times.push_back(0.01 + 1 / 30.0);
-    times.push_back(0.01 + 2 / 30.0);
-    for (int k = 3; k <= 9; ++k) {
+    times.push_back(at + 1 / 30.0);
+    times.push_back(at + 2 / 30.0);
+    for (int k = 10; k <= 59; ++k) {
         times.push_back(0.1 + k / 300.0);
     }
     ASSERT_EQ(out.times.size(), times.size());
@@ -497,6 +500,121 @@ TEST(Export, CornerLogoIsOnPlayingFrames)
         EXPECT_TRUE(magenta) << "frame " << frames - 1;
     }
     EXPECT_EQ(frames, 25);
+}
+
+// The picture a pause froze: the first run of at least `held` equal frames.
+int frozenIndex(const Output& out, int held)
+{
+    for (std::size_t k = 0; k + std::size_t(held) <= out.indices.size(); ++k) {
+        if (std::all_of(out.indices.begin() + long(k), out.indices.begin() + long(k) + held,
+                        [&](int index) { return index == out.indices[k]; })) {
+            return out.indices[k];
+        }
+    }
+    return -2;
+}
+
+std::string quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+TEST(Export, UnevenlySpacedFramesFreezeThePictureTheEditorShows)
+{
+    // Frames 10 to 14 stand for a tenth of a second each, as a phone that
+    // lowered its rate in poor light records them; the rest at 25 fps.
+    const fs::path folder = scratch("variable-rate");
+    ClipMaker::make(folder / "even.mp4", {clipSize, fps, 25});
+    const fs::path clip = folder / "clip.mp4";
+    commandOutput("ffmpeg -v error -y -i " + quoted(folder / "even.mp4")
+                  + " -vf \"setpts='(N*0.04+0.06*clip(N-10,0,5))/TB'\" -fps_mode vfr -video_track_timescale 90000"
+                  + " -c:v libx264 -preset ultrafast " + quoted(clip));
+    ASSERT_TRUE(fs::exists(clip));
+    media::FrameExtractor editorFrames(clip);
+    const double rate = editorFrames.info().fps;
+
+    for (const double time : {0.47, 0.55, 0.61, 0.7, 0.84}) {
+        SCOPED_TRACE(time);
+        // The editor stands on the frame grid and shows the frame covering it.
+        const double grid = std::round(time * rate) / rate;
+        const int shown = ClipMaker::indexOf(editorFrames.extract(grid, true).image);
+        ASSERT_GE(shown, 0);
+
+        Project project(clip.string());
+        project.pauses = {Pause(time, 0.4)};
+        Exporter::exportClip(project, folder / "export.mp4");
+        EXPECT_EQ(frozenIndex(readBack(folder / "export.mp4"), int(std::lround(0.4 * rate))), shown);
+    }
+}
+
+TEST(Export, BroadcastClipFreezesAtItsOwnTimes)
+{
+    // The MPEG-TS muxer starts the clock at 1.4 s, as broadcast recordings do.
+    const fs::path folder = scratch("broadcast");
+    makeClip(folder, 440);
+    const fs::path clip = folder / "clip.ts";
+    commandOutput("ffmpeg -v error -y -i " + quoted(folder / "clip.mp4") + " -c copy -f mpegts " + quoted(clip));
+    Project project(clip.string());
+    project.pauses = {Pause(0.4, 0.6)};
+
+    const auto freezes = Exporter::exportClip(project, folder / "export.mp4");
+
+    expectFreezes(freezes, {{0.4, 0.9, 1.0}});
+    const Output out = readBack(folder / "export.mp4");
+    EXPECT_EQ(out.indices, joined({upTo(0, 9), sequence({{10, 16}}), upTo(11, 24)}));
+    expectOnGrid(out);
+    const media::Pcm sound = media::decodeAudio(folder / "export.mp4");
+    EXPECT_NEAR(sound.duration(), 1.6, 0.05);
+    EXPECT_GT(peak(sound, 0.05, 0.35), 0.3);
+    EXPECT_LT(peak(sound, 0.45, 0.95), 0.01);
+}
+
+TEST(Export, DamagedAndCutShortClipsAreExportedWhole)
+{
+    const fs::path folder = scratch("damaged");
+    const fs::path clip = makeClip(folder, 440);
+    std::string bytes;
+    {
+        std::ifstream in(clip, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string places = commandOutput("ffprobe -v error -select_streams v -show_entries packet=pos,size "
+                                             "-of csv=p=0 " + quoted(clip));
+    std::vector<std::pair<long, long>> packets;  // (position, size)
+    for (std::size_t at = 0; at < places.size();) {
+        const std::size_t end = std::min(places.find('\n', at), places.size());
+        const std::string line = places.substr(at, end - at);
+        packets.emplace_back(std::stol(line.substr(line.find(',') + 1)), std::stol(line));  // listed as size,pos
+        at = end + 1;
+    }
+    ASSERT_EQ(packets.size(), 25u);
+    std::string damaged = bytes;
+    for (long i = 6; i < packets[12].second; ++i) {
+        damaged[std::size_t(packets[12].first + i)] = char(0x5a ^ (i * 37));
+    }
+    std::ofstream(folder / "damaged.mp4", std::ios::binary) << damaged;
+    std::ofstream(folder / "cut.mp4", std::ios::binary) << bytes.substr(0, std::size_t(packets[18].first + 3));
+
+    for (const char* name : {"damaged.mp4", "cut.mp4"}) {
+        SCOPED_TRACE(name);
+        Project project((folder / name).string());
+        project.pauses = {Pause(0.2, 0.2)};
+        const auto freezes = Exporter::exportClip(project, folder / "export.mp4");
+        expectFreezes(freezes, {{0.2, 0.3, 0.4}});
+
+        // The picture runs as long as the clip; where frames are missing at
+        // the end the last good one stays up. The sound there is, is kept.
+        const bool cut = std::string(name) == "cut.mp4";
+        const Output out = readBack(folder / "export.mp4");
+        EXPECT_NEAR(out.info.duration, 1.2, 0.05);
+        EXPECT_NEAR(media::decodeAudio(folder / "export.mp4").duration(), cut ? 0.86 : 1.2, 0.1);
+        EXPECT_EQ(std::vector<int>(out.indices.begin(), out.indices.begin() + 10), joined({upTo(0, 4), sequence({{5, 5}})}));
+        // 25 frames and 5 held ones, less the one or two that did not decode.
+        EXPECT_GE(out.indices.size(), 28u);
+        if (cut) {
+            EXPECT_EQ(sequence({{out.indices.back(), 6}}), std::vector<int>(out.indices.end() - 6, out.indices.end()));
+        }
+    }
 }
 
 } // namespace

@@ -171,6 +171,35 @@ TEST(GraphicsContext, LayerTimesMaskIsBilinearWithClampedEdgesAndClearsOutside)
     }
 }
 
+TEST(GraphicsContext, MasksMetAgainMultiplyAsOnTheFirstTime)
+{
+    // A mask met again is resampled once and kept; a mask of the same size
+    // with other bytes, or the same bytes in a new image, must still give its
+    // own product, whatever was met before.
+    auto maskOf = [](int seed) {
+        QImage mask(48, 27, QImage::Format_Grayscale8);
+        for (int y = 0; y < mask.height(); ++y)
+            for (int x = 0; x < mask.width(); ++x)
+                mask.scanLine(y)[x] = uchar((x * 37 + y * 11 + seed * 101) % 256);
+        return mask;
+    };
+    auto product = [](const QImage& mask) {
+        QImage layer(96, 54, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < layer.height(); ++y)
+            for (int x = 0; x < layer.width(); ++x)
+                layer.setPixel(x, y, (x + y) % 7 == 0 ? 0u : qPremultiply(qRgba(200, 120, 40, 90 + (x * y) % 160)));
+        gfx::multiplyByMask(layer, mask, QRectF(0, 0, 96, 54), QRect(3, 2, 80, 50));
+        return layer;
+    };
+    const QImage a = maskOf(1), b = maskOf(2);
+    const QImage expectedA = product(a), expectedB = product(b);
+    const QImage sameAsA = a.copy(); // another image, the same bytes
+    for (const QImage* mask : {&a, &a, &a, &b, &a, &b, &b, &sameAsA, &b, &a}) {
+        SCOPED_TRACE(mask == &b ? "b" : "a");
+        EXPECT_EQ(product(*mask), mask == &b ? expectedB : expectedA);
+    }
+}
+
 TEST(GraphicsContext, DashesKeepTheirLengthAtAnyWidth)
 {
     for (double width : {0.5, 1.0, 3.0, 9.0}) {

@@ -1,0 +1,124 @@
+#include "motion/camera_path.h"
+
+#include "model/failure.h"
+#include "motion/clip_frames.h"
+#include "platform/media_error.h"
+#include "platform/media_info.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace CameraPath {
+
+namespace {
+
+// Cut test: a frame differing by more than max(cutFactor · running mean,
+// cutFloor) from the one before is a camera cut.
+constexpr double cutFactor = 6, cutFloor = 7, cutMemory = 0.9;
+// A new key frame is taken once the picture centre has moved by this share
+// of the picture, or the scale has changed by this share.
+constexpr double keyShift = 0.15, keyScale = 0.1;
+// The row across the picture whose length measures the scale.
+constexpr double scaleRowY = 100;
+constexpr int smallestSide = 8;
+
+Matrix diagonal(double a, double b)
+{
+    Matrix m;
+    m(0, 0) = a;
+    m(1, 1) = b;
+    return m;
+}
+
+} // namespace
+
+std::vector<CameraRow> analyse(const std::filesystem::path& clip, double start, double until,
+                               const Motion::Progress& progress, std::stop_token stop, std::uint32_t seed)
+{
+    std::optional<Motion::GridFrames> frames;
+    try {
+        frames.emplace(clip, start, until, int(width));
+    } catch (const media::Error&) {
+        try {
+            if (!media::probe(clip).hasVideo) {
+                return {};
+            }
+        } catch (const media::Error&) {
+        }
+        throw Exporter::Failure("Couldn't read the clip to follow the camera.");
+    }
+    const QSize display = frames->info().size;
+    if (display.width() <= smallestSide || display.height() <= smallestSide) {
+        return {};
+    }
+    const double W = frames->size().width(), H = frames->size().height();
+    const Matrix N = diagonal(1 / W, 1 / H);
+    const Matrix Ni = diagonal(W, H);
+    std::mt19937 random(seed);
+
+    std::vector<CameraRow> rows;
+    std::optional<Gray> key;
+    std::vector<Spot> spots;
+    Matrix startToKey, p1, p2;
+    Tracker::Frame::Thumbnail previous{};
+    double mean = 1;
+    while (true) {
+        Motion::checkStop(stop);
+        std::optional<Motion::GridFrames::Frame> picture;
+        try {
+            picture = frames->next();
+        } catch (const media::Error&) {
+            break;
+        }
+        if (!picture) {
+            break;
+        }
+        const auto frame = Tracker::Frame::make(picture->image);
+        if (!frame) {
+            break;
+        }
+        const Tracker::Frame::Thumbnail thumbnail = frame->thumbnail();
+        Gray gray(*frame);
+        if (!key) {
+            spots = gray.spots();
+            key = std::move(gray);
+            previous = thumbnail;
+            continue;
+        }
+        const double d = Tracker::Frame::difference(previous, thumbnail);
+        if (d > std::max(cutFactor * mean, cutFloor)) {
+            break;
+        }
+        mean = rows.empty() ? d : cutMemory * mean + (1 - cutMemory) * d;
+
+        const auto p2i = p2.inverse();
+        const Matrix guess = p2i ? p1 * *p2i * p1 : p1;
+        const auto M = follow(*key, spots, gray, guess, random);
+        if (!M) {
+            break;
+        }
+        const Matrix T = *M * startToKey;
+        rows.push_back(flat(N * T * Ni));
+
+        const QPointF centre = map(*M, QPointF(W / 2, H / 2));
+        const QPointF a = map(*M, QPointF(0.25 * W, scaleRowY)), b = map(*M, QPointF(0.75 * W, scaleRowY));
+        const double L = std::hypot(a.x() - b.x(), a.y() - b.y());
+        if (std::abs(centre.x() - W / 2) > keyShift * W || std::abs(centre.y() - H / 2) > keyShift * H ||
+            std::abs(L / (0.5 * W) - 1) > keyScale) {
+            spots = gray.spots();
+            key = std::move(gray);
+            startToKey = T;
+            p1 = p2 = Matrix::identity();
+        } else {
+            p2 = p1;
+            p1 = *M;
+        }
+        if (progress) {
+            progress(std::min((picture->time - start) / std::max(until - start, 0.01), 1.0));
+        }
+        previous = thumbnail;
+    }
+    return rows;
+}
+
+} // namespace CameraPath

@@ -1,0 +1,281 @@
+#include "motion/camera_path.h"
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace CameraPath {
+
+namespace {
+
+constexpr double redWeight = 0.3, greenWeight = 0.59, blueWeight = 0.11;
+constexpr int smoothingPasses = 2;
+
+// Corner search: cells of `cell` pixels starting `margin` in from the edges,
+// candidates on every second pixel, a 5 by 5 structure window, and the
+// smaller eigenvalue a corner must exceed.
+constexpr int cell = 20;
+constexpr int margin = 15;
+constexpr int cellRoom = 25;  // a cell starts only this far from the far edge
+constexpr int candidateStep = 2;
+constexpr int window = 2;
+constexpr float cornerScore = 400;
+
+// A patch matches when its best score is below this share of the
+// template's energy.
+constexpr float matchShare = 0.25f;
+constexpr double parabolaFloor = 1e-6;
+
+// Robust fit: trials, agreement distance (pixels), and how many pairs must agree.
+constexpr int trials = 160;
+constexpr double agreement = 1.2;
+constexpr std::size_t fewestPairs = 12;
+constexpr std::size_t manyPairs = 40;
+constexpr std::size_t fewestAgreeing = 10;
+
+constexpr int side = 2 * Gray::half + 1;     // 15
+constexpr int room = Gray::half + Gray::reach + 1;  // 14
+
+void smooth(std::vector<float>& v, int w, int h)
+{
+    std::vector<float> copy = v;
+    if (w >= 3) {
+        for (int y = 0; y < h; ++y) {
+            const float* in = v.data() + std::size_t(y) * std::size_t(w);
+            float* out = copy.data() + std::size_t(y) * std::size_t(w);
+            for (int x = 1; x < w - 1; ++x) {
+                out[x] = (in[x - 1] + in[x] + in[x + 1]) / 3.0f;
+            }
+        }
+    }
+    if (h >= 3) {
+        for (int y = 1; y < h - 1; ++y) {
+            const float* above = copy.data() + std::size_t(y - 1) * std::size_t(w);
+            const float* here = above + w;
+            const float* below = here + w;
+            float* out = v.data() + std::size_t(y) * std::size_t(w);
+            for (int x = 0; x < w; ++x) {
+                out[x] = (above[x] + here[x] + below[x]) / 3.0f;
+            }
+        }
+    }
+}
+
+} // namespace
+
+QPointF map(const Matrix& m, QPointF p)
+{
+    const double X = m(0, 0) * p.x() + m(0, 1) * p.y() + m(0, 2);
+    const double Y = m(1, 0) * p.x() + m(1, 1) * p.y() + m(1, 2);
+    const double Z = m(2, 0) * p.x() + m(2, 1) * p.y() + m(2, 2);
+    return QPointF(X / Z, Y / Z);
+}
+
+Gray::Gray(const Tracker::Frame& frame) : w(frame.width), h(frame.height), v(std::size_t(w) * std::size_t(h))
+{
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* p = frame.base + std::ptrdiff_t(y) * frame.row;
+        float* out = v.data() + std::size_t(y) * std::size_t(w);
+        for (int x = 0; x < w; ++x, p += 4) {
+            out[x] = float((redWeight * p[2] + greenWeight * p[1]) + blueWeight * p[0]);
+        }
+    }
+    for (int pass = 0; pass < smoothingPasses; ++pass) {
+        smooth(v, w, h);
+    }
+}
+
+std::vector<Spot> Gray::spots() const
+{
+    std::vector<Spot> found;
+    for (int y0 = margin; y0 < h - cellRoom; y0 += cell) {
+        for (int x0 = margin; x0 < w - cellRoom; x0 += cell) {
+            float best = 0;
+            std::optional<Spot> spot;
+            for (int y = y0; y < std::min(y0 + cell, h - margin); y += candidateStep) {
+                for (int x = x0; x < std::min(x0 + cell, w - margin); x += candidateStep) {
+                    float sxx = 0, sxy = 0, syy = 0;
+                    for (int j = -window; j <= window; ++j) {
+                        for (int i = -window; i <= window; ++i) {
+                            const float gx = at(x + i + 1, y + j) - at(x + i - 1, y + j);
+                            const float gy = at(x + i, y + j + 1) - at(x + i, y + j - 1);
+                            sxx += gx * gx;
+                            sxy += gx * gy;
+                            syy += gy * gy;
+                        }
+                    }
+                    const float score = (sxx + syy) / 2 -
+                                        std::sqrt((sxx + syy) * (sxx + syy) / 4 - (sxx * syy - sxy * sxy));
+                    if (score > best) {
+                        best = score;
+                        spot = Spot(x, y);
+                    }
+                }
+            }
+            if (spot && best > cornerScore) {
+                found.push_back(*spot);
+            }
+        }
+    }
+    return found;
+}
+
+std::optional<QPointF> Gray::find(const Gray& source, Spot a, QPointF n) const
+{
+    if (!std::isfinite(n.x()) || !std::isfinite(n.y())) {
+        return std::nullopt;
+    }
+    const int ax = int(std::lround(a.x())), ay = int(std::lround(a.y()));
+    const int nx = int(std::lround(n.x())), ny = int(std::lround(n.y()));
+    if (nx < room || ny < room || nx + room >= w || ny + room >= h) {
+        return std::nullopt;
+    }
+
+    float t[side * side];
+    float sum = 0;
+    for (int j = 0; j < side; ++j) {
+        for (int i = 0; i < side; ++i) {
+            t[j * side + i] = source.at(ax - half + i, ay - half + j);
+            sum += t[j * side + i];
+        }
+    }
+    const float mean = sum / float(side * side);
+    float energy = 0;
+    for (float& value : t) {
+        value -= mean;
+        energy += value * value;
+    }
+
+    // Offsets of ±(reach + 1) are scored too, for the sub-pixel step.
+    float scores[side][side];
+    for (int dy = -half; dy <= half; ++dy) {
+        for (int dx = -half; dx <= half; ++dx) {
+            const int left = nx + dx - half, top = ny + dy - half;
+            float patchSum = 0;
+            for (int j = 0; j < side; ++j) {
+                const float* row = v.data() + std::size_t(top + j) * std::size_t(w) + std::size_t(left);
+                for (int i = 0; i < side; ++i) {
+                    patchSum += row[i];
+                }
+            }
+            const float patchMean = patchSum / float(side * side);
+            float score = 0;
+            for (int j = 0; j < side; ++j) {
+                const float* row = v.data() + std::size_t(top + j) * std::size_t(w) + std::size_t(left);
+                const float* tr = t + j * side;
+                for (int i = 0; i < side; ++i) {
+                    const float e = row[i] - patchMean - tr[i];
+                    score += e * e;
+                }
+            }
+            scores[dy + half][dx + half] = score;
+        }
+    }
+
+    int bx = 0, by = 0;
+    float best = 0;
+    bool any = false;
+    for (int dy = -reach; dy <= reach; ++dy) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const float s = scores[dy + half][dx + half];
+            if (!any || s < best) {
+                best = s;
+                bx = dx;
+                by = dy;
+                any = true;
+            }
+        }
+    }
+    if (!(best < matchShare * energy)) {
+        return std::nullopt;
+    }
+    const auto refine = [&](double before, double after) {
+        const double curve = before - 2 * double(best) + after;
+        double o = curve > parabolaFloor ? (before - after) / (2 * curve) : 0;
+        return o < 0.5 ? std::max(o, -0.5) : 0.5;
+    };
+    const double ox = refine(scores[by + half][bx + half - 1], scores[by + half][bx + half + 1]);
+    const double oy = refine(scores[by + half - 1][bx + half], scores[by + half + 1][bx + half]);
+    return QPointF(nx + bx + ox, ny + by + oy);
+}
+
+std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<Pt>& to, std::mt19937& random)
+{
+    const std::size_t pairs = from.size();
+    if (pairs < 4 || to.size() != pairs) {
+        return std::nullopt;
+    }
+    std::uniform_int_distribution<std::size_t> pick(0, pairs - 1);
+    std::vector<std::size_t> best;
+    std::vector<std::size_t> agreeing;
+    for (int trial = 0; trial < trials; ++trial) {
+        std::array<std::size_t, 4> sample{};
+        for (int drawn = 0; drawn < 4;) {
+            const std::size_t k = pick(random);
+            if (std::find(sample.begin(), sample.begin() + drawn, k) == sample.begin() + drawn) {
+                sample[std::size_t(drawn++)] = k;
+            }
+        }
+        std::array<Pt, 4> src{}, dst{};
+        for (std::size_t i = 0; i < 4; ++i) {
+            src[i] = from[sample[i]];
+            dst[i] = to[sample[i]];
+        }
+        const auto h4 = Homography::from(src, dst);
+        if (!h4) {
+            continue;
+        }
+        const Matrix m = matrix(*h4);
+        agreeing.clear();
+        for (std::size_t k = 0; k < pairs; ++k) {
+            const QPointF p = map(m, QPointF(from[k].x, from[k].y));
+            if (std::hypot(p.x() - to[k].x, p.y() - to[k].y) < agreement) {
+                agreeing.push_back(k);
+            }
+        }
+        if (agreeing.size() > best.size()) {
+            best = agreeing;
+        }
+    }
+    const std::size_t needed = pairs >= manyPairs ? pairs / 4 : fewestAgreeing;
+    if (best.size() < needed) {
+        return std::nullopt;
+    }
+    std::vector<Pt> src, dst;
+    for (std::size_t k : best) {
+        src.push_back(from[k]);
+        dst.push_back(to[k]);
+    }
+    const auto fit = Homography::fit(src, dst);
+    if (!fit) {
+        return std::nullopt;
+    }
+    return matrix(*fit);
+}
+
+std::optional<Matrix> follow(const Gray& key, const std::vector<Spot>& spots, const Gray& current,
+                             const Matrix& guess, std::mt19937& random)
+{
+    // Each spot is searched on its own, so the searches share the cores.
+    std::vector<std::optional<QPointF>> found(spots.size());
+    cv::parallel_for_(cv::Range(0, int(spots.size())), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            const Spot s = spots[std::size_t(i)];
+            found[std::size_t(i)] = current.find(key, s, map(guess, s));
+        }
+    });
+    std::vector<Pt> from, to;
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        if (found[i]) {
+            from.push_back(Pt{spots[i].x(), spots[i].y()});
+            to.push_back(Pt{found[i]->x(), found[i]->y()});
+        }
+    }
+    if (from.size() < fewestPairs) {
+        return std::nullopt;
+    }
+    return robustFit(from, to, random);
+}
+
+} // namespace CameraPath

@@ -1,0 +1,366 @@
+#include "motion/tracker.h"
+
+#include "model/failure.h"
+#include "motion/clip_frames.h"
+#include "platform/media_error.h"
+#include "platform/media_info.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tracker {
+
+namespace {
+
+// The object tracker's results below this confidence are not trusted.
+constexpr double leastConfidence = 0.15;
+// Feet further than this (in box heights) from where they were looked for are
+// someone else's.
+constexpr double footReach = 0.18;
+// Without feet in the start frame the body is taken as this much of the box.
+constexpr double bodyShare = 0.6;
+constexpr double widestBody = 1.7, widestSlack = 4;
+// A candidate must lie within (radiusBase + radiusGrowth · gap) box heights
+// of the predicted point.
+constexpr double radiusBase = 0.3, radiusGrowth = 0.12;
+// Shirt colour: share needed to take a candidate, the kit's learning rate.
+constexpr double keepShare = 0.3, kitLearning = 0.05;
+// Re-finding by colour: reach (box heights) and height (box heights) of the
+// search, its step (box widths, at least stepPixels), the share needed and
+// the price of distance.
+constexpr double refindReach = 1.2, refindHeight = 0.4, refindStep = 0.15, stepPixels = 2;
+constexpr double refindShare = 0.45, distancePrice = 0.3;
+// Velocity blend and correction learning.
+constexpr double newVelocity = 0.4, correctionLearning = 0.3;
+// A chosen point further than this (box widths) from the tracker's box restarts it.
+constexpr double reseedReach = 0.25;
+// Coast limit when the clip's own rate is not usable.
+constexpr int unusableRateCoast = 36;
+// Cut test: a frame differing by more than max(cutFactor · running mean,
+// cutFloor) from the one before is a camera cut.
+constexpr double cutFactor = 6, cutFloor = 7, cutMemory = 0.9;
+// Progress is reported every this many frames.
+constexpr int progressEvery = 4;
+// The smallest picture side that can be followed.
+constexpr int smallestSide = 8;
+
+double length(QPointF p) { return std::hypot(p.x(), p.y()); }
+
+} // namespace
+
+int coastLimit(double nominalFps)
+{
+    if (!(nominalFps > 1 && nominalFps < 241)) {
+        return unusableRateCoast;
+    }
+    return std::max(2, int(nominalFps * maxCoast));
+}
+
+// ---- Follower
+
+Follower::Follower(const QRectF& box, int coastLimit) : size(box.size()), initial(box), coast_(coastLimit) {}
+
+QRectF Follower::boxAt(QPointF p) const
+{
+    return QRectF(p.x() - offset.x() - size.width() / 2, p.y() - offset.y() - size.height(), size.width(),
+                  size.height());
+}
+
+void Follower::start(const Frame& frame)
+{
+    const QPointF anchor(initial.center().x(), initial.bottom());
+    const auto found = frame.feet(initial, size, size.width());
+    if (found && length(found->foot - anchor) < footReach * size.height()) {
+        body = found->body;
+        offset = found->foot - anchor;
+        origin = lastGood = found->foot;
+    } else {
+        body = bodyShare * size.width();
+        offset = QPointF();
+        origin = lastGood = anchor;
+    }
+    kit = frame.shirt(initial);
+    reseed(initial, frame);
+}
+
+void Follower::reseed(const QRectF& box, const Frame& frame)
+{
+    tracker_.emplace(frame, box.intersected(QRectF(0, 0, frame.width, frame.height)));
+    correction = QPointF();
+}
+
+void Follower::lose()
+{
+    lost = true;
+    trim();
+}
+
+void Follower::trim()
+{
+    feet.resize(std::min(feet.size(), std::size_t(lastGoodIndex + 1)));
+}
+
+void Follower::step(const Frame& frame, int n)
+{
+    std::optional<ObjectTracker::Observation> tracked;
+    if (tracker_) {
+        tracked = tracker_->track(frame);
+    }
+    if (tracked && tracked->confidence <= leastConfidence) {
+        tracked.reset();
+    }
+    decide(frame, n, tracked);
+}
+
+void Follower::decide(const Frame& frame, int n, std::optional<ObjectTracker::Observation> tracked)
+{
+    const int gap = std::max(1, n - lastGoodIndex);
+    const QPointF predicted = lastGood + velocity * gap;
+
+    // Candidates: the feet under the tracked box, then where the box puts them.
+    std::vector<QPointF> candidates;
+    bool footFound = false;
+    QPointF anchor;
+    if (tracked) {
+        const QRectF r = tracked->box;
+        anchor = QPointF(r.center().x() + offset.x(), r.center().y() + 0.5 * size.height() + offset.y());
+        const QPointF guess = anchor + correction;
+        const double widest = std::max(widestBody * body, body + widestSlack);
+        const auto found = frame.feet(boxAt(guess), size, widest);
+        if (found && length(found->foot - guess) < footReach * size.height()) {
+            candidates.push_back(found->foot);
+            footFound = true;
+        }
+        candidates.push_back(guess);
+    }
+
+    std::optional<QPointF> chosen;
+    bool chosenFoot = false;
+    const double radius = (radiusBase + radiusGrowth * gap) * size.height();
+    for (std::size_t i = 0; i < candidates.size() && !chosen; ++i) {
+        const QPointF c = candidates[i];
+        if (length(c - predicted) >= radius) {
+            continue;
+        }
+        if (!kit) {
+            chosen = c;
+        } else if (const auto m = frame.match(*kit, boxAt(c)); !m) {
+            if (gap < 2) {
+                chosen = c;
+            }
+        } else if (m->share > keepShare) {
+            chosen = c;
+            kit = kit->mix(m->colour, kitLearning);
+        }
+        chosenFoot = chosen && footFound && i == 0;
+    }
+
+    if (!chosen && kit) {
+        const double r2 = std::min(radiusBase + radiusGrowth * gap, refindReach) * size.height();
+        const double ylim = std::min(refindHeight * size.height(), r2);
+        const double stride = std::max(refindStep * size.width(), stepPixels);
+        std::optional<double> best;
+        for (int ky = 0;; ++ky) {
+            const double dy = -ylim + ky * stride;
+            if (dy > ylim) {
+                break;
+            }
+            for (int kx = 0;; ++kx) {
+                const double dx = -r2 + kx * stride;
+                if (dx > r2) {
+                    break;
+                }
+                const double d = std::hypot(dx, dy);
+                if (d >= r2) {
+                    continue;
+                }
+                const QPointF p = predicted + QPointF(dx, dy);
+                const auto m = frame.match(*kit, boxAt(p));
+                if (!m || m->share <= refindShare) {
+                    continue;
+                }
+                const double score = m->share - distancePrice * d / r2;
+                if (!best || score > *best) {
+                    best = score;
+                    chosen = p;
+                }
+            }
+        }
+    }
+
+    if (!chosen) {
+        if (gap > coast_ || !frame.contains(predicted, size.width())) {
+            lose();
+        } else {
+            feet.push_back(predicted);
+            reseed(boxAt(predicted), frame);
+        }
+        return;
+    }
+
+    const QPointF c = *chosen;
+    const int missing = gap - 1;
+    for (int k = 1; k <= missing; ++k) {
+        feet[std::size_t(lastGoodIndex + k)] = lastGood + (double(k) / gap) * (c - lastGood);
+    }
+    feet.push_back(c);
+    QPointF v = (c - lastGood) / gap;
+    if (lastGoodIndex >= 0 || missing > 0) {
+        v = newVelocity * v + (1 - newVelocity) * velocity;
+    }
+    velocity = v;
+    lastGood = c;
+    lastGoodIndex = n;
+
+    if (!tracked || missing > 0 || length(c - anchor) > reseedReach * size.width()) {
+        reseed(boxAt(c), frame);
+    } else if (chosenFoot) {
+        correction = correctionLearning * (c - anchor) + (1 - correctionLearning) * correction;
+    }
+}
+
+// ---- The job
+
+std::vector<QPointF> smoothed(QPointF origin, const std::vector<QPointF>& feet)
+{
+    static constexpr double weights[5] = {1, 2, 3, 2, 1};
+    std::vector<QPointF> q{origin};
+    q.insert(q.end(), feet.begin(), feet.end());
+    const int count = int(q.size());
+    std::vector<QPointF> out;
+    out.reserve(feet.size());
+    for (int c = 1; c < count; ++c) {
+        QPointF sum;
+        double weight = 0;
+        for (int k = -2; k <= 2; ++k) {
+            if (c + k >= 0 && c + k < count) {
+                sum += weights[k + 2] * q[std::size_t(c + k)];
+                weight += weights[k + 2];
+            }
+        }
+        out.push_back(sum / weight);
+    }
+    return out;
+}
+
+std::vector<Result> followAll(const std::filesystem::path& clip, double start, double until,
+                              const std::vector<QRectF>& boxes, const Motion::Progress& progress,
+                              std::stop_token stop)
+{
+    if (boxes.empty()) {
+        return {};
+    }
+    std::vector<Result> early;
+    for (const QRectF& box : boxes) {
+        early.push_back(Result{{}, true, Pt{box.center().x(), box.bottom()}});
+    }
+    const auto report = [&](double v) {
+        if (progress) {
+            progress(v);
+        }
+    };
+
+    std::optional<Motion::GridFrames> frames;
+    try {
+        frames.emplace(clip, start, until, maxWidth);
+    } catch (const media::Error&) {
+        // Only now look closer, to tell a file without pictures from one that cannot be read.
+        try {
+            if (!media::probe(clip).hasVideo) {
+                return early;
+            }
+        } catch (const media::Error&) {
+        }
+        throw Exporter::Failure("Couldn't read the clip to follow the player.");
+    }
+    const QSize display = frames->info().size;
+    if (display.width() <= smallestSide || display.height() <= smallestSide) {
+        return early;
+    }
+    const double W = frames->size().width(), H = frames->size().height();
+    const int coast = coastLimit(frames->info().nominalFps);
+
+    std::vector<Follower> followers;
+    for (const QRectF& box : boxes) {
+        followers.emplace_back(QRectF(box.x() * W, box.y() * H, box.width() * W, box.height() * H), coast);
+    }
+
+    bool started = false;
+    int n = 0;
+    Frame::Thumbnail previous{};
+    double mean = 1;
+    while (true) {
+        Motion::checkStop(stop);
+        std::optional<Motion::GridFrames::Frame> picture;
+        try {
+            picture = frames->next();
+        } catch (const media::Error&) {
+            break;  // a clip that cannot be read further ends the following there
+        }
+        if (!picture) {
+            break;
+        }
+        const auto frame = Frame::make(picture->image);
+        if (!frame) {
+            continue;
+        }
+        const Frame::Thumbnail thumbnail = frame->thumbnail();
+        if (!started) {
+            for (Follower& follower : followers) {
+                follower.start(*frame);
+            }
+            previous = thumbnail;
+            started = true;
+            continue;
+        }
+        const double d = Frame::difference(previous, thumbnail);
+        if (d > std::max(cutFactor * mean, cutFloor)) {
+            for (Follower& follower : followers) {
+                if (!follower.lost) {
+                    follower.lose();
+                }
+            }
+            break;
+        }
+        mean = n == 0 ? d : cutMemory * mean + (1 - cutMemory) * d;
+        previous = thumbnail;
+        for (Follower& follower : followers) {
+            if (!follower.lost) {
+                follower.step(*frame, n);
+            }
+        }
+        ++n;
+        if (n % progressEvery == 0) {
+            report(std::min(1.0, (picture->time - start) / std::max(until - start, 0.01)));
+        }
+        if (std::all_of(followers.begin(), followers.end(), [](const Follower& f) { return f.lost; })) {
+            break;
+        }
+    }
+    report(1);
+
+    std::vector<Result> results;
+    for (Follower& follower : followers) {
+        if (!started) {
+            results.push_back(Result{});
+            continue;
+        }
+        follower.trim();
+        Result result;
+        for (const QPointF& p : smoothed(follower.origin, follower.feet)) {
+            result.feet.push_back(Pt{p.x() / W, p.y() / H});
+        }
+        result.lost = follower.lost;
+        result.origin = Pt{follower.origin.x() / W, follower.origin.y() / H};
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
+Result follow(const std::filesystem::path& clip, double start, double until, const QRectF& box,
+              const Motion::Progress& progress, std::stop_token stop)
+{
+    return followAll(clip, start, until, {box}, progress, std::move(stop)).front();
+}
+
+} // namespace Tracker

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "motion/job.h"
+#include "motion/object_tracker.h"
+#include "motion/tracker_frame.h"
+#include "model/pt.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+// Following chosen players through a clip after a pause.
+namespace Tracker {
+
+// Largest analysis picture width in pixels.
+inline constexpr int maxWidth = 1280;
+// Seconds a player who cannot be seen is carried on his velocity.
+inline constexpr double maxCoast = 1.2;
+
+// One followed player.
+struct Result {
+    // Smoothed foot positions (frame positions), one for each frame after the
+    // start frame, up to the last frame he was seen in.
+    std::vector<Pt> feet;
+    // Lost before the window ended: carried too long, out of the picture, or
+    // a camera cut came.
+    bool lost = false;
+    // The foot position in the start frame (not smoothed).
+    Pt origin;
+
+    bool operator==(const Result&) const = default;
+};
+
+// Frames a player may be carried unseen at a clip's nominal rate.
+int coastLimit(double nominalFps);
+
+// One player followed frame by frame: the object tracker's box, the feet
+// found under it, a learnt shirt colour and the last velocity make one
+// accepted foot position, a carried one, or the decision that he is lost.
+// Positions are pixels of the analysis picture.
+class Follower {
+public:
+    Follower(const QRectF& box, int coastLimit);
+
+    // On the start frame.
+    void start(const Frame& frame);
+    // One frame after the start frame; n counts them from 0.
+    void step(const Frame& frame, int n);
+    // The decisions of one step, given what the object tracker found (nothing
+    // when it failed or was unsure).
+    void decide(const Frame& frame, int n, std::optional<ObjectTracker::Observation> tracked);
+    // Restarts the object tracker on a box of this frame.
+    void reseed(const QRectF& box, const Frame& frame);
+    // Gives up: only the points up to the last accepted frame stay.
+    void lose();
+    // Drops the carried points after the last accepted frame.
+    void trim();
+
+    // The box of the start size whose bottom centre lies at p − offset.
+    QRectF boxAt(QPointF p) const;
+
+    QSizeF size;
+    QPointF offset;
+    QPointF origin;
+    std::optional<RGB> kit;
+    double body = 0;
+    std::vector<QPointF> feet;
+    QPointF lastGood;
+    int lastGoodIndex = -1;
+    QPointF velocity;
+    QPointF correction;
+    bool lost = false;
+    QRectF initial;
+
+private:
+    int coast_;
+    std::optional<ObjectTracker> tracker_;
+};
+
+// Follows each box (frame positions, origin top left, around a player at
+// the start time) from the frame at `start` until `until` (seconds of the
+// clip), a camera cut, or until every player is lost. One result per box, in
+// order. Progress goes from 0 to 1 on the calling thread. Throws
+// Exporter::Failure when the clip cannot be read, Motion::Cancelled once
+// `stop` is requested.
+std::vector<Result> followAll(const std::filesystem::path& clip, double start, double until,
+                              const std::vector<QRectF>& boxes, const Motion::Progress& progress,
+                              std::stop_token stop = {});
+Result follow(const std::filesystem::path& clip, double start, double until, const QRectF& box,
+              const Motion::Progress& progress, std::stop_token stop = {});
+
+// The smoothing of the results: each foot becomes the 1-2-3-2-1 weighted mean
+// of its neighbours, the origin taking part as the point before the first.
+std::vector<QPointF> smoothed(QPointF origin, const std::vector<QPointF>& feet);
+
+} // namespace Tracker

@@ -1,0 +1,61 @@
+#pragma once
+// Where large pictures are painted.
+//
+// Qt 6.4's raster engine cuts every large antialiased fill into pieces of 64
+// spans, hands them to QThreadPool::globalInstance() and waits for them,
+// unless the painting thread is itself one of that pool's threads. On a busy
+// machine the hand-offs cost more than the filling: a 1080p picture with
+// twenty drawings took more than twice as long painted on the main thread as
+// on a pool thread, with the same pixels. paintInline() runs a painting on a
+// pool thread and waits for it.
+//
+// Scratch pictures and caches that a painting keeps between calls belong to
+// the thread that asked for the painting, not to the pool thread that happened
+// to run it (the pool hands work to its idle threads in turn): callerLocal()
+// gives them.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace gfx {
+
+// Runs body where Qt fills inline: straight away on a thread of the global
+// pool, otherwise on a pool thread reserved for it while this thread waits.
+// Whatever body throws is thrown here.
+void paintInline(const std::function<void()>& body);
+
+namespace detail {
+
+struct Slot {
+    virtual ~Slot() = default;
+};
+
+template <typename T>
+struct Held final : Slot {
+    T value{};
+};
+
+// The list of the thread a painting is done for.
+std::vector<std::unique_ptr<Slot>>& callerSlots();
+int newSlot();
+
+}
+
+// One T per thread that asks for paintings, made on first use; Site (a type
+// declared once for the purpose) tells apart uses of the same T. Valid until
+// that thread ends.
+template <typename T, typename Site>
+T& callerLocal()
+{
+    static const int slot = detail::newSlot();
+    auto& list = detail::callerSlots();
+    if (list.size() <= std::size_t(slot))
+        list.resize(std::size_t(slot) + 1);
+    auto& entry = list[std::size_t(slot)];
+    if (!entry)
+        entry = std::make_unique<detail::Held<T>>();
+    return static_cast<detail::Held<T>&>(*entry).value;
+}
+
+}

@@ -1,0 +1,236 @@
+// The follow-player and stay-on-pitch jobs: when they start, what they publish
+// while they run, and what their results may change when they come back.
+#include "editor/editor.h"
+#include "editor_fakes.h"
+
+#include <gtest/gtest.h>
+
+using fakes::Rig;
+
+namespace {
+
+struct Opened : Rig {
+    Opened()
+    {
+        editor->openClip(fakes::tenSeconds());
+        fakes::settle();
+        changes = 0;
+        sentences.clear();
+    }
+
+    // A pause at t (standard line-up) holding the drawing, which becomes active.
+    Uuid pauseWith(double t, const Drawing& drawing)
+    {
+        Pause pause(t);
+        pause.drawings.push_back(drawing);
+        editor->mutate(std::nullopt, [&](Project& p) {
+            p.pauses.push_back(pause);
+            std::sort(p.pauses.begin(), p.pauses.end(), [](const Pause& a, const Pause& b) { return a.time < b.time; });
+        });
+        editor->seek(t, true);
+        sentences.clear();
+        return pause.id;
+    }
+
+    int undoDepth()
+    {
+        int n = 0;
+        while (editor->canUndo()) {
+            editor->undo();
+            ++n;
+        }
+        for (int i = 0; i < n; ++i) {
+            editor->redo();
+        }
+        return n;
+    }
+
+    bool jobsIdle()
+    {
+        return fakes::waitFor([&] { return !editor->tracking() && !editor->followingCamera(); });
+    }
+};
+
+Drawing ring() { return Drawing(Kind::ring, "#ffffff", {Pt{0.5, 0.6}}); }
+
+} // namespace
+
+TEST(EditorJobs, StayOnPitchStartsAJobOnlyWhenThereIsVideoToFollow)
+{
+    struct Case {
+        const char* name;
+        double pause;
+        std::optional<double> nextPause;
+        double seconds;
+        bool hasRows;
+        bool starts;
+        std::optional<std::string> sentence;
+    };
+    const std::string noVideo = "There's no video after this pause for the drawings to stay on.";
+    const std::vector<Case> cases{
+        {"off", 2, std::nullopt, 0, false, false, std::nullopt},
+        {"rows already found", 2, std::nullopt, 5, true, false, std::nullopt},
+        {"two frames before the end", 9.92, std::nullopt, 3, false, false, noVideo},
+        {"next pause two frames later", 2, 2.08, 3, false, false, noVideo},
+        {"next pause three frames later", 2, 2.12, 3, false, true, std::nullopt},
+        {"room to follow", 2, std::nullopt, -1, false, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Opened rig;
+        Editor& e = *rig.editor;
+        Drawing zone(Kind::zone, "#c8f03a", {Pt{0.2, 0.6}, Pt{0.4, 0.8}});
+        const Uuid id = rig.pauseWith(c.pause, zone);
+        if (c.nextPause) {
+            e.mutate(std::nullopt, [&](Project& p) { p.pauses.emplace_back(*c.nextPause); });
+        }
+        if (c.hasRows) {
+            e.updatePause(std::nullopt, [](Pause& p) { p.camera = {CameraRow{1, 0, 0, 0, 1, 0, 0, 0, 1}}; });
+        }
+        const int before = rig.undoDepth();
+        e.stickToPitch(c.seconds);
+        EXPECT_EQ(e.activePause()->stickFor, c.seconds) << c.name;
+        EXPECT_EQ(rig.undoDepth(), before + 1) << c.name;
+        EXPECT_EQ(e.followingCamera().has_value(), c.starts) << c.name;
+        if (c.starts) {
+            EXPECT_EQ(e.followingCamera()->pause, id) << c.name;
+            EXPECT_EQ(e.followingCamera()->progress, 0) << c.name;
+        }
+        if (c.sentence) {
+            EXPECT_EQ(rig.sentences, std::vector<std::string>{*c.sentence}) << c.name;
+        }
+        EXPECT_TRUE(rig.jobsIdle()) << c.name;
+        if (!c.starts && !c.sentence) {
+            EXPECT_TRUE(rig.sentences.empty()) << c.name;
+        }
+    }
+}
+
+TEST(EditorJobs, AStayOnPitchJobThatFindsNoCameraSaysSo)
+{
+    // The test clip is too small to hold corners, so the camera cannot be followed.
+    Opened rig;
+    Editor& e = *rig.editor;
+    rig.pauseWith(2, Drawing(Kind::arrow, "#ffe14d", {Pt{0.2, 0.6}, Pt{0.4, 0.8}}));
+    e.stickToPitch(3);
+    ASSERT_TRUE(rig.jobsIdle());
+    EXPECT_EQ(rig.sentences, std::vector<std::string>{"Couldn't follow the camera after this freeze. It needs pitch "
+                                                      "lines, advertising boards or crowd in view."});
+    EXPECT_TRUE(e.activePause()->camera.empty());
+}
+
+TEST(EditorJobs, FollowRefusesWhatCannotBeFollowed)
+{
+    struct Case {
+        const char* name;
+        double pause;
+        Drawing drawing;
+        bool lineUp;
+        std::optional<std::string> sentence;
+    };
+    const std::vector<Case> cases{
+        {"an arrow cannot follow", 2, Drawing(Kind::arrow, "#ffffff", {Pt{0.2, 0.6}, Pt{0.4, 0.6}}), true, std::nullopt},
+        {"not lined up", 2, ring(), false, std::nullopt},
+        {"on the last frame", 9.96, ring(), true, "There's no video after this pause to follow the player through."},
+    };
+    for (const Case& c : cases) {
+        Opened rig;
+        Editor& e = *rig.editor;
+        rig.pauseWith(c.pause, c.drawing);
+        if (!c.lineUp) {
+            e.clearLineUp();
+            rig.sentences.clear();
+        }
+        const int before = rig.undoDepth();
+        e.follow(c.drawing.id);
+        EXPECT_FALSE(e.tracking()) << c.name;
+        EXPECT_EQ(rig.undoDepth(), before) << c.name;
+        EXPECT_EQ(rig.sentences, c.sentence ? std::vector<std::string>{*c.sentence} : std::vector<std::string>{})
+            << c.name;
+    }
+}
+
+TEST(EditorJobs, AFollowJobWritesTracksAsOneUndoStep)
+{
+    Opened rig;
+    Editor& e = *rig.editor;
+    const Drawing drawing = ring();
+    rig.pauseWith(2, drawing);
+    const int before = rig.undoDepth();
+    e.follow(drawing.id);
+    ASSERT_TRUE(e.tracking());
+    EXPECT_EQ(e.tracking()->id, drawing.id);
+    ASSERT_TRUE(rig.jobsIdle());
+    ASSERT_EQ(rig.sentences.size(), 1u);
+    const std::string& said = rig.sentences.front();
+    EXPECT_TRUE(said.starts_with("Follows the player for ") ||
+                said == "Couldn't follow the player. Put the points right on their feet and try again.")
+        << said;
+    EXPECT_EQ(rig.undoDepth(), before + 1);
+    EXPECT_EQ(e.activePause()->drawings.front().tracks.size(), 1u);
+}
+
+TEST(EditorJobs, AResultForADeletedDrawingChangesNothing)
+{
+    Opened rig;
+    Editor& e = *rig.editor;
+    const Drawing drawing = ring();
+    rig.pauseWith(2, drawing);
+    e.follow(drawing.id);
+    e.setSelected(drawing.id);
+    e.deleteSelected();
+    rig.sentences.clear();
+    const int before = rig.undoDepth();
+    const Project project = *e.project();
+    ASSERT_TRUE(rig.jobsIdle());
+    fakes::settle();
+    EXPECT_EQ(rig.undoDepth(), before);
+    EXPECT_EQ(*e.project(), project);
+    EXPECT_TRUE(rig.sentences.empty());
+}
+
+TEST(EditorJobs, SwitchingClipsCancelsBothJobs)
+{
+    Opened rig;
+    Editor& e = *rig.editor;
+    e.addClips({fakes::clip(25, 100)});
+    const Drawing drawing = ring();
+    rig.pauseWith(2, drawing);
+    e.follow(drawing.id);
+    e.stickToPitch(-1);
+    ASSERT_TRUE(e.tracking());
+    ASSERT_TRUE(e.followingCamera());
+    rig.sentences.clear();
+    e.showClip(1);
+    EXPECT_FALSE(e.tracking());
+    EXPECT_FALSE(e.followingCamera());
+    fakes::settle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rig.sentences.empty());
+    EXPECT_FALSE(e.canUndo());
+    e.showClip(0);
+    EXPECT_TRUE(e.activePause() || e.project()->pauses.size() == 1);
+    EXPECT_TRUE(e.project()->pauses.front().drawings.front().tracks.empty());
+    EXPECT_TRUE(e.project()->pauses.front().camera.empty());
+}
+
+TEST(EditorJobs, StopFollowingCancelsOnlyItsOwnJob)
+{
+    Opened rig;
+    Editor& e = *rig.editor;
+    const Drawing first = ring();
+    Drawing second = ring();
+    second.tracks = {{Pt{0.5, 0.6}, Pt{0.51, 0.6}}};
+    rig.pauseWith(2, first);
+    e.add(second);
+    e.follow(first.id);
+    ASSERT_TRUE(e.tracking());
+    e.stopFollowing(second.id);
+    EXPECT_TRUE(e.tracking());
+    EXPECT_TRUE(e.activePause()->drawings.at(1).tracks.empty());
+    e.stopFollowing(first.id);
+    EXPECT_FALSE(e.tracking());
+    fakes::settle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(e.activePause()->drawings.at(0).tracks.empty());
+    EXPECT_TRUE(rig.sentences.empty());
+}
