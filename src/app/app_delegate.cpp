@@ -4,6 +4,7 @@
 #include "app/modal.h"
 #include "app/update_check.h"
 #include "views/button.h"
+#include "views/settings_window.h"
 #include "views/style.h"
 
 #include <QApplication>
@@ -130,5 +131,16 @@ void AppDelegate::alert(const QString& message, const QString& informative)
 
 void AppDelegate::showSettings()
 {
-    status(QStringLiteral("The Settings window isn't part of this build yet."));
+    const std::weak_ptr<bool> alive = alive_;
+    SettingsWindow& settings = SettingsWindow::shared();
+    // Only the working choices follow at once; the other settings reach new
+    // clips, freezes and drawings through the settings themselves.
+    settings.onChange = [this, alive](const Settings& saved) {
+        if (alive.expired()) return;
+        editor_->setColor(saved.colour);
+        editor_->setLabelFont(saved.labelFont);
+        editor_->setZoneShape(saved.zoneShape);
+        editor_->setStraightArrows(saved.straightArrows);
+    };
+    settings.show();
 }

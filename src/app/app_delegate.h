@@ -162,9 +162,6 @@ private:
     CanvasView* canvas_ = nullptr;
     TimelineView* timeline_ = nullptr;
     Inspector* inspector_ = nullptr;
-    QWidget* canvasArea_ = nullptr;
-    QWidget* timelineArea_ = nullptr;
-    QWidget* inspectorArea_ = nullptr;
     std::vector<Button*> toolButtons_;
     std::vector<Button*> colourButtons_;
     Button* openButton_ = nullptr;

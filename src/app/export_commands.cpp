@@ -18,12 +18,16 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int sheetWidth = 420;
 constexpr int sheetHeight = 130;
 constexpr int sheetInset = 20;
 constexpr int sheetSpacing = 14;
+constexpr int backgroundNice = 10;
 
 QString name(const std::filesystem::path& url)
 {
@@ -82,6 +86,10 @@ bool AppDelegate::startJob(const QString& title, std::function<void(Job&)> work,
     job_ = job;
     const std::weak_ptr<bool> alive = alive_;
     job->thread = std::jthread([this, job, alive, work = std::move(work), finished = std::move(finished)] {
+        // The export keeps every core busy; at a lower priority its threads
+        // (and the encoder's and decoder's, which inherit it) give way to the
+        // main thread, so the window answers at once while it runs.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), backgroundNice);
         try {
             work(*job);
         } catch (...) {

@@ -5,6 +5,7 @@
 
 #include "app/modal.h"
 #include "app/update_check.h"
+#include "views/canvas_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,10 +65,13 @@ void AppDelegate::buildMenu()
         }
     };
     // The canvas's own commands; a text field with the keyboard keeps its own.
-    const auto canvasCommand = [this](const char* textSlot, const char* canvasSlot) {
-        return [this, textSlot, canvasSlot] {
-            if (*textSlot != '\0' && inTextField(textSlot)) return;
-            if (textField() == nullptr && canvasArea_ != nullptr) QMetaObject::invokeMethod(canvasArea_, canvasSlot);
+    const auto canvasCommand = [this](const char* textSlot, CanvasView::EditAction action) {
+        return [this, textSlot, action] {
+            if (textField() != nullptr) {
+                if (*textSlot != '\0') inTextField(textSlot);
+                return;
+            }
+            canvas_->perform(action);
         };
     };
     const Item separator{};
@@ -105,10 +109,10 @@ void AppDelegate::buildMenu()
         {QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undoEdit(); }},
         {QStringLiteral("Redo"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), [this] { redoEdit(); }},
         separator,
-        {QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), canvasCommand("cut", "cut")},
-        {QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), canvasCommand("copy", "copy")},
-        {QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), canvasCommand("paste", "paste")},
-        {QStringLiteral("Duplicate"), QKeySequence(Qt::CTRL | Qt::Key_D), canvasCommand("", "duplicate")},
+        {QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), canvasCommand("cut", CanvasView::EditAction::cut)},
+        {QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), canvasCommand("copy", CanvasView::EditAction::copy)},
+        {QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), canvasCommand("paste", CanvasView::EditAction::paste)},
+        {QStringLiteral("Duplicate"), QKeySequence(Qt::CTRL | Qt::Key_D), canvasCommand("", CanvasView::EditAction::duplicate)},
         {QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), [] { inTextField("selectAll"); }},
         separator,
         {QStringLiteral("Add Pause Here"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_P), [this] { addPause(); }},

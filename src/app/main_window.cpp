@@ -5,6 +5,9 @@
 
 #include "model/colour.h"
 #include "views/button.h"
+#include "views/canvas_view.h"
+#include "views/inspector.h"
+#include "views/timeline_view.h"
 #include "views/fill.h"
 #include "views/style.h"
 
@@ -18,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -140,16 +144,6 @@ Fill* separator()
     return line;
 }
 
-// Stands where a view of the window goes until that view exists in this build.
-QWidget* placeholder(const QString& name, const QColor& colour)
-{
-    auto* area = new Fill(colour);
-    area->setObjectName(name);
-    auto* layout = new QVBoxLayout(area);
-    layout->addWidget(Style::label(name, 12, QFont::Normal, Style::faint()), 0, Qt::AlignCenter);
-    return area;
-}
-
 } // namespace
 
 void AppDelegate::buildWindow()
@@ -164,10 +158,13 @@ void AppDelegate::buildWindow()
     window->setCentralWidget(content);
 
     // ---- The views. The canvas, timeline and side panel are made with the editor.
-    canvasArea_ = placeholder(QStringLiteral("Canvas"), Style::window());
-    timelineArea_ = placeholder(QStringLiteral("Timeline"), Style::raised());
-    inspectorArea_ = placeholder(QStringLiteral("Side panel"), Style::panel());
-    inspectorArea_->setFixedWidth(sidePanelWidth);
+    canvas_ = new CanvasView(*editor_);
+    canvas_->setObjectName(QStringLiteral("Canvas"));
+    timeline_ = new TimelineView(*editor_);
+    timeline_->setObjectName(QStringLiteral("Timeline"));
+    inspector_ = new Inspector(*editor_);
+    inspector_->setObjectName(QStringLiteral("Side panel"));
+    inspector_->setFixedWidth(sidePanelWidth);
     wireViews();
 
     // ---- Toolbar
@@ -233,17 +230,17 @@ void AppDelegate::buildWindow()
     QWidget* transport = Style::row({prevButton_, playButton_, nextButton_, timeLabel_}, 2);
     statusLabel_ = new StatusLine;
     statusLabel_->setObjectName(QStringLiteral("status"));
-    auto* bottomBar = new BottomBar(transport, timelineArea_, statusLabel_);
+    auto* bottomBar = new BottomBar(transport, timeline_, statusLabel_);
 
     // ---- The areas, with one-point dividers between them
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
-    middle->addWidget(canvasArea_, 1);
+    middle->addWidget(canvas_, 1);
     auto* sideDivider = new Fill(Style::line());
     sideDivider->setFixedWidth(divider);
     middle->addWidget(sideDivider);
-    middle->addWidget(inspectorArea_);
+    middle->addWidget(inspector_);
 
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -262,7 +259,6 @@ void AppDelegate::buildWindow()
     statusTimer_->setSingleShot(true);
     statusTimer_->setInterval(statusSeconds * 1000);
     connect(statusTimer_, &QTimer::timeout, this, [this] { statusLabel_->clear(); });
-
 }
 
 void AppDelegate::placeWindow()
@@ -284,8 +280,27 @@ void AppDelegate::placeWindow()
 
 void AppDelegate::wireViews()
 {
-    // The canvas, the timeline and the side panel take the placeholders'
-    // places as they come into this build; their callbacks are wired here.
+    const std::weak_ptr<bool> alive = alive_;
+    canvas_->onOpenURL = [this, alive](const std::filesystem::path& url) {
+        if (!alive.expired()) open(url);
+    };
+    // Dropped files replace the document (after asking) unless they are clips
+    // added to an open one.
+    canvas_->onOpenURLs = [this, alive](const std::vector<std::filesystem::path>& urls) {
+        if (alive.expired()) return;
+        const bool replaces = !editor_->project() || std::any_of(urls.begin(), urls.end(), isProjectFile);
+        if (!replaces) {
+            addClips(urls);
+        } else if (confirmDiscard()) {
+            open(urls);
+        }
+    };
+    canvas_->onAddedText = [this, alive] {
+        if (!alive.expired()) inspector_->focusText();
+    };
+    inspector_->onAddClips = [this, alive] {
+        if (!alive.expired()) addClipsDocument();
+    };
 }
 
 void AppDelegate::status(const QString& text)

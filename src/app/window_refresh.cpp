@@ -4,6 +4,9 @@
 #include "app/app_delegate.h"
 
 #include "views/button.h"
+#include "views/canvas_view.h"
+#include "views/inspector.h"
+#include "views/timeline_view.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -15,10 +18,11 @@ void AppDelegate::refresh()
     const bool open = e.project().has_value();
     const bool playing = e.playing();
 
-    canvasArea_->update();
-    timelineArea_->update();
-    // The side panel waits while the video moves: it has nothing to show then.
-    (void)(playing && !e.previewClock());
+    canvas_->refresh();
+    timeline_->update();
+    // The side panel waits while the video moves between pauses: it has
+    // nothing new to show then, and refreshing it would cost every frame.
+    if (!playing || e.previewClock()) inspector_->refresh();
 
     const QString tool = e.tool() ? QString::fromStdString(std::string(e.tool()->rawValue())) : QStringLiteral("select");
     for (Button* button : toolButtons_) {
@@ -57,12 +61,13 @@ void AppDelegate::refresh()
 
 void AppDelegate::toolTapped(Button* button)
 {
+    canvas_->finishChain();
     const std::string identifier = button->identifier().isEmpty() ? "select" : button->identifier().toStdString();
     const std::optional<Kind> kind = Kind::fromRaw(identifier);
     editor_->setTool(kind);
     editor_->setCalibrating(false);
     if (kind) editor_->setSelected(std::nullopt);
-    canvasArea_->setFocus();
+    canvas_->setFocus();
 }
 
 void AppDelegate::colourTapped(Button* button)
