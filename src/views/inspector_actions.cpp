@@ -209,8 +209,7 @@ void Inspector::tacticsShowTapped()
 void Inspector::stickChanged()
 {
     const QVariant value = stickPopup->currentData();
-    const double seconds = value.isValid() ? value.toDouble() : 0;
-    editor.updatePause(std::nullopt, [seconds](Pause& p) { p.stickFor = seconds; });
+    editor.stickToPitch(value.isValid() ? value.toDouble() : 0);
 }
 
 // ---- Pitch tab

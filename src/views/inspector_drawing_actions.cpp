@@ -56,7 +56,12 @@ void Inspector::textChanged(const QString& text)
     if (!selected) {
         return;
     }
-    const std::string kept = TextCut::first(text, textLimit).toStdString();
+    const QString cut = TextCut::first(text, textLimit);
+    if (cut != text) {
+        // The field shows what is stored, not characters that were dropped.
+        textField->setText(cut);
+    }
+    const std::string kept = cut.toStdString();
     editor.updateSelected("text-" + selected->string(), [&](Drawing& d) { d.text = kept; });
 }
 
@@ -253,10 +258,16 @@ void Inspector::shadeChanged()
 
 void Inspector::followTapped()
 {
+    if (const auto& id = editor.selected()) {
+        editor.follow(*id);
+    }
 }
 
 void Inspector::stopFollowTapped()
 {
+    if (const auto& id = editor.selected()) {
+        editor.stopFollowing(*id);
+    }
 }
 
 void Inspector::followForChanged()

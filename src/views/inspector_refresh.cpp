@@ -246,12 +246,14 @@ void Inspector::rebuildList(const std::optional<Pause>& pause)
     markRows();
 }
 
-std::optional<double> Inspector::followProgress(const Uuid&) const
+std::optional<double> Inspector::followProgress(const Uuid& drawing) const
 {
-    return std::nullopt;
+    const auto& job = editor.tracking();
+    return job && job->id == drawing ? std::optional<double>(job->progress) : std::nullopt;
 }
 
-std::optional<double> Inspector::cameraProgress(const Uuid&) const
+std::optional<double> Inspector::cameraProgress(const Uuid& pause) const
 {
-    return std::nullopt;
+    const auto& job = editor.followingCamera();
+    return job && job->pause == pause ? std::optional<double>(job->progress) : std::nullopt;
 }

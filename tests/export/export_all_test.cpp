@@ -183,6 +183,26 @@ TEST(Join, RefusalsLeaveTheTargetAsItWas)
     EXPECT_EQ(entries(folder).size(), 3u);
 }
 
+TEST(Join, StopsWithinAFrameAndLeavesNothing)
+{
+    const fs::path folder = scratch();
+    for (const QSize second : {QSize(64, 48), QSize(32, 48)}) {  // copied, then encoded again
+        const auto files = std::vector{clip(folder / "a.mp4", 10, 440), clip(folder / "b.mp4", 10, 0, second)};
+        std::stop_source stop;
+        int reportsAfterStop = 0;
+        EXPECT_THROW(Exporter::join(files, folder / "joined.mp4",
+                                    [&](double f) {
+                                        reportsAfterStop += stop.stop_requested();
+                                        if (f > 0.3)
+                                            stop.request_stop();
+                                    },
+                                    stop.get_token()),
+                     Exporter::Cancelled);
+        EXPECT_EQ(reportsAfterStop, 0);
+        EXPECT_EQ(entries(folder), (std::vector<fs::path>{"a.mp4", "b.mp4"}));
+    }
+}
+
 TEST(ExportNames, CleanedAndNumberedIgnoringCase)
 {
     const struct {

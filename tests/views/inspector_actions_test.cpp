@@ -4,6 +4,7 @@
 
 #include "model/defaults_store.h"
 #include "model/settings.h"
+#include "views/alert.h"
 #include "views/button.h"
 #include "views/colour_button.h"
 #include "views/label_field.h"
@@ -157,6 +158,7 @@ TEST(InspectorActions, LabelTextKeepsFortyCharactersAndTypingIsOneStepPerDrawing
         in.textChanged(typed);
     }
     EXPECT_EQ(QString::fromStdString(p.drawing(0).text), typed.left(60)); // 20 letters and 20 balls
+    EXPECT_EQ(in.textField->text(), typed.left(60));
     EXPECT_EQ(p.undoSteps(), before + 1);
     p.select(1);
     p.world->now += 0.2;
@@ -313,4 +315,83 @@ TEST(InspectorActions, TabsControlsTakeNoKeyboardFocus)
             EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->metaObject()->className();
         }
     }
+}
+
+TEST(InspectorActions, StayOnPitchChoiceGoesThroughTheEditor)
+{
+    Panel p;
+    p.openWithPause();
+    Inspector& in = *p.inspector;
+    in.stickPopup->setCurrentIndex(4);
+    in.stickChanged();
+    EXPECT_DOUBLE_EQ(p.pause().stickFor, -1);
+    EXPECT_TRUE(fakes::waitFor([&] { return !p.editor->followingCamera(); }));
+    in.stickPopup->setCurrentIndex(0);
+    in.stickChanged();
+    EXPECT_DOUBLE_EQ(p.pause().stickFor, 0);
+}
+
+TEST(InspectorActions, RemovingAClipAsksFirst)
+{
+    Panel p;
+    p.editor->openClips({fakes::tenSeconds(), fakes::clip(25, 50)});
+    p.window->show();
+    Inspector& in = *p.inspector;
+    EXPECT_FALSE(in.removeClipButton->isHidden());
+
+    in.removeClipTapped();
+    auto* alert = p.window->findChild<Alert*>();
+    ASSERT_NE(alert, nullptr);
+    alert->press(1); // Cancel
+    fakes::settle();
+    EXPECT_EQ(p.editor->clips().size(), 2u);
+
+    in.removeClipTapped();
+    alert = nullptr;
+    for (Alert* a : p.window->findChildren<Alert*>()) {
+        if (a->isVisible()) {
+            alert = a;
+        }
+    }
+    ASSERT_NE(alert, nullptr);
+    alert->press(0); // Remove
+    fakes::settle();
+    EXPECT_EQ(p.editor->clips().size(), 1u);
+    EXPECT_TRUE(in.removeClipButton->isHidden());
+}
+
+TEST(InspectorActions, BoardChooserOffersStepsAndAddsTheChosenOne)
+{
+    Panel p;
+    p.openWithPause();
+    const auto boards = p.folder / "boards";
+    std::filesystem::create_directories(boards / "Boards");
+    std::ofstream(boards / "Boards" / "press.json") << R"({"title":"Press","steps":[{},{},{}]})";
+    setenv("BOARD_DATA_DIR", boards.c_str(), 1);
+    p.window->show();
+
+    p.inspector->addBoardTapped();
+    auto* alert = p.window->findChild<Alert*>();
+    ASSERT_NE(alert, nullptr);
+    const auto popups = alert->findChildren<QComboBox*>();
+    ASSERT_EQ(popups.size(), 2);
+    QComboBox* board = popups[0];
+    QComboBox* steps = popups[1];
+    auto* play = alert->findChild<QCheckBox*>();
+    EXPECT_EQ(board->itemText(0), "press");
+    EXPECT_EQ(board->itemText(board->count() - 1), "Choose a board file…");
+    ASSERT_EQ(steps->count(), 4); // as it is now, and three steps
+    EXPECT_EQ(steps->itemText(0), "As the board is now");
+    EXPECT_EQ(steps->itemText(3), "Step 3");
+    EXPECT_TRUE(play->isEnabled());
+
+    steps->setCurrentIndex(2);
+    play->setChecked(true);
+    alert->press(0);
+    fakes::settle();
+    const Drawing& inset = p.pause().drawings.back();
+    EXPECT_EQ(inset.kind, Kind::inset);
+    EXPECT_EQ(inset.boardStep, 1);
+    EXPECT_TRUE(inset.boardPlay);
+    unsetenv("BOARD_DATA_DIR");
 }
