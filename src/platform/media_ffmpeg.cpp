@@ -477,6 +477,26 @@ AVPixelFormat unjpeg(AVPixelFormat format)
     }
 }
 
+// A BGRA converter that works in slices on every core: converting and
+// scaling a 1080p picture on one core takes about as long as decoding it
+// on all of them.
+SwsContext* slicedScaler(int srcWidth, int srcHeight, AVPixelFormat srcFormat, int width, int height, int flags)
+{
+    SwsContext* sws = sws_alloc_context();
+    if (!sws)
+        return nullptr;
+    const bool set = av_opt_set_int(sws, "srcw", srcWidth, 0) >= 0 && av_opt_set_int(sws, "srch", srcHeight, 0) >= 0
+                     && av_opt_set_int(sws, "src_format", srcFormat, 0) >= 0
+                     && av_opt_set_int(sws, "dstw", width, 0) >= 0 && av_opt_set_int(sws, "dsth", height, 0) >= 0
+                     && av_opt_set_int(sws, "dst_format", AV_PIX_FMT_BGRA, 0) >= 0
+                     && av_opt_set_int(sws, "sws_flags", flags, 0) >= 0 && av_opt_set_int(sws, "threads", 0, 0) >= 0;
+    if (!set || sws_init_context(sws, nullptr, nullptr) < 0) {
+        sws_freeContext(sws);
+        return nullptr;
+    }
+    return sws;
+}
+
 // Turns src clockwise by `rotation` into dst, a picture of src's turned size.
 void turn(const QImage& src, uchar* dst, qsizetype dstBytesPerLine, int rotation)
 {
@@ -517,9 +537,8 @@ QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
     if (!sws_ || frame->width != srcWidth_ || frame->height != srcHeight_ || frame->format != srcFormat_
         || space != srcSpace_ || range != srcRange_ || unturned != dstSize_) {
         const bool scaled = unturned != QSize(frame->width, frame->height);
-        sws_.reset(sws_getContext(frame->width, frame->height, unjpeg(AVPixelFormat(frame->format)),
-                                  unturned.width(), unturned.height(), AV_PIX_FMT_BGRA,
-                                  scaled ? SWS_AREA : SWS_BILINEAR, nullptr, nullptr, nullptr));
+        sws_.reset(slicedScaler(frame->width, frame->height, unjpeg(AVPixelFormat(frame->format)),
+                                unturned.width(), unturned.height(), scaled ? SWS_AREA : SWS_BILINEAR));
         if (!sws_)
             fail(AVERROR(EINVAL));
         sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(space), range,
@@ -540,7 +559,17 @@ QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
         turned_ = paddedPicture(unturned);
     uint8_t* planes[4] = {rotation ? turned_.bits() : pixels, nullptr, nullptr, nullptr};
     int strides[4] = {int(rotation ? turned_.bytesPerLine() : picture.bytesPerLine()), 0, 0, 0};
-    check(sws_scale(sws_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides));
+    // The library's sliced conversion writes into a frame that owns its
+    // buffer: lend it the picture's memory without handing it over.
+    FramePtr target = makeFrame();
+    target->format = AV_PIX_FMT_BGRA;
+    target->width = unturned.width();
+    target->height = unturned.height();
+    target->data[0] = planes[0];
+    target->linesize[0] = strides[0];
+    target->buf[0] = checkAlloc(av_buffer_create(planes[0], std::size_t(strides[0]) * std::size_t(unturned.height()),
+                                                 [](void*, uint8_t*) {}, nullptr, 0));
+    check(sws_scale_frame(sws_.get(), target.get(), frame));
     if (rotation)
         turn(turned_, pixels, picture.bytesPerLine(), rotation);
     return picture;

@@ -6,20 +6,17 @@
 #include "model/settings.h"
 #include "render/finish.h"
 #include "views/alert.h"
+#include "views/open_panel.h"
 #include "views/pop_up.h"
 #include "views/scaled_slider.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QPointer>
 
 #include <cmath>
 
 namespace {
-
-// The image types a logo may be chosen from.
-const QString logoFilter = QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.tif *.tiff)");
 
 } // namespace
 
@@ -69,8 +66,11 @@ void Inspector::removeClipTapped()
         }
         try {
             panel->editor.removeClip(panel->editor.current());
-        } catch (const Exporter::Failure&) {
-            // Loading the next clip failed; the editor has said what it keeps.
+        } catch (const Exporter::Failure& failure) {
+            // The clip is out; the one that should show next could not be loaded.
+            if (panel->editor.onStatus) {
+                panel->editor.onStatus("Couldn't open that clip: " + failure.message());
+            }
         }
     });
 }
@@ -116,24 +116,19 @@ void Inspector::chooseCornerLogoTapped()
         pendingCorner_.reset();
         return;
     }
-    auto* panel = new QFileDialog(window(), QStringLiteral("Choose a logo for the corner (a PNG with a see-through "
-                                                           "background looks best)"));
-    panel->setWindowModality(Qt::WindowModal);
-    panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setNameFilter(logoFilter);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<Inspector> self(this);
-    connect(panel, &QFileDialog::finished, panel, [self, panel](int result) {
-        if (!self) {
-            return;
-        }
-        const QStringList files = panel->selectedFiles();
-        if (result != QDialog::Accepted || files.isEmpty() || !self->useCornerLogo(files.front().toStdString())) {
-            self->pendingCorner_.reset();
-            self->refresh();
-        }
-    });
-    panel->open();
+    OpenPanel::show(window(),
+                    QStringLiteral("Choose a logo for the corner (a PNG with a see-through background looks best)"),
+                    OpenPanel::images(), [self](const QString& file) {
+                        if (!self) {
+                            return;
+                        }
+                        if (file.isEmpty() || !self->useCornerLogo(file.toStdString())) {
+                            // The corner pop-up goes back to the stored corner.
+                            self->pendingCorner_.reset();
+                            self->refresh();
+                        }
+                    });
 }
 
 bool Inspector::useCornerLogo(const std::filesystem::path& source)
@@ -141,8 +136,12 @@ bool Inspector::useCornerLogo(const std::filesystem::path& source)
     std::filesystem::path kept;
     try {
         kept = Finish::keepLogo(source);
-    } catch (const Exporter::Failure&) {
-        return false; // as if no file had been chosen
+    } catch (const Exporter::Failure& failure) {
+        // Nothing changes, but the coach learns why the logo did not appear.
+        if (editor.onStatus) {
+            editor.onStatus(failure.message());
+        }
+        return false;
     }
     // A corner picked before there was a logo is the one the user wants.
     const std::optional<std::string> wanted = std::exchange(pendingCorner_, std::nullopt);
@@ -163,7 +162,7 @@ bool Inspector::useCornerLogo(const std::filesystem::path& source)
 void Inspector::durationChanged()
 {
     const double seconds = std::round(durationSlider->value());
-    editor.updatePause("duration", [seconds](Pause& p) { p.duration = seconds; });
+    editor.updatePause(gestureKey("duration", durationSlider), [seconds](Pause& p) { p.duration = seconds; });
 }
 
 void Inspector::deletePauseTapped()
@@ -174,7 +173,7 @@ void Inspector::deletePauseTapped()
 void Inspector::zoomChanged()
 {
     const double v = std::round(zoomSlider->value() * 10) / 10;
-    editor.updatePause("zoom", [v](Pause& p) { p.zoom = v < 1.05 ? 1 : v; });
+    editor.updatePause(gestureKey("zoom", zoomSlider), [v](Pause& p) { p.zoom = v < 1.05 ? 1 : v; });
 }
 
 void Inspector::zoomSpotTapped()

@@ -7,6 +7,7 @@
 #include "render/board_inset.h"
 #include "render/scene.h"
 #include "views/alert.h"
+#include "views/open_panel.h"
 #include "views/pop_up.h"
 #include "views/recent_logos.h"
 #include "views/zone_shape.h"
@@ -14,8 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -116,23 +115,18 @@ void Inspector::addBoardTapped()
 
 void Inspector::chooseBoardFile()
 {
-    auto* panel = new QFileDialog(window(), QStringLiteral("Choose a board saved by Brenvik Board (a .json file, "
-                                                           "e.g. sent from another computer)"));
-    panel->setWindowModality(Qt::WindowModal);
-    panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setNameFilter(QStringLiteral("Boards (*.json)"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<Inspector> self(this);
-    connect(panel, &QFileDialog::finished, panel, [self, panel](int result) {
-        const QStringList files = panel->selectedFiles();
-        if (!self || result != QDialog::Accepted || files.isEmpty()) {
-            return;
-        }
-        if (const auto text = readBoardText(files.front())) {
-            self->editor.addBoard(*text, -1, false);
-        }
-    });
-    panel->open();
+    OpenPanel::show(window(),
+                    QStringLiteral("Choose a board saved by Brenvik Board (a .json file, e.g. sent from another "
+                                   "computer)"),
+                    OpenPanel::boards(), [self](const QString& file) {
+                        if (!self || file.isEmpty()) {
+                            return;
+                        }
+                        if (const auto text = readBoardText(file)) {
+                            self->editor.addBoard(*text, -1, false);
+                        }
+                    });
 }
 
 // ---- Label logo chooser
@@ -149,26 +143,20 @@ void Inspector::logoChanged()
         return;
     }
     const Uuid remembered = *selected;
-    auto* panel = new QFileDialog(window(), QStringLiteral("Choose a team logo (a PNG with a transparent "
-                                                           "background looks best)"));
-    panel->setWindowModality(Qt::WindowModal);
-    panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.tif *.tiff)"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<Inspector> self(this);
-    connect(panel, &QFileDialog::finished, panel, [self, panel, remembered](int result) {
-        if (!self) {
-            return;
-        }
-        self->logoKey.clear();
-        const QStringList files = panel->selectedFiles();
-        if (result != QDialog::Accepted || files.isEmpty()) {
-            self->refresh();
-            return;
-        }
-        self->useLabelLogo(files.front().toStdString(), remembered);
-    });
-    panel->open();
+    OpenPanel::show(window(), QStringLiteral("Choose a team logo (a PNG with a transparent background looks best)"),
+                    OpenPanel::images(), [self, remembered](const QString& file) {
+                        if (!self) {
+                            return;
+                        }
+                        self->logoKey.clear();
+                        if (file.isEmpty()) {
+                            // The pop-up goes back to the drawing's logo.
+                            self->refresh();
+                            return;
+                        }
+                        self->useLabelLogo(file.toStdString(), remembered);
+                    });
 }
 
 void Inspector::useLabelLogo(const std::filesystem::path& file, const Uuid& forDrawing)

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QSignalBlocker>
@@ -44,6 +45,9 @@ void clear(QWidget* stack)
         delete item;
     }
 }
+
+// The widest a drawing row may be: the panel's content width.
+constexpr double rowWidth = 256;
 
 void setTextColour(QLabel* label, const QColor& colour)
 {
@@ -235,9 +239,17 @@ void Inspector::rebuildList(const std::optional<Pause>& pause)
         return;
     }
     const std::vector<QString> titles = PanelRules::listTitles(*pause);
+    const QFontMetricsF rowMetrics(Style::font(Button::titleSize, QFont::DemiBold));
+    const double rowTextWidth = rowWidth - Button::titlePadding;
     for (std::size_t i = 0; i < titles.size(); ++i) {
         const Drawing& d = pause->drawings[i];
-        auto* row = new Button(titles[i]);
+        // A long label would push the row past the panel's edge: it ends in "…"
+        // and the whole title shows as the row's tool tip.
+        const QString shown = rowMetrics.elidedText(titles[i], Qt::ElideRight, rowTextWidth);
+        auto* row = new Button(shown);
+        if (shown != titles[i]) {
+            row->setToolTip(titles[i]);
+        }
         row->setToggle(true);
         row->setIdentifier(QString::fromStdString(d.id.string()));
         connect(row, &Button::clicked, this, [this, row] { rowTapped(row->identifier()); });

@@ -6,6 +6,7 @@
 #include "views/colour_button.h"
 #include "views/colour_text.h"
 #include "views/font_choices.h"
+#include "views/open_panel.h"
 #include "views/pop_up.h"
 #include "views/scaled_slider.h"
 
@@ -210,13 +211,21 @@ void SettingsWindow::load()
     corner_->setEnabled(!s.logo.empty());
 }
 
+void SettingsWindow::warn(const QString& title, const std::string& sentence)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, title, QString::fromStdString(sentence), QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
 void SettingsWindow::store(const Settings& settings)
 {
     try {
         Settings::setCurrent(settings);
     } catch (const Exporter::Failure& failure) {
-        QMessageBox::warning(this, QStringLiteral("Couldn't save the settings"),
-                             QString::fromStdString(failure.message()));
+        warn(QStringLiteral("Couldn't save the settings"), failure.message());
         return;
     }
     load();
@@ -247,7 +256,7 @@ void SettingsWindow::pickLogo()
 {
     const QString file = QFileDialog::getOpenFileName(
         this, QStringLiteral("Choose a logo for the corner (a PNG with a see-through background looks best)"), {},
-        QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.tif *.tiff)"));
+        OpenPanel::images());
     if (!file.isEmpty()) {
         useLogo(file.toStdString());
     }
@@ -258,8 +267,10 @@ void SettingsWindow::useLogo(const std::filesystem::path& source)
     std::filesystem::path kept;
     try {
         kept = Finish::keepLogo(source);
-    } catch (const Exporter::Failure&) {
-        return; // a logo that cannot be kept changes nothing, as before choosing
+    } catch (const Exporter::Failure& failure) {
+        // Nothing changes, but the coach learns why the logo did not appear.
+        warn(QStringLiteral("Couldn't use that logo"), failure.message());
+        return;
     }
     Settings s = Settings::current();
     s.logo = kept.string();

@@ -253,6 +253,8 @@ TEST(ExportAll, OneVideoEachNamedAfterTheClips)
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.front().first, 0);
     EXPECT_EQ(reports.back(), std::make_pair(1, 1.0));
+    // The exporter's own videos of one size always join by copying.
+    EXPECT_EQ(Exporter::join(written, folder / "both.mp4"), media::JoinKind::copied);
 
     // A failing clip leaves the videos finished before it.
     fs::remove_all(folder / "out");

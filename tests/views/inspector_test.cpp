@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLayout>
 
 #include <gtest/gtest.h>
@@ -137,6 +138,14 @@ TEST(Inspector, DrawingListIsRebuiltOnlyWhenItsRowsChange)
     EXPECT_EQ(in.list->layout()->itemAt(0)->widget(), first);
     p.editor->updateSelected(std::nullopt, [](Drawing& d) { d.text = "Nine"; });
     EXPECT_EQ(rowTitles(in.list)[0], "1.  Ring · Nine");
+
+    // A long label ends in "…" inside the panel; the tool tip has it whole.
+    const std::string wide(40, 'W');
+    p.editor->updateSelected(std::nullopt, [&](Drawing& d) { d.text = wide; });
+    auto* row = qobject_cast<Button*>(in.list->layout()->itemAt(0)->widget());
+    EXPECT_TRUE(row->text().endsWith("…"));
+    EXPECT_EQ(row->toolTip(), QString::fromStdString("1.  Ring · " + wide));
+    EXPECT_LE(row->sizeHint().width(), 256);
 }
 
 TEST(Inspector, SelectedDrawingRowsShowForItsKind)
@@ -237,4 +246,18 @@ TEST(Inspector, TypingKeepsTheFieldWhileOtherSelectionsLoadTheirText)
     EXPECT_EQ(in.textField->cursorPosition(), 1); // the refresh left the caret alone
     p.select(1);
     EXPECT_EQ(in.textField->text(), "B");
+}
+
+TEST(Inspector, LabelFieldLetsUndoThroughToTheDocument)
+{
+    Panel p;
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Undo), QKeySequence(QKeySequence::Redo)}) {
+        const QKeyCombination combination = keys[0];
+        QKeyEvent override(QEvent::ShortcutOverride, combination.key(), combination.keyboardModifiers());
+        QCoreApplication::sendEvent(p.inspector->textField, &override);
+        EXPECT_FALSE(override.isAccepted()) << keys.toString().toStdString();
+    }
+    QKeyEvent other(QEvent::ShortcutOverride, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::sendEvent(p.inspector->textField, &other);
+    EXPECT_TRUE(other.isAccepted()); // select-all stays the field's own
 }
