@@ -4,6 +4,7 @@
 #include "app/modal.h"
 #include "app/update_check.h"
 #include "views/button.h"
+#include "views/canvas_view.h"
 #include "views/settings_window.h"
 #include "views/style.h"
 
@@ -84,6 +85,8 @@ void AppDelegate::launch()
     wireEditor();
     refresh();
     window_->show();
+    // Space and the arrow keys work the picture from the start.
+    canvas_->setFocus();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         window_->raise();
         window_->activateWindow();

@@ -4,6 +4,8 @@
 #include "app/app_delegate.h"
 
 #include "model/colour.h"
+#include "model/defaults_store.h"
+#include "model/failure.h"
 #include "views/button.h"
 #include "views/canvas_view.h"
 #include "views/inspector.h"
@@ -17,7 +19,6 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QScreen>
-#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -42,6 +43,25 @@ constexpr int statusInset = 16;
 constexpr int statusBottom = 8;
 constexpr int toolbarInset = 12;
 constexpr int separatorHeight = 24;
+
+// Where the window's frame is kept between runs, in the user-defaults store.
+constexpr const char* frameKey = "VellWindow";
+
+QByteArray savedFrame()
+{
+    const std::optional<nlohmann::json> stored = Defaults::read(frameKey);
+    if (!stored || !stored->is_string()) return {};
+    return QByteArray::fromBase64(QByteArray::fromStdString(stored->get<std::string>()));
+}
+
+void saveFrame(const QByteArray& frame)
+{
+    try {
+        Defaults::write(frameKey, frame.toBase64().toStdString());
+    } catch (const Exporter::Failure&) {
+        // Not remembering the frame only means the next launch centres the window.
+    }
+}
 
 struct Tool {
     const char* identifier;  // the kind's stored name, or "select"
@@ -78,7 +98,7 @@ protected:
             event->ignore();
             return;
         }
-        QSettings().setValue(QStringLiteral("VellWindow"), saveGeometry());
+        saveFrame(saveGeometry());
         event->accept();
     }
 
@@ -269,7 +289,7 @@ void AppDelegate::placeWindow()
     content->setMinimumSize(minimumWidth, minimumHeight);
     const int menuHeight = window_->menuWidget() ? window_->menuWidget()->sizeHint().height() : 0;
     window_->resize(windowWidth, windowHeight + menuHeight);
-    if (!window_->restoreGeometry(QSettings().value(QStringLiteral("VellWindow")).toByteArray())) {
+    if (!window_->restoreGeometry(savedFrame())) {
         if (const QScreen* screen = window_->screen()) {
             QRect frame = window_->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());

@@ -84,12 +84,6 @@ int updateCheck(bool force)
     return 0;
 }
 
-int notBuilt(const char* sentence)
-{
-    std::fprintf(stderr, "%s\n", sentence);
-    return 1;
-}
-
 } // namespace
 
 int run(const CommandLine::ToolRun& run)

@@ -6,6 +6,7 @@
 
 #include "app/export_names.h"
 #include "app/window_run.h"
+#include "model/defaults_store.h"
 #include "support/clip_maker.h"
 #include "views/button.h"
 
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -45,7 +45,7 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         // The window's saved frame and the user's settings stay inside the test.
         qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
-        QSettings().remove(QStringLiteral("VellWindow"));
+        Defaults::remove("VellWindow");
         delegate = std::make_unique<AppDelegate>();
         delegate->checkUpdatesOnLaunch = false;
         delegate->ask = [this](const QString& message, const QString& informative, const QStringList& buttons) {
@@ -131,6 +131,19 @@ TEST_F(WindowTest, AreasHaveTheirSizesAtFirstLaunchAndWhenSmall)
     EXPECT_GE(content->width(), AppDelegate::minimumWidth);
     EXPECT_GE(content->height(), AppDelegate::minimumHeight);
     EXPECT_EQ(area("Side panel").width(), 290);
+}
+
+TEST_F(WindowTest, TheWindowComesBackAtTheSizeItWasClosedAt)
+{
+    delegate->window()->resize(1200, 760);
+    QTest::qWait(0);
+    const QSize closedAt = delegate->window()->size();
+    delegate->window()->close();
+    AppDelegate again;
+    again.checkUpdatesOnLaunch = false;
+    again.launch();
+    QTest::qWait(0);
+    EXPECT_EQ(again.window()->size(), closedAt);
 }
 
 TEST_F(WindowTest, MenusHoldTheirItemsKeysInOrder)
