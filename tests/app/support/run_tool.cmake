@@ -4,7 +4,7 @@
 #   WORK         a scratch folder, emptied first
 #   STATUS       the exit status it must end with
 #   OUTPUT       a regular expression standard output must match (optional)
-#   ERROR        a regular expression standard error must match (optional)
+#   ERRORS       a regular expression standard error must match (optional)
 #   ALL_PASS     when set: every output line is a PASS line, an information
 #                line or the send test's "LIBRARY " notice, and there is at
 #                least one PASS line
@@ -22,8 +22,8 @@ endif()
 if(DEFINED OUTPUT AND NOT out MATCHES "${OUTPUT}")
   message(FATAL_ERROR "output does not match ${OUTPUT}")
 endif()
-if(DEFINED ERROR AND NOT err MATCHES "${ERROR}")
-  message(FATAL_ERROR "errors do not match ${ERROR}")
+if(DEFINED ERRORS AND NOT err MATCHES "${ERRORS}")
+  message(FATAL_ERROR "standard error does not match ${ERRORS}")
 endif()
 if(ALL_PASS)
   string(REGEX MATCHALL "[^\n]+" lines "${out}")
