@@ -38,7 +38,7 @@ constexpr const char* usage =
 
 QtMessageHandler qtHandler = nullptr;
 
-// A tool run, and a scripted run of the window, prints only its own lines: Qt's notes and warnings (such as
+// The program prints only its own lines: Qt's notes and warnings (such as
 // "XDG_RUNTIME_DIR not set" when run as root or in a container) are left
 // out; its critical and fatal messages still go to standard error.
 void onlySeriousQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -80,9 +80,6 @@ int main(int argc, char** argv)
         return DevTools::uiTest(DevTools::UIApp{delegate.editor(), delegate.window()}, dir, std::cout);
     };
 #endif
-    const WindowRun::Options options = WindowRun::options(words);
-    if (options.snapshot || options.uiTest) {
-        qtHandler = qInstallMessageHandler(onlySeriousQtMessages);
-    }
-    return WindowRun::run(argc, argv, options, hooks);
+    qtHandler = qInstallMessageHandler(onlySeriousQtMessages);
+    return WindowRun::run(argc, argv, WindowRun::options(words), hooks);
 }
