@@ -1,8 +1,10 @@
-// Opening a 1080p clip until its first picture shows, and stepping one frame
-// forward until the new picture shows, through the editor as the window uses it.
+// Opening a grainy 1080p clip until its first picture shows (the first open
+// in the process apart, as it also starts the decoder libraries and threads),
+// and stepping one frame forward until the new picture shows, through the
+// editor as the window uses it.
 #include "editor/editor.h"
 #include "model/settings.h"
-#include "support/clip_maker.h"
+#include "support/grainy_clip.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -17,18 +19,7 @@ namespace {
 
 std::filesystem::path fullHdClip()
 {
-    static const std::filesystem::path file = [] {
-        const char* root = std::getenv("BV_TEST_TMP");
-        auto dir = std::filesystem::path(root != nullptr ? root : "/tmp") / "editor-bench";
-        std::filesystem::create_directories(dir);
-        auto path = dir / "1080p.mp4";
-        ClipMaker::Spec spec;
-        spec.size = QSize(1920, 1080);
-        spec.fps = 25;
-        spec.frames = 100;
-        ClipMaker::make(path, spec);
-        return path;
-    }();
+    static const std::filesystem::path file = BenchClips::grainyPitch(120);
     return file;
 }
 
@@ -40,6 +31,18 @@ void awaitPicture(const Editor& editor, qint64 before)
     }
 }
 
+// Registered first, so its one open is the first of the process.
+void firstOpenInProcess(benchmark::State& state)
+{
+    const auto clip = fullHdClip();
+    for (auto _ : state) {
+        Editor editor;
+        editor.openClip(clip);
+        awaitPicture(editor, 0);
+    }
+}
+BENCHMARK(firstOpenInProcess)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+
 void openAndShowFirstFrame(benchmark::State& state)
 {
     const auto clip = fullHdClip();
@@ -50,7 +53,7 @@ void openAndShowFirstFrame(benchmark::State& state)
         benchmark::DoNotOptimize(editor.image()->constBits());
     }
 }
-BENCHMARK(openAndShowFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(openAndShowFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void stepOneFrameForward(benchmark::State& state)
 {
@@ -71,7 +74,7 @@ void stepOneFrameForward(benchmark::State& state)
         awaitPicture(editor, shown);
     }
 }
-BENCHMARK(stepOneFrameForward)->Unit(benchmark::kMillisecond);
+BENCHMARK(stepOneFrameForward)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

@@ -50,13 +50,39 @@ void quietLibrary()
 
 } // namespace
 
-InputPtr openInput(const std::filesystem::path& file)
+namespace {
+
+// Whether the container alone tells every stream's size, rate, timing and
+// sound layout. MP4 and MOV files carry it all in their header; finding it
+// out otherwise decodes the first frame of each stream (some 100 ms for a
+// grainy 1080p key frame) only to learn the same.
+bool headerTellsAll(const AVFormatContext* format)
+{
+    if (!std::strstr(format->iformat->name, "mov") || format->nb_streams == 0)
+        return false;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* s = format->streams[i];
+        const AVCodecParameters* c = s->codecpar;
+        if (c->codec_id == AV_CODEC_ID_NONE || s->time_base.num <= 0 || s->time_base.den <= 0)
+            return false;
+        if (c->codec_type == AVMEDIA_TYPE_VIDEO && (c->width <= 0 || c->height <= 0 || c->extradata_size <= 0))
+            return false;
+        if (c->codec_type == AVMEDIA_TYPE_AUDIO && (c->sample_rate <= 0 || c->ch_layout.nb_channels <= 0))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+InputPtr openInput(const std::filesystem::path& file, Probing probing)
 {
     quietLibrary();
     AVFormatContext* raw = nullptr;
     check(avformat_open_input(&raw, file.c_str(), nullptr, nullptr));
     InputPtr format(raw);
-    check(avformat_find_stream_info(format.get(), nullptr));
+    if (probing == Probing::decode || !headerTellsAll(format.get()))
+        check(avformat_find_stream_info(format.get(), nullptr));
     return format;
 }
 
@@ -197,7 +223,20 @@ Info infoOf(const AVFormatContext* format)
         info.duration = std::max(info.duration, length);
     }
     if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
-        const double start = format->start_time != AV_NOPTS_VALUE ? format->start_time / double(AV_TIME_BASE) : clipStart;
+        // The file starts with its earliest stream; the demuxer says so only
+        // once streams were decoded, so a header-only probe works it out.
+        // It is counted in the demuxer's microseconds, as the demuxer does.
+        int64_t first = format->start_time;
+        if (first == AV_NOPTS_VALUE) {
+            for (unsigned i = 0; i < format->nb_streams; ++i) {
+                const AVStream* s = format->streams[i];
+                if (s->start_time == AV_NOPTS_VALUE)
+                    continue;
+                const int64_t start = av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q);
+                first = first == AV_NOPTS_VALUE ? start : std::min(first, start);
+            }
+        }
+        const double start = first != AV_NOPTS_VALUE ? first / double(AV_TIME_BASE) : clipStart;
         info.duration = std::max(info.duration, lengthFrom(start, format->duration / double(AV_TIME_BASE)));
     }
     if (video) {
@@ -214,7 +253,7 @@ Info infoOf(const AVFormatContext* format)
     return info;
 }
 
-CodecPtr openDecoder(const AVStream* stream)
+CodecPtr openDecoder(const AVStream* stream, Threads threads)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
@@ -222,8 +261,8 @@ CodecPtr openDecoder(const AVStream* stream)
     CodecPtr context(checkAlloc(avcodec_alloc_context3(codec)));
     check(avcodec_parameters_to_context(context.get(), stream->codecpar));
     context->pkt_timebase = stream->time_base;
-    context->thread_count = 0;
-    context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    context->thread_count = threads == Threads::frames ? 0 : 1;
+    context->thread_type = threads == Threads::frames ? FF_THREAD_FRAME | FF_THREAD_SLICE : 0;
     check(avcodec_open2(context.get(), codec, nullptr));
     return context;
 }
@@ -243,15 +282,15 @@ double secondsOf(int64_t ticks, AVRational timeBase)
     return ticks * av_q2d(timeBase);
 }
 
-VideoSource::VideoSource(const std::filesystem::path& file)
-    : format_(openInput(file)), packet_(makePacket())
+VideoSource::VideoSource(const std::filesystem::path& file, Threads threads)
+    : format_(openInput(file, Probing::container)), packet_(makePacket())
 {
     const int index = firstStream(format_.get(), AVMEDIA_TYPE_VIDEO);
     stream_ = format_->streams[index];
     for (unsigned i = 0; i < format_->nb_streams; ++i)
         if (int(i) != index)
             format_->streams[i]->discard = AVDISCARD_ALL;
-    codec_ = openDecoder(stream_);
+    codec_ = openDecoder(stream_, threads);
     info_ = infoOf(format_.get());
     if (stream_->start_time != AV_NOPTS_VALUE)
         origin_ = std::clamp<int64_t>(stream_->start_time, INT64_MIN / 4, INT64_MAX / 4);

@@ -75,8 +75,12 @@ using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
 FramePtr makeFrame();
 PacketPtr makePacket();
 
+// How an input's stream parameters are found: from the container where it
+// tells them all (MP4, MOV), else by decoding the start of every stream; or
+// always by decoding, where every detail a decoder reports must be known.
+enum class Probing { container, decode };
 // Opens a file and reads its stream parameters.
-InputPtr openInput(const std::filesystem::path& file);
+InputPtr openInput(const std::filesystem::path& file, Probing probing = Probing::decode);
 // Makes an output context for the file's extension and opens the file.
 OutputPtr openOutput(const std::filesystem::path& file, const char* format = nullptr);
 
@@ -107,8 +111,12 @@ const AVStream* videoStreamOf(const AVFormatContext* format);
 double clipStartOf(const AVFormatContext* format);
 Info infoOf(const AVFormatContext* format);
 
-// An opened decoder for one stream, frame threads on.
-CodecPtr openDecoder(const AVStream* stream);
+// Frame threads decode many frames at once, so a first picture waits for a
+// dozen packets: right for reading on (playing, exporting), slow for single
+// pictures, which are decoded on the caller's thread alone.
+enum class Threads { frames, none };
+// An opened decoder for one stream.
+CodecPtr openDecoder(const AVStream* stream, Threads threads = Threads::frames);
 
 // Seconds as stream ticks, through the 1/60000 s grid of frame requests.
 int64_t ticksOf(double seconds, AVRational timeBase);
@@ -118,7 +126,7 @@ double secondsOf(int64_t ticks, AVRational timeBase);
 // frames in presentation order.
 class VideoSource {
 public:
-    explicit VideoSource(const std::filesystem::path& file);
+    explicit VideoSource(const std::filesystem::path& file, Threads threads = Threads::frames);
 
     const Info& info() const { return info_; }
     AVStream* stream() const { return stream_; }
