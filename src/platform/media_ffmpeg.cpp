@@ -6,6 +6,8 @@
 #include <mutex>
 #include <optional>
 
+#include <QScopeGuard>
+
 namespace media::ff {
 
 std::string describe(int error)
@@ -493,6 +495,15 @@ AVPixelFormat unjpeg(AVPixelFormat format)
     }
 }
 
+} // namespace
+
+bool encodableAsIs(const AVFrame* frame)
+{
+    return frame->format == AV_PIX_FMT_YUV420P && colourSpaceOf(frame) == SWS_CS_ITU709 && !fullRange(frame);
+}
+
+namespace {
+
 // Turns src clockwise by `rotation` into dst, a picture of src's turned size.
 void turn(const QImage& src, uchar* dst, qsizetype dstBytesPerLine, int rotation)
 {
@@ -525,6 +536,43 @@ void turn(const QImage& src, uchar* dst, qsizetype dstBytesPerLine, int rotation
 
 } // namespace
 
+SwsPtr threadedScaler(QSize from, AVPixelFormat fromFormat, QSize to, AVPixelFormat toFormat, int flags)
+{
+    SwsPtr scaler(sws_alloc_context());
+    checkAlloc(scaler.get());
+    SwsContext* c = scaler.get();
+    check(av_opt_set_int(c, "srcw", from.width(), 0));
+    check(av_opt_set_int(c, "srch", from.height(), 0));
+    check(av_opt_set_int(c, "src_format", fromFormat, 0));
+    check(av_opt_set_int(c, "dstw", to.width(), 0));
+    check(av_opt_set_int(c, "dsth", to.height(), 0));
+    check(av_opt_set_int(c, "dst_format", toFormat, 0));
+    check(av_opt_set_int(c, "sws_flags", flags, 0));
+    check(av_opt_set_int(c, "threads", 0, 0));  // as many as the machine has
+    check(sws_init_context(c, nullptr, nullptr));
+    return scaler;
+}
+
+FramePtr frameOver(uchar* bits, qsizetype bytesPerLine, QSize size)
+{
+    FramePtr frame = makeFrame();
+    frame->format = AV_PIX_FMT_BGRA;
+    frame->width = size.width();
+    frame->height = size.height();
+    frame->data[0] = bits;
+    frame->linesize[0] = int(bytesPerLine);
+    // A reference the scaler can take without copying; the pixels belong to
+    // the picture, so releasing it frees nothing.
+    frame->buf[0] = checkAlloc(av_buffer_create(bits, std::size_t(bytesPerLine) * std::size_t(size.height()),
+                                                [](void*, uint8_t*) {}, nullptr, 0));
+    return frame;
+}
+
+void scale(SwsContext* scaler, AVFrame* to, const AVFrame* from)
+{
+    check(sws_scale_frame(scaler, to, from));
+}
+
 QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
 {
     const QSize unturned = rotation % 180 ? size.transposed() : size;
@@ -533,11 +581,8 @@ QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
     if (!sws_ || frame->width != srcWidth_ || frame->height != srcHeight_ || frame->format != srcFormat_
         || space != srcSpace_ || range != srcRange_ || unturned != dstSize_) {
         const bool scaled = unturned != QSize(frame->width, frame->height);
-        sws_.reset(sws_getContext(frame->width, frame->height, unjpeg(AVPixelFormat(frame->format)),
-                                  unturned.width(), unturned.height(), AV_PIX_FMT_BGRA,
-                                  scaled ? SWS_AREA : SWS_BILINEAR, nullptr, nullptr, nullptr));
-        if (!sws_)
-            fail(AVERROR(EINVAL));
+        sws_ = threadedScaler(QSize(frame->width, frame->height), unjpeg(AVPixelFormat(frame->format)), unturned,
+                              AV_PIX_FMT_BGRA, scaled ? SWS_AREA : SWS_BILINEAR);
         sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(space), range,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         srcWidth_ = frame->width;
@@ -554,9 +599,15 @@ QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
     uchar* pixels = picture.bits();
     if (rotation && turned_.size() != unturned)
         turned_ = paddedPicture(unturned);
-    uint8_t* planes[4] = {rotation ? turned_.bits() : pixels, nullptr, nullptr, nullptr};
-    int strides[4] = {int(rotation ? turned_.bytesPerLine() : picture.bytesPerLine()), 0, 0, 0};
-    check(sws_scale(sws_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides));
+    const FramePtr target = rotation ? frameOver(turned_.bits(), turned_.bytesPerLine(), unturned)
+                                     : frameOver(pixels, picture.bytesPerLine(), unturned);
+    // The scaler was made for the format without its full-range alias.
+    if (!source_)
+        source_ = makeFrame();
+    check(av_frame_ref(source_.get(), frame));
+    source_->format = unjpeg(AVPixelFormat(frame->format));
+    const auto release = qScopeGuard([&] { av_frame_unref(source_.get()); });
+    scale(sws_.get(), target.get(), source_.get());
     if (rotation)
         turn(turned_, pixels, picture.bytesPerLine(), rotation);
     return picture;
