@@ -31,18 +31,6 @@ void awaitPicture(const Editor& editor, qint64 before)
     }
 }
 
-// Registered first, so its one open is the first of the process.
-void firstOpenInProcess(benchmark::State& state)
-{
-    const auto clip = fullHdClip();
-    for (auto _ : state) {
-        Editor editor;
-        editor.openClip(clip);
-        awaitPicture(editor, 0);
-    }
-}
-BENCHMARK(firstOpenInProcess)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
-
 void openAndShowFirstFrame(benchmark::State& state)
 {
     const auto clip = fullHdClip();
@@ -53,6 +41,13 @@ void openAndShowFirstFrame(benchmark::State& state)
         benchmark::DoNotOptimize(editor.image()->constBits());
     }
 }
+// Registered first, so its one open is the first of the process.
+BENCHMARK(openAndShowFirstFrame)
+    ->Name("firstOpenInProcess")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(openAndShowFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void stepOneFrameForward(benchmark::State& state)
