@@ -4,6 +4,7 @@
 #include "selftest/sample_clips.h"
 #include "selftest/sample_freeze.h"
 #include "selftest/still_pictures.h"
+#include "selftest/workflow_tests.h"
 
 #include <cstdio>
 #include <exception>
@@ -80,19 +81,19 @@ int run(const CommandLine::ToolRun& run)
     case Tool::renderTest:
         return painted([&] { DevTools::renderTest(value, run.clock); });
     case Tool::clipsTest:
-        return notBuilt("The clip-workflow self-test isn't part of this build yet.");
+        return DevTools::clipsTest(value, std::cout);
     case Tool::updateCheck:
         return notBuilt("The update check isn't part of this build yet.");
     case Tool::sendTest:
-        return notBuilt("The send self-test isn't part of this build yet.");
+        return DevTools::sendTest(value, std::cout);
     case Tool::finishTest:
-        return notBuilt("The finish self-test isn't part of this build yet.");
+        return DevTools::finishTest(value, std::cout);
     case Tool::effectsTest:
         return notBuilt("The effects self-test isn't part of this build yet.");
     case Tool::trackerTest:
         return notBuilt("The tracker self-test isn't part of this build yet.");
     case Tool::exportTest:
-        return notBuilt("The export self-test isn't part of this build yet.");
+        return DevTools::exportTest(value, std::cout);
     }
     return 1;
 }

@@ -98,6 +98,12 @@ void Editor::openProject(const std::filesystem::path& url)
     fileURL_ = url;
     dirty_ = false;
     changed();
+    // What could not be read is gone at the next save: say so now.
+    if (contents.omitted == 1) {
+        status("One drawing or freeze in this project couldn't be read and was left out.");
+    } else if (contents.omitted > 1) {
+        status(std::to_string(contents.omitted) + " drawings or freezes in this project couldn't be read and were left out.");
+    }
 }
 
 // ---- Clip list

@@ -3,8 +3,8 @@
 #include "editor/composition.h"
 #include "export/sound.h"
 #include "export/timeline.h"
+#include "export/work_files.h"
 #include "model/failure.h"
-#include "model/uuid.h"
 #include "platform/graphics_context.h"
 #include "platform/media_error.h"
 #include "platform/media_reader.h"
@@ -20,52 +20,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace Exporter {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string described(const std::string& sentence, const std::exception& error,
-                      const char* unknown = "unknown error")
-{
-    const std::string detail = error.what();
-    return sentence + " (" + (detail.empty() ? unknown : detail) + ").";
-}
-
-// Hidden files the export writes beside its target. Whatever is still there
-// when the export ends, however it ends, is removed.
-class TemporaryFiles {
-public:
-    explicit TemporaryFiles(fs::path folder) : folder_(std::move(folder)) {}
-    ~TemporaryFiles()
-    {
-        for (const fs::path& file : files_) {
-            std::error_code ignored;  // a file never created, or already moved to the target
-            fs::remove(file, ignored);
-        }
-    }
-    TemporaryFiles(const TemporaryFiles&) = delete;
-    TemporaryFiles& operator=(const TemporaryFiles&) = delete;
-
-    fs::path make()
-    {
-        files_.push_back(folder_ / ("." + Uuid::make().string() + ".mp4"));
-        return files_.back();
-    }
-
-private:
-    fs::path folder_;
-    std::vector<fs::path> files_;
-};
-
-bool sameFile(const fs::path& a, const fs::path& b)
-{
-    std::error_code error;
-    return fs::equivalent(a, b, error);
-}
 
 // Seconds as the writer stores them: the nearest tick, halves away from zero.
 std::int64_t tick(double seconds)
@@ -380,7 +340,7 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     std::stable_sort(pauses.begin(), pauses.end(), [](const Pause& a, const Pause& b) { return a.time < b.time; });
     const bool withSound = project.keepSound && info.hasAudio;
 
-    TemporaryFiles temporary(target.parent_path());
+    WorkFiles temporary(target.parent_path());
     const fs::path video = temporary.make();
 
     std::optional<media::FrameReader> reader;
@@ -411,11 +371,7 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
         finished = temporary.make();
         addSound(clip, info.duration, loop.holds, video, finished);
     }
-    std::error_code error;
-    fs::rename(finished, target, error);
-    if (error) {
-        throw Failure("Couldn't save the export there (" + error.message() + ").");
-    }
+    temporary.moveInto(finished, target, "Couldn't save the export there");
     if (progress) {
         progress(1.0);
     }

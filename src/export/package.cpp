@@ -86,9 +86,10 @@ std::string playlistJson(const std::string& name, long long madeUtcSeconds, cons
     return playlist.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-void sendToBrenvik(const std::vector<Project>& projects, const std::string& name, const fs::path& folder,
+void sendToBrenvik(const std::vector<Project>& projects, const std::string& name, const fs::path& given,
                    const ClipProgress& progress, std::stop_token stop)
 {
+    const fs::path folder = given.has_filename() ? given : given.parent_path();  // "…/Saturday/" names Saturday
     const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
     std::error_code error;
     fs::create_directories(parent, error);

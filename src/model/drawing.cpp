@@ -105,5 +105,17 @@ int Drawing::shownFrames(double fps) const
 double Drawing::safeSize() const
 {
     if (!std::isfinite(size) || size <= 0) return 1.0;
-    return std::max(size, minimumSize);
+    return std::clamp(size, minimumSize, maximumSize);
+}
+
+double Drawing::safeHeight() const
+{
+    if (std::isnan(height)) return 0.0;
+    return std::min(height, maximumHeight);
+}
+
+double Drawing::safeTextSize() const
+{
+    if (!std::isfinite(textSize) || textSize <= 0) return 1.0;
+    return std::clamp(textSize, minimumSize, maximumTextSize);
 }

@@ -112,10 +112,24 @@ struct Drawing {
     // Followed frames shown at `fps`: trackedFrames, limited by followFor when set.
     int shownFrames(double fps) const;
 
-    // The smallest size factor painters work with.
+    // The smallest and largest size factors painters work with. The inspector
+    // offers 0.5 to 2.5; a drawing four times the largest already spans much
+    // of the picture, and a hand-edited file's 1e5 would keep the painter
+    // busy for nothing.
     static constexpr double minimumSize = 0.05;
+    static constexpr double maximumSize = 10;
+    // The tallest wall or arc painters raise, in metres (the inspector offers 0 to 20).
+    static constexpr double maximumHeight = 100;
+    // The largest text size factor painters use (the inspector offers 0.5 to 3).
+    static constexpr double maximumTextSize = 10;
     // `size` as painters may use it for spacing and widths: 1 when the stored value
-    // is not finite or not above zero, and at least minimumSize, so that no dash
-    // or stripe loop runs (nearly) forever. The stored value is kept as it is.
+    // is not finite or not above zero, else within minimumSize … maximumSize, so
+    // that no dash or stripe loop runs (nearly) forever and no shape grows past
+    // what a picture can show. The stored value is kept as it is.
     double safeSize() const;
+    // `height` in metres as painters may raise it: 0 when not a number, at most maximumHeight.
+    double safeHeight() const;
+    // `textSize` as painters may use it: 1 when not finite or not above zero,
+    // within minimumSize … maximumTextSize.
+    double safeTextSize() const;
 };

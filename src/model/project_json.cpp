@@ -5,10 +5,13 @@
 #include "model/json_fields.h"
 #include "model/json_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ModelJson {
 
@@ -115,7 +118,29 @@ json write(const Pause& p)
     return tree(p);
 }
 
-Pause readPause(const json& value)
+namespace {
+
+// Every entry of a list that reads. One that doesn't is left out alone and
+// counted: dropping the whole list would lose the rest for good at the next
+// save.
+template <typename Read>
+auto readEach(const json& list, int* omitted, const Read& read)
+{
+    std::vector<decltype(read(list.front()))> entries;
+    entries.reserve(list.size());
+    for (const json& entry : list) {
+        try {
+            entries.push_back(read(entry));
+        } catch (const Exporter::Failure&) {
+            if (omitted) ++*omitted;
+        }
+    }
+    return entries;
+}
+
+} // namespace
+
+Pause readPause(const json& value, int* omitted)
 {
     if (!value.is_object()) throw Exporter::Failure("A pause isn't a JSON object.");
     const auto time = number(find(value, "time"));
@@ -129,15 +154,7 @@ Pause readPause(const json& value)
     if (const json* c = find(value, "calibration"); c != nullptr && c->is_object()) p.calibration = readCalibration(*c);
 
     if (const json* list = find(value, "drawings"); list != nullptr && list->is_array()) {
-        std::vector<Drawing> drawings;
-        drawings.reserve(list->size());
-        try {
-            for (const json& d : *list) drawings.push_back(readDrawing(d));
-            p.drawings = std::move(drawings);
-        } catch (const Exporter::Failure&) {
-            // One unreadable drawing drops the list: half a set of drawings would
-            // tell a different story than the one the coach drew.
-        }
+        p.drawings = readEach(*list, omitted, [](const json& d) { return readDrawing(d); });
     }
     if (const auto v = number(find(value, "zoom"))) p.zoom = *v;
     if (const auto v = point(find(value, "zoomCentre"))) p.zoomCentre = *v;
@@ -194,7 +211,7 @@ json write(const Project& p)
     return tree(p);
 }
 
-Project readProject(const json& value)
+Project readProject(const json& value, int* omitted)
 {
     if (!value.is_object()) throw Exporter::Failure("This file doesn't hold a Brenvik Vell project.");
     const auto clipPath = string(find(value, "clipPath"));
@@ -203,14 +220,7 @@ Project readProject(const json& value)
     Project p(*clipPath);
     if (const auto v = integer(find(value, "version"))) p.version = *v;
     if (const json* list = find(value, "pauses"); list != nullptr && list->is_array()) {
-        std::vector<Pause> pauses;
-        pauses.reserve(list->size());
-        try {
-            for (const json& pause : *list) pauses.push_back(readPause(pause));
-            p.pauses = std::move(pauses);
-        } catch (const Exporter::Failure&) {
-            // One unreadable pause drops the list, as the file format has always done.
-        }
+        p.pauses = readEach(*list, omitted, [&](const json& pause) { return readPause(pause, omitted); });
     }
     readInto(value, "look", p.look);
     readInto(value, "keepSound", p.keepSound);
@@ -252,20 +262,21 @@ json write(const EditorSession& s)
     return tree(s);
 }
 
-EditorSession readSession(const json& value)
+EditorSession readSession(const json& value, int* omitted)
 {
     const auto notSession = [] { return Exporter::Failure("This file doesn't hold a list of clips."); };
     if (!value.is_object()) throw notSession();
     const auto version = integer(find(value, "version"));
     const json* clips = find(value, "clips");
+    if (!version || clips == nullptr || !clips->is_array()) throw notSession();
     const auto current = integer(find(value, "current"));
-    if (!version || clips == nullptr || !clips->is_array() || !current) throw notSession();
+    if (!current) throw Exporter::Failure("This project's current clip number is out of range.");
 
     EditorSession s;
     s.version = *version;
     s.current = *current;
     s.clips.reserve(clips->size());
-    for (const json& clip : *clips) s.clips.push_back(readProject(clip));
+    for (const json& clip : *clips) s.clips.push_back(readProject(clip, omitted));
     return s;
 }
 
@@ -296,13 +307,21 @@ Contents decode(std::string_view text)
         throw Exporter::Failure(std::string("This file isn't a readable project (") + ModelJson::Fields::describe(e) + ").");
     }
     try {
-        EditorSession s = ModelJson::readSession(value);
-        return Contents{std::move(s.clips), s.current};
-    } catch (const Exporter::Failure&) {
+        int omitted = 0;
+        EditorSession s = ModelJson::readSession(value, &omitted);
+        return Contents{std::move(s.clips), s.current, omitted};
+    } catch (const Exporter::Failure& sessionError) {
         // Not the several-clip form: fall through to a single clip, whose error is
-        // the one worth showing.
+        // the one worth showing, unless the file plainly holds a list of clips.
+        try {
+            int omitted = 0;
+            Project single = ModelJson::readProject(value, &omitted);
+            return Contents{{std::move(single)}, 0, omitted};
+        } catch (const Exporter::Failure&) {
+            if (value.is_object() && value.contains("clips")) throw sessionError;
+            throw;
+        }
     }
-    return Contents{{ModelJson::readProject(value)}, 0};
 }
 
 void save(const std::filesystem::path& file, const std::vector<Project>& clips, std::int64_t current)
@@ -312,14 +331,46 @@ void save(const std::filesystem::path& file, const std::vector<Project>& clips, 
 
 Contents load(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // Opened without waiting, so a pipe with no writer can be refused
+    // instead of blocking; the checks are made on what was opened.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         throw Exporter::Failure("Couldn't open \"" + file.string() + "\" (" + std::strerror(errno) + ").");
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) throw Exporter::Failure("Couldn't read \"" + file.string() + "\".");
-    return decode(buffer.str());
+    const std::unique_ptr<int, void (*)(int*)> closing(new int(fd), [](int* f) {
+        ::close(*f);
+        delete f;
+    });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        throw Exporter::Failure("Couldn't open \"" + file.string() + "\" (" + std::strerror(errno) + ").");
+    }
+    if (S_ISDIR(info.st_mode)) throw Exporter::Failure("That is a folder, not a project file.");
+    if (!S_ISREG(info.st_mode)) throw Exporter::Failure("That is a device or a pipe, not a project file.");
+    const auto tooLarge = [] {
+        return Exporter::Failure("That file is too large to be a project (more than "
+                                 + std::to_string(maxFileBytes >> 20) + " MB).");
+    };
+    if (info.st_size > maxFileBytes) throw tooLarge();
+
+    // The size may change while the file is read: read to its end, but never
+    // past the limit.
+    std::string bytes;
+    bytes.resize(std::size_t(info.st_size) + 1);
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (std::int64_t(filled) > maxFileBytes) throw tooLarge();
+            bytes.resize(std::min<std::size_t>(bytes.size() * 2, std::size_t(maxFileBytes) + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw Exporter::Failure("Couldn't read \"" + file.string() + "\" (" + std::strerror(errno) + ").");
+        if (n == 0) break;
+        filled += std::size_t(n);
+    }
+    bytes.resize(filled);
+    return decode(bytes);
 }
 
 } // namespace ProjectFile

@@ -20,16 +20,18 @@ nlohmann::json write(const Calibration& calibration);
 Calibration readCalibration(const nlohmann::json& value);
 
 nlohmann::json write(const Pause& pause);
-// Needs "time".
-Pause readPause(const nlohmann::json& value);
+// Needs "time". A drawing that can't be read is left out and counted in
+// `omitted` when given; the others are kept.
+Pause readPause(const nlohmann::json& value, int* omitted = nullptr);
 
 nlohmann::json write(const Project& project);
-// Needs "clipPath".
-Project readProject(const nlohmann::json& value);
+// Needs "clipPath". A pause or drawing that can't be read is left out and
+// counted in `omitted` when given; the others are kept.
+Project readProject(const nlohmann::json& value, int* omitted = nullptr);
 
 nlohmann::json write(const EditorSession& session);
 // Needs an integer "version", an array of readable projects "clips" and an integer "current".
-EditorSession readSession(const nlohmann::json& value);
+EditorSession readSession(const nlohmann::json& value, int* omitted = nullptr);
 
 } // namespace ModelJson
 
@@ -41,6 +43,8 @@ struct Contents {
     std::vector<Project> clips;
     // As stored; the editor clamps it to the clip list.
     std::int64_t current = 0;
+    // Pauses and drawings left out because they couldn't be read.
+    int omitted = 0;
 
     bool operator==(const Contents&) const = default;
 };
@@ -54,7 +58,12 @@ Contents decode(std::string_view text);
 
 // Writes the file whole and atomically; on failure the old file stays as it was.
 void save(const std::filesystem::path& file, const std::vector<Project>& clips, std::int64_t current);
-// Reads and decodes a file; throws Exporter::Failure when it can't be read.
+// The largest project file read; a real one is a few megabytes at most.
+constexpr std::int64_t maxFileBytes = 256LL << 20;
+
+// Reads and decodes a plain file of at most maxFileBytes; throws
+// Exporter::Failure with a sentence when it can't be read (a folder, a pipe
+// or a device is refused before anything is read from it).
 Contents load(const std::filesystem::path& file);
 
 } // namespace ProjectFile

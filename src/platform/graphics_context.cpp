@@ -324,12 +324,16 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
 
 QRect outward(const QRectF& r)
 {
-    if (r.isEmpty())
+    if (r.isEmpty() || !std::isfinite(r.width()) || !std::isfinite(r.height()))
         return {};
-    const int x0 = int(std::floor(r.left()));
-    const int y0 = int(std::floor(r.top()));
-    const int x1 = int(std::ceil(r.right()));
-    const int y1 = int(std::ceil(r.bottom()));
+    // Held well inside int, so the width stays representable whatever
+    // transform carried the shape here.
+    constexpr double reach = 1 << 28;
+    const auto whole = [&](double v) { return int(std::clamp(v, -reach, reach)); };
+    const int x0 = whole(std::floor(r.left()));
+    const int y0 = whole(std::floor(r.top()));
+    const int x1 = whole(std::ceil(r.right()));
+    const int y1 = whole(std::ceil(r.bottom()));
     return {x0, y0, x1 - x0, y1 - y0};
 }
 

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include <QScopeGuard>
 
 namespace media::ff {
@@ -75,13 +77,30 @@ bool headerTellsAll(const AVFormatContext* format)
     return true;
 }
 
+// Files are opened through the library's file protocol alone: a clip path
+// from a project file ("a:b.mp4", "concat:…", "http://…") is a name in the
+// file system, never a protocol, and a playlist cannot lead anywhere else.
+std::string fileUrl(const std::filesystem::path& file)
+{
+    return "file:" + file.string();
+}
+
 } // namespace
 
 InputPtr openInput(const std::filesystem::path& file, Probing probing)
 {
     quietLibrary();
+    // Reading a pipe or a device can block or never end: only plain files
+    // are opened.
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        throw Error(S_ISDIR(status.st_mode) ? "it is a folder" : "it is a device or a pipe, not a file");
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext* raw = nullptr;
-    check(avformat_open_input(&raw, file.c_str(), nullptr, nullptr));
+    const int opened = avformat_open_input(&raw, fileUrl(file).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    check(opened);
     InputPtr format(raw);
     if (probing == Probing::decode || !headerTellsAll(format.get()))
         check(avformat_find_stream_info(format.get(), nullptr));
@@ -95,7 +114,7 @@ OutputPtr openOutput(const std::filesystem::path& file, const char* formatName)
     check(avformat_alloc_output_context2(&raw, nullptr, formatName, file.c_str()));
     OutputPtr format(raw);
     if (!(format->oformat->flags & AVFMT_NOFILE))
-        check(avio_open(&format->pb, file.c_str(), AVIO_FLAG_WRITE));
+        check(avio_open(&format->pb, fileUrl(file).c_str(), AVIO_FLAG_WRITE));
     return format;
 }
 

@@ -75,12 +75,16 @@ bool sameEncoding(const Scanned& a, const Scanned& b)
 
 // Each file's sound at its place, silence between, as long as the whole
 // join; empty when no file has sound.
-Pcm layOutSound(const std::vector<Scanned>& files)
+Pcm layOutSound(const std::vector<Scanned>& files, const std::function<void(double)>& progress)
 {
     std::optional<Pcm> sound;
     for (const Scanned& file : files) {
         if (!file.hasAudio)
             continue;
+        // Nothing is written yet, but a caller that wants to stop can do so
+        // between files.
+        if (progress)
+            progress(0);
         Pcm piece = sound ? decodeAudio(file.part.file, sound->rate, sound->channels) : decodeAudio(file.part.file);
         if (!sound)
             sound = Pcm{piece.rate, piece.channels, {}};
@@ -185,7 +189,7 @@ JoinKind join(const std::vector<std::filesystem::path>& files, const std::filesy
     }
     const bool copy = std::all_of(scanned.begin(), scanned.end(),
                                   [&](const Scanned& s) { return sameEncoding(scanned.front(), s); });
-    const Pcm sound = layOutSound(scanned);
+    const Pcm sound = layOutSound(scanned, progress);
     if (copy) {
         std::vector<ff::JoinPart> parts;
         for (const Scanned& s : scanned)

@@ -94,7 +94,7 @@ void chainWall(gfx::Context& ctx, const Scene& scene, const Drawing& drawing, do
     const Polyline g = players(scene, drawing);
     if (g.size() < 2)
         return;
-    double h = drawing.height > lowest ? drawing.height : defaultWall;
+    double h = drawing.height > lowest ? drawing.safeHeight() : defaultWall;
     if (p < 1) {
         h *= ease(p);
         if (!(h > lowest))

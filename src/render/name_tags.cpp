@@ -64,7 +64,7 @@ std::optional<TagPlace> tagPlace(const Scene& scene, const Drawing& d)
     const double s = scene.scale(*g);
     const double W = scene.size.width(), H = scene.size.height();
     const QPointF center(foot->x() + d.labelOffset.x * W, foot->y() - s * liftMetres(d) + d.labelOffset.y * H);
-    return TagPlace{center, H * tagFont * d.textSize};
+    return TagPlace{center, H * tagFont * d.safeTextSize()};
 }
 
 std::optional<QRectF> tagRect(const Scene& scene, const Drawing& d)
@@ -75,7 +75,7 @@ std::optional<QRectF> tagRect(const Scene& scene, const Drawing& d)
         if (d.points.empty())
             return std::nullopt;
         const std::string text = d.text.empty() ? "Text" : d.text;
-        const double f = labelFont * H * d.textSize;
+        const double f = labelFont * H * d.safeTextSize();
         const BoxMetrics m = boxMetrics(text, f, look, d.font, d.logo, scene.broadcast);
         return boxRect(m, QPointF(d.points.front().x * W, d.points.front().y * H));
     }

@@ -18,6 +18,7 @@ constexpr double minGap = 0.25;
 constexpr double maxGap = 0.8;
 constexpr double reservedTime = 1.4;
 constexpr double zoomThreshold = 1.01;
+constexpr double maximumZoom = 20;
 constexpr double replayPace = 4.5; // metres a second
 constexpr double minRun = 1.2;
 constexpr double maxRun = 5;
@@ -53,9 +54,11 @@ Timing timing(int count, double duration) { return {firstDelay, gapFor(count, du
 
 QTransform zoomTransform(const Pause& pause, double clock, QSizeF size)
 {
-    const double z = pause.zoom;
     if (!zooms(pause))
         return {};
+    // The inspector offers up to 3; a stored 1e308 would carry every
+    // coordinate past what the painter can hold.
+    const double z = std::min(pause.zoom, maximumZoom);
     const double w = size.width();
     const double h = size.height();
     const double l = ease(clock / zoomTime) * ease((pause.duration - clock) / zoomTime);

@@ -108,7 +108,7 @@ void raisedArc(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p
             continue;
         const double t = along / total;
         const double k = scene.scale(s[i]);
-        marks.push_back({{q->x(), q->y() - 4 * d.height * t * (1 - t) * k}, k});
+        marks.push_back({{q->x(), q->y() - 4 * d.safeHeight() * t * (1 - t) * k}, k});
     }
     if (marks.size() < 2)
         return;
@@ -189,7 +189,7 @@ void textLabel(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p
     ctx.save();
     ctx.setAlpha(p);
     label(ctx, scene, d.text.empty() ? std::string("Text") : d.text, scene.framePixel(d.points.front()),
-          labelFont * scene.size.height() * d.textSize, d.color, d.font, d.color2, d.logo, d.box, d.textColor,
+          labelFont * scene.size.height() * d.safeTextSize(), d.color, d.font, d.color2, d.logo, d.box, d.textColor,
           d.boxOpacity);
     ctx.restore();
 }

@@ -150,7 +150,10 @@ int tacticsTest(const std::filesystem::path& folder, std::ostream& out)
     const auto centre = plan ? plan->apply({52.5, 34}) : std::nullopt;
     report.check(centre && std::abs(centre->x - 640) < 2 && std::abs(centre->y - 360) < 2,
                  "the plan is centred and top-down");
-    report.check(!fullPlan.isNull() && qGreen(fullPlan.pixel(20, 20)) < 60, "the camera picture is replaced by the plan");
+    // The camera picture's stands are dark too: the surround is also probed
+    // where the camera picture shows grass, so a missing plan fails.
+    report.check(!fullPlan.isNull() && qGreen(fullPlan.pixel(20, 20)) < 60 && qGreen(fullPlan.pixel(40, 600)) < 60,
+                 "the camera picture is replaced by the plan");
     return report.result();
 }
 

@@ -15,6 +15,8 @@ namespace {
 // The face that stands in for the other platform's system font: a humanist
 // sans with a true semibold, which the panel's small text needs.
 constexpr const char* interfaceFamily = "Lato";
+// Roboto's default figures are tabular.
+constexpr const char* digitsFamily = "Roboto";
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color)
 {
@@ -29,6 +31,17 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color)
         palette.setColor(group, QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
+}
+
+QFont sized(const char* family, double size, QFont::Weight weight)
+{
+    double dpi = 96;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
+    QFont f(QString::fromLatin1(family));
+    f.setPointSizeF(size * 72.0 / dpi);
+    f.setWeight(weight);
+    f.setKerning(true);
+    return f;
 }
 
 } // namespace
@@ -52,16 +65,9 @@ QColor rgb(std::uint32_t hex, double alpha)
                             static_cast<float>((hex & 0xFF) / 255.0), static_cast<float>(alpha));
 }
 
-QFont font(double size, QFont::Weight weight)
-{
-    double dpi = 96;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
-    QFont f(QString::fromLatin1(interfaceFamily));
-    f.setPointSizeF(size * 72.0 / dpi);
-    f.setWeight(weight);
-    f.setKerning(true);
-    return f;
-}
+QFont font(double size, QFont::Weight weight) { return sized(interfaceFamily, size, weight); }
+
+QFont digitsFont(double size, QFont::Weight weight) { return sized(digitsFamily, size, weight); }
 
 QLabel* label(const QString& text, double size, QFont::Weight weight, const QColor& color)
 {

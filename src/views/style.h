@@ -35,6 +35,10 @@ QColor rgb(std::uint32_t hex, double alpha = 1.0);
 // (Qt's own points are 1/72 inch, which is larger on a 96-dpi screen).
 QFont font(double size, QFont::Weight weight = QFont::Normal);
 
+// The same for times and counters: a face whose digits all have one width,
+// so that running numbers do not shift.
+QFont digitsFont(double size, QFont::Weight weight = QFont::Normal);
+
 // A one-line label that cannot be edited or selected, with no background.
 QLabel* label(const QString& text, double size = 12, QFont::Weight weight = QFont::Normal,
               const QColor& color = muted());

@@ -31,3 +31,8 @@ bv_cli_test(make_sample_unwritable ARGS --make-sample no/such/folder/s.mp4 STATU
   OUTPUT "^✖ sample failed: [^\n]+\n$")
 bv_cli_test(make_sample_project ARGS --make-sample-project proj STATUS 0
   OUTPUT "^✔ /[^\n]*/proj/sample.bvell\n$" MAKES proj/sample.mp4)
+# The workflow self-tests make their own sample clips and export them.
+bv_cli_test(finish_test ARGS --finish-test finish STATUS 0 ALL_PASS MAKES finish/export-frozen.png)
+bv_cli_test(export_test ARGS --export-test export STATUS 0 ALL_PASS MAKES export/frame-after-late.png)
+bv_cli_test(clips_test ARGS --clips-test clips STATUS 0 ALL_PASS MAKES clips/mixed-late.png)
+bv_cli_test(send_test ARGS --send-test send STATUS 0 ALL_PASS MAKES send/hold.png)

@@ -389,3 +389,22 @@ TEST(EditorClips, RemovingTheLiveClipKeepsTheDocumentWhenItsNeighbourWontLoad)
     EXPECT_EQ(e.project()->clipPath, files[0].string());
     EXPECT_TRUE(e.canUndo());
 }
+
+TEST(EditorFiles, UnreadableEntriesAreLeftOutAndTheCoachIsTold)
+{
+    const fs::path dir = fakes::scratch();
+    const auto files = copies(dir, 1);
+    const nlohmann::json ring = {{"kind", "ring"}, {"points", {{{"x", 0.4}, {"y", 0.6}}}}};
+    const nlohmann::json project = {
+        {"clipPath", files[0].string()},
+        {"pauses", {{{"time", 1}, {"drawings", {ring, {{"kind", "circle"}}, ring}}}, {{"duration", 2}}}}};
+    write(dir / "damaged.bvell", project.dump());
+
+    Rig rig;
+    Editor& e = *rig.editor;
+    e.openProject(dir / "damaged.bvell");
+    ASSERT_EQ(e.project()->pauses.size(), 1u);
+    EXPECT_EQ(e.project()->pauses[0].drawings.size(), 2u);
+    ASSERT_FALSE(rig.sentences.empty());
+    EXPECT_EQ(rig.sentences.back(), "2 drawings or freezes in this project couldn't be read and were left out.");
+}

@@ -183,6 +183,26 @@ TEST(Join, RefusalsLeaveTheTargetAsItWas)
     EXPECT_EQ(entries(folder).size(), 3u);
 }
 
+TEST(Join, StopsWithinAFrameAndLeavesNothing)
+{
+    const fs::path folder = scratch();
+    for (const QSize second : {QSize(64, 48), QSize(32, 48)}) {  // copied, then encoded again
+        const auto files = std::vector{clip(folder / "a.mp4", 10, 440), clip(folder / "b.mp4", 10, 0, second)};
+        std::stop_source stop;
+        int reportsAfterStop = 0;
+        EXPECT_THROW(Exporter::join(files, folder / "joined.mp4",
+                                    [&](double f) {
+                                        reportsAfterStop += stop.stop_requested();
+                                        if (f > 0.3)
+                                            stop.request_stop();
+                                    },
+                                    stop.get_token()),
+                     Exporter::Cancelled);
+        EXPECT_EQ(reportsAfterStop, 0);
+        EXPECT_EQ(entries(folder), (std::vector<fs::path>{"a.mp4", "b.mp4"}));
+    }
+}
+
 TEST(ExportNames, CleanedAndNumberedIgnoringCase)
 {
     const struct {
@@ -233,6 +253,8 @@ TEST(ExportAll, OneVideoEachNamedAfterTheClips)
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.front().first, 0);
     EXPECT_EQ(reports.back(), std::make_pair(1, 1.0));
+    // The exporter's own videos of one size always join by copying.
+    EXPECT_EQ(Exporter::join(written, folder / "both.mp4"), media::JoinKind::copied);
 
     // A failing clip leaves the videos finished before it.
     fs::remove_all(folder / "out");

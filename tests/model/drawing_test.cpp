@@ -306,12 +306,22 @@ TEST(Drawing, SafeSizeKeepsPaintersFinite)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<double, double> cases[] = {
-        {1.5, 1.5}, {0, 1}, {-2, 1}, {nan, 1}, {inf, 1}, {-inf, 1}, {1e-300, Drawing::minimumSize}, {40, 40}};
+        {1.5, 1.5}, {0, 1}, {-2, 1}, {nan, 1}, {inf, 1}, {-inf, 1}, {1e-300, Drawing::minimumSize},
+        {8, 8}, {40, Drawing::maximumSize}, {1e308, Drawing::maximumSize}};
     for (auto [stored, safe] : cases) {
         Drawing d(Kind::zone, "#ffe14d", {});
         d.size = stored;
+        d.textSize = stored;
         EXPECT_EQ(d.safeSize(), safe) << stored;
+        EXPECT_EQ(d.safeTextSize(), std::min(safe, Drawing::maximumTextSize)) << stored;
         EXPECT_TRUE(std::isnan(stored) ? std::isnan(d.size) : d.size == stored);
+    }
+    // Heights: not a number is no height; the tallest is held.
+    const std::pair<double, double> heights[] = {{0, 0}, {2.5, 2.5}, {-1, -1}, {nan, 0}, {1e5, Drawing::maximumHeight}};
+    for (auto [stored, safe] : heights) {
+        Drawing d(Kind::arrow, "#ffe14d", {});
+        d.height = stored;
+        EXPECT_EQ(d.safeHeight(), safe) << stored;
     }
     // A stored size of 0 is read and written unchanged.
     const Drawing zero = ModelJson::readDrawing(json::parse(R"({"kind":"zone","points":[],"size":0})"));

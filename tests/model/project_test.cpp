@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,21 +86,34 @@ TEST(ProjectJson, UnreadableProjects)
     }
 }
 
-TEST(ProjectJson, BadEntriesDropTheirWholeList)
+TEST(ProjectJson, BadEntriesAreLeftOutAloneAndCounted)
 {
-    // A pause without time drops every pause.
-    const Project noTime = ModelJson::readProject(json::parse(
-        R"({"clipPath":"/x.mp4","pauses":[{"time":1},{"duration":3},{"time":5}]})"));
-    EXPECT_TRUE(noTime.pauses.empty());
+    // A pause without time is left out; the pauses around it stay.
+    int omitted = 0;
+    const Project noTime = ModelJson::readProject(
+        json::parse(R"({"clipPath":"/x.mp4","pauses":[{"time":1},{"duration":3},{"time":5}]})"), &omitted);
+    ASSERT_EQ(noTime.pauses.size(), 2u);
+    EXPECT_EQ(noTime.pauses[0].time, 1);
+    EXPECT_EQ(noTime.pauses[1].time, 5);
+    EXPECT_EQ(omitted, 1);
 
-    // A bad drawing drops that pause's drawings only.
+    // A bad drawing is left out of its pause only.
+    omitted = 0;
     const Project badDrawing = ModelJson::readProject(json::parse(R"({"clipPath":"/x.mp4","pauses":[
-        {"time":1,"drawings":[{"kind":"ring","points":[]},{"kind":"circle","points":[]}]},
-        {"time":2,"drawings":[{"kind":"arrow","points":[{"x":0,"y":0},{"x":1,"y":1}]}]}]})"));
+        {"time":1,"drawings":[{"kind":"ring","points":[]},{"kind":"circle","points":[]},{"kind":"zone","points":[]}]},
+        {"time":2,"drawings":[{"kind":"arrow","points":[{"x":0,"y":0},{"x":1,"y":1}]}]}]})"), &omitted);
     ASSERT_EQ(badDrawing.pauses.size(), 2u);
-    EXPECT_TRUE(badDrawing.pauses[0].drawings.empty());
+    ASSERT_EQ(badDrawing.pauses[0].drawings.size(), 2u);
+    EXPECT_EQ(badDrawing.pauses[0].drawings[0].kind, Kind::ring);
+    EXPECT_EQ(badDrawing.pauses[0].drawings[1].kind, Kind::zone);
     ASSERT_EQ(badDrawing.pauses[1].drawings.size(), 1u);
-    EXPECT_EQ(badDrawing.pauses[1].drawings[0].kind, Kind::arrow);
+    EXPECT_EQ(omitted, 1);
+
+    // The file reader counts what it left out in every clip.
+    const ProjectFile::Contents session = ProjectFile::decode(R"({"version":2,"current":0,"clips":[
+        {"clipPath":"/a","pauses":[{"time":"late"},{"time":1,"drawings":[7]}]},{"clipPath":"/b","pauses":[{}]}]})");
+    EXPECT_EQ(session.omitted, 3);
+    EXPECT_EQ(ProjectFile::decode(R"({"clipPath":"/a","pauses":[{"time":1}]})").omitted, 0);
 }
 
 TEST(ProjectJson, CameraRowsMustBeNineFiniteNumbers)
@@ -219,14 +234,17 @@ TEST(ProjectFile, ReadingForms)
     }
 }
 
-TEST(ProjectFile, UnreadableFilesGiveTheSingleClipError)
+TEST(ProjectFile, UnreadableFilesSayWhatIsWrong)
 {
     struct Case {
         const char* text;
         const char* message;
     };
     const Case cases[] = {
-        {R"({"version":2,"clips":[{"clipPath":"/a"}]})", "This project doesn't name its clip."},
+        // A list of clips is read as one, whose errors are the ones worth showing.
+        {R"({"version":2,"clips":[{"clipPath":"/a"}]})", "This project's current clip number is out of range."},
+        {R"({"version":2,"clips":[{"clipPath":"/a"}],"current":1.5})", "This project's current clip number is out of range."},
+        {R"({"version":2,"clips":[{"clipPath":"/a"}],"current":1e30})", "This project's current clip number is out of range."},
         {R"({"version":2,"clips":[{"clipPath":"/a"},{"clipPath":3}],"current":0})", "This project doesn't name its clip."},
         {R"({"clipPath":5})", "This project doesn't name its clip."},
         {R"([1,2])", "This file doesn't hold a Brenvik Vell project."},
@@ -317,5 +335,37 @@ TEST(ProjectFile, TextSurvivesEscapingAndBadTextIsRefused)
         EXPECT_THROW(ProjectFile::encode({q}, 0), Exporter::Failure) << "bytes of " << bad;
         Drawing d(Kind::text, "#ffffff", {}, bad);
         EXPECT_THROW(ModelJson::encodeDrawing(d), Exporter::Failure);
+    }
+}
+
+TEST(ProjectFile, OnlyPlainFilesOfSensibleSizeAreRead)
+{
+    const fs::path dir = scratch("odd-files");
+    ASSERT_EQ(::mkfifo((dir / "pipe.bvell").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.bvell");
+    {
+        std::ofstream(dir / "huge.bvell") << "{";
+    }
+    fs::resize_file(dir / "huge.bvell", std::uintmax_t(ProjectFile::maxFileBytes) + 1);  // sparse: nothing is written
+
+    struct Case {
+        fs::path file;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {dir / "folder.bvell", "That is a folder, not a project file."},
+        // A pipe blocks a plain read until something writes; /dev/zero never ends.
+        {dir / "pipe.bvell", "That is a device or a pipe, not a project file."},
+        {"/dev/zero", "That is a device or a pipe, not a project file."},
+        {dir / "huge.bvell", "That file is too large to be a project (more than 256 MB)."},
+        {dir / "missing.bvell", "Couldn't open \"" + (dir / "missing.bvell").string() + "\" (No such file or directory)."},
+    };
+    for (const Case& c : cases) {
+        try {
+            ProjectFile::load(c.file);
+            ADD_FAILURE() << "read " << c.file;
+        } catch (const Exporter::Failure& failure) {
+            EXPECT_EQ(failure.what(), c.sentence);
+        }
     }
 }

@@ -3,6 +3,7 @@
 // run time from an indexed clip with the ffmpeg tool.
 
 #include "platform/media_audio.h"
+#include "platform/media_error.h"
 #include "platform/media_extractor.h"
 #include "platform/media_reader.h"
 
@@ -10,6 +11,9 @@
 #include "support/clip_maker.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -151,4 +155,32 @@ TEST(MediaClips, DamagedAndCutShortClipsGiveEveryFrameThatDecodes)
     // Past the cut the extractor stands on the last frame there is.
     media::FrameExtractor extractor(folder / "cut.mp4");
     EXPECT_EQ(ClipMaker::indexOf(extractor.extract(1.9, true).image), cutIndices.back());
+}
+
+TEST(MediaClips, NamesAreFilesAndOnlyPlainFilesAreOpened)
+{
+    const ScratchFolder folder;
+    ClipMaker::make(folder / "a:b.mp4", {.size = {64, 48}, .fps = fps, .frames = 5});
+    ASSERT_EQ(::mkfifo((folder / "pipe.mp4").c_str(), 0600), 0);
+    fs::create_directory(folder / "folder.mp4");
+
+    // A relative name with a colon is a file in the current folder, not a protocol.
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path());
+    EXPECT_EQ(media::probe("a:b.mp4").size, QSize(64, 48));
+    EXPECT_EQ(readAll("a:b.mp4").indices.size(), 5u);
+    fs::current_path(before);
+
+    // A pipe would block the read until something writes to it.
+    for (const char* name : {"pipe.mp4", "folder.mp4"}) {
+        SCOPED_TRACE(name);
+        try {
+            media::probe(folder / name);
+            ADD_FAILURE() << "opened";
+        } catch (const media::Error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string(name) == "pipe.mp4" ? "it is a device or a pipe, not a file" : "it is a folder");
+        }
+        EXPECT_THROW(media::FrameExtractor(folder / name), media::Error);
+    }
 }

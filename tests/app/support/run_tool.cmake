@@ -4,8 +4,9 @@
 #   WORK         a scratch folder, emptied first
 #   STATUS       the exit status it must end with
 #   OUTPUT       a regular expression standard output must match (optional)
-#   ALL_PASS     when set: every output line is a PASS line or an information
-#                line, and there is at least one PASS line
+#   ALL_PASS     when set: every output line is a PASS line, an information
+#                line or the send test's "LIBRARY " notice, and there is at
+#                least one PASS line
 #   MAKES        a file (under WORK) that must exist afterwards (optional)
 string(REPLACE "|" ";" words "${WORDS}")
 file(REMOVE_RECURSE "${WORK}")
@@ -26,7 +27,7 @@ if(ALL_PASS)
   foreach(line IN LISTS lines)
     if(line MATCHES "^PASS  ")
       math(EXPR passes "${passes} + 1")
-    elseif(NOT line MATCHES "^      ")
+    elseif(NOT line MATCHES "^(      |LIBRARY )")
       message(FATAL_ERROR "not a passed check: ${line}")
     endif()
   endforeach()

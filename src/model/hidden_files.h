@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Files written beside their target under a hidden name and moved over it
+// only when complete, so an interrupted write (Ctrl-C, a full disk, a crash)
+// never leaves a half file where a good one was.
+namespace HiddenFiles {
+
+// Why a finished file can't be moved to `target`, in a few words for a
+// sentence ("it is a folder"), or nothing when the target is missing or a
+// plain file. Moving a file over a device node or a pipe would replace it.
+std::optional<std::string> refusal(const std::filesystem::path& target);
+
+// A new hidden file in a folder, "." + a UUID + the extension, created empty
+// and marked in use for as long as this object lives, so that sweep() in any
+// process leaves it alone. Removed with the object unless moved into place.
+class File {
+public:
+    // Throws Exporter::Failure with `sentence` and the system's reason when
+    // the file can't be made.
+    File(const std::filesystem::path& folder, std::string_view extension, const std::string& sentence);
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Renames the finished file over `target`. Throws Exporter::Failure with
+    // `sentence` and the system's reason when it can't.
+    void moveInto(const std::filesystem::path& target, const std::string& sentence);
+
+private:
+    std::filesystem::path path_;
+    int lock_ = -1;
+    bool moved_ = false;
+};
+
+// Removes the hidden files of this naming in `folder` that no living writer
+// holds: what an export or sample maker that was killed left behind. Files
+// of any other name are never touched.
+void sweep(const std::filesystem::path& folder);
+
+} // namespace HiddenFiles

@@ -1,0 +1,31 @@
+#include "selftest/video_checks.h"
+
+#include "platform/media_audio.h"
+#include "platform/media_extractor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DevTools {
+
+QImage stillAt(const std::filesystem::path& video, double t)
+{
+    media::FrameExtractor extractor(video);
+    return extractor.extract(t, true).image;
+}
+
+int soundPeak(const std::filesystem::path& video, double from, double to)
+{
+    const media::Pcm sound = media::decodeAudio(video);
+    const auto first = std::size_t(std::max(0L, std::lround(from * sound.rate))) * std::size_t(sound.channels);
+    const auto last = std::min(sound.samples.size(),
+                               std::size_t(std::max(0L, std::lround(to * sound.rate))) * std::size_t(sound.channels));
+    int peak = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        const double value = std::clamp(double(sound.samples[i]) * 32768.0, -32768.0, 32767.0);
+        peak = std::max(peak, int(std::abs(std::lround(value))));
+    }
+    return peak;
+}
+
+} // namespace DevTools

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+
+#include <filesystem>
+
+// Looking into exported videos the way a viewer would see them.
+namespace DevTools {
+
+// The picture shown at t seconds, upright at display size. Throws
+// media::Error when it cannot be decoded.
+QImage stillAt(const std::filesystem::path& video, double t);
+
+// The largest magnitude of the first sound track's samples between two times,
+// as 16-bit values (full scale 32768). Throws media::Error when the file has
+// no sound or cannot be read.
+int soundPeak(const std::filesystem::path& video, double from, double to);
+
+} // namespace DevTools

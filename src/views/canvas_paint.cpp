@@ -1,0 +1,275 @@
+// Painting of the canvas: the frame with the pause's drawings through the
+// renderer, then the editing aids and the hint pill.
+#include "views/canvas_view.h"
+
+#include "editor/editor.h"
+#include "model/pitch_model.h"
+#include "platform/graphics_context.h"
+#include "render/finish.h"
+#include "render/labels.h"
+#include "render/polyline.h"
+#include "render/renderer.h"
+#include "render/scene.h"
+#include "render/schedule.h"
+#include "views/style.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr double welcomeTitleSize = 22;
+constexpr double welcomeLineSize = 13;
+constexpr double hintSize = 12.5;
+constexpr std::uint32_t hintBackground = 0x0A1310;
+constexpr double hintOpacity = 0.82;
+constexpr const char* accent = "#c8f03a";
+
+// Moves the context from view points into frame pixels of the picture.
+void toFramePixels(gfx::Context& ctx, const QRectF& frame, QSizeF frameSize)
+{
+    ctx.clipToRect(frame);
+    ctx.translate(frame.left(), frame.top());
+    ctx.scale(frame.width() / frameSize.width(), frame.height() / frameSize.height());
+}
+
+QPainterPath polyline(const std::vector<QPointF>& points)
+{
+    QPainterPath path;
+    if (points.empty()) return path;
+    path.moveTo(points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i]);
+    return path;
+}
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+void CanvasView::paint(QImage& target) const
+{
+    gfx::Context ctx(target);
+    const QRectF bounds(QPointF(0, 0), QSizeF(size()));
+    ctx.setFillColor(Style::window());
+    ctx.fillRect(bounds);
+    if (!editor_.project()) return paintWelcome(ctx);
+
+    const QRectF frame = frameRect();
+    ctx.setFillColor(Qt::black);
+    ctx.fillRect(frame);
+    if (frame.isEmpty()) return;
+    const bool moving = editor_.playing() && !editor_.previewClock();
+    if (moving) {
+        // Preview between pauses shows the player's own frames; what follows
+        // players is painted by the overlay above. No editing aids.
+        const QImage picture = editor_.player().frame();
+        if (picture.isNull()) return;
+        ctx.save();
+        toFramePixels(ctx, frame, editor_.frameSize());
+        Renderer::image(ctx, picture, editor_.frameSize());
+        ctx.restore();
+        return;
+    }
+    if (!editor_.image()) return;
+    paintPicture(ctx);
+    if (auto text = hint()) paintHint(ctx, *text);
+}
+
+void CanvasView::paintWelcome(gfx::Context& ctx) const
+{
+    const QPointF mid = QRectF(rect()).center();
+    struct Line {
+        QString text;
+        QFont font;
+        QColor colour;
+        double top;
+    };
+    const Line lines[] = {
+        {QStringLiteral("Open a clip to start"), Style::font(welcomeTitleSize, QFont::Bold), Style::text(), mid.y() - 30},
+        {QStringLiteral("File → Open (Ctrl+O), or drag a video file here. MP4 and MOV work best."),
+         Style::font(welcomeLineSize), Style::muted(), mid.y() + 6},
+    };
+    QPainter& p = ctx.painter();
+    p.save();
+    for (const Line& line : lines) {
+        const QFontMetricsF metrics(line.font, &ctx.target());
+        p.setFont(line.font);
+        p.setPen(line.colour);
+        p.drawText(QPointF(mid.x() - metrics.horizontalAdvance(line.text) / 2, line.top + metrics.ascent()),
+                   line.text);
+    }
+    p.restore();
+}
+
+void CanvasView::paintPicture(gfx::Context& ctx) const
+{
+    const QSizeF frameSize = editor_.frameSize();
+    const Project& project = *editor_.project();
+
+    ctx.save();
+    toFramePixels(ctx, frameRect(), frameSize);
+    std::optional<Pause> pause = editor_.activePause();
+    if (!pause) {
+        Renderer::image(ctx, *editor_.image(), frameSize);
+        Finish::bug(ctx, frameSize, &project);
+        ctx.restore();
+        return;
+    }
+    if (draft_) pause->drawings.push_back(*draft_);
+    const bool calibrating = editor_.calibrating();
+    const std::optional<double> clock = editor_.previewClock();
+    const QImage* mask = editor_.mask() ? &*editor_.mask() : nullptr;
+    const std::optional<Uuid> selected = editor_.playing() || calibrating ? std::nullopt : editor_.selected();
+    const bool tactics = editor_.showTactics() && pause->tactics && !calibrating && !clock;
+    Renderer::draw(ctx, &*editor_.image(), frameSize, *pause, mask, clock, selected, project.broadcast(),
+                   calibrating ? nullptr : &project, true, tactics);
+
+    if (calibrating) {
+        paintCalibration(ctx, *pause);
+    } else {
+        if (!clock && pause->zoom > 1.01) paintZoomFrame(ctx, *pause);
+        if (!editor_.playing()) paintTrails(ctx, *pause);
+    }
+    ctx.restore();
+}
+
+void CanvasView::paintCalibration(gfx::Context& ctx, const Pause& pause) const
+{
+    const QSizeF frameSize = editor_.frameSize();
+    const double k = pixelFactor();
+    const Calibration& calibration = pause.calibration;
+    if (auto maps = calibration.homographies(frameSize.width(), frameSize.height())) {
+        ctx.save();
+        ctx.setStrokeColor(Renderer::color(accent, 0.75));
+        ctx.setLineWidth(2 * k);
+        for (const auto& marking : PitchModel::markings(calibration.sport)) {
+            std::vector<QPointF> points;
+            for (const Pt& ground : Renderer::densify(marking, false, 1.0))
+                if (auto p = maps->toImage.apply(ground)) points.emplace_back(p->x, p->y);
+            if (points.size() >= 2) ctx.strokePath(polyline(points));
+        }
+        ctx.restore();
+    }
+    const std::optional<std::string>& active = editor_.activeLandmark();
+    for (const auto& [id, mark] : calibration.marks) {
+        if (!PitchModel::landmark(calibration.sport, id)) continue;
+        const QPointF c(mark.x * frameSize.width(), mark.y * frameSize.height());
+        const QRectF dot(c.x() - 7 * k, c.y() - 7 * k, 14 * k, 14 * k);
+        ctx.save();
+        ctx.setFillColor(active && *active == id ? QColor(Qt::white) : Renderer::color(accent));
+        ctx.fillEllipse(dot);
+        ctx.setStrokeColor(QColor::fromRgbF(0, 0, 0, 0.7f));
+        ctx.setLineWidth(1.5 * k);
+        ctx.strokeEllipse(dot);
+        ctx.restore();
+    }
+}
+
+void CanvasView::paintZoomFrame(gfx::Context& ctx, const Pause& pause) const
+{
+    const QSizeF frameSize = editor_.frameSize();
+    const double k = pixelFactor();
+    const QTransform zoom = Renderer::zoomTransform(pause, 2 * Renderer::zoomTime, frameSize);
+    const QRectF shown = zoom.inverted().mapRect(QRectF(QPointF(0, 0), frameSize));
+    ctx.save();
+    ctx.setStrokeColor(Renderer::color(accent, 0.9));
+    ctx.setLineWidth(2 * k);
+    ctx.setLineDash(0, {10 * k, 6 * k});
+    ctx.strokeRect(shown);
+    ctx.restore();
+    char caption[32];
+    std::snprintf(caption, sizeof caption, "Zoom \u00d7%.1f", pause.zoom);
+    Renderer::pill(ctx, caption, QPointF(shown.left() + 52 * k, shown.top() + 18 * k), 12 * k, accent);
+}
+
+void CanvasView::paintTrails(gfx::Context& ctx, const Pause& pause) const
+{
+    const QSizeF frameSize = editor_.frameSize();
+    const double k = pixelFactor();
+    auto pixel = [&](const Pt& p) { return QPointF(p.x * frameSize.width(), p.y * frameSize.height()); };
+    for (const Drawing& d : pause.drawings) {
+        if (!d.isTracked()) continue;
+        const int shown = d.shownFrames(editor_.fps());
+        for (std::size_t j = 0; j < d.tracks.size(); ++j) {
+            if (j >= d.points.size() || d.tracks[j].empty()) continue;
+            std::vector<QPointF> path{pixel(d.points[j])};
+            const std::size_t n = std::min<std::size_t>(std::size_t(std::max(shown, 0)), d.tracks[j].size());
+            for (std::size_t i = 0; i < n; ++i) path.push_back(pixel(d.tracks[j][i]));
+            ctx.save();
+            ctx.setStrokeColor(Renderer::color(d.color, 0.85));
+            ctx.setLineWidth(2.5 * k);
+            ctx.setLineCap(Qt::RoundCap);
+            ctx.setLineDash(0, {2 * k, 5 * k});
+            ctx.strokePath(polyline(path));
+            ctx.setFillColor(Renderer::color(d.color));
+            ctx.fillEllipse(QRectF(path.back().x() - 4 * k, path.back().y() - 4 * k, 8 * k, 8 * k));
+            ctx.restore();
+        }
+    }
+}
+
+std::optional<std::string> CanvasView::hint() const
+{
+    if (draft_ && draft_->kind == Kind::chain) {
+        const std::size_t n = draft_->points.size();
+        if (n >= 3)
+            return std::string("Click more players \u00b7 double-click or Return to finish") +
+                   " \u00b7 click the first player again for a shaded shape";
+        if (n == 2) return std::string("Click more players \u00b7 double-click or Return to finish");
+        return std::string("Click the next player to link");
+    }
+    const std::optional<Pause> pause = editor_.activePause();
+    if (!editor_.playing() && !pause) {
+        if (!editor_.tool()) return std::string("Pick a drawing tool and click the picture to freeze the clip here");
+        return std::string("Click the picture to freeze the clip here and draw");
+    }
+    if (editor_.pickingZoom()) return std::string("Click the spot to zoom in on");
+    if (editor_.calibrating()) {
+        if (editor_.activeLandmark() && pause) {
+            if (const Landmark* l = PitchModel::landmark(pause->calibration.sport, *editor_.activeLandmark()))
+                return "Click where the " + lowerCase(l->name) + " is in the picture";
+        }
+        const std::size_t n = pause ? pause->calibration.pairs().size() : 0;
+        if (n > 3)
+            return "Lined up with " + std::to_string(n) +
+                   " points. The lime lines should sit on the pitch markings; drag a point to adjust";
+        return "Pick a point on the pitch map, then click where it is in the picture \u00b7 " +
+               std::to_string(4 - n) + " more needed";
+    }
+    if (editor_.previewClock() && pause) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Paused \u00b7 %.0f s left",
+                      std::max(pause->duration - *editor_.previewClock(), 0.0));
+        return std::string(text);
+    }
+    return std::nullopt;
+}
+
+void CanvasView::paintHint(gfx::Context& ctx, const std::string& text) const
+{
+    const QString words = QString::fromStdString(text);
+    const QFont font = Style::font(hintSize, QFont::DemiBold);
+    const QFontMetricsF metrics(font, &ctx.target());
+    const double w = metrics.horizontalAdvance(words), h = metrics.height();
+    const QRectF frame = frameRect();
+    const QRectF pill(frame.center().x() - w / 2 - 14, frame.bottom() - h - 26, w + 28, h + 12);
+    QPainterPath shape;
+    shape.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    ctx.save();
+    ctx.setFillColor(Style::rgb(hintBackground, hintOpacity));
+    ctx.fillPath(shape);
+    ctx.restore();
+    QPainter& p = ctx.painter();
+    p.save();
+    p.setFont(font);
+    p.setPen(Style::text());
+    p.drawText(QPointF(pill.left() + 14, pill.top() + 6 + metrics.ascent()), words);
+    p.restore();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSlider>
+
+// A horizontal slider of real numbers. QSlider holds whole numbers, so the
+// range is laid out in fixed ticks (a hundredth of a unit by default), which
+// keeps the values the panel rounds to (halves, twentieths, tenths) exact.
+// moved() reports user changes only; setting the value in code is silent, so
+// a refresh never feeds back into an edit.
+class ScaledSlider : public QSlider {
+    Q_OBJECT
+public:
+    ScaledSlider(double value, double minimum, double maximum, QWidget* parent = nullptr, int ticksPerUnit = 100);
+
+    double value() const;
+    double minimum() const { return minimum_; }
+    double maximum() const { return maximum_; }
+    // Clamped to the range and to the nearest tick.
+    void setValue(double value);
+    void setRange(double minimum, double maximum);
+
+signals:
+    void moved(double value);
+
+private:
+    int ticks(double value) const;
+
+    double minimum_;
+    double maximum_;
+    int perUnit_;
+};

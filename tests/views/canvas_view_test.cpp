@@ -1,0 +1,168 @@
+// The canvas's picture rectangle, painting, hints, hit testing, the Edit
+// menu and file drops.
+#include "canvas_rig.h"
+
+#include "render/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+using canvas_test::CanvasRig;
+
+TEST(CanvasView, PictureRectangleFitsTheFrameInsideTheMargin)
+{
+    struct Case {
+        QSizeF view, frame;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {{1000, 700}, {1920, 1080}, {14, 76, 972, 548}},
+        {{668, 388}, {320, 180}, {14, 14, 640, 360}},
+        {{28, 400}, {1920, 1080}, {}},
+        {{400, 28}, {1920, 1080}, {}},
+        {{400, 400}, {0, 1080}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CanvasView::frameRect(c.view, c.frame), c.expected);
+}
+
+TEST(CanvasView, PaintsTheFrameAndDrawingsAtTheScreensPixelRatio)
+{
+    CanvasRig rig;
+    // Before any drawing: the picture fills the rectangle, the margin is the window colour.
+    for (double dpr : {1.0, 2.0}) {
+        QImage target(QSize(668, 388) * dpr, QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(dpr);
+        rig.canvas->paint(target);
+        EXPECT_EQ(target.pixelColor(int(5 * dpr), int(5 * dpr)), QColor(0x0D, 0x15, 0x12));
+        // The clip's frames end in a red, green, blue and black key row.
+        const QColor red = target.pixelColor(int((14 + 80) * dpr), int((14 + 315) * dpr));
+        EXPECT_GT(red.red(), 180);
+        EXPECT_LT(red.green(), 80);
+    }
+
+    // A ring drawn on the picture changes the pixels around its point.
+    QImage before(668, 388, QImage::Format_ARGB32_Premultiplied);
+    rig.canvas->paint(before);
+    rig.editor->setTool(Kind::ring);
+    rig.editor->setColor("#ff4d4d");
+    rig.click({0.5, 0.8});
+    fakes::settle();
+    QImage after(668, 388, QImage::Format_ARGB32_Premultiplied);
+    rig.canvas->paint(after);
+    int changed = 0;
+    for (int y = 14 + 250; y < 14 + 340; ++y)
+        for (int x = 14 + 250; x < 14 + 390; ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) ++changed;
+    EXPECT_GT(changed, 200);
+}
+
+TEST(CanvasView, HintsFollowTheMode)
+{
+    CanvasRig rig;
+    EXPECT_EQ(rig.canvas->hint(), "Pick a drawing tool and click the picture to freeze the clip here");
+    rig.editor->setTool(Kind::ring);
+    EXPECT_EQ(rig.canvas->hint(), "Click the picture to freeze the clip here and draw");
+    rig.editor->ensurePause();
+    EXPECT_EQ(rig.canvas->hint(), std::nullopt);
+    rig.editor->setPickingZoom(true);
+    EXPECT_EQ(rig.canvas->hint(), "Click the spot to zoom in on");
+    rig.editor->setPickingZoom(false);
+
+    rig.editor->setCalibrating(true);
+    EXPECT_EQ(rig.canvas->hint(),
+              "Lined up with 4 points. The lime lines should sit on the pitch markings; drag a point to adjust");
+    // Three landmarks and an unknown id: one more needed.
+    rig.editor->updatePause(std::nullopt, [](Pause& p) {
+        p.calibration.marks.erase(p.calibration.marks.begin());
+        p.calibration.marks["nowhere"] = {0.5, 0.5};
+    });
+    EXPECT_EQ(rig.canvas->hint(), "Pick a point on the pitch map, then click where it is in the picture \u00b7 1 more needed");
+    rig.editor->setActiveLandmark("box-r-gf");
+    ASSERT_TRUE(rig.canvas->hint());
+    EXPECT_TRUE(rig.canvas->hint()->starts_with("Click where the "));
+    EXPECT_TRUE(rig.canvas->hint()->ends_with(" is in the picture"));
+}
+
+TEST(CanvasHit, TopmostDrawingAndTolerances)
+{
+    CanvasRig rig;
+    EXPECT_FALSE(rig.canvas->hit(rig.at({0.5, 0.5}))); // no pause
+    const Drawing under = rig.put(Drawing(Kind::ring, "#ffffff", {{0.5, 0.5}}));
+    const Drawing over = rig.put(Drawing(Kind::ring, "#ffffff", {{0.51, 0.5}}));
+    EXPECT_EQ(rig.canvas->hit(rig.at({0.505, 0.5})), over.id);
+
+    // Two characters are as wide for hitting as four.
+    const Drawing two = rig.put(Drawing(Kind::text, "#ffffff", {{0.2, 0.2}}, "AB"));
+    const Drawing four = rig.put(Drawing(Kind::text, "#ffffff", {{0.2, 0.4}}, "ABCD"));
+    const double h = 180 * 0.03, reach = (4 * h * 0.62 * 0.5 + 12 * 0.5) / 320 * 640; // view points
+    EXPECT_EQ(rig.canvas->hit(rig.at({0.2, 0.2}) + QPointF(reach - 1, 0)), two.id);
+    EXPECT_EQ(rig.canvas->hit(rig.at({0.2, 0.4}) + QPointF(reach - 1, 0)), four.id);
+    EXPECT_FALSE(rig.canvas->hit(rig.at({0.2, 0.2}) + QPointF(reach + 1, 0)));
+
+    // A wall of linked players is hit along its open line, not inside; an area inside too.
+    Drawing wall(Kind::chain, "#ffffff", {{0.6, 0.2}, {0.8, 0.2}, {0.7, 0.4}});
+    rig.put(wall);
+    const Pt inside{0.7, 0.27}, closing{0.65, 0.3};
+    EXPECT_FALSE(rig.canvas->hit(rig.at(inside)));
+    EXPECT_FALSE(rig.canvas->hit(rig.at(closing)));
+    EXPECT_EQ(rig.canvas->hit(rig.at({0.7, 0.2})), wall.id);
+    rig.editor->setSelected(wall.id);
+    rig.editor->updateSelected(std::nullopt, [](Drawing& d) { d.style = "area"; });
+    EXPECT_EQ(rig.canvas->hit(rig.at(inside)), wall.id);
+    EXPECT_EQ(rig.canvas->hit(rig.at(closing)), wall.id);
+
+    // An arrow is hit on its painted shaft, and 12 points off its path no more.
+    Drawing arrow(Kind::arrow, "#ffffff", {{0.1, 0.7}, {0.4, 0.7}});
+    rig.put(arrow);
+    EXPECT_EQ(rig.canvas->hit(rig.at({0.25, 0.7}) + QPointF(0, 11)), arrow.id);
+
+    // Without a lined-up pause nothing is hit.
+    rig.editor->updatePause(std::nullopt, [](Pause& p) { p.calibration.marks.clear(); });
+    EXPECT_FALSE(rig.canvas->hit(rig.at({0.505, 0.5})));
+    EXPECT_FALSE(rig.canvas->labelHit(rig.at({0.505, 0.5})));
+    (void)under;
+}
+
+TEST(CanvasEdit, MenuCommandsFollowSelectionAndPlayback)
+{
+    using Action = CanvasView::EditAction;
+    CanvasRig rig;
+    const Drawing ring = rig.put(Drawing(Kind::ring, "#ffffff", {{0.5, 0.5}}));
+    EXPECT_FALSE(rig.canvas->canPerform(Action::copy));
+    EXPECT_FALSE(rig.canvas->canPerform(Action::paste));
+    rig.canvas->perform(Action::cut); // nothing selected: nothing deleted (and a beep)
+    EXPECT_EQ(rig.drawings().size(), 1u);
+
+    rig.editor->setSelected(ring.id);
+    EXPECT_TRUE(rig.canvas->canPerform(Action::cut));
+    rig.canvas->perform(Action::cut);
+    EXPECT_TRUE(rig.drawings().empty());
+    EXPECT_TRUE(rig.canvas->canPerform(Action::paste));
+    rig.canvas->perform(Action::paste);
+    ASSERT_EQ(rig.drawings().size(), 1u);
+    rig.canvas->perform(Action::duplicate);
+    EXPECT_EQ(rig.drawings().size(), 2u);
+
+    rig.editor->togglePreview();
+    for (Action a : {Action::copy, Action::cut, Action::paste, Action::duplicate}) EXPECT_FALSE(rig.canvas->canPerform(a));
+}
+
+TEST(CanvasDrop, OnlyLocalClipsAndProjects)
+{
+    auto local = [](const char* path) { return QUrl::fromLocalFile(QString::fromUtf8(path)); };
+    EXPECT_EQ(CanvasView::acceptedFiles({local("/m/Match.MOV"), local("/m/notes.txt")}),
+              (std::vector<std::filesystem::path>{"/m/Match.MOV"}));
+    EXPECT_EQ(CanvasView::acceptedFiles({local("/m/b.bvell"), local("/m/a.mp4"), local("/m/c.m4v"),
+                                         local("/m/d.bvclips")}),
+              (std::vector<std::filesystem::path>{"/m/b.bvell", "/m/a.mp4", "/m/c.m4v", "/m/d.bvclips"}));
+    EXPECT_TRUE(CanvasView::acceptedFiles({QUrl("https://example.org/match.mp4"), local("/m/mp4")}).empty());
+
+    CanvasRig rig;
+    std::vector<std::filesystem::path> opened;
+    rig.canvas->onOpenURLs = [&](const std::vector<std::filesystem::path>& files) { opened = files; };
+    EXPECT_FALSE(rig.canvas->drop({local("/m/notes.txt")}));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(rig.canvas->drop({local("/m/notes.txt"), local("/m/a.mov")}));
+    EXPECT_EQ(opened, (std::vector<std::filesystem::path>{"/m/a.mov"}));
+}
