@@ -1,5 +1,6 @@
 #include "app/tool_runs.h"
 
+#include "selftest/motion_tests.h"
 #include "selftest/picture_tests.h"
 #include "selftest/sample_clips.h"
 #include "selftest/sample_freeze.h"
@@ -89,9 +90,9 @@ int run(const CommandLine::ToolRun& run)
     case Tool::finishTest:
         return DevTools::finishTest(value, std::cout);
     case Tool::effectsTest:
-        return notBuilt("The effects self-test isn't part of this build yet.");
+        return EffectsTest::run(value, std::cout);
     case Tool::trackerTest:
-        return notBuilt("The tracker self-test isn't part of this build yet.");
+        return TrackerTest::run(value, std::cout);
     case Tool::exportTest:
         return DevTools::exportTest(value, std::cout);
     }

@@ -148,29 +148,46 @@ std::optional<QPointF> Gray::find(const Gray& source, Spot a, QPointF n) const
     }
 
     // Offsets of ±(reach + 1) are scored too, for the sub-pixel step.
+    // The receiver's pixels that any scored patch touches, copied once with
+    // room to spare on the right, so that the offsets of one row of the
+    // table are scored side by side in fixed-width lanes (which the compiler
+    // turns into vector arithmetic). Each score is still summed row by row,
+    // pixel by pixel, as a plain loop over one patch would.
+    constexpr int lanes = 16;         // offsets −7 to +8; the last is not used
+    constexpr int span = 2 * side - 1;  // 29 rows and columns of the window
+    float window[span][span + lanes - side + 1]{};
+    for (int r = 0; r < span; ++r) {
+        const float* row = v.data() + std::size_t(ny - 2 * half + r) * std::size_t(w) + std::size_t(nx - 2 * half);
+        std::copy(row, row + span, window[r]);
+    }
     float scores[side][side];
-    for (int dy = -half; dy <= half; ++dy) {
-        for (int dx = -half; dx <= half; ++dx) {
-            const int left = nx + dx - half, top = ny + dy - half;
-            float patchSum = 0;
-            for (int j = 0; j < side; ++j) {
-                const float* row = v.data() + std::size_t(top + j) * std::size_t(w) + std::size_t(left);
-                for (int i = 0; i < side; ++i) {
-                    patchSum += row[i];
+    for (int dy = 0; dy < side; ++dy) {
+        float sums[lanes]{};
+        for (int j = 0; j < side; ++j) {
+            const float* row = window[dy + j];
+            for (int i = 0; i < side; ++i) {
+                for (int lane = 0; lane < lanes; ++lane) {
+                    sums[lane] += row[lane + i];
                 }
             }
-            const float patchMean = patchSum / float(side * side);
-            float score = 0;
-            for (int j = 0; j < side; ++j) {
-                const float* row = v.data() + std::size_t(top + j) * std::size_t(w) + std::size_t(left);
-                const float* tr = t + j * side;
-                for (int i = 0; i < side; ++i) {
-                    const float e = row[i] - patchMean - tr[i];
-                    score += e * e;
-                }
-            }
-            scores[dy + half][dx + half] = score;
         }
+        float means[lanes];
+        for (int lane = 0; lane < lanes; ++lane) {
+            means[lane] = sums[lane] / float(side * side);
+        }
+        float sc[lanes]{};
+        for (int j = 0; j < side; ++j) {
+            const float* row = window[dy + j];
+            const float* tr = t + j * side;
+            for (int i = 0; i < side; ++i) {
+                const float ti = tr[i];
+                for (int lane = 0; lane < lanes; ++lane) {
+                    const float e = row[lane + i] - means[lane] - ti;
+                    sc[lane] += e * e;
+                }
+            }
+        }
+        std::copy(sc, sc + side, scores[dy]);
     }
 
     int bx = 0, by = 0;

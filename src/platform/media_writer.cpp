@@ -138,7 +138,8 @@ struct VideoWriter::Impl {
     }
 };
 
-VideoWriter::VideoWriter(const std::filesystem::path& file, QSize size, double fps, int rotation)
+VideoWriter::VideoWriter(const std::filesystem::path& file, QSize size, double fps, int rotation,
+                         std::int64_t averageBitRate)
     : d(std::make_unique<Impl>())
 {
     d->size = QSize(size.width() & ~1, size.height() & ~1);
@@ -161,7 +162,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& file, QSize size, double f
     enc->pix_fmt = AV_PIX_FMT_YUV420P;
     enc->time_base = AVRational{1, timeScale};
     enc->framerate = av_d2q(rate, 100000);
-    enc->bit_rate = bitRate(d->size);
+    enc->bit_rate = averageBitRate > 0 ? averageBitRate : bitRate(d->size);
     enc->color_primaries = AVCOL_PRI_BT709;
     enc->color_trc = AVCOL_TRC_BT709;
     enc->colorspace = AVCOL_SPC_BT709;

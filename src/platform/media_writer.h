@@ -38,8 +38,11 @@ public:
     // rounded down to even and the extra column or row of each picture is
     // left out. fps is the clip's rate: it sets the encoder's rate control
     // and the length of the last frame. rotation (0, 90, 180 or 270) tags
-    // the track to be shown turned clockwise by that much. Throws media::Error.
-    VideoWriter(const std::filesystem::path& file, QSize size, double fps, int rotation = 0);
+    // the track to be shown turned clockwise by that much. averageBitRate > 0
+    // replaces bitRate(size), for a file that must look like a given source.
+    // Throws media::Error.
+    VideoWriter(const std::filesystem::path& file, QSize size, double fps, int rotation = 0,
+                std::int64_t averageBitRate = 0);
     // Closes an unfinished file without completing it.
     ~VideoWriter();
     VideoWriter(const VideoWriter&) = delete;

@@ -165,7 +165,8 @@ void makeClip(const std::filesystem::path& file)
     std::error_code ignored;
     std::filesystem::remove(file, ignored);  // the writer reports a target it cannot replace
     try {
-        media::VideoWriter writer(file, canvas, fps);
+        // Broadcast-like compression: the followers must prove themselves through it.
+        media::VideoWriter writer(file, canvas, fps, 0, clipBitRate);
         QImage scene(canvas, QImage::Format_ARGB32_Premultiplied);
         QImage shown(canvas, QImage::Format_ARGB32_Premultiplied);
         const int frames = int(std::lround(length * fps));

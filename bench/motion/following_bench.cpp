@@ -1,0 +1,95 @@
+// Following three players, and the camera, through 5 s of grainy, compressed
+// 1080p50 (the synthetic tracking clip: runners crossing while the camera
+// pans and zooms). Real time is 5 s; the counters give frames a second and
+// how many times faster than real time each job runs. For the decoding
+// alone, compare with the media library's own tool on the same clip:
+//   ffmpeg -i $BV_BENCH_TMP/bv-motion-bench/tracking.mp4 -t 5 -f null -
+// The clip is made once and kept in $BV_BENCH_TMP/bv-motion-bench.
+#include "motion/camera_path.h"
+#include "motion/tracker.h"
+#include "selftest/sample_match.h"
+#include "selftest/tracking_clip.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// The stretch followed: from the clip's start to just before the cut.
+constexpr double from = 0;
+constexpr double to = TrackerTest::cutAt - 0.5 / TrackerTest::fps;
+constexpr double stretch = TrackerTest::cutAt - from;
+
+const std::filesystem::path& clip()
+{
+    static const std::filesystem::path file = [] {
+        const char* root = std::getenv("BV_BENCH_TMP");
+        auto folder = std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) /
+                      "bv-motion-bench";
+        std::filesystem::create_directories(folder);
+        auto path = folder / "tracking.mp4";
+        if (!std::filesystem::exists(path)) {
+            TrackerTest::makeClip(path);
+        }
+        return path;
+    }();
+    return file;
+}
+
+// A box 1.2 m wide and 2 m tall standing on each of the first three people.
+std::vector<QRectF> boxes()
+{
+    std::vector<QRectF> result;
+    const auto people = TrackerTest::people(from);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Pt foot = people[i].first;
+        const QPointF q = DevTools::picture(foot).value_or(QPointF());
+        const double s = DevTools::scale(foot);
+        const double w = 1.2 * s / DevTools::size.width(), h = 2 * s / DevTools::size.height();
+        result.emplace_back(q.x() / DevTools::size.width() - w / 2, q.y() / DevTools::size.height() - h, w, 1.06 * h);
+    }
+    return result;
+}
+
+// Seconds of processor time of the whole process (every thread): on a busy
+// machine this, divided by the cores, bounds what an idle one would take.
+double processSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+
+void report(benchmark::State& state, std::size_t frames, double cpu)
+{
+    state.counters["process_cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["frames"] = double(frames);
+    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime"] = benchmark::Counter(stretch, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void followThreePlayers(benchmark::State& state)
+{
+    const auto& file = clip();
+    const auto b = boxes();
+    std::size_t frames = 0;
+    const double cpu = processSeconds();
+    for (auto _ : state) {
+        const auto results = Tracker::followAll(file, from, to, b, {});
+        frames = results.front().feet.size();
+    }
+    report(state, frames, processSeconds() - cpu);
+}
+BENCHMARK(followThreePlayers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void cameraPath(benchmark::State& state)
+{
+    const auto& file = clip();
+    std::size_t frames = 0;
+    const double cpu = processSeconds();
+    for (auto _ : state) {
+        frames = CameraPath::analyse(file, from, to, {}).size();
+    }
+    report(state, frames, processSeconds() - cpu);
+}
+BENCHMARK(cameraPath)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+} // namespace
