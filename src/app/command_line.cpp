@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace CommandLine {
 
@@ -31,6 +32,33 @@ constexpr std::array<Option, 14> options{{
     {Tool::trackerTest, "--tracker-test", true},
     {Tool::exportTest, "--export-test", true},
 }};
+
+// The options that start no tool run themselves, with whether a value follows.
+constexpr std::array<std::pair<std::string_view, bool>, 7> otherOptions{{
+    {"--clock", true},
+    {"--force", false},
+    {"--open", true},
+    {"--snapshot-ui", true},
+    {"--delay", true},
+    {"--script", true},
+    {"--ui-test", true},
+}};
+
+// Whether a known option takes a value; nothing for a word that is none.
+std::optional<bool> takesValue(std::string_view word)
+{
+    for (const Option& option : options) {
+        if (option.name == word) {
+            return option.takesValue;
+        }
+    }
+    for (const auto& [name, value] : otherOptions) {
+        if (name == word) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -114,6 +142,18 @@ std::optional<ToolRun> toolRun(std::span<const std::string> words)
             run.force = flag(words, "--force");
         }
         return run;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> unknownOption(std::span<const std::string> words)
+{
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (const std::optional<bool> value = takesValue(words[i])) {
+            i += *value ? 1 : 0;
+        } else if (words[i].starts_with("--")) {
+            return words[i];
+        }
     }
     return std::nullopt;
 }

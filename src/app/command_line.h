@@ -56,4 +56,9 @@ std::optional<double> number(std::string_view word);
 // The first tool run present, or nothing when the GUI should start.
 std::optional<ToolRun> toolRun(std::span<const std::string> words);
 
+// The first word after the program path that starts with "--" and is no
+// option of this program (the value after an option taking one excepted),
+// as typed; nothing when there is none. Qt's own options start with one "-".
+std::optional<std::string> unknownOption(std::span<const std::string> words);
+
 } // namespace CommandLine

@@ -5,6 +5,7 @@
 #include "export/timeline.h"
 #include "export/work_files.h"
 #include "model/failure.h"
+#include "model/hidden_files.h"
 #include "platform/graphics_context.h"
 #include "platform/media_error.h"
 #include "platform/media_reader.h"
@@ -340,6 +341,11 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     std::stable_sort(pauses.begin(), pauses.end(), [](const Pause& a, const Pause& b) { return a.time < b.time; });
     const bool withSound = project.keepSound && info.hasAudio;
 
+    // The finished file is renamed over the target: a folder, a device or a
+    // pipe there would be replaced, not written to.
+    if (const auto why = HiddenFiles::refusal(target)) {
+        throw Failure("Couldn't save the export there (" + *why + ").");
+    }
     WorkFiles temporary(target.parent_path());
     const fs::path video = temporary.make();
 
@@ -355,6 +361,7 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     } catch (const media::Error& error) {
         throw Failure(described("Couldn't write the export", error));
     }
+    temporary.hold(video);
 
     FrameLoop loop(project, std::move(pauses), info, *writer, progress, stop);
     loop.run(*reader);

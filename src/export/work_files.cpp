@@ -21,29 +21,37 @@ bool sameFile(const fs::path& a, const fs::path& b)
     return fs::equivalent(a, b, error);
 }
 
-WorkFiles::WorkFiles(fs::path folder) : folder_(std::move(folder)) {}
-
-WorkFiles::~WorkFiles()
+WorkFiles::WorkFiles(fs::path folder) : folder_(std::move(folder))
 {
-    for (const fs::path& file : files_) {
-        std::error_code ignored;  // never created, or already moved into place
-        fs::remove(file, ignored);
-    }
+    HiddenFiles::sweep(folder_);
 }
+
+WorkFiles::~WorkFiles() = default;
 
 fs::path WorkFiles::make()
 {
-    files_.push_back(folder_ / ("." + Uuid::make().string() + ".mp4"));
-    return files_.back();
+    files_.push_back(std::make_unique<HiddenFiles::File>(folder_, ".mp4", "Couldn't write the export"));
+    return files_.back()->path();
+}
+
+HiddenFiles::File& WorkFiles::find(const fs::path& file)
+{
+    for (const auto& made : files_) {
+        if (made->path() == file) {
+            return *made;
+        }
+    }
+    throw Failure("The export lost track of its working file.");
+}
+
+void WorkFiles::hold(const fs::path& file)
+{
+    find(file).hold();
 }
 
 void WorkFiles::moveInto(const fs::path& file, const fs::path& target, const std::string& sentence)
 {
-    std::error_code error;
-    fs::rename(file, target, error);
-    if (error) {
-        throw Failure(sentence + " (" + error.message() + ").");
-    }
+    find(file).moveInto(target, sentence);
 }
 
 WorkFolder::WorkFolder(fs::path path) : path_(std::move(path))

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "model/hidden_files.h"
+
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@ std::string described(const std::string& sentence, const std::exception& error,
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Hidden files beside a target, for results that must appear whole or not at all.
+// Those a killed export left in the folder are removed when it is taken.
 class WorkFiles {
 public:
     explicit WorkFiles(std::filesystem::path folder);
@@ -25,16 +29,22 @@ public:
     WorkFiles(const WorkFiles&) = delete;
     WorkFiles& operator=(const WorkFiles&) = delete;
 
-    // A new hidden name ("." + UUID + ".mp4") in the folder; nothing is created.
+    // A new hidden file ("." + UUID + ".mp4") in the folder, made empty and
+    // marked as being written. Throws Exporter::Failure when it can't be made.
     std::filesystem::path make();
-    // Renames a finished file over `target`. Throws Exporter::Failure with
-    // `sentence` and the system's reason when it cannot.
+    // Marks the file again after a writer replaced it with its own.
+    void hold(const std::filesystem::path& file);
+    // Renames a finished file over `target`, refusing a target that is a
+    // folder, a device or a pipe. Throws Exporter::Failure with `sentence`
+    // and the reason when it cannot.
     void moveInto(const std::filesystem::path& file, const std::filesystem::path& target,
                   const std::string& sentence);
 
 private:
+    HiddenFiles::File& find(const std::filesystem::path& file);
+
     std::filesystem::path folder_;
-    std::vector<std::filesystem::path> files_;
+    std::vector<std::unique_ptr<HiddenFiles::File>> files_;
 };
 
 // A new folder that is removed with everything in it when the owner goes.

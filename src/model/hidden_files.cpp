@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +16,10 @@ namespace HiddenFiles {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Seconds without a write after which an unmarked hidden file is taken
+// for one whose writer is gone.
+constexpr std::time_t idleSeconds = 60;
 
 // The extensions hidden files are written with.
 constexpr std::string_view extensions[] = {".mp4", ".m4a"};
@@ -77,6 +82,19 @@ File::File(const fs::path& folder, std::string_view extension, const std::string
     }
 }
 
+void File::hold()
+{
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;  // gone already: the move into place will say so
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    ::close(lock_);
+    lock_ = fd;
+}
+
 File::~File()
 {
     if (!moved_)
@@ -106,8 +124,11 @@ void sweep(const fs::path& folder)
         if (fd < 0)
             continue;
         struct stat info {};
-        // Held by nobody: its writer is gone.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        // Held by nobody and left alone for a while: its writer is gone. (A
+        // writer that has just replaced its file has not marked it yet.)
+        const bool idle = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+            && std::time(nullptr) - info.st_mtime > idleSeconds;
+        if (idle && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(entry.path().c_str());
         ::close(fd);
     }

@@ -29,6 +29,11 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
+    // Marks again the file now at path(): a writer that replaced the file
+    // made when this object was (removing it and creating its own) calls
+    // this once it has opened its file.
+    void hold();
+
     // Renames the finished file over `target`. Throws Exporter::Failure with
     // `sentence` and the system's reason when it can't.
     void moveInto(const std::filesystem::path& target, const std::string& sentence);
@@ -40,8 +45,9 @@ private:
 };
 
 // Removes the hidden files of this naming in `folder` that no living writer
-// holds: what an export or sample maker that was killed left behind. Files
-// of any other name are never touched.
+// holds and that nothing has written to for a minute: what an export or
+// sample maker that was killed left behind. Files of any other name are
+// never touched.
 void sweep(const std::filesystem::path& folder);
 
 } // namespace HiddenFiles

@@ -1,14 +1,18 @@
 #include "render/labels.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <list>
 #include <mutex>
 #include <unordered_map>
 
+#include <QBuffer>
 #include <QImageReader>
 
 #include "model/colour.h"
 #include "platform/graphics_context.h"
+#include "render/finish.h"
 #include "render/label_box.h"
 #include "render/picture_crop.h"
 #include "render/text_line.h"
@@ -54,7 +58,21 @@ LogoCache& logoCache()
 
 std::optional<QImage> decodeLogo(const std::string& path)
 {
-    QImageReader reader(QString::fromStdString(path));
+    // The bytes are read by path as stored: a name that is not valid UTF-8
+    // would not survive a trip through QString.
+    std::error_code error;
+    const std::filesystem::path file(path);
+    if (!std::filesystem::is_regular_file(file, error))
+        return std::nullopt;
+    const std::uintmax_t length = std::filesystem::file_size(file, error);
+    if (error || length > Finish::maxLogoBytes)
+        return std::nullopt;
+    QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(bytes.data(), bytes.size()))
+        return std::nullopt;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (size.isValid()) {
         if (size.width() > maxPictureSide || size.height() > maxPictureSide || size.isEmpty())

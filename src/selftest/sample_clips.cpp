@@ -1,12 +1,15 @@
 #include "selftest/sample_clips.h"
 
+#include "model/atomic_file.h"
 #include "model/failure.h"
+#include "model/hidden_files.h"
 #include "platform/media_audio.h"
 #include "platform/media_error.h"
 #include "platform/media_info.h"
 #include "platform/media_writer.h"
 #include "selftest/sample_match.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,12 +31,38 @@ constexpr double beepLevel = 0.4;
 
 } // namespace
 
+namespace {
+
+// Writes a sample file through a hidden file beside it, moved into place
+// only when complete: an interrupted maker leaves the old file (or none),
+// never half a clip, and a target that is not a plain file is refused
+// rather than replaced.
+template <typename Write>
+void writeSampleFile(const std::filesystem::path& file, const Write& write)
+{
+    if (file.empty()) {
+        throw Exporter::Failure("No file name was given.");
+    }
+    const std::string sentence = "Couldn't write the sample clip " + file.string();
+    if (const auto why = HiddenFiles::refusal(file)) {
+        throw Exporter::Failure(sentence + " (" + *why + ").");
+    }
+    HiddenFiles::sweep(file.parent_path());
+    HiddenFiles::File hidden(file.parent_path(), file.extension() == ".m4a" ? ".m4a" : ".mp4", sentence);
+    try {
+        write(hidden.path());
+    } catch (const media::Error& error) {
+        throw Exporter::Failure(sentence + " (" + error.what() + ").");
+    }
+    hidden.moveInto(file, sentence);
+}
+
+} // namespace
+
 void makeSample(const std::filesystem::path& file, double seconds, int fps)
 {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);  // the writer reports a target it cannot replace
-    try {
-        media::VideoWriter writer(file, size, fps);
+    writeSampleFile(file, [&](const std::filesystem::path& hidden) {
+        media::VideoWriter writer(hidden, size, fps);
         QImage frame(size, QImage::Format_ARGB32_Premultiplied);
         const long frames = long(seconds * fps);
         for (long i = 0; i < frames; ++i) {
@@ -42,9 +71,7 @@ void makeSample(const std::filesystem::path& file, double seconds, int fps)
             writer.write(frame, t);
         }
         writer.finish();
-    } catch (const media::Error& error) {
-        throw Exporter::Failure("sample failed: " + std::string(error.what()));
-    }
+    });
 }
 
 std::vector<float> sampleTone()
@@ -68,26 +95,20 @@ void makeSampleWithSound(const std::filesystem::path& file)
 
     makeSample(pictureFile, 6.0, 30);
 
-    try {
-        media::Pcm sound;
-        sound.rate = toneRate;
-        sound.channels = 1;
-        sound.samples = sampleTone();
-        std::error_code ignored;
-        std::filesystem::remove(soundFile, ignored);
-        media::writeAudio(sound, soundFile);
-
+    media::Pcm sound;
+    sound.rate = toneRate;
+    sound.channels = 1;
+    sound.samples = sampleTone();
+    writeSampleFile(soundFile, [&](const std::filesystem::path& hidden) { media::writeAudio(sound, hidden); });
+    writeSampleFile(file, [&](const std::filesystem::path& hidden) {
         // The sound never runs past the picture.
         const double pictureLength = media::probe(pictureFile).duration;
         const auto fit = std::size_t(std::max(0.0, std::floor(pictureLength * toneRate)));
         if (sound.samples.size() > fit) {
             sound.samples.resize(fit);
         }
-        std::filesystem::remove(file, ignored);
-        media::muxWithAudio(pictureFile, sound, file);
-    } catch (const media::Error& error) {
-        throw Exporter::Failure("sample with sound: " + std::string(error.what()));
-    }
+        media::muxWithAudio(pictureFile, sound, hidden);
+    });
 }
 
 bool makeTestLogo(const std::filesystem::path& file)
@@ -122,7 +143,19 @@ bool makeTestLogo(const std::filesystem::path& file)
     p.strokePath(shield, edge);
     p.end();
 
-    return logo.save(QString::fromStdString(file.string()), "PNG");
+    // Written by path as given, like every picture the tools write.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!logo.save(&buffer, "PNG")) {
+        return false;
+    }
+    try {
+        AtomicFile::write(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    } catch (const Exporter::Failure&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace DevTools

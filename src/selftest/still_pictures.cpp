@@ -1,5 +1,6 @@
 #include "selftest/still_pictures.h"
 
+#include "model/atomic_file.h"
 #include "model/failure.h"
 #include "platform/graphics_context.h"
 #include "render/grass_mask.h"
@@ -8,6 +9,7 @@
 #include "selftest/sample_freeze.h"
 #include "selftest/sample_match.h"
 
+#include <QBuffer>
 #include <QString>
 
 #include <string>
@@ -103,11 +105,21 @@ QImage renderSample(const Pause& pause, std::optional<double> clock, const Proje
 
 void writePicture(const QImage& picture, const std::filesystem::path& file, std::optional<int> quality)
 {
-    const QString path = QString::fromStdString(file.string());
-    const bool written = quality ? picture.save(path, "JPG", *quality) : picture.save(path, "PNG");
-    if (!written) {
-        throw Exporter::Failure("Couldn't write the picture " + file.string() + ".");
+    // Encoded in memory and written by path as given: a name that is not
+    // valid UTF-8 would not survive a trip through QString.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const bool encoded = quality ? picture.save(&buffer, "JPG", *quality) : picture.save(&buffer, "PNG");
+    if (encoded) {
+        try {
+            AtomicFile::write(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+            return;
+        } catch (const Exporter::Failure&) {
+            // said below, in the tools' own words
+        }
     }
+    throw Exporter::Failure("Couldn't write the picture " + file.string() + ".");
 }
 
 Pause styleFreeze(const std::filesystem::path& logo)

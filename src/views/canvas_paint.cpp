@@ -5,12 +5,14 @@
 #include "editor/editor.h"
 #include "model/pitch_model.h"
 #include "platform/graphics_context.h"
+#include "platform/paint_thread.h"
 #include "render/finish.h"
 #include "render/labels.h"
 #include "render/polyline.h"
 #include "render/renderer.h"
 #include "render/scene.h"
 #include "render/schedule.h"
+#include "views/picture_space.h"
 #include "views/style.h"
 
 #include <QFontMetricsF>
@@ -55,29 +57,45 @@ std::string lowerCase(std::string text)
 
 void CanvasView::paint(QImage& target) const
 {
+    // Large antialiased fills are handed out to Qt's pool in pieces unless
+    // the painting thread is one of its threads; the main thread waits here.
+    gfx::paintInline([&] { paintAll(target); });
+}
+
+void CanvasView::paintAll(QImage& target) const
+{
     gfx::Context ctx(target);
     const QRectF bounds(QPointF(0, 0), QSizeF(size()));
+    const QRectF frame = editor_.project() ? frameRect() : QRectF();
+    // The window colour round the picture; the picture's own pixels are
+    // painted once, by what shows there.
     ctx.setFillColor(Style::window());
-    ctx.fillRect(bounds);
+    if (frame.isEmpty()) {
+        ctx.fillRect(bounds);
+    } else {
+        ctx.fillRect(QRectF(0, 0, bounds.width(), frame.top()));
+        ctx.fillRect(QRectF(0, frame.bottom(), bounds.width(), bounds.height() - frame.bottom()));
+        ctx.fillRect(QRectF(0, frame.top(), frame.left(), frame.height()));
+        ctx.fillRect(QRectF(frame.right(), frame.top(), bounds.width() - frame.right(), frame.height()));
+    }
     if (!editor_.project()) return paintWelcome(ctx);
-
-    const QRectF frame = frameRect();
-    ctx.setFillColor(Qt::black);
-    ctx.fillRect(frame);
     if (frame.isEmpty()) return;
+
     const bool moving = editor_.playing() && !editor_.previewClock();
+    const QImage shown = moving ? editor_.player().frame() : QImage();
+    if ((moving && shown.isNull()) || (!moving && !editor_.image())) {
+        ctx.setFillColor(Qt::black);
+        ctx.fillRect(frame);
+        return;
+    }
     if (moving) {
         // Preview between pauses shows the player's own frames; what follows
         // players is painted by the overlay above. No editing aids.
-        const QImage picture = editor_.player().frame();
-        if (picture.isNull()) return;
         ctx.save();
-        toFramePixels(ctx, frame, editor_.frameSize());
-        Renderer::image(ctx, picture, editor_.frameSize());
+        Renderer::image(ctx, shown, PictureSpace::enter(ctx, frame));
         ctx.restore();
         return;
     }
-    if (!editor_.image()) return;
     paintPicture(ctx);
     if (auto text = hint()) paintHint(ctx, *text);
 }
@@ -112,25 +130,29 @@ void CanvasView::paintPicture(gfx::Context& ctx) const
 {
     const QSizeF frameSize = editor_.frameSize();
     const Project& project = *editor_.project();
-
-    ctx.save();
-    toFramePixels(ctx, frameRect(), frameSize);
     std::optional<Pause> pause = editor_.activePause();
-    if (!pause) {
-        Renderer::image(ctx, *editor_.image(), frameSize);
-        Finish::bug(ctx, frameSize, &project);
-        ctx.restore();
-        return;
-    }
-    if (draft_) pause->drawings.push_back(*draft_);
+    if (pause && draft_) pause->drawings.push_back(*draft_);
     const bool calibrating = editor_.calibrating();
     const std::optional<double> clock = editor_.previewClock();
-    const QImage* mask = editor_.mask() ? &*editor_.mask() : nullptr;
-    const std::optional<Uuid> selected = editor_.playing() || calibrating ? std::nullopt : editor_.selected();
-    const bool tactics = editor_.showTactics() && pause->tactics && !calibrating && !clock;
-    Renderer::draw(ctx, &*editor_.image(), frameSize, *pause, mask, clock, selected, project.broadcast(),
-                   calibrating ? nullptr : &project, true, tactics);
 
+    ctx.save();
+    const QSizeF size = PictureSpace::enter(ctx, frameRect());
+    if (!pause) {
+        Renderer::image(ctx, *editor_.image(), size);
+        Finish::bug(ctx, size, &project);
+    } else {
+        const QImage* mask = editor_.mask() ? &*editor_.mask() : nullptr;
+        const std::optional<Uuid> selected = editor_.playing() || calibrating ? std::nullopt : editor_.selected();
+        const bool tactics = editor_.showTactics() && pause->tactics && !calibrating && !clock;
+        Renderer::draw(ctx, &*editor_.image(), size, *pause, mask, clock, selected, project.broadcast(),
+                       calibrating ? nullptr : &project, true, tactics);
+    }
+    ctx.restore();
+    if (!pause) return;
+
+    // Editing aids, in frame pixels.
+    ctx.save();
+    toFramePixels(ctx, frameRect(), frameSize);
     if (calibrating) {
         paintCalibration(ctx, *pause);
     } else {

@@ -142,6 +142,7 @@ private:
     void commitDraft(Drawing draft);
 
     // Painting steps (canvas_paint.cpp), in frame pixels unless said.
+    void paintAll(QImage& target) const;
     void paintWelcome(gfx::Context& ctx) const;
     void paintPicture(gfx::Context& ctx) const;
     void paintCalibration(gfx::Context& ctx, const Pause& pause) const;

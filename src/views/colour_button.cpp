@@ -22,6 +22,7 @@ void ColourButton::setColour(const QColor& colour)
 
 void ColourButton::openPicker()
 {
+    ++gesture_;
     if (picker_ == nullptr) {
         picker_ = new QColorDialog(this);
         picker_->setOption(QColorDialog::NoButtons);

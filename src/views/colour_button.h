@@ -17,6 +17,9 @@ public:
     QColor colour() const { return colour_; }
     // Shows the colour without reporting it.
     void setColour(const QColor& colour);
+    // Counts the times the picker was opened: the colours picked in one
+    // opening share a number, so that the owner can make them one undo step.
+    int gesture() const { return gesture_; }
 
 signals:
     void picked(const QColor& colour);
@@ -29,4 +32,5 @@ private:
 
     QColor colour_{Qt::white};
     QColorDialog* picker_ = nullptr;
+    int gesture_ = 0;
 };

@@ -2,9 +2,11 @@
 
 #include "editor/editor.h"
 #include "platform/graphics_context.h"
+#include "platform/paint_thread.h"
 #include "render/finish.h"
 #include "render/renderer.h"
 #include "views/canvas_view.h"
+#include "views/picture_space.h"
 
 #include <QPainter>
 
@@ -28,19 +30,16 @@ bool FollowOverlay::paint(QImage& target) const
     const QRectF frame = canvas_->frameRect();
     if (frame.isEmpty()) return false;
 
-    gfx::Context ctx(target);
-    const QSizeF size = editor.frameSize();
-    ctx.save();
-    ctx.clipToRect(frame);
-    ctx.translate(frame.left(), frame.top());
-    ctx.scale(frame.width() / size.width(), frame.height() / size.height());
-    const Project* look = project ? &*project : nullptr;
-    if (!following)
-        Finish::bug(ctx, size, look);
-    else
-        Renderer::draw(ctx, nullptr, size, *following, nullptr, std::nullopt, std::nullopt,
-                       look ? look->broadcast() : true, look, false, false);
-    ctx.restore();
+    gfx::paintInline([&] {
+        gfx::Context ctx(target);
+        const QSizeF size = PictureSpace::enter(ctx, frame);
+        const Project* look = project ? &*project : nullptr;
+        if (!following)
+            Finish::bug(ctx, size, look);
+        else
+            Renderer::draw(ctx, nullptr, size, *following, nullptr, std::nullopt, std::nullopt,
+                           look ? look->broadcast() : true, look, false, false);
+    });
     return true;
 }
 

@@ -314,6 +314,13 @@ private:
     // of this pause.
     std::optional<double> followProgress(const Uuid& drawing) const;
     std::optional<double> cameraProgress(const Uuid& pause) const;
+    // The undo key of a slider's or colour well's edits: one per drag, so that
+    // a drag is one undo step and the next drag another.
+    template <typename Control>
+    static std::string gestureKey(const char* name, const Control* control)
+    {
+        return std::string(name) + "#" + std::to_string(control->gesture());
+    }
     // The clip's look is broadcast (also with no clip open).
     bool broadcast() const;
 

@@ -66,8 +66,11 @@ void Inspector::removeClipTapped()
         }
         try {
             panel->editor.removeClip(panel->editor.current());
-        } catch (const Exporter::Failure&) {
-            // Loading the next clip failed; the editor has said what it keeps.
+        } catch (const Exporter::Failure& failure) {
+            // The clip is out; the one that should show next could not be loaded.
+            if (panel->editor.onStatus) {
+                panel->editor.onStatus("Couldn't open that clip: " + failure.message());
+            }
         }
     });
 }
@@ -133,8 +136,12 @@ bool Inspector::useCornerLogo(const std::filesystem::path& source)
     std::filesystem::path kept;
     try {
         kept = Finish::keepLogo(source);
-    } catch (const Exporter::Failure&) {
-        return false; // as if no file had been chosen
+    } catch (const Exporter::Failure& failure) {
+        // Nothing changes, but the coach learns why the logo did not appear.
+        if (editor.onStatus) {
+            editor.onStatus(failure.message());
+        }
+        return false;
     }
     // A corner picked before there was a logo is the one the user wants.
     const std::optional<std::string> wanted = std::exchange(pendingCorner_, std::nullopt);
@@ -155,7 +162,7 @@ bool Inspector::useCornerLogo(const std::filesystem::path& source)
 void Inspector::durationChanged()
 {
     const double seconds = std::round(durationSlider->value());
-    editor.updatePause("duration", [seconds](Pause& p) { p.duration = seconds; });
+    editor.updatePause(gestureKey("duration", durationSlider), [seconds](Pause& p) { p.duration = seconds; });
 }
 
 void Inspector::deletePauseTapped()
@@ -166,7 +173,7 @@ void Inspector::deletePauseTapped()
 void Inspector::zoomChanged()
 {
     const double v = std::round(zoomSlider->value() * 10) / 10;
-    editor.updatePause("zoom", [v](Pause& p) { p.zoom = v < 1.05 ? 1 : v; });
+    editor.updatePause(gestureKey("zoom", zoomSlider), [v](Pause& p) { p.zoom = v < 1.05 ? 1 : v; });
 }
 
 void Inspector::zoomSpotTapped()

@@ -86,7 +86,7 @@ void Inspector::customColour()
 {
     const std::string hex = ColourText::hex(colourWell->colour());
     editor.setColor(hex);
-    editor.updateSelected("colour", [&](Drawing& d) { d.color = hex; });
+    editor.updateSelected(gestureKey("colour", colourWell), [&](Drawing& d) { d.color = hex; });
 }
 
 void Inspector::colour2Tapped(const QString& identifier)
@@ -98,7 +98,7 @@ void Inspector::colour2Tapped(const QString& identifier)
 void Inspector::customColour2()
 {
     const std::string hex = ColourText::hex(colour2Well->colour());
-    editor.updateSelected("colour2", [&](Drawing& d) { d.color2 = hex; });
+    editor.updateSelected(gestureKey("colour2", colour2Well), [&](Drawing& d) { d.color2 = hex; });
 }
 
 void Inspector::boxTapped(int tag)
@@ -113,13 +113,13 @@ void Inspector::boxTapped(int tag)
 void Inspector::boxColour()
 {
     const std::string hex = ColourText::hex(boxWell->colour());
-    editor.updateSelected("box-colour", [&](Drawing& d) { d.box = hex; });
+    editor.updateSelected(gestureKey("box-colour", boxWell), [&](Drawing& d) { d.box = hex; });
 }
 
 void Inspector::inkColour()
 {
     const std::string hex = ColourText::hex(inkWell->colour());
-    editor.updateSelected("ink-colour", [&](Drawing& d) { d.textColor = hex; });
+    editor.updateSelected(gestureKey("ink-colour", inkWell), [&](Drawing& d) { d.textColor = hex; });
 }
 
 void Inspector::inkAutoTapped()
@@ -130,13 +130,13 @@ void Inspector::inkAutoTapped()
 void Inspector::opacityChanged()
 {
     const double v = DrawingRules::twentieths(opacitySlider->value());
-    editor.updateSelected("box-opacity", [v](Drawing& d) { d.boxOpacity = v; });
+    editor.updateSelected(gestureKey("box-opacity", opacitySlider), [v](Drawing& d) { d.boxOpacity = v; });
 }
 
 void Inspector::textSizeChanged()
 {
     const double v = DrawingRules::twentieths(textSizeSlider->value());
-    editor.updateSelected("text-size", [v](Drawing& d) { d.textSize = v; });
+    editor.updateSelected(gestureKey("text-size", textSizeSlider), [v](Drawing& d) { d.textSize = v; });
 }
 
 void Inspector::fontChanged()
@@ -154,7 +154,7 @@ void Inspector::resetLabelTapped()
 void Inspector::sizeChanged()
 {
     const double v = sizeSlider->value();
-    editor.updateSelected("size", [v](Drawing& d) { d.size = v; });
+    editor.updateSelected(gestureKey("size", sizeSlider), [v](Drawing& d) { d.size = v; });
 }
 
 void Inspector::behindChanged()
@@ -178,13 +178,13 @@ void Inspector::arrowChanged()
 void Inspector::heightChanged()
 {
     const double v = heightSlider->value();
-    editor.updateSelected("height", [v](Drawing& d) { d.height = DrawingRules::storedHeight(d, v); });
+    editor.updateSelected(gestureKey("height", heightSlider), [v](Drawing& d) { d.height = DrawingRules::storedHeight(d, v); });
 }
 
 void Inspector::angleChanged()
 {
     const double v = angleSlider->value();
-    editor.updateSelected("angle", [v](Drawing& d) { d.angle = DrawingRules::storedAngle(d, v); });
+    editor.updateSelected(gestureKey("angle", angleSlider), [v](Drawing& d) { d.angle = DrawingRules::storedAngle(d, v); });
 }
 
 void Inspector::lineShapeTapped(bool straight)
@@ -253,7 +253,7 @@ void Inspector::edgeTapped(int tag)
 void Inspector::shadeChanged()
 {
     const double v = DrawingRules::twentieths(shadeSlider->value());
-    editor.updateSelected("fill-opacity", [v](Drawing& d) { d.fillOpacity = v; });
+    editor.updateSelected(gestureKey("fill-opacity", shadeSlider), [v](Drawing& d) { d.fillOpacity = v; });
 }
 
 void Inspector::followTapped()
@@ -277,7 +277,7 @@ void Inspector::followForChanged()
     }
     const double v = followSlider->value();
     const double fps = editor.fps();
-    editor.updateSelected("follow-for", [v, fps](Drawing& d) { d.followFor = DrawingRules::storedFollowFor(d, v, fps); });
+    editor.updateSelected(gestureKey("follow-for", followSlider), [v, fps](Drawing& d) { d.followFor = DrawingRules::storedFollowFor(d, v, fps); });
 }
 
 void Inspector::cornerTapped(int tag)
@@ -304,13 +304,13 @@ void Inspector::cornerTapped(int tag)
 void Inspector::beforeChanged()
 {
     const double v = std::round(beforeSlider->value());
-    editor.updateSelected("stay-before", [v](Drawing& d) { d.stayBefore = v; });
+    editor.updateSelected(gestureKey("stay-before", beforeSlider), [v](Drawing& d) { d.stayBefore = v; });
 }
 
 void Inspector::afterChanged()
 {
     const double v = std::round(afterSlider->value());
-    editor.updateSelected("stay-after", [v](Drawing& d) { d.stayAfter = v; });
+    editor.updateSelected(gestureKey("stay-after", afterSlider), [v](Drawing& d) { d.stayAfter = v; });
 }
 
 void Inspector::fromStartChanged()

@@ -191,25 +191,25 @@ void Inspector::refreshLogos(const std::string& logo)
         key += path + "|";
     }
     key += "#" + logo;
-    if (key == logoKey) {
-        return;
-    }
-    logoKey = key;
     const QSignalBlocker quiet(logoPopup);
-    logoPopup->clear();
-    PopUp::add(logoPopup, "None", "");
-    for (const std::string& path : paths) {
-        const QString file = QString::fromStdString(path);
-        logoPopup->addItem(QFileInfo(file).completeBaseName(), file);
-        // Decoded through the renderer's bounded reader: a huge file is refused unread.
-        if (const auto image = Renderer::logoImage(path); image && !image->isNull()) {
-            logoPopup->setItemIcon(logoPopup->count() - 1,
-                                   QPixmap::fromImage(image->scaled(18, 18, Qt::KeepAspectRatio,
-                                                                    Qt::SmoothTransformation)));
+    if (key != logoKey) {
+        logoKey = key;
+        logoPopup->clear();
+        PopUp::add(logoPopup, "None", "");
+        for (const std::string& path : paths) {
+            const QString file = QString::fromStdString(path);
+            logoPopup->addItem(QFileInfo(file).completeBaseName(), file);
+            // Decoded through the renderer's bounded reader: a huge file is refused unread.
+            if (const auto image = Renderer::logoImage(path); image && !image->isNull()) {
+                logoPopup->setItemIcon(logoPopup->count() - 1,
+                                       QPixmap::fromImage(image->scaled(18, 18, Qt::KeepAspectRatio,
+                                                                        Qt::SmoothTransformation)));
+            }
         }
+        logoPopup->insertSeparator(logoPopup->count());
+        PopUp::add(logoPopup, "Choose image…", "choose");
     }
-    logoPopup->insertSeparator(logoPopup->count());
-    PopUp::add(logoPopup, "Choose image…", "choose");
+    // Also when nothing changed: "Choose image…" never stays shown as the choice.
     if (!PopUp::select(logoPopup, logo)) {
         logoPopup->setCurrentIndex(0);
     }

@@ -13,6 +13,7 @@ ScaledSlider::ScaledSlider(double value, double minimum, double maximum, QWidget
     QSlider::setSingleStep(1);
     QSlider::setPageStep(std::max(1, perUnit_ / 10));
     setValue(value);
+    connect(this, &QSlider::sliderPressed, this, [this] { ++gesture_; });
     connect(this, &QSlider::valueChanged, this, [this] { emit moved(this->value()); });
 }
 

@@ -18,6 +18,9 @@ public:
     // Clamped to the range and to the nearest tick.
     void setValue(double value);
     void setRange(double minimum, double maximum);
+    // Counts the times the knob was taken hold of: the changes of one drag
+    // share a number, so that the owner can make the drag one undo step.
+    int gesture() const { return gesture_; }
 
 signals:
     void moved(double value);
@@ -28,4 +31,5 @@ private:
     double minimum_;
     double maximum_;
     int perUnit_;
+    int gesture_ = 0;
 };

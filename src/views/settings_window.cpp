@@ -211,13 +211,21 @@ void SettingsWindow::load()
     corner_->setEnabled(!s.logo.empty());
 }
 
+void SettingsWindow::warn(const QString& title, const std::string& sentence)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, title, QString::fromStdString(sentence), QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
 void SettingsWindow::store(const Settings& settings)
 {
     try {
         Settings::setCurrent(settings);
     } catch (const Exporter::Failure& failure) {
-        QMessageBox::warning(this, QStringLiteral("Couldn't save the settings"),
-                             QString::fromStdString(failure.message()));
+        warn(QStringLiteral("Couldn't save the settings"), failure.message());
         return;
     }
     load();
@@ -259,8 +267,10 @@ void SettingsWindow::useLogo(const std::filesystem::path& source)
     std::filesystem::path kept;
     try {
         kept = Finish::keepLogo(source);
-    } catch (const Exporter::Failure&) {
-        return; // a logo that cannot be kept changes nothing, as before choosing
+    } catch (const Exporter::Failure& failure) {
+        // Nothing changes, but the coach learns why the logo did not appear.
+        warn(QStringLiteral("Couldn't use that logo"), failure.message());
+        return;
     }
     Settings s = Settings::current();
     s.logo = kept.string();

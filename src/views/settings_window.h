@@ -48,6 +48,8 @@ private:
     void load();
     void pickLogo();
     void store(const Settings& settings);
+    // Tells the coach what went wrong, over the window, without blocking.
+    void warn(const QString& title, const std::string& sentence);
 
     ScaledSlider* length_ = nullptr;
     QLabel* lengthLabel_ = nullptr;

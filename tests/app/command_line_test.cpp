@@ -87,4 +87,23 @@ TEST(CommandLine, CountsOnlyFinitePlainDecimalsAsNumbers)
     }
 }
 
+TEST(CommandLine, NamesTheFirstOptionItDoesNotKnow)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::optional<std::string>>> cases{
+        {{}, std::nullopt},
+        {{"--make-smaple", "x.mp4"}, "--make-smaple"},
+        {{"--render-test", "r.png", "--clock", "1", "--force", "--colour"}, "--colour"},
+        // A value is never taken for an option, and Qt's own options have one dash.
+        {{"--open", "--nonsense", "-platform", "offscreen"}, std::nullopt},
+        {{"--make-sample", "--x", "--y"}, "--y"},
+        {{"--style-test"}, std::nullopt},
+        {{"loose.mp4", "--ui-test", "out"}, std::nullopt},
+    };
+    for (const auto& [after, unknown] : cases) {
+        std::vector<std::string> words{"/usr/bin/brenvik-vell"};
+        words.insert(words.end(), after.begin(), after.end());
+        EXPECT_EQ(CommandLine::unknownOption(words), unknown) << (after.empty() ? "" : after.front());
+    }
+}
+
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QColor>
 #include <QImage>
 
@@ -615,6 +617,26 @@ TEST(Export, DamagedAndCutShortClipsAreExportedWhole)
             EXPECT_EQ(sequence({{out.indices.back(), 6}}), std::vector<int>(out.indices.end() - 6, out.indices.end()));
         }
     }
+}
+
+TEST(Export, TargetsThatAreNoPlainFileAreRefusedAndLeftAlone)
+{
+    const fs::path folder = scratch("odd-targets");
+    Project project(makeClip(folder).string());
+    ASSERT_EQ(::mkfifo((folder / "pipe.mp4").c_str(), 0600), 0);
+    fs::create_directory(folder / "folder.mp4");
+    for (const auto& [name, why] : {std::pair{"pipe.mp4", "it is a device or a pipe, not a file"},
+                                    std::pair{"folder.mp4", "it is a folder"}}) {
+        try {
+            Exporter::exportClip(project, folder / name);
+            ADD_FAILURE() << "exported over " << name;
+        } catch (const Exporter::Failure& failure) {
+            EXPECT_EQ(failure.what(), std::string("Couldn't save the export there (") + why + ").");
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(folder / "pipe.mp4"));
+    EXPECT_TRUE(fs::is_directory(folder / "folder.mp4"));
+    EXPECT_EQ(leftovers(folder).size(), 2u);  // the two odd targets only
 }
 
 } // namespace

@@ -1,4 +1,6 @@
+#include "model/failure.h"
 #include "model/project_json.h"
+#include "model/uuid.h"
 #include "platform/media_audio.h"
 #include "platform/media_info.h"
 #include "platform/media_reader.h"
@@ -9,9 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <utime.h>
+
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -172,3 +180,62 @@ TEST(TrackingClip, TruthFollowsTheCameraAndTheRunner)
 }
 
 } // namespace
+
+TEST(SampleClips, TargetsThatAreNoPlainFileAreRefusedAndLeftAlone)
+{
+    const fs::path folder = scratch("refused");
+    ASSERT_EQ(::mkfifo((folder / "pipe.mp4").c_str(), 0600), 0);
+    fs::create_directory(folder / "empty.mp4");
+    struct Case {
+        fs::path target;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {folder / "pipe.mp4", "Couldn't write the sample clip " + (folder / "pipe.mp4").string()
+                                  + " (it is a device or a pipe, not a file)."},
+        {folder / "empty.mp4", "Couldn't write the sample clip " + (folder / "empty.mp4").string() + " (it is a folder)."},
+        {"", "No file name was given."},
+    };
+    for (const Case& c : cases) {
+        try {
+            DevTools::makeSample(c.target, 0.1, 10);
+            ADD_FAILURE() << "wrote " << c.target;
+        } catch (const Exporter::Failure& failure) {
+            EXPECT_EQ(failure.what(), c.sentence);
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(folder / "pipe.mp4"));
+    EXPECT_TRUE(fs::is_directory(folder / "empty.mp4"));
+    // Nothing of the attempts is left behind.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"empty.mp4", "pipe.mp4"}));
+}
+
+TEST(SampleClips, HiddenFilesOfAKilledMakerGoTheNextTimeTheFolderIsWritten)
+{
+    const fs::path folder = scratch("stale");
+    const auto hidden = [&](const char* extension) { return folder / ("." + Uuid::make().string() + extension); };
+    const fs::path stale = hidden(".mp4"), staleSound = hidden(".m4a"), fresh = hidden(".mp4");
+    const fs::path others[] = {folder / ".notes.mp4", folder / ("." + Uuid::make().string() + ".txt")};
+    for (const fs::path& file : {stale, staleSound, fresh, others[0], others[1]}) {
+        std::ofstream(file) << "part of a clip";
+    }
+    // Killed two minutes ago; `fresh` may still be being written.
+    const struct utimbuf old {std::time(nullptr) - 120, std::time(nullptr) - 120};
+    for (const fs::path& file : {stale, staleSound, others[0], others[1]}) {
+        ASSERT_EQ(::utime(file.c_str(), &old), 0);
+    }
+
+    DevTools::makeSample(folder / "sample.mp4", 0.1, 10);
+
+    EXPECT_TRUE(fs::exists(folder / "sample.mp4"));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(staleSound));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(others[0]));
+    EXPECT_TRUE(fs::exists(others[1]));
+}

@@ -68,3 +68,17 @@ TEST(StillPictures, SayWhenAPictureCouldNotBeWritten)
 }
 
 } // namespace
+
+TEST(StillPictures, NamesThatAreNotUtf8AreWrittenAsGiven)
+{
+    const fs::path folder = scratch("bytes");
+    const fs::path file = folder / "Spiel\xe4nderung.png";  // Latin-1, as an old camera names its files
+    QImage picture(8, 8, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    DevTools::writePicture(picture, file);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"Spiel\xe4nderung.png"});
+}

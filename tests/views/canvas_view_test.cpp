@@ -3,6 +3,7 @@
 #include "canvas_rig.h"
 
 #include "render/scene.h"
+#include "views/follow_overlay.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,25 @@ TEST(CanvasView, PictureRectangleFitsTheFrameInsideTheMargin)
 TEST(CanvasView, PaintsTheFrameAndDrawingsAtTheScreensPixelRatio)
 {
     CanvasRig rig;
-    // Before any drawing: the picture fills the rectangle, the margin is the window colour.
-    for (double dpr : {1.0, 2.0}) {
-        QImage target(QSize(668, 388) * dpr, QImage::Format_ARGB32_Premultiplied);
-        target.setDevicePixelRatio(dpr);
-        rig.canvas->paint(target);
-        EXPECT_EQ(target.pixelColor(int(5 * dpr), int(5 * dpr)), QColor(0x0D, 0x15, 0x12));
-        // The clip's frames end in a red, green, blue and black key row.
-        const QColor red = target.pixelColor(int((14 + 80) * dpr), int((14 + 315) * dpr));
-        EXPECT_GT(red.red(), 180);
-        EXPECT_LT(red.green(), 80);
+    // The picture fills its rectangle and the margin is the window colour,
+    // whether the frame is shown larger or smaller than its own size.
+    for (QSize view : {QSize(668, 388), QSize(228, 140)}) {
+        rig.canvas->resize(view);
+        const QRectF r = rig.canvas->frameRect();
+        for (double dpr : {1.0, 2.0}) {
+            SCOPED_TRACE(std::to_string(view.width()) + " at " + std::to_string(dpr));
+            QImage target(view * dpr, QImage::Format_ARGB32_Premultiplied);
+            target.setDevicePixelRatio(dpr);
+            rig.canvas->paint(target);
+            EXPECT_EQ(target.pixelColor(int(5 * dpr), int(5 * dpr)), QColor(0x0D, 0x15, 0x12));
+            // The clip's frames end in a red, green, blue and black key row.
+            const QColor red = target.pixelColor(int((r.left() + 0.125 * r.width()) * dpr),
+                                                 int((r.top() + 0.875 * r.height()) * dpr));
+            EXPECT_GT(red.red(), 180);
+            EXPECT_LT(red.green(), 80);
+        }
     }
+    rig.canvas->resize(668, 388);
 
     // A ring drawn on the picture changes the pixels around its point.
     QImage before(668, 388, QImage::Format_ARGB32_Premultiplied);
@@ -165,4 +174,40 @@ TEST(CanvasDrop, OnlyLocalClipsAndProjects)
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(rig.canvas->drop({local("/m/notes.txt"), local("/m/a.mov")}));
     EXPECT_EQ(opened, (std::vector<std::filesystem::path>{"/m/a.mov"}));
+}
+
+TEST(CanvasView, PreviewShowsWhatFollowsPlayersOverTheMovingVideo)
+{
+    CanvasRig rig;
+    rig.canvas->show();
+    // A ring followed for 25 frames from a pause at the start.
+    Drawing ring(Kind::ring, "#ff4d4d", {{0.5, 0.5}});
+    ring.tracks = {std::vector<Pt>(25, Pt{0.5, 0.5})};
+    rig.editor->mutate(std::nullopt, [&](Project& p) {
+        Pause pause(0.0, 1);
+        pause.drawings = {ring};
+        p.pauses = {pause};
+    });
+    auto* overlay = rig.canvas->findChild<FollowOverlay*>();
+    ASSERT_TRUE(overlay);
+    QImage target(668, 388, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    EXPECT_FALSE(overlay->paint(target)); // standing still: the canvas paints everything
+
+    rig.editor->seek(0.2, true);
+    rig.editor->togglePreview();
+    rig.player->completeSeeks();
+    rig.player->tick(0.3);
+    ASSERT_TRUE(rig.editor->playing());
+    ASSERT_FALSE(rig.editor->previewClock());
+    ASSERT_TRUE(rig.editor->followingNow());
+    EXPECT_FALSE(rig.canvas->hint());
+    ASSERT_TRUE(overlay->paint(target));
+    int red = 0;
+    for (int y = 0; y < target.height(); ++y)
+        for (int x = 0; x < target.width(); ++x) {
+            const QColor c = target.pixelColor(x, y);
+            if (c.alpha() > 200 && c.red() > 200 && c.green() < 120) ++red;
+        }
+    EXPECT_GT(red, 10);
 }

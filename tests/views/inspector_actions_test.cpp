@@ -31,14 +31,17 @@ Drawing make(Kind kind, std::size_t points = 2)
     return Drawing(kind, "#ffe14d", std::vector<Pt>(points, Pt{0.5, 0.6}));
 }
 
-// A user drag: the slider moves through the values, a tenth of a second apart.
+// A user drag: the knob is taken and moves through the values, a tenth of a
+// second apart.
 void drag(Panel& p, ScaledSlider* slider, std::initializer_list<double> values)
 {
+    emit slider->sliderPressed();
     for (double v : values) {
         p.world->now += 0.1;
         slider->setValue(v);
         emit slider->moved(slider->value());
     }
+    emit slider->sliderReleased();
 }
 
 std::filesystem::path picture(const std::filesystem::path& file)
@@ -124,9 +127,8 @@ TEST(InspectorActions, OneUndoStepPerGesture)
     EXPECT_EQ(p.editor->color(), "#46505a");
     EXPECT_EQ(p.undoSteps(), before + 2);
 
-    // The next gesture, after a pause, is a step of its own; Undo takes back
-    // only that one.
-    p.world->now += 2;
+    // The next drag is a step of its own, however soon it follows; Undo
+    // takes back only that one.
     drag(p, in.sizeSlider, {1.0, 0.8});
     EXPECT_EQ(p.undoSteps(), before + 3);
     p.editor->undo();
@@ -303,8 +305,11 @@ TEST(InspectorActions, CornerChosenBeforeTheLogoIsKept)
     // A file that is not an image changes nothing.
     std::ofstream(p.folder / "notes.png") << "not a picture";
     const Project kept = *p.editor->project();
+    p.sentences.clear();
     EXPECT_FALSE(in.useCornerLogo(p.folder / "notes.png"));
     EXPECT_EQ(*p.editor->project(), kept);
+    ASSERT_EQ(p.sentences.size(), 1u);
+    EXPECT_NE(p.sentences[0].find("notes.png"), std::string::npos);
 }
 
 TEST(InspectorActions, TabsControlsTakeNoKeyboardFocus)

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLayout>
 
 #include <gtest/gtest.h>
@@ -245,4 +246,18 @@ TEST(Inspector, TypingKeepsTheFieldWhileOtherSelectionsLoadTheirText)
     EXPECT_EQ(in.textField->cursorPosition(), 1); // the refresh left the caret alone
     p.select(1);
     EXPECT_EQ(in.textField->text(), "B");
+}
+
+TEST(Inspector, LabelFieldLetsUndoThroughToTheDocument)
+{
+    Panel p;
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Undo), QKeySequence(QKeySequence::Redo)}) {
+        const QKeyCombination combination = keys[0];
+        QKeyEvent override(QEvent::ShortcutOverride, combination.key(), combination.keyboardModifiers());
+        QCoreApplication::sendEvent(p.inspector->textField, &override);
+        EXPECT_FALSE(override.isAccepted()) << keys.toString().toStdString();
+    }
+    QKeyEvent other(QEvent::ShortcutOverride, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::sendEvent(p.inspector->textField, &other);
+    EXPECT_TRUE(other.isAccepted()); // select-all stays the field's own
 }

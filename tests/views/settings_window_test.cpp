@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <fstream>
@@ -126,6 +127,10 @@ TEST_F(Stored, LogoTakesTopRightUnlessACornerWasChosen)
     std::ofstream(folder / "bad.png") << "no";
     window.useLogo(folder / "bad.png");
     EXPECT_EQ(file(), before);
+    auto* warning = window.findChild<QMessageBox*>();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->text().contains("bad.png"));
+    warning->close();
 }
 
 TEST_F(Stored, ShowReloadsWhatChangedElsewhere)

@@ -87,6 +87,14 @@ TEST(Timeline, PressesJumpToPausesOrScrub)
     ASSERT_TRUE(fakes::waitFor([&] { return rig.editor->image().has_value(); }));
     EXPECT_EQ(ClipMaker::indexOf(*rig.editor->image()), 75); // the exact frame
 
+    // The pause at the current frame is opaque lime; the others let the bar through.
+    rig.editor->seek(7.0, true);
     const QImage painted = timeline.grab().toImage();
     EXPECT_EQ(painted.pixelColor(2, 2), Style::panel());
+    const int mid = int(timeline.bar().center().y());
+    EXPECT_EQ(painted.pixelColor(int(timeline.xOf(7.0)) - 4, mid), Style::lime());
+    const QColor faded = painted.pixelColor(int(timeline.xOf(4.0)) - 4, mid);
+    const QColor lime = Style::lime(), bar = Style::raised();
+    EXPECT_NEAR(faded.green(), 0.7 * lime.green() + 0.3 * bar.green(), 2);
+    EXPECT_NEAR(faded.red(), 0.7 * lime.red() + 0.3 * bar.red(), 2);
 }

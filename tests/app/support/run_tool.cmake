@@ -4,6 +4,7 @@
 #   WORK         a scratch folder, emptied first
 #   STATUS       the exit status it must end with
 #   OUTPUT       a regular expression standard output must match (optional)
+#   ERRORS       a regular expression standard error must match (optional)
 #   ALL_PASS     when set: every output line is a PASS line, an information
 #                line or the send test's "LIBRARY " notice, and there is at
 #                least one PASS line
@@ -20,6 +21,9 @@ if(NOT status STREQUAL STATUS)
 endif()
 if(DEFINED OUTPUT AND NOT out MATCHES "${OUTPUT}")
   message(FATAL_ERROR "output does not match ${OUTPUT}")
+endif()
+if(DEFINED ERRORS AND NOT err MATCHES "${ERRORS}")
+  message(FATAL_ERROR "standard error does not match ${ERRORS}")
 endif()
 if(ALL_PASS)
   string(REGEX MATCHALL "[^\n]+" lines "${out}")

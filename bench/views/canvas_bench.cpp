@@ -1,0 +1,173 @@
+// Repainting the picture canvas: a 1080p frame of the sample match with the
+// sample freeze (every drawing, the grass mask, the labels) must fit one
+// 60 fps frame, and so must each step of dragging a drawing.
+#include "editor/editor.h"
+#include "platform/graphics_context.h"
+#include "platform/media_writer.h"
+#include "render/renderer.h"
+#include "selftest/sample_freeze.h"
+#include "selftest/sample_match.h"
+#include "views/canvas_view.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QThread>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+namespace {
+
+const QSize hd(1920, 1080);
+constexpr double freezeAt = 0.5;
+
+// The sample scene at 1080p with sensor grain, like real match footage.
+QImage grainy(double t)
+{
+    QImage frame = DevTools::sampleFrame(t).scaled(hd, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_RGB32);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> grain(-10, 10);
+    for (int y = 0; y < frame.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        for (int x = 0; x < frame.width(); ++x) {
+            const int g = grain(random);
+            auto clamp = [](int v) { return std::clamp(v, 0, 255); };
+            row[x] = qRgb(clamp(qRed(row[x]) + g), clamp(qGreen(row[x]) + g), clamp(qBlue(row[x]) + g));
+        }
+    }
+    return frame;
+}
+
+// An editor standing on the sample freeze of a one-second 1080p clip, with
+// its picture and grass mask loaded, and a canvas on it.
+struct Stage {
+    std::filesystem::path folder;
+    std::unique_ptr<Editor> editor;
+    std::unique_ptr<CanvasView> canvas;
+
+    Stage()
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("views-canvas-bench-" + std::to_string(QCoreApplication::applicationPid()));
+        std::filesystem::create_directories(folder);
+        const auto clip = folder / "match.mp4";
+        {
+            media::VideoWriter writer(clip, hd, 30);
+            const QImage frame = grainy(freezeAt);
+            for (int i = 0; i < 30; ++i) writer.write(frame, i / 30.0);
+            writer.finish();
+        }
+        editor = std::make_unique<Editor>();
+        editor->openClip(clip);
+        editor->mutate(std::nullopt, [](Project& p) { p.pauses = {DevTools::samplePause(freezeAt)}; });
+        editor->seek(freezeAt, true);
+        for (int i = 0; i < 10000 && !(editor->image() && editor->mask()); ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        if (!editor->image() || !editor->mask()) std::abort();
+        canvas = std::make_unique<CanvasView>(*editor);
+    }
+    ~Stage()
+    {
+        canvas.reset();
+        editor.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+Stage& stage()
+{
+    static Stage s;
+    return s;
+}
+
+QImage target(QSize view, double dpr)
+{
+    QImage image(view * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+// Arguments: view width, height, device pixel ratio × 10.
+void repaint(benchmark::State& state)
+{
+    Stage& s = stage();
+    const QSize view(int(state.range(0)), int(state.range(1)));
+    s.canvas->resize(view);
+    QImage image = target(view, double(state.range(2)) / 10);
+    for (auto _ : state) {
+        s.canvas->paint(image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// One step of dragging a drawing (the one at the sample freeze's first arrow's
+// start, the arrow itself unless one lies over it): the move goes through
+// the editor as the pointer does, then the whole canvas repaints.
+void dragRepaint(benchmark::State& state)
+{
+    Stage& s = stage();
+    const QSize view(int(state.range(0)), int(state.range(1)));
+    s.canvas->resize(view);
+    QImage image = target(view, double(state.range(2)) / 10);
+    const auto pause = s.editor->activePause();
+    const auto arrow = std::find_if(pause->drawings.begin(), pause->drawings.end(),
+                                    [](const Drawing& d) { return d.kind == Kind::arrow; });
+    const QRectF r = s.canvas->frameRect();
+    auto viewPoint = [&](Pt n) { return QPointF(r.left() + n.x * r.width(), r.top() + n.y * r.height()); };
+    const QPointF start = viewPoint(arrow->points.front());
+    s.editor->setTool(std::nullopt);
+    s.canvas->mouse({CanvasMouse::Kind::press, start, 1});
+    if (!s.editor->selected()) state.SkipWithError("the press picked no drawing");
+    int step = 0;
+    for (auto _ : state) {
+        const double dx = (step++ % 40 < 20 ? 1 : -1) * 2.0;
+        const QPointF at = start + QPointF(dx * (step % 20), 0);
+        s.canvas->mouse({CanvasMouse::Kind::drag, at, 1});
+        s.canvas->paint(image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    s.canvas->mouse({CanvasMouse::Kind::release, start, 1});
+}
+
+// The renderer alone on the same freeze at the frame's own size: what the
+// canvas adds on top of it is the difference.
+void rendererAlone(benchmark::State& state)
+{
+    Stage& s = stage();
+    QImage image(hd, QImage::Format_ARGB32_Premultiplied);
+    const Pause pause = *s.editor->activePause();
+    const Project& project = *s.editor->project();
+    for (auto _ : state) {
+        gfx::Context ctx(image);
+        Renderer::draw(ctx, &*s.editor->image(), QSizeF(hd), pause, &*s.editor->mask(), std::nullopt, std::nullopt,
+                       project.broadcast(), &project, true, false);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+} // namespace
+
+BENCHMARK(rendererAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+// The window's first size (1069 by 694), the same on a 2x screen, and a
+// canvas large enough to show the frame pixel for pixel.
+BENCHMARK(repaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Args({1948, 1108, 10})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(dragRepaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
