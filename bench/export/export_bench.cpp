@@ -16,6 +16,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -131,20 +132,35 @@ void exportBesidePlainTranscode(benchmark::State& state)
         sum.cpu += one.cpu;
         sum.frames += one.frames;
     };
+    const auto perFrame = [](const Cost& c, double Cost::*what) { return c.*what / double(std::max(c.frames, 1L)); };
+    // The spread of the processor-time ratios between iterations.
+    double lowest = INFINITY, highest = 0, toolLowest = INFINITY, toolHighest = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        add(plain, measure([&] { return transcode(source, folder() / "plain.mp4"); }));
-        add(byTool, measure([&] { return tool(source, folder() / "tool.mp4"); }));
+        const Cost p = measure([&] { return transcode(source, folder() / "plain.mp4"); });
+        const Cost t = measure([&] { return tool(source, folder() / "tool.mp4"); });
         state.ResumeTiming();
-        add(exported, measure([&] {
+        Cost e = measure([&] {
             Exporter::exportClip(clipProject, folder() / "export.mp4");
             return 0L;
-        }));
+        });
         state.PauseTiming();
-        exported.frames += framesOf(folder() / "export.mp4");
+        e.frames = framesOf(folder() / "export.mp4");
+        const double r = perFrame(e, &Cost::cpu) / perFrame(p, &Cost::cpu);
+        const double rt = perFrame(e, &Cost::cpu) / perFrame(t, &Cost::cpu);
+        lowest = std::min(lowest, r);
+        highest = std::max(highest, r);
+        toolLowest = std::min(toolLowest, rt);
+        toolHighest = std::max(toolHighest, rt);
+        add(plain, p);
+        add(byTool, t);
+        add(exported, e);
         state.ResumeTiming();
     }
-    const auto perFrame = [](const Cost& c, double Cost::*what) { return c.*what / double(std::max(c.frames, 1L)); };
+    state.counters["cpu_ratio_low"] = lowest;
+    state.counters["cpu_ratio_high"] = highest;
+    state.counters["tool_cpu_ratio_low"] = toolLowest;
+    state.counters["tool_cpu_ratio_high"] = toolHighest;
     state.counters["plain_ms"] = 1000 * perFrame(plain, &Cost::wall);
     state.counters["export_ms"] = 1000 * perFrame(exported, &Cost::wall);
     state.counters["ratio"] = perFrame(exported, &Cost::wall) / perFrame(plain, &Cost::wall);
