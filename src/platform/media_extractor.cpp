@@ -15,7 +15,7 @@ struct FrameExtractor::Impl {
     Frame picture;         // `current` converted, when it has been
     bool converted = false;
 
-    explicit Impl(const std::filesystem::path& file) : source(file, ff::Threads::none) {}
+    explicit Impl(const std::filesystem::path& file) : source(file) {}
 
     AVRational base() const { return source.stream()->time_base; }
     static int64_t pts(const ff::FramePtr& f) { return ff::VideoSource::ptsOf(f.get()); }

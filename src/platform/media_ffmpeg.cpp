@@ -274,7 +274,7 @@ Info infoOf(const AVFormatContext* format)
     return info;
 }
 
-CodecPtr openDecoder(const AVStream* stream, Threads threads)
+CodecPtr openDecoder(const AVStream* stream)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
@@ -282,8 +282,8 @@ CodecPtr openDecoder(const AVStream* stream, Threads threads)
     CodecPtr context(checkAlloc(avcodec_alloc_context3(codec)));
     check(avcodec_parameters_to_context(context.get(), stream->codecpar));
     context->pkt_timebase = stream->time_base;
-    context->thread_count = threads == Threads::frames ? 0 : 1;
-    context->thread_type = threads == Threads::frames ? FF_THREAD_FRAME | FF_THREAD_SLICE : 0;
+    context->thread_count = 0;
+    context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     check(avcodec_open2(context.get(), codec, nullptr));
     return context;
 }
@@ -303,7 +303,7 @@ double secondsOf(int64_t ticks, AVRational timeBase)
     return ticks * av_q2d(timeBase);
 }
 
-VideoSource::VideoSource(const std::filesystem::path& file, Threads threads)
+VideoSource::VideoSource(const std::filesystem::path& file)
     : format_(openInput(file, Probing::container)), packet_(makePacket())
 {
     const int index = firstStream(format_.get(), AVMEDIA_TYPE_VIDEO);
@@ -311,7 +311,7 @@ VideoSource::VideoSource(const std::filesystem::path& file, Threads threads)
     for (unsigned i = 0; i < format_->nb_streams; ++i)
         if (int(i) != index)
             format_->streams[i]->discard = AVDISCARD_ALL;
-    codec_ = openDecoder(stream_, threads);
+    codec_ = openDecoder(stream_);
     info_ = infoOf(format_.get());
     if (stream_->start_time != AV_NOPTS_VALUE)
         origin_ = std::clamp<int64_t>(stream_->start_time, INT64_MIN / 4, INT64_MAX / 4);

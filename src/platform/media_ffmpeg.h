@@ -112,12 +112,8 @@ const AVStream* videoStreamOf(const AVFormatContext* format);
 double clipStartOf(const AVFormatContext* format);
 Info infoOf(const AVFormatContext* format);
 
-// Frame threads decode many frames at once, so a first picture waits for a
-// dozen packets: right for reading on (playing, exporting), slow for single
-// pictures, which are decoded on the caller's thread alone.
-enum class Threads { frames, none };
-// An opened decoder for one stream.
-CodecPtr openDecoder(const AVStream* stream, Threads threads = Threads::frames);
+// An opened decoder for one stream, frame threads on.
+CodecPtr openDecoder(const AVStream* stream);
 
 // Seconds as stream ticks, through the 1/60000 s grid of frame requests.
 int64_t ticksOf(double seconds, AVRational timeBase);
@@ -127,7 +123,7 @@ double secondsOf(int64_t ticks, AVRational timeBase);
 // frames in presentation order.
 class VideoSource {
 public:
-    explicit VideoSource(const std::filesystem::path& file, Threads threads = Threads::frames);
+    explicit VideoSource(const std::filesystem::path& file);
 
     const Info& info() const { return info_; }
     AVStream* stream() const { return stream_; }
