@@ -33,9 +33,15 @@ function(bv_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock)
   include(GoogleTest)
+  # Each property value must be a single list item: gtest_discover_tests
+  # splits a value at ";", and the rest would be lost. Without BV_TEST_TMP the
+  # tests fall back to fixed folders in /tmp, shared with every other build
+  # tree's test run on the machine.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+    PROPERTIES
+      ENVIRONMENT "BV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
+      ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
 endfunction()
 
 # bv_bench(<name> SOURCES ... [LINK ...] [GUI])
@@ -44,7 +50,8 @@ endfunction()
 function(bv_bench name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
+                             ${PROJECT_SOURCE_DIR}/bench)
   if(ARG_GUI)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench/support/gui_main.cpp)
     target_link_libraries(${name} PRIVATE Qt6::Gui)

@@ -50,7 +50,10 @@ void writeSampleFile(const std::filesystem::path& file, const Write& write)
     HiddenFiles::sweep(file.parent_path());
     HiddenFiles::File hidden(file.parent_path(), file.extension() == ".m4a" ? ".m4a" : ".mp4", sentence);
     try {
-        write(hidden.path());
+        write(hidden);
+        // The writers replace the file they are given, and with it the mark
+        // that keeps a sweep elsewhere off it until it is moved into place.
+        hidden.hold();
     } catch (const media::Error& error) {
         throw Exporter::Failure(sentence + " (" + error.what() + ").");
     }
@@ -61,8 +64,9 @@ void writeSampleFile(const std::filesystem::path& file, const Write& write)
 
 void makeSample(const std::filesystem::path& file, double seconds, int fps)
 {
-    writeSampleFile(file, [&](const std::filesystem::path& hidden) {
-        media::VideoWriter writer(hidden, size, fps);
+    writeSampleFile(file, [&](HiddenFiles::File& hidden) {
+        media::VideoWriter writer(hidden.path(), size, fps);
+        hidden.hold();  // marked again for the long write
         QImage frame(size, QImage::Format_ARGB32_Premultiplied);
         const long frames = long(seconds * fps);
         for (long i = 0; i < frames; ++i) {
@@ -99,15 +103,15 @@ void makeSampleWithSound(const std::filesystem::path& file)
     sound.rate = toneRate;
     sound.channels = 1;
     sound.samples = sampleTone();
-    writeSampleFile(soundFile, [&](const std::filesystem::path& hidden) { media::writeAudio(sound, hidden); });
-    writeSampleFile(file, [&](const std::filesystem::path& hidden) {
+    writeSampleFile(soundFile, [&](HiddenFiles::File& hidden) { media::writeAudio(sound, hidden.path()); });
+    writeSampleFile(file, [&](HiddenFiles::File& hidden) {
         // The sound never runs past the picture.
         const double pictureLength = media::probe(pictureFile).duration;
         const auto fit = std::size_t(std::max(0.0, std::floor(pictureLength * toneRate)));
         if (sound.samples.size() > fit) {
             sound.samples.resize(fit);
         }
-        media::muxWithAudio(pictureFile, sound, hidden);
+        media::muxWithAudio(pictureFile, sound, hidden.path());
     });
 }
 

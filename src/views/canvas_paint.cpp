@@ -137,14 +137,15 @@ void CanvasView::paintPicture(gfx::Context& ctx) const
 
     ctx.save();
     const QSizeF size = PictureSpace::enter(ctx, frameRect());
+    const QImage& frame = shownFrame(*editor_.image(), size.toSize());
     if (!pause) {
-        Renderer::image(ctx, *editor_.image(), size);
+        Renderer::image(ctx, frame, size);
         Finish::bug(ctx, size, &project);
     } else {
         const QImage* mask = editor_.mask() ? &*editor_.mask() : nullptr;
         const std::optional<Uuid> selected = editor_.playing() || calibrating ? std::nullopt : editor_.selected();
         const bool tactics = editor_.showTactics() && pause->tactics && !calibrating && !clock;
-        Renderer::draw(ctx, &*editor_.image(), size, *pause, mask, clock, selected, project.broadcast(),
+        Renderer::draw(ctx, &frame, size, *pause, mask, clock, selected, project.broadcast(),
                        calibrating ? nullptr : &project, true, tactics);
     }
     ctx.restore();
@@ -160,6 +161,19 @@ void CanvasView::paintPicture(gfx::Context& ctx) const
         if (!editor_.playing()) paintTrails(ctx, *pause);
     }
     ctx.restore();
+}
+
+const QImage& CanvasView::shownFrame(const QImage& image, QSize size) const
+{
+    // The still frame changes only on a seek, while a freeze is repainted for
+    // every step of a drag: it is resampled to the picture's pixels once and
+    // kept, and the renderer then copies it without resampling.
+    if (image.size() == size) return image;
+    if (shownKey_ != image.cacheKey() || shown_.size() != size) {
+        shown_ = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        shownKey_ = image.cacheKey();
+    }
+    return shown_;
 }
 
 void CanvasView::paintCalibration(gfx::Context& ctx, const Pause& pause) const

@@ -143,6 +143,7 @@ private:
 
     // Painting steps (canvas_paint.cpp), in frame pixels unless said.
     void paintAll(QImage& target) const;
+    const QImage& shownFrame(const QImage& image, QSize size) const;
     void paintWelcome(gfx::Context& ctx) const;
     void paintPicture(gfx::Context& ctx) const;
     void paintCalibration(gfx::Context& ctx, const Pause& pause) const;
@@ -156,4 +157,7 @@ private:
     std::optional<Drag::Value> drag_;
     // Kept between paints so that a repaint allocates nothing.
     QImage backing_;
+    // The still frame at the picture's pixels, and the frame it was made from.
+    mutable QImage shown_;
+    mutable qint64 shownKey_ = 0;
 };

@@ -48,6 +48,18 @@ TEST(CanvasView, PaintsTheFrameAndDrawingsAtTheScreensPixelRatio)
             EXPECT_LT(red.green(), 80);
         }
     }
+    // A new frame replaces the kept one: frame 1 lights its lowest bit's block.
+    rig.canvas->resize(228, 140);
+    auto firstBlock = [&] {
+        QImage target(228, 140, QImage::Format_ARGB32_Premultiplied);
+        rig.canvas->paint(target);
+        const QRectF r = rig.canvas->frameRect();
+        return qGray(target.pixel(int(r.left() + 0.125 * r.width()), int(r.top() + 0.125 * r.height())));
+    };
+    EXPECT_LT(firstBlock(), 60);
+    rig.editor->step(1);
+    ASSERT_TRUE(fakes::waitFor([&] { return ClipMaker::indexOf(*rig.editor->image()) == 1; }));
+    EXPECT_GT(firstBlock(), 190);
     rig.canvas->resize(668, 388);
 
     // A ring drawn on the picture changes the pixels around its point.
