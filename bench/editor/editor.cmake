@@ -1,5 +1,5 @@
 bv_bench(editor_bench
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor_bench.cpp
-    ${PROJECT_SOURCE_DIR}/tests/support/clip_maker.cpp
+    ${PROJECT_SOURCE_DIR}/bench/support/grainy_clip.cpp
   LINK bv_editor Qt6::Gui)

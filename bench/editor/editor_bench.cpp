@@ -1,8 +1,10 @@
-// Opening a 1080p clip until its first picture shows, and stepping one frame
-// forward until the new picture shows, through the editor as the window uses it.
+// Opening a grainy 1080p clip until its first picture shows (the first open
+// in the process apart, as it also starts the decoder libraries and threads),
+// and stepping one frame forward until the new picture shows, through the
+// editor as the window uses it.
 #include "editor/editor.h"
 #include "model/settings.h"
-#include "support/clip_maker.h"
+#include "support/grainy_clip.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -17,18 +19,7 @@ namespace {
 
 std::filesystem::path fullHdClip()
 {
-    static const std::filesystem::path file = [] {
-        const char* root = std::getenv("BV_TEST_TMP");
-        auto dir = std::filesystem::path(root != nullptr ? root : "/tmp") / "editor-bench";
-        std::filesystem::create_directories(dir);
-        auto path = dir / "1080p.mp4";
-        ClipMaker::Spec spec;
-        spec.size = QSize(1920, 1080);
-        spec.fps = 25;
-        spec.frames = 100;
-        ClipMaker::make(path, spec);
-        return path;
-    }();
+    static const std::filesystem::path file = BenchClips::grainyPitch(120);
     return file;
 }
 
@@ -50,7 +41,14 @@ void openAndShowFirstFrame(benchmark::State& state)
         benchmark::DoNotOptimize(editor.image()->constBits());
     }
 }
-BENCHMARK(openAndShowFirstFrame)->Unit(benchmark::kMillisecond);
+// Registered first, so its one open is the first of the process.
+BENCHMARK(openAndShowFirstFrame)
+    ->Name("firstOpenInProcess")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(openAndShowFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void stepOneFrameForward(benchmark::State& state)
 {
@@ -71,7 +69,7 @@ void stepOneFrameForward(benchmark::State& state)
         awaitPicture(editor, shown);
     }
 }
-BENCHMARK(stepOneFrameForward)->Unit(benchmark::kMillisecond);
+BENCHMARK(stepOneFrameForward)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

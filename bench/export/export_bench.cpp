@@ -1,32 +1,32 @@
-// Exporting a clip with one freeze beside the plain decode-and-encode of the
-// same clip through the media layer with the same encoder settings. The goal
-// is an export within 15 % of the plain copy: see "plain_ms" and "export_ms",
-// or the "ratio" counter (wall time) and "cpu_ratio" (processor time of all
-// threads, the steadier figure when the machine is busy).
+// Exporting a grainy 1080p30 clip with one 1 s freeze (three drawings) beside
+// a plain transcode of the same clip with the same encoder settings, which
+// stays in the decoder's colours as a transcoding tool does: once through the
+// media layer ("transcode") and once by the ffmpeg tool itself ("tool").
+// The goal is an export within 5 % of the plain transcode in processor time
+// per output frame: see "cpu_ratio" (processor time of all threads, the
+// steady figure when the machine is busy) and "tool_cpu_ratio"; "ratio" is
+// the same in wall time.
 #include "export/exporter.h"
 #include "platform/media_info.h"
 #include "platform/media_reader.h"
 #include "platform/media_writer.h"
-
-#include <QImage>
-#include <QPainter>
+#include "support/grainy_clip.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
+#include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr QSize fullHd{1920, 1080};
-constexpr double fps = 30;
 constexpr int clipFrames = 360;  // 12 s
 constexpr double pauseTime = 5;
 constexpr double pauseLength = 1;
@@ -39,45 +39,9 @@ fs::path folder()
     return path;
 }
 
-// A grassy pitch with grain and players, panning slowly, so the encoder and
-// the grass mask have real work.
-fs::path clip()
+Project project(const fs::path& clip)
 {
-    const fs::path file = folder() / "pitch1080p30.mp4";
-    if (fs::exists(file)) {
-        return file;
-    }
-    QImage pitch(fullHd.width() + clipFrames * 2, fullHd.height(), QImage::Format_ARGB32_Premultiplied);
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> grain(-10, 10);
-    for (int y = 0; y < pitch.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(pitch.scanLine(y));
-        for (int x = 0; x < pitch.width(); ++x) {
-            const int stripe = (x / 160) % 2 == 0 ? 12 : -12;
-            const int g = 120 + stripe + int(20 * std::cos(y * 0.004)) + grain(random);
-            row[x] = qRgb(std::clamp(g / 3, 0, 255), std::clamp(g, 0, 255), std::clamp(g / 4, 0, 255));
-        }
-    }
-    media::VideoWriter writer(file, fullHd, fps);
-    QImage frame(fullHd, QImage::Format_ARGB32_Premultiplied);
-    for (int k = 0; k < clipFrames; ++k) {
-        QPainter painter(&frame);
-        painter.drawImage(QPoint(0, 0), pitch, QRect(k * 2, 0, fullHd.width(), fullHd.height()));
-        for (int p = 0; p < 14; ++p) {
-            const int x = (130 * p + 3 * k * (p % 3 + 1)) % fullHd.width();
-            const int y = 380 + 45 * (p % 7);
-            painter.fillRect(QRect(x, y, 22, 70), p % 2 ? QColor(220, 30, 40) : QColor(240, 240, 250));
-        }
-        painter.end();
-        writer.write(frame, k / fps);
-    }
-    writer.finish();
-    return file;
-}
-
-Project project()
-{
-    Project project(clip().string());
+    Project project(clip.string());
     project.keepSound = false;
     Pause pause(pauseTime, pauseLength);
     pause.drawings = {
@@ -89,61 +53,124 @@ Project project()
     return project;
 }
 
-// Seconds of processor time of the whole process, all threads: steadier than
-// wall time on a busy machine.
+struct Cost {
+    double wall = 0;
+    double cpu = 0;  // seconds of processor time, every thread (and child process) counted
+    long frames = 0;
+};
+
 double processorSeconds()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
+    return total;
 }
 
-double plainCopy(const fs::path& source, const fs::path& target)
+template <typename Work>
+Cost measure(const Work& work)
 {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = processorSeconds();
+    Cost cost;
+    cost.frames = work();
+    cost.cpu = processorSeconds() - cpu;
+    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return cost;
+}
+
+long framesOf(const fs::path& file)
+{
+    media::FrameReader reader(file);
+    long n = 0;
+    while (reader.nextDecoded())
+        ++n;
+    return n;
+}
+
+// Decoder to encoder in the decoder's colours, as a transcoding tool does.
+long transcode(const fs::path& source, const fs::path& target)
+{
     media::FrameReader reader(source);
     media::VideoWriter writer(target, reader.size(), reader.info().fps);
-    while (auto frame = reader.next()) {
-        writer.write(frame->image, frame->time);
+    long frames = 0;
+    while (auto frame = reader.nextDecoded()) {
+        if (!writer.write(*frame, frame->time()))
+            writer.write(reader.picture(*frame), frame->time());
+        ++frames;
     }
     writer.finish();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return frames;
 }
 
-double exportClip(const Project& project, const fs::path& target)
+// The ffmpeg tool with the writer's settings: libx264 at its default preset,
+// High profile, the writer's average rate, BT.709 tags, index at the front.
+long tool(const fs::path& source, const fs::path& target)
 {
-    const auto start = std::chrono::steady_clock::now();
-    Exporter::exportClip(project, target);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string command = "ffmpeg -v error -y -i '" + source.string()
+        + "' -an -c:v libx264 -profile:v high -pix_fmt yuv420p -b:v "
+        + std::to_string(media::VideoWriter::bitRate({1920, 1080}))
+        + " -color_primaries bt709 -color_trc bt709 -colorspace bt709 -movflags +faststart '" + target.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("The ffmpeg tool failed.");
+    return clipFrames;
 }
 
-// Each iteration runs the plain copy and the export one after the other, so
-// both meet the same load on the machine; the time shown is the export's.
-void exportBesidePlainCopy(benchmark::State& state)
+// Each iteration runs the three one after the other, so all meet the same
+// load on the machine; the time shown is the export's.
+void exportBesidePlainTranscode(benchmark::State& state)
 {
-    const Project clipProject = project();
-    const fs::path source = clip();
-    double plain = 0;
-    double exported = 0;
-    double plainCpu = 0;
-    double exportCpu = 0;
+    const fs::path source = BenchClips::grainyPitch(clipFrames);
+    const Project clipProject = project(source);
+    Cost plain, byTool, exported;
+    const auto add = [](Cost& sum, const Cost& one) {
+        sum.wall += one.wall;
+        sum.cpu += one.cpu;
+        sum.frames += one.frames;
+    };
+    const auto perFrame = [](const Cost& c, double Cost::*what) { return c.*what / double(std::max(c.frames, 1L)); };
+    // The spread of the processor-time ratios between iterations.
+    double lowest = INFINITY, highest = 0, toolLowest = INFINITY, toolHighest = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        double cpu = processorSeconds();
-        plain += plainCopy(source, folder() / "plain.mp4");
-        plainCpu += processorSeconds() - cpu;
+        const Cost p = measure([&] { return transcode(source, folder() / "plain.mp4"); });
+        const Cost t = measure([&] { return tool(source, folder() / "tool.mp4"); });
         state.ResumeTiming();
-        cpu = processorSeconds();
-        exported += exportClip(clipProject, folder() / "export.mp4");
-        exportCpu += processorSeconds() - cpu;
+        Cost e = measure([&] {
+            Exporter::exportClip(clipProject, folder() / "export.mp4");
+            return 0L;
+        });
+        state.PauseTiming();
+        e.frames = framesOf(folder() / "export.mp4");
+        const double r = perFrame(e, &Cost::cpu) / perFrame(p, &Cost::cpu);
+        const double rt = perFrame(e, &Cost::cpu) / perFrame(t, &Cost::cpu);
+        lowest = std::min(lowest, r);
+        highest = std::max(highest, r);
+        toolLowest = std::min(toolLowest, rt);
+        toolHighest = std::max(toolHighest, rt);
+        add(plain, p);
+        add(byTool, t);
+        add(exported, e);
+        state.ResumeTiming();
     }
-    state.counters["plain_ms"] = benchmark::Counter(plain * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["export_ms"] = benchmark::Counter(exported * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = exported / plain;
-    state.counters["cpu_ratio"] = exportCpu / plainCpu;
+    state.counters["cpu_ratio_low"] = lowest;
+    state.counters["cpu_ratio_high"] = highest;
+    state.counters["tool_cpu_ratio_low"] = toolLowest;
+    state.counters["tool_cpu_ratio_high"] = toolHighest;
+    state.counters["plain_ms"] = 1000 * perFrame(plain, &Cost::wall);
+    state.counters["export_ms"] = 1000 * perFrame(exported, &Cost::wall);
+    state.counters["ratio"] = perFrame(exported, &Cost::wall) / perFrame(plain, &Cost::wall);
+    state.counters["plain_cpu_ms"] = 1000 * perFrame(plain, &Cost::cpu);
+    state.counters["tool_cpu_ms"] = 1000 * perFrame(byTool, &Cost::cpu);
+    state.counters["export_cpu_ms"] = 1000 * perFrame(exported, &Cost::cpu);
+    state.counters["cpu_ratio"] = perFrame(exported, &Cost::cpu) / perFrame(plain, &Cost::cpu);
+    state.counters["tool_cpu_ratio"] = perFrame(exported, &Cost::cpu) / perFrame(byTool, &Cost::cpu);
 }
 
-BENCHMARK(exportBesidePlainCopy)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(exportBesidePlainTranscode)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/tool_runs.h"
+#include "app/window_run.h"
 
 #include <QGuiApplication>
 
@@ -7,12 +8,24 @@
 #include <string>
 #include <vector>
 
+#ifdef BV_UI_TEST
+#include "app/app_delegate.h"
+#include "selftest/ui/ui_test.h"
+
+#include <iostream>
+#endif
+
 namespace {
 
 constexpr const char* usage =
     "Brenvik Vell: match video with freezes and drawings on the pitch.\n"
     "\n"
-    "usage: brenvik-vell <option>\n"
+    "usage: brenvik-vell [window options] | <tool option>\n"
+    "\n"
+    "  --open <clip or project>            open a file in the window at launch\n"
+    "  --snapshot-ui <png> [--delay <s>] [--script <commands>]\n"
+    "                                      write a picture of the window and exit\n"
+    "  --ui-test <folder>                  drive the window through the UI self-test\n"
     "\n"
     "  --make-sample <file.mp4>            write the synthetic sample match clip\n"
     "  --make-sample-project <folder>      write a sample clip and a project with a freeze\n"
@@ -20,11 +33,12 @@ constexpr const char* usage =
     "  --style-test <png>                  paint the drawing styles on the sample freeze\n"
     "  --marketing-shots <folder>          paint the marketing pictures\n"
     "  --tactics-test <folder>             check the tactics view and print PASS/FAIL lines\n"
-    "  --zone-test <png>                   check zone drawings and print PASS/FAIL lines\n";
+    "  --zone-test <png>                   check zone drawings and print PASS/FAIL lines\n"
+    "  --update-check [--force]            print UPDATE or NONE for the update feed\n";
 
 QtMessageHandler qtHandler = nullptr;
 
-// A tool run prints only its own lines: Qt's notes and warnings (such as
+// The program prints only its own lines: Qt's notes and warnings (such as
 // "XDG_RUNTIME_DIR not set" when run as root or in a container) are left
 // out; its critical and fatal messages still go to standard error.
 void onlySeriousQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -56,6 +70,16 @@ int main(int argc, char** argv)
         return ToolRuns::run(*tool);
     }
 
-    std::fputs(usage, stdout);
-    return 0;
+    WindowRun::Hooks hooks;
+#ifdef BV_UI_TEST
+    hooks.runScript = [](const std::string& script, AppDelegate& delegate,
+                         const std::optional<std::filesystem::path>& snapshot) {
+        DevTools::runUIScript(script, DevTools::UIApp{delegate.editor(), delegate.window()}, snapshot);
+    };
+    hooks.uiTest = [](AppDelegate& delegate, const std::filesystem::path& dir) {
+        return DevTools::uiTest(DevTools::UIApp{delegate.editor(), delegate.window()}, dir, std::cout);
+    };
+#endif
+    qtHandler = qInstallMessageHandler(onlySeriousQtMessages);
+    return WindowRun::run(argc, argv, WindowRun::options(words), hooks);
 }

@@ -1,11 +1,14 @@
 #include "app/tool_runs.h"
 
+#include "app/update_check.h"
 #include "selftest/motion_tests.h"
 #include "selftest/picture_tests.h"
 #include "selftest/sample_clips.h"
 #include "selftest/sample_freeze.h"
 #include "selftest/still_pictures.h"
 #include "selftest/workflow_tests.h"
+
+#include <QEventLoop>
 
 #include <cstdio>
 #include <exception>
@@ -52,10 +55,33 @@ int painted(Paint paint)
     }
 }
 
-int notBuilt(const char* sentence)
+// The feed's notes come from outside: kept on the one output line, without
+// control characters that could move the terminal's cursor.
+std::string oneLine(const std::string& text)
 {
-    std::fprintf(stderr, "%s\n", sentence);
-    return 1;
+    std::string line = text;
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    }
+    return line;
+}
+
+int updateCheck(bool force)
+{
+    std::optional<UpdateCheck::Latest> latest;
+    QEventLoop loop;
+    UpdateCheck::checkInBackground(force, &loop, [&](std::optional<UpdateCheck::Latest> result) {
+        latest = std::move(result);
+        loop.quit();
+    });
+    loop.exec();
+    if (latest) {
+        line("UPDATE " + oneLine(latest->version) + " build " + std::to_string(latest->build) + ": " +
+             oneLine(latest->notes.value_or("")));
+    } else {
+        line("NONE");
+    }
+    return 0;
 }
 
 } // namespace
@@ -84,7 +110,7 @@ int run(const CommandLine::ToolRun& run)
     case Tool::clipsTest:
         return DevTools::clipsTest(value, std::cout);
     case Tool::updateCheck:
-        return notBuilt("The update check isn't part of this build yet.");
+        return updateCheck(run.force);
     case Tool::sendTest:
         return DevTools::sendTest(value, std::cout);
     case Tool::finishTest:

@@ -10,6 +10,7 @@
 #include "platform/media_error.h"
 #include "platform/media_reader.h"
 #include "platform/media_writer.h"
+#include "platform/paint_thread.h"
 #include "render/finish.h"
 #include "render/grass_mask.h"
 #include "render/renderer.h"
@@ -64,27 +65,28 @@ public:
 
     void run(media::FrameReader& reader)
     {
-        std::optional<media::Frame> last;
-        while (std::optional<media::Frame> frame = read(reader, &media::FrameReader::next)) {
+        reader_ = &reader;
+        std::optional<media::Decoded> last;
+        while (std::optional<media::Decoded> frame = read(reader, &media::FrameReader::nextDecoded)) {
             // A pause freezes on the frame covering its place on the clip's
             // frame grid, which is the picture the editor shows (and the
             // coach drew on) at that pause, whatever the spacing of frames:
             // this frame when the next one starts later (or the clip ends).
-            const double t = frame->time;
+            const double t = frame->time();
             const std::optional<double> following = read(reader, &media::FrameReader::nextTime);
             const double coveredUntil = following ? *following : duration_;
             while (next_ < pauses_.size() && gridTime(pauses_[next_].time) < coveredUntil - sameInstant) {
-                freeze(pauses_[next_], frame->image, t);
+                freeze(pauses_[next_], picture(*frame), t);
                 ++next_;
             }
-            step(frame->image, t);
+            step(*frame, t);
             last = std::move(frame);
         }
         // A clip cut short holds its last good picture for the frames that
         // are missing, so the picture lasts as long as the clip and its sound.
         if (last && reader.cutShort()) {
-            for (long k = 1; last->time + k / fps_ < duration_ - half_; ++k) {
-                step(last->image, last->time + k / fps_);
+            for (long k = 1; last->time() + k / fps_ < duration_ - half_; ++k) {
+                step(*last, last->time() + k / fps_);
             }
         }
     }
@@ -102,6 +104,16 @@ private:
     {
         try {
             return (reader.*what)();
+        } catch (const media::Error& error) {
+            throw Failure(described("Reading the video failed", error));
+        }
+    }
+
+    // A frame's picture, converted from the decoder's colours once asked for.
+    QImage picture(const media::Decoded& frame)
+    {
+        try {
+            return reader_->picture(frame);
         } catch (const media::Error& error) {
             throw Failure(described("Reading the video failed", error));
         }
@@ -154,7 +166,10 @@ private:
         previous_ = QImage();
     }
 
-    void step(const QImage& picture, double t)
+    // Frames with nothing drawn over them (the most by far) go from the
+    // decoder to the encoder in the decoder's colours; only the others are
+    // converted to be painted on.
+    void step(const media::Decoded& frame, double t)
     {
         const double at = offset_ + t;
         if (tick(at) <= last_) {
@@ -163,9 +178,15 @@ private:
         const std::optional<Pause> overlay = overlays(project_, t, fps_, duration_);
         const std::optional<double> speed = project_.slowSpeed(t, fps_);
         if (speed) {
-            slowIn(picture, overlay, *speed, at);
+            slowIn(picture(frame), overlay, *speed, at);
             return;
         }
+        if (!overlay && !logo_ && appendAsIs(frame, at)) {
+            last_ = tick(at);
+            report(at);
+            return;
+        }
+        const QImage picture = this->picture(frame);
         if (overlay) {
             const std::optional<QImage> mask = GrassMask::make(picture);
             paint([&](gfx::Context& ctx) {
@@ -228,8 +249,20 @@ private:
     template <typename Painting>
     void paint(const Painting& painting)
     {
-        gfx::Context ctx(canvases_[0]);
-        painting(ctx);
+        gfx::paintInline([&] {
+            gfx::Context ctx(canvases_[0]);
+            painting(ctx);
+        });
+    }
+
+    bool appendAsIs(const media::Decoded& frame, double time)
+    {
+        checkStop();
+        try {
+            return writer_.write(frame, time);
+        } catch (const media::Error& error) {
+            throw Failure(described("Couldn't write a frame", error));
+        }
     }
 
     void append(const QImage& image, double time)
@@ -274,6 +307,7 @@ private:
     // converts them before the next one is painted; held frames alternate
     // between the two so each can be compared with the one before.
     std::array<QImage, 2> canvases_;
+    media::FrameReader* reader_ = nullptr;
     std::size_t next_ = 0;         // the first pause not frozen yet
     double offset_ = 0;            // output seconds added by freezes and slow-in
     double slowExtra_ = 0;         // output seconds added by slow-in since the last freeze

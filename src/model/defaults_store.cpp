@@ -62,33 +62,41 @@ void store(const std::filesystem::path& file, const nlohmann::json& object)
 
 } // namespace
 
-std::filesystem::path Defaults::file()
+std::filesystem::path Defaults::file(std::string_view suite)
 {
-    return configHome() / appFolderName / fileName;
+    if (suite.empty()) return configHome() / appFolderName / fileName;
+    // The suite names a file in the store's folder and nothing else.
+    std::string name;
+    for (const char c : suite) {
+        name += (c == '/' || static_cast<unsigned char>(c) < 0x20) ? '-' : c;
+    }
+    while (!name.empty() && name.front() == '.') name.erase(name.begin());
+    if (name.empty()) name = "suite";
+    return configHome() / appFolderName / (name + ".json");
 }
 
-std::optional<nlohmann::json> Defaults::read(std::string_view key)
+std::optional<nlohmann::json> Defaults::read(std::string_view key, std::string_view suite)
 {
     const std::lock_guard lock(storeMutex);
-    const nlohmann::json object = load(file());
+    const nlohmann::json object = load(file(suite));
     const auto it = object.find(key);
     if (it == object.end()) return std::nullopt;
     return *it;
 }
 
-void Defaults::write(std::string_view key, const nlohmann::json& value)
+void Defaults::write(std::string_view key, const nlohmann::json& value, std::string_view suite)
 {
     const std::lock_guard lock(storeMutex);
-    const std::filesystem::path path = file();
+    const std::filesystem::path path = file(suite);
     nlohmann::json object = load(path);
     object[std::string(key)] = value;
     store(path, object);
 }
 
-void Defaults::remove(std::string_view key)
+void Defaults::remove(std::string_view key, std::string_view suite)
 {
     const std::lock_guard lock(storeMutex);
-    const std::filesystem::path path = file();
+    const std::filesystem::path path = file(suite);
     nlohmann::json object = load(path);
     if (object.erase(std::string(key)) == 0) return;
     store(path, object);

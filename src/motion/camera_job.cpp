@@ -2,6 +2,7 @@
 
 #include "model/failure.h"
 #include "motion/clip_frames.h"
+#include "motion/cut_test.h"
 #include "platform/media_error.h"
 #include "platform/media_info.h"
 
@@ -12,9 +13,6 @@ namespace CameraPath {
 
 namespace {
 
-// Cut test: a frame differing by more than max(cutFactor · running mean,
-// cutFloor) from the one before is a camera cut.
-constexpr double cutFactor = 6, cutFloor = 7, cutMemory = 0.9;
 // A new key frame is taken once the picture centre has moved by this share
 // of the picture, or the scale has changed by this share.
 constexpr double keyShift = 0.15, keyScale = 0.1;
@@ -61,7 +59,7 @@ std::vector<CameraRow> analyse(const std::filesystem::path& clip, double start, 
     std::vector<Spot> spots;
     Matrix startToKey, p1, p2;
     Tracker::Frame::Thumbnail previous{};
-    double mean = 1;
+    Motion::CutTest cuts;
     while (true) {
         Motion::checkStop(stop);
         std::optional<Motion::GridFrames::Frame> picture;
@@ -85,11 +83,9 @@ std::vector<CameraRow> analyse(const std::filesystem::path& clip, double start, 
             previous = thumbnail;
             continue;
         }
-        const double d = Tracker::Frame::difference(previous, thumbnail);
-        if (d > std::max(cutFactor * mean, cutFloor)) {
+        if (cuts.cut(Tracker::Frame::difference(previous, thumbnail))) {
             break;
         }
-        mean = rows.empty() ? d : cutMemory * mean + (1 - cutMemory) * d;
 
         const auto p2i = p2.inverse();
         const Matrix guess = p2i ? p1 * *p2i * p1 : p1;

@@ -217,6 +217,11 @@ std::optional<QPointF> Gray::find(const Gray& source, Spot a, QPointF n) const
     return QPointF(nx + bx + ox, ny + by + oy);
 }
 
+bool enoughAgreement(std::size_t pairs, std::size_t agreeing)
+{
+    return agreeing >= (pairs >= manyPairs ? pairs / 4 : fewestAgreeing);
+}
+
 std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<Pt>& to, std::mt19937& random)
 {
     const std::size_t pairs = from.size();
@@ -255,8 +260,7 @@ std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<P
             best = agreeing;
         }
     }
-    const std::size_t needed = pairs >= manyPairs ? pairs / 4 : fewestAgreeing;
-    if (best.size() < needed) {
+    if (!enoughAgreement(pairs, best.size())) {
         return std::nullopt;
     }
     std::vector<Pt> src, dst;

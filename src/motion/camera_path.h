@@ -91,6 +91,10 @@ QPointF map(const Matrix& m, QPointF p);
 std::optional<Matrix> follow(const Gray& key, const std::vector<Spot>& spots, const Gray& current,
                              const Matrix& guess, std::mt19937& random);
 
+// Whether a largest agreeing set is big enough to trust: a quarter of the
+// pairs when there are many, else at least ten.
+bool enoughAgreement(std::size_t pairs, std::size_t agreeing);
+
 // The robust fit alone: random samples of four pairs, the largest set of
 // pairs that agree with one of them, and a least-squares map over that set.
 std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<Pt>& to, std::mt19937& random);

@@ -23,9 +23,11 @@ public:
         double confidence = 0;
     };
 
-    // How far the search reaches around the last box, in box sizes.
-    static constexpr double reachAcross = 0.6;
-    static constexpr double reachDown = 0.3;
+    // How far the search reaches around the last box, in box sizes. Players
+    // run across the picture far more than up or down it between two frames;
+    // a taller search lets a player running past just below take the box.
+    static constexpr double reachAcross = 0.4;
+    static constexpr double reachDown = 0.1;
     static constexpr double fewestPixelsReach = 6;
     // Below this spread of values (0 to 255 per channel) a template is flat.
     static constexpr double flatSpread = 6;

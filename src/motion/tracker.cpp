@@ -2,6 +2,7 @@
 
 #include "model/failure.h"
 #include "motion/clip_frames.h"
+#include "motion/cut_test.h"
 #include "platform/media_error.h"
 #include "platform/media_info.h"
 
@@ -36,9 +37,6 @@ constexpr double newVelocity = 0.4, correctionLearning = 0.3;
 constexpr double reseedReach = 0.25;
 // Coast limit when the clip's own rate is not usable.
 constexpr int unusableRateCoast = 36;
-// Cut test: a frame differing by more than max(cutFactor · running mean,
-// cutFloor) from the one before is a camera cut.
-constexpr double cutFactor = 6, cutFloor = 7, cutMemory = 0.9;
 // Progress is reported every this many frames.
 constexpr int progressEvery = 4;
 // The smallest picture side that can be followed.
@@ -288,7 +286,7 @@ std::vector<Result> followAll(const std::filesystem::path& clip, double start, d
     bool started = false;
     int n = 0;
     Frame::Thumbnail previous{};
-    double mean = 1;
+    Motion::CutTest cuts;
     while (true) {
         Motion::checkStop(stop);
         std::optional<Motion::GridFrames::Frame> picture;
@@ -313,8 +311,7 @@ std::vector<Result> followAll(const std::filesystem::path& clip, double start, d
             started = true;
             continue;
         }
-        const double d = Frame::difference(previous, thumbnail);
-        if (d > std::max(cutFactor * mean, cutFloor)) {
+        if (cuts.cut(Frame::difference(previous, thumbnail))) {
             for (Follower& follower : followers) {
                 if (!follower.lost) {
                     follower.lose();
@@ -322,7 +319,6 @@ std::vector<Result> followAll(const std::filesystem::path& clip, double start, d
             }
             break;
         }
-        mean = n == 0 ? d : cutMemory * mean + (1 - cutMemory) * d;
         previous = thumbnail;
         for (Follower& follower : followers) {
             if (!follower.lost) {

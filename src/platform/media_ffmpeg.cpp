@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <QScopeGuard>
+
 namespace media::ff {
 
 std::string describe(int error)
@@ -54,6 +56,27 @@ void quietLibrary()
 
 namespace {
 
+// Whether the container alone tells every stream's size, rate, timing and
+// sound layout. MP4 and MOV files carry it all in their header; finding it
+// out otherwise decodes the first frame of each stream (some 100 ms for a
+// grainy 1080p key frame) only to learn the same.
+bool headerTellsAll(const AVFormatContext* format)
+{
+    if (!std::strstr(format->iformat->name, "mov") || format->nb_streams == 0)
+        return false;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* s = format->streams[i];
+        const AVCodecParameters* c = s->codecpar;
+        if (c->codec_id == AV_CODEC_ID_NONE || s->time_base.num <= 0 || s->time_base.den <= 0)
+            return false;
+        if (c->codec_type == AVMEDIA_TYPE_VIDEO && (c->width <= 0 || c->height <= 0 || c->extradata_size <= 0))
+            return false;
+        if (c->codec_type == AVMEDIA_TYPE_AUDIO && (c->sample_rate <= 0 || c->ch_layout.nb_channels <= 0))
+            return false;
+    }
+    return true;
+}
+
 // Files are opened through the library's file protocol alone: a clip path
 // from a project file ("a:b.mp4", "concat:…", "http://…") is a name in the
 // file system, never a protocol, and a playlist cannot lead anywhere else.
@@ -64,7 +87,7 @@ std::string fileUrl(const std::filesystem::path& file)
 
 } // namespace
 
-InputPtr openInput(const std::filesystem::path& file)
+InputPtr openInput(const std::filesystem::path& file, Probing probing)
 {
     quietLibrary();
     // Reading a pipe or a device can block or never end: only plain files
@@ -79,7 +102,8 @@ InputPtr openInput(const std::filesystem::path& file)
     av_dict_free(&options);
     check(opened);
     InputPtr format(raw);
-    check(avformat_find_stream_info(format.get(), nullptr));
+    if (probing == Probing::decode || !headerTellsAll(format.get()))
+        check(avformat_find_stream_info(format.get(), nullptr));
     return format;
 }
 
@@ -220,7 +244,20 @@ Info infoOf(const AVFormatContext* format)
         info.duration = std::max(info.duration, length);
     }
     if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
-        const double start = format->start_time != AV_NOPTS_VALUE ? format->start_time / double(AV_TIME_BASE) : clipStart;
+        // The file starts with its earliest stream; the demuxer says so only
+        // once streams were decoded, so a header-only probe works it out.
+        // It is counted in the demuxer's microseconds, as the demuxer does.
+        int64_t first = format->start_time;
+        if (first == AV_NOPTS_VALUE) {
+            for (unsigned i = 0; i < format->nb_streams; ++i) {
+                const AVStream* s = format->streams[i];
+                if (s->start_time == AV_NOPTS_VALUE)
+                    continue;
+                const int64_t start = av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q);
+                first = first == AV_NOPTS_VALUE ? start : std::min(first, start);
+            }
+        }
+        const double start = first != AV_NOPTS_VALUE ? first / double(AV_TIME_BASE) : clipStart;
         info.duration = std::max(info.duration, lengthFrom(start, format->duration / double(AV_TIME_BASE)));
     }
     if (video) {
@@ -267,7 +304,7 @@ double secondsOf(int64_t ticks, AVRational timeBase)
 }
 
 VideoSource::VideoSource(const std::filesystem::path& file)
-    : format_(openInput(file)), packet_(makePacket())
+    : format_(openInput(file, Probing::container)), packet_(makePacket())
 {
     const int index = firstStream(format_.get(), AVMEDIA_TYPE_VIDEO);
     stream_ = format_->streams[index];
@@ -477,25 +514,14 @@ AVPixelFormat unjpeg(AVPixelFormat format)
     }
 }
 
-// A BGRA converter that works in slices on every core: converting and
-// scaling a 1080p picture on one core takes about as long as decoding it
-// on all of them.
-SwsContext* slicedScaler(int srcWidth, int srcHeight, AVPixelFormat srcFormat, int width, int height, int flags)
+} // namespace
+
+bool encodableAsIs(const AVFrame* frame)
 {
-    SwsContext* sws = sws_alloc_context();
-    if (!sws)
-        return nullptr;
-    const bool set = av_opt_set_int(sws, "srcw", srcWidth, 0) >= 0 && av_opt_set_int(sws, "srch", srcHeight, 0) >= 0
-                     && av_opt_set_int(sws, "src_format", srcFormat, 0) >= 0
-                     && av_opt_set_int(sws, "dstw", width, 0) >= 0 && av_opt_set_int(sws, "dsth", height, 0) >= 0
-                     && av_opt_set_int(sws, "dst_format", AV_PIX_FMT_BGRA, 0) >= 0
-                     && av_opt_set_int(sws, "sws_flags", flags, 0) >= 0 && av_opt_set_int(sws, "threads", 0, 0) >= 0;
-    if (!set || sws_init_context(sws, nullptr, nullptr) < 0) {
-        sws_freeContext(sws);
-        return nullptr;
-    }
-    return sws;
+    return frame->format == AV_PIX_FMT_YUV420P && colourSpaceOf(frame) == SWS_CS_ITU709 && !fullRange(frame);
 }
+
+namespace {
 
 // Turns src clockwise by `rotation` into dst, a picture of src's turned size.
 void turn(const QImage& src, uchar* dst, qsizetype dstBytesPerLine, int rotation)
@@ -529,6 +555,43 @@ void turn(const QImage& src, uchar* dst, qsizetype dstBytesPerLine, int rotation
 
 } // namespace
 
+SwsPtr threadedScaler(QSize from, AVPixelFormat fromFormat, QSize to, AVPixelFormat toFormat, int flags)
+{
+    SwsPtr scaler(sws_alloc_context());
+    checkAlloc(scaler.get());
+    SwsContext* c = scaler.get();
+    check(av_opt_set_int(c, "srcw", from.width(), 0));
+    check(av_opt_set_int(c, "srch", from.height(), 0));
+    check(av_opt_set_int(c, "src_format", fromFormat, 0));
+    check(av_opt_set_int(c, "dstw", to.width(), 0));
+    check(av_opt_set_int(c, "dsth", to.height(), 0));
+    check(av_opt_set_int(c, "dst_format", toFormat, 0));
+    check(av_opt_set_int(c, "sws_flags", flags, 0));
+    check(av_opt_set_int(c, "threads", 0, 0));  // as many as the machine has
+    check(sws_init_context(c, nullptr, nullptr));
+    return scaler;
+}
+
+FramePtr frameOver(uchar* bits, qsizetype bytesPerLine, QSize size)
+{
+    FramePtr frame = makeFrame();
+    frame->format = AV_PIX_FMT_BGRA;
+    frame->width = size.width();
+    frame->height = size.height();
+    frame->data[0] = bits;
+    frame->linesize[0] = int(bytesPerLine);
+    // A reference the scaler can take without copying; the pixels belong to
+    // the picture, so releasing it frees nothing.
+    frame->buf[0] = checkAlloc(av_buffer_create(bits, std::size_t(bytesPerLine) * std::size_t(size.height()),
+                                                [](void*, uint8_t*) {}, nullptr, 0));
+    return frame;
+}
+
+void scale(SwsContext* scaler, AVFrame* to, const AVFrame* from)
+{
+    check(sws_scale_frame(scaler, to, from));
+}
+
 QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
 {
     const QSize unturned = rotation % 180 ? size.transposed() : size;
@@ -537,10 +600,8 @@ QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
     if (!sws_ || frame->width != srcWidth_ || frame->height != srcHeight_ || frame->format != srcFormat_
         || space != srcSpace_ || range != srcRange_ || unturned != dstSize_) {
         const bool scaled = unturned != QSize(frame->width, frame->height);
-        sws_.reset(slicedScaler(frame->width, frame->height, unjpeg(AVPixelFormat(frame->format)),
-                                unturned.width(), unturned.height(), scaled ? SWS_AREA : SWS_BILINEAR));
-        if (!sws_)
-            fail(AVERROR(EINVAL));
+        sws_ = threadedScaler(QSize(frame->width, frame->height), unjpeg(AVPixelFormat(frame->format)), unturned,
+                              AV_PIX_FMT_BGRA, scaled ? SWS_AREA : SWS_BILINEAR);
         sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(space), range,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         srcWidth_ = frame->width;
@@ -557,19 +618,15 @@ QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
     uchar* pixels = picture.bits();
     if (rotation && turned_.size() != unturned)
         turned_ = paddedPicture(unturned);
-    uint8_t* planes[4] = {rotation ? turned_.bits() : pixels, nullptr, nullptr, nullptr};
-    int strides[4] = {int(rotation ? turned_.bytesPerLine() : picture.bytesPerLine()), 0, 0, 0};
-    // The library's sliced conversion writes into a frame that owns its
-    // buffer: lend it the picture's memory without handing it over.
-    FramePtr target = makeFrame();
-    target->format = AV_PIX_FMT_BGRA;
-    target->width = unturned.width();
-    target->height = unturned.height();
-    target->data[0] = planes[0];
-    target->linesize[0] = strides[0];
-    target->buf[0] = checkAlloc(av_buffer_create(planes[0], std::size_t(strides[0]) * std::size_t(unturned.height()),
-                                                 [](void*, uint8_t*) {}, nullptr, 0));
-    check(sws_scale_frame(sws_.get(), target.get(), frame));
+    const FramePtr target = rotation ? frameOver(turned_.bits(), turned_.bytesPerLine(), unturned)
+                                     : frameOver(pixels, picture.bytesPerLine(), unturned);
+    // The scaler was made for the format without its full-range alias.
+    if (!source_)
+        source_ = makeFrame();
+    check(av_frame_ref(source_.get(), frame));
+    source_->format = unjpeg(AVPixelFormat(frame->format));
+    const auto release = qScopeGuard([&] { av_frame_unref(source_.get()); });
+    scale(sws_.get(), target.get(), source_.get());
     if (rotation)
         turn(turned_, pixels, picture.bytesPerLine(), rotation);
     return picture;

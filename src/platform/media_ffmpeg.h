@@ -6,6 +6,7 @@
 #include "platform/media_audio.h"
 #include "platform/media_error.h"
 #include "platform/media_info.h"
+#include "platform/media_reader.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -75,8 +76,12 @@ using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
 FramePtr makeFrame();
 PacketPtr makePacket();
 
+// How an input's stream parameters are found: from the container where it
+// tells them all (MP4, MOV), else by decoding the start of every stream; or
+// always by decoding, where every detail a decoder reports must be known.
+enum class Probing { container, decode };
 // Opens a file and reads its stream parameters.
-InputPtr openInput(const std::filesystem::path& file);
+InputPtr openInput(const std::filesystem::path& file, Probing probing = Probing::decode);
 // Makes an output context for the file's extension and opens the file.
 OutputPtr openOutput(const std::filesystem::path& file, const char* format = nullptr);
 
@@ -164,6 +169,21 @@ private:
 // read from: its vector code works in whole blocks of pixels.
 QImage paddedPicture(QSize size);
 
+// A scaler that works through each picture's slices on the library's own
+// threads (sws_scale_frame), so a 1080p conversion takes a fraction of the
+// caller's time. flags as for sws_getContext. Throws media::Error.
+SwsPtr threadedScaler(QSize from, AVPixelFormat fromFormat, QSize to, AVPixelFormat toFormat, int flags);
+// A frame over the pixels of a BGRA picture for such a scaler to read or
+// write; the pixels must outlive it. Throws media::Error.
+FramePtr frameOver(uchar* bits, qsizetype bytesPerLine, QSize size);
+// Runs a threaded scaler from one frame into another. Throws media::Error.
+void scale(SwsContext* scaler, AVFrame* to, const AVFrame* from);
+
+// Whether a decoded frame is already what the writer encodes: 8-bit 4:2:0 in
+// BT.709 colours and limited range (untagged high definition counts as
+// BT.709, as the converter reads it).
+bool encodableAsIs(const AVFrame* frame);
+
 // Turns decoded frames into upright BGRA pictures of a chosen size. Keeps its
 // scaler for as long as the frames' geometry stays the same, and a small pool
 // of pictures reused once the caller has dropped every copy.
@@ -174,11 +194,28 @@ public:
 private:
     QImage& takePicture(QSize size);
     SwsPtr sws_;
+    FramePtr source_;  // a reference to the frame being converted
     int srcWidth_ = 0, srcHeight_ = 0, srcFormat_ = -1, srcSpace_ = -1, srcRange_ = -1;
     QSize dstSize_;
     std::vector<QImage> pool_;
     QImage turned_;  // unrotated scratch picture for rotated clips
 };
+
+} // namespace media::ff
+
+namespace media {
+
+struct Decoded::Data {
+    ff::FramePtr frame;
+    double time = 0;
+    int rotation = 0;     // the clip's display turn, still to apply
+    bool fullSize = true; // delivered at the size it was decoded at
+    QImage picture;       // converted, once asked for
+};
+
+} // namespace media
+
+namespace media::ff {
 
 // One file of a join, placed on the joined timeline from `start` for
 // `length` seconds.

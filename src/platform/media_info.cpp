@@ -12,7 +12,7 @@ double usableFrameRate(double nominal)
 
 Info probe(const std::filesystem::path& file)
 {
-    return ff::infoOf(ff::openInput(file).get());
+    return ff::infoOf(ff::openInput(file, ff::Probing::container).get());
 }
 
 } // namespace media

@@ -133,6 +133,41 @@ std::optional<double> FrameReader::nextTime()
     return d->source.secondsAt(ff::VideoSource::ptsOf(d->queue.front().get()));
 }
 
+Decoded::Decoded() = default;
+Decoded::~Decoded() = default;
+Decoded::Decoded(const Decoded&) = default;
+Decoded& Decoded::operator=(const Decoded&) = default;
+
+double Decoded::time() const
+{
+    return d ? d->time : 0;
+}
+
+std::optional<Decoded> FrameReader::nextDecoded()
+{
+    if (!d->fill())
+        return std::nullopt;
+    Decoded decoded;
+    decoded.d = std::make_shared<Decoded::Data>();
+    Decoded::Data& data = *decoded.d;
+    data.frame = std::move(d->queue.front());
+    d->queue.pop_front();
+    data.time = d->source.secondsAt(ff::VideoSource::ptsOf(data.frame.get()));
+    data.rotation = d->source.info().rotation;
+    data.fullSize = d->size == d->source.info().size;
+    return decoded;
+}
+
+QImage FrameReader::picture(const Decoded& frame)
+{
+    Decoded::Data* data = frame.d.get();
+    if (!data)
+        throw Error("The frame is empty.");
+    if (data->picture.isNull())
+        data->picture = d->converter.convert(data->frame.get(), d->size, data->rotation);
+    return data->picture;
+}
+
 std::optional<Frame> FrameReader::next()
 {
     if (!d->fill())

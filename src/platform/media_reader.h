@@ -19,6 +19,26 @@ struct Frame {
     double time = 0;
 };
 
+// A frame as the decoder gave it, before any conversion: it can go to a
+// VideoWriter unconverted (see VideoWriter::write), and its picture is made
+// by the reader that decoded it only when asked for. Copies share the frame.
+class Decoded {
+public:
+    Decoded();
+    ~Decoded();
+    Decoded(const Decoded&);
+    Decoded& operator=(const Decoded&);
+
+    double time() const;  // presentation time in seconds
+
+    struct Data;
+    const std::shared_ptr<Data>& data() const { return d; }
+
+private:
+    friend class FrameReader;
+    std::shared_ptr<Data> d;
+};
+
 // Size of a reduced analysis picture: the display size scaled by
 // min(maxWidth / width, 1), each side made even (twice the nearest whole
 // number to half of it, halves away from zero). maxWidth <= 0 keeps the
@@ -57,6 +77,13 @@ public:
     // The next frame, or nothing after the last one (end of the file or of
     // the range). Throws media::Error when the file cannot be read further.
     std::optional<Frame> next();
+    // The same frame as next() would give, not converted yet: for callers
+    // that pass most frames on as they are.
+    std::optional<Decoded> nextDecoded();
+    // A decoded frame's picture, as next() gives it; converted on the first
+    // request and kept with the frame. The frame must come from this reader.
+    // Throws media::Error.
+    QImage picture(const Decoded& frame);
     // The time of the frame next() will deliver, decoding it when need be;
     // nothing when there is none. Throws media::Error as next() does.
     std::optional<double> nextTime();

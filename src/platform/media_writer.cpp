@@ -41,8 +41,8 @@ struct VideoWriter::Impl {
     ff::OutputPtr output;
     AVStream* stream = nullptr;
     ff::CodecPtr encoder;
-    // BGRA to YUV is the largest fixed cost of a frame (~6 ms at 1080p on
-    // the caller's thread, while the encoder works on its own threads).
+    // BGRA to YUV is the largest fixed cost of a drawn frame (~6 ms at 1080p
+    // on one thread): the scaler works through slices on its own threads.
     ff::SwsPtr sws;
     ff::PacketPtr packet = ff::makePacket();
     ff::FramePtr pending;  // written last, sent once the next time is known
@@ -83,9 +83,9 @@ struct VideoWriter::Impl {
                 std::memcpy(narrow.scanLine(y), picture.constScanLine(y), std::size_t(size.width()) * 4);
             source = &narrow;
         }
-        const uint8_t* planes[4] = {source->constBits(), nullptr, nullptr, nullptr};
-        const int strides[4] = {int(source->bytesPerLine()), 0, 0, 0};
-        ff::check(sws_scale(sws.get(), planes, strides, 0, size.height(), frame->data, frame->linesize));
+        // The scaler only reads through this frame.
+        const ff::FramePtr from = ff::frameOver(const_cast<uchar*>(source->constBits()), source->bytesPerLine(), size);
+        ff::scale(sws.get(), frame, from.get());
     }
 
     // A frame the encoder no longer reads, ready to be filled.
@@ -192,10 +192,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& file, QSize size, double f
     ff::check(header);
     d->headerWritten = true;
 
-    d->sws.reset(sws_getContext(d->size.width(), d->size.height(), AV_PIX_FMT_BGRA, d->size.width(),
-                                d->size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!d->sws)
-        ff::fail(AVERROR(EINVAL));
+    d->sws = ff::threadedScaler(d->size, AV_PIX_FMT_BGRA, d->size, AV_PIX_FMT_YUV420P, SWS_BICUBIC);
     // RGB is full range; the video is BT.709 limited range, as tagged above.
     ff::check(sws_setColorspaceDetails(d->sws.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
                                        sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16));
@@ -233,6 +230,26 @@ void VideoWriter::write(const Held& frame, double time)
     // A new reference to the same pixels: the encoder copies them in.
     ff::FramePtr copy(ff::checkAlloc(av_frame_clone(frame.d->frame.get())));
     d->submit(std::move(copy), time);
+}
+
+bool VideoWriter::write(const Decoded& frame, double time)
+{
+    const Decoded::Data* data = frame.data().get();
+    if (!data || !data->fullSize || data->rotation != 0)
+        return false;
+    const AVFrame* decoded = data->frame.get();
+    if (decoded->width != d->size.width() || decoded->height != d->size.height() || !ff::encodableAsIs(decoded))
+        return false;
+    // A new reference to the decoder's pixels, without what the decoder said
+    // about the frame: the encoder would take a decoded key frame's type as
+    // an order to make one, and pass on captions and other side data.
+    ff::FramePtr copy(ff::checkAlloc(av_frame_clone(decoded)));
+    copy->pict_type = AV_PICTURE_TYPE_NONE;
+    copy->key_frame = 0;
+    while (copy->nb_side_data > 0)
+        av_frame_remove_side_data(copy.get(), copy->side_data[0]->type);
+    d->submit(std::move(copy), time);
+    return true;
 }
 
 void VideoWriter::finish()

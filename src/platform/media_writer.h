@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media_reader.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -54,6 +56,11 @@ public:
     void write(const QImage& frame, double time);
     Held hold(const QImage& frame);
     void write(const Held& frame, double time);
+    // Appends a decoded frame as it is, without converting it, when it is
+    // what the video holds already: decoded at the video's size, not turned
+    // for display, 8-bit 4:2:0 in BT.709 limited range. False, and nothing
+    // written, otherwise: write its picture instead. Throws media::Error.
+    bool write(const Decoded& frame, double time);
 
     // Drains the encoder and completes the file; the last picture lasts one
     // frame at the rate given. Throws media::Error.

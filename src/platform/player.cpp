@@ -2,6 +2,7 @@
 
 #include "platform/media_error.h"
 #include "platform/media_reader.h"
+#include "platform/preview_sound.h"
 
 #include <QObject>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -41,6 +43,7 @@ struct Job {
 
 struct VideoPlayer::Impl {
     QObject context;  // queued deliveries to the main thread die with it
+    PreviewSound sound;  // heard only while the clip runs at normal speed
     QTimer ticker;
     std::filesystem::path file;
     std::atomic<double> duration{0};
@@ -204,11 +207,19 @@ struct VideoPlayer::Impl {
         }
     }
 
+    static bool audible(double r) { return std::abs(r - 1.0) < 1e-9; }
+
     void setSpeed(double r)
     {
         anchorTime = now();
         anchorWall = Clock::now();
+        const bool wasAudible = audible(speed);
         speed = std::max(r, 0.0);
+        if (!audible(speed)) {
+            sound.stop();
+        } else if (!wasAudible) {
+            sound.start(anchorTime);
+        }
         if (speed > 0) {
             ticker.start();
         } else {
@@ -226,6 +237,7 @@ void VideoPlayer::setSource(const std::filesystem::path& file)
     d->setSpeed(0);
     d->stopJob();
     d->file = file;
+    d->sound.setSource(file);
     d->duration = 0;
     d->anchorTime = 0;
     d->shown = QImage();
@@ -235,6 +247,9 @@ void VideoPlayer::seek(double t, std::function<void()> done)
 {
     d->anchorTime = std::max(t, 0.0);
     d->anchorWall = Clock::now();
+    if (Impl::audible(d->speed)) {
+        d->sound.start(d->anchorTime);
+    }
     if (d->file.empty()) {
         if (done) {
             QMetaObject::invokeMethod(&d->context, std::move(done), Qt::QueuedConnection);

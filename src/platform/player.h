@@ -10,7 +10,7 @@ namespace media {
 
 // The preview player the editor drives: one clip at a time, exact seeks with a
 // completion, a playback rate, and a periodic tick while the video moves.
-// Everything is called and delivered on the main thread. It plays no sound.
+// Everything is called and delivered on the main thread.
 class Player {
 public:
     // Ticks while the video moves come this often.
@@ -40,7 +40,9 @@ public:
 
 // Plays a clip file through the media layer: a decoding thread keeps a few
 // frames ahead of a clock that runs at the rate, and each tick shows the
-// latest frame that is due. Needs a Qt event loop on the main thread.
+// latest frame that is due. The clip's sound plays along while the rate is
+// exactly 1 (not while slowing in or holding), where an output exists.
+// Needs a Qt event loop on the main thread.
 class VideoPlayer final : public Player {
 public:
     VideoPlayer();

@@ -154,7 +154,11 @@ std::vector<Dot> find(const GrassMask::HalfRaster& raster, const Renderer::Scene
         }
         const int overlap = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
         const int narrower = std::min(a.x1 - a.x0, b.x1 - b.x0);
-        if (narrower > 2 ? overlap < narrower / 3 : overlap <= 0) {
+        // Both are measured between first and last columns, so a box one
+        // column wide (a far player's leg at half size) overlaps by 0 even
+        // when it stands right under the other: narrow boxes join when they
+        // share a column.
+        if (narrower > 2 ? overlap < narrower / 3 : overlap < 0) {
             return false;
         }
         const int gap = b.y0 - a.y1;

@@ -34,7 +34,7 @@ bv_cli_test(tactics_test ARGS --tactics-test plans STATUS 0 ALL_PASS MAKES plans
 bv_cli_test(render_test ARGS --render-test freeze.png --clock 0.5 STATUS 0 MAKES freeze.png)
 bv_cli_test(render_test_unwritable ARGS --render-test no/such/folder/freeze.png STATUS 1
   OUTPUT "^✖ Couldn't write the picture no/such/folder/freeze.png.\n$")
-bv_cli_test(option_without_value ARGS --style-test STATUS 0 OUTPUT "^Brenvik Vell")
+bv_cli_test(option_without_value ARGS --style-test STATUS 1 ERRORS "^Brenvik Vell needs a display")
 bv_cli_test(make_sample_unwritable ARGS --make-sample no/such/folder/s.mp4 STATUS 1
   OUTPUT "^✖ Couldn't write the sample clip no/such/folder/s.mp4 \\(No such file or directory\\).\n$")
 bv_cli_test(make_sample_over_a_folder ARGS --make-sample . STATUS 1
@@ -43,6 +43,7 @@ bv_cli_test(misspelt_option ARGS --make-smaple s.mp4 STATUS 2 OUTPUT "^$"
   ERRORS "^There is no option --make-smaple.\n\nBrenvik Vell")
 bv_cli_test(make_sample_project ARGS --make-sample-project proj STATUS 0
   OUTPUT "^✔ /[^\n]*/proj/sample.bvell\n$" MAKES proj/sample.mp4)
+bv_cli_test(snapshot_ui ARGS --snapshot-ui shot.png --delay 0.2 STATUS 0 MAKES shot.png)
 # The workflow self-tests make their own sample clips and export them.
 bv_cli_test(finish_test ARGS --finish-test finish STATUS 0 ALL_PASS MAKES finish/export-frozen.png)
 bv_cli_test(export_test ARGS --export-test export STATUS 0 ALL_PASS MAKES export/frame-after-late.png)

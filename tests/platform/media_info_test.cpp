@@ -1,5 +1,6 @@
 #include "platform/media_info.h"
 #include "platform/media_error.h"
+#include "platform/media_ffmpeg.h"
 #include "platform/media_reader.h"
 #include "platform/media_writer.h"
 
@@ -93,6 +94,32 @@ TEST(MediaProbe, RotationIsApplied)
         ASSERT_EQ(bgra.size(), 96u * 64 * 4) << rotation;
         const QImage shown(reinterpret_cast<const uchar*>(bgra.data()), 96, 64, QImage::Format_ARGB32);
         EXPECT_EQ(ClipMaker::indexOf(shown), 0) << rotation;
+    }
+}
+
+// MP4 and MOV files are probed from their header alone, without decoding a
+// frame; what they tell must be what decoding the start would have.
+TEST(MediaProbe, ContainerTellsWhatDecodingWould)
+{
+    const ScratchFolder folder;
+    ClipMaker::make(folder / "tone.mp4", {.size = {64, 48}, .fps = 30, .frames = 9, .toneHz = 440});
+    ClipMaker::make(folder / "turned.mp4", {.size = {96, 64}, .fps = 25, .frames = 3, .rotation = 90});
+    const std::string tone = (folder / "tone.mp4").string();
+    commandOutput("ffmpeg -v error -i '" + tone + "' -c copy '" + (folder / "tone.mov").string() + "'");
+    commandOutput("ffmpeg -v error -i '" + tone + "' -c copy -output_ts_offset 10 '" + (folder / "late.mp4").string()
+                  + "'");
+    commandOutput("ffmpeg -v error -i '" + tone + "' -c copy '" + (folder / "tone.ts").string() + "'");
+    for (const char* name : {"tone.mp4", "turned.mp4", "tone.mov", "late.mp4", "tone.ts"}) {
+        SCOPED_TRACE(name);
+        const auto file = folder / name;
+        ASSERT_TRUE(std::filesystem::exists(file));
+        const media::Info decoded = media::ff::infoOf(media::ff::openInput(file, media::ff::Probing::decode).get());
+        EXPECT_EQ(media::probe(file), decoded);
+        media::FrameReader reader(file);
+        EXPECT_EQ(reader.info(), decoded);
+        const auto first = reader.next();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->time, 0);
     }
 }
 

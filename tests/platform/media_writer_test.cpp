@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // ffprobe's key=value lines for the first video stream.
@@ -166,5 +168,59 @@ TEST(MediaWriter, TinyPicturesAreWritten)
             EXPECT_NEAR(qBlue(back), 30, 12) << size.width();
         }
         EXPECT_EQ(frames, 2) << size.width();
+    }
+}
+
+// Decoded frames go to the encoder unconverted only when they are what the
+// video holds; what the decoder said about them (a key frame's type) must not
+// steer the encoder.
+TEST(MediaWriter, DecodedFramesGoInAsTheyAreOnlyWhenTheyMatch)
+{
+    const ScratchFolder folder;
+    ClipMaker::make(folder / "made.mp4", {.size = {64, 48}, .fps = 25, .frames = 12});
+    ClipMaker::make(folder / "turned.mp4", {.size = {64, 48}, .fps = 25, .frames = 12, .rotation = 90});
+    const auto recode = [&](const char* name, const std::string& options) {
+        commandOutput("ffmpeg -v error -i '" + (folder / "made.mp4").string() + "' -c:v libx264 -g 1 " + options
+                      + " '" + (folder / name).string() + "'");
+        return folder / name;
+    };
+    const struct {
+        std::filesystem::path file;
+        int maxWidth;
+        bool asIs;
+    } cases[] = {
+        {recode("bt709.mp4", "-pix_fmt yuv420p -colorspace bt709 -color_range tv"), 0, true},
+        {folder / "bt709.mp4", 32, false},  // reduced
+        {recode("bt601.mp4", "-pix_fmt yuv420p -colorspace smpte170m"), 0, false},
+        {recode("full.mp4", "-pix_fmt yuvj420p -colorspace bt709"), 0, false},
+        {recode("444.mp4", "-pix_fmt yuv444p -colorspace bt709"), 0, false},
+        {folder / "turned.mp4", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string() + (c.maxWidth ? " reduced" : ""));
+        const auto out = folder / "out.mp4";
+        int frames = 0;
+        {
+            media::FrameReader reader(c.file, {.maxWidth = c.maxWidth});
+            media::VideoWriter writer(out, {64, 48}, 25);
+            while (auto frame = reader.nextDecoded()) {
+                EXPECT_EQ(writer.write(*frame, frame->time()), c.asIs);
+                if (!c.asIs)
+                    writer.write(reader.picture(*frame).scaled(64, 48), frame->time());
+                ++frames;
+            }
+            writer.finish();
+        }
+        ASSERT_EQ(frames, 12);
+        media::FrameReader back(out);
+        for (int k = 0; k < 12; ++k) {
+            const auto frame = back.next();
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(ClipMaker::indexOf(frame->image), k);
+        }
+        // Every source frame is a key frame; the copy has the encoder's own.
+        const std::string flags = commandOutput("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '"
+                                                + out.string() + "'");
+        EXPECT_EQ(std::count(flags.begin(), flags.end(), 'K'), 1) << flags;
     }
 }

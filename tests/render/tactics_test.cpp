@@ -198,6 +198,33 @@ TEST(TacticsPlayers, JoinsAPlayerCutInTwoByALine)
     EXPECT_EQ(dots.size(), 2u);
 }
 
+TEST(TacticsPlayers, JoinsLegsOneColumnWideToTheShirtAbove)
+{
+    // A far player: at half size each leg is one column wide, and a light
+    // band (shorts, a line) parts the legs from the shirt. The shirt alone is
+    // too short for a person, a leg alone too narrow.
+    QImage frame = synthetic::grassFrame({1280, 720});
+    const Renderer::Scene scene = synthetic::standardScene(QSizeF(1280, 720));
+    const Pt ground{95, 25};
+    const QPointF foot = *scene.pixel(ground);
+    const double s = scene.scale(ground);
+    const auto even = [](double v) { return int(2 * std::lround(v / 2)); };
+    const int bottom = even(foot.y()), top = even(foot.y() - 1.8 * s), shirtBottom = even(foot.y() - 1.0 * s);
+    const int left = even(foot.x() - 0.3 * s), right = even(foot.x() + 0.3 * s);
+    {
+        QPainter painter(&frame);
+        painter.fillRect(QRect(left, top, right - left, shirtBottom - top), QColor(208, 32, 32));
+        painter.fillRect(QRect(left, shirtBottom, right - left, 4), Qt::white);
+        for (const int leg : {left + 2, right - 4})
+            painter.fillRect(QRect(leg, shirtBottom + 4, 2, bottom - shirtBottom - 4), QColor(20, 20, 20));
+    }
+    const auto dots = Tactics::players(frame, scene, Sport::football);
+    ASSERT_EQ(dots.size(), 1u);
+    EXPECT_EQ(dots[0].color, "#d02020");
+    EXPECT_NEAR(dots[0].ground.x, ground.x, 0.6);
+    EXPECT_NEAR(dots[0].ground.y, ground.y, 0.6);
+}
+
 TEST(TacticsDraw, PaintsTheBoardWithADotPerPlayer)
 {
     const TwoPlayers match;

@@ -1,0 +1,79 @@
+#include "support/grainy_clip.h"
+
+#include "platform/media_writer.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace BenchClips {
+
+namespace {
+
+constexpr int width = 1920, height = 1080;
+constexpr double fps = 30;
+constexpr int grain = 14;      // ± levels of fresh noise a pixel and frame
+constexpr int panPerFrame = 2; // pixels
+
+// A quick generator: noise for two million pixels a frame must not take
+// longer than encoding them.
+struct XorShift {
+    std::uint32_t state = 2463534242u;
+    std::uint32_t operator()()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+};
+
+}
+
+std::filesystem::path grainyPitch(int frames)
+{
+    const char* root = std::getenv("BV_BENCH_TMP");
+    const auto folder = std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) / "bv-bench";
+    std::filesystem::create_directories(folder);
+    const auto file = folder / ("grainy-pitch-1080p30-" + std::to_string(frames) + ".mp4");
+    if (std::filesystem::exists(file))
+        return file;
+    const auto partial = folder / ("." + file.filename().string());
+    {
+        media::VideoWriter writer(partial, QSize(width, height), fps);
+        QImage frame(width, height, QImage::Format_ARGB32_Premultiplied);
+        XorShift random;
+        for (int k = 0; k < frames; ++k) {
+            for (int y = 0; y < height; ++y) {
+                auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
+                const int light = int(18 * std::cos(y * 0.004));
+                for (int x = 0; x < width; ++x) {
+                    const int stripe = ((x + k * panPerFrame) / 160) % 2 == 0 ? 12 : -12;
+                    const int n = int(random() % (2 * grain + 1)) - grain;
+                    const int g = 118 + stripe + light + n;
+                    row[x] = qRgb(std::clamp(g / 3 + n / 2, 0, 255), std::clamp(g, 0, 255),
+                                  std::clamp(g / 4 + n / 2, 0, 255));
+                }
+            }
+            QPainter painter(&frame);
+            for (int p = 0; p < 14; ++p) {
+                const int x = (130 * p + 3 * k * (p % 3 + 1)) % width;
+                const int y = 380 + 45 * (p % 7);
+                painter.fillRect(x, y, 22, 44, p % 2 ? QColor(220, 30, 40) : QColor(240, 240, 250));
+                painter.fillRect(x + 2, y + 44, 18, 30, QColor(25, 25, 30));
+            }
+            painter.end();
+            writer.write(frame, k / fps);
+        }
+        writer.finish();
+    }
+    std::filesystem::rename(partial, file);
+    return file;
+}
+
+}

@@ -1,0 +1,149 @@
+#include "app/app_delegate.h"
+
+#include "app/job.h"
+#include "app/modal.h"
+#include "app/update_check.h"
+#include "views/button.h"
+#include "views/canvas_view.h"
+#include "views/settings_window.h"
+#include "views/style.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QTimer>
+
+namespace {
+
+// The dark look from the views' palette, for the platform's own controls
+// (alerts, panels, menus, the progress bar) that do not paint themselves.
+void setDarkLook()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette p;
+    p.setColor(QPalette::Window, Style::panel());
+    p.setColor(QPalette::WindowText, Style::text());
+    p.setColor(QPalette::Base, Style::window());
+    p.setColor(QPalette::AlternateBase, Style::raised());
+    p.setColor(QPalette::ToolTipBase, Style::raised());
+    p.setColor(QPalette::ToolTipText, Style::text());
+    p.setColor(QPalette::PlaceholderText, Style::faint());
+    p.setColor(QPalette::Text, Style::text());
+    p.setColor(QPalette::Button, Style::raised());
+    p.setColor(QPalette::ButtonText, Style::text());
+    p.setColor(QPalette::BrightText, Style::danger());
+    p.setColor(QPalette::Highlight, Style::lime());
+    p.setColor(QPalette::HighlightedText, Style::ink());
+    p.setColor(QPalette::Link, Style::lime());
+    p.setColor(QPalette::Mid, Style::raised());
+    p.setColor(QPalette::Dark, Style::window());
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Light, Style::muted());
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        p.setColor(QPalette::Disabled, role, Style::faint());
+    }
+    QApplication::setPalette(p);
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(std::unique_ptr<Editor> editor) : editor_(std::move(editor))
+{
+    playButton_ = new Button(QString(), Button::Kind::icon);
+    timeLabel_ = Style::label(QStringLiteral("0:00.00"), 12, QFont::DemiBold, Style::text());
+    calibrateButton_ = new Button(QStringLiteral("Line up pitch"), Button::Kind::normal);
+    addPauseButton_ = new Button(QStringLiteral("\uFF0B Pause"), Button::Kind::normal);
+    exportButton_ = new Button(QStringLiteral("Export video\u2026"), Button::Kind::primary);
+    useStandardPanels();
+}
+
+AppDelegate::~AppDelegate()
+{
+    *alive_ = false;
+    if (job_) {
+        job_->stop.request_stop();
+        if (job_->thread.joinable()) job_->thread.join();
+    }
+    editor_->onChange = nullptr;
+    editor_->onStatus = nullptr;
+    delete window_;
+}
+
+QWidget* AppDelegate::content() const
+{
+    return window_ ? window_->centralWidget() : nullptr;
+}
+
+void AppDelegate::launch()
+{
+    setDarkLook();
+    buildWindow();
+    buildMenu();
+    placeWindow();
+    wireEditor();
+    refresh();
+    window_->show();
+    // Space and the arrow keys work the picture from the start.
+    canvas_->setFocus();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        window_->raise();
+        window_->activateWindow();
+    }
+
+    if (openOnLaunch) {
+        const std::filesystem::path url = *openOnLaunch;
+        QTimer::singleShot(0, this, [this, url] { open(url); });
+    }
+    if (checkUpdatesOnLaunch) {
+        QTimer::singleShot(updateDelayMs, this, [this] {
+            UpdateCheck::checkInBackground(false, this, [this](std::optional<UpdateCheck::Latest> latest) {
+                if (latest) UpdateCheck::offer(*latest, appName, window_);
+            });
+        });
+    }
+}
+
+void AppDelegate::wireEditor()
+{
+    const std::weak_ptr<bool> alive = alive_;
+    editor_->onChange = [this, alive] {
+        if (!alive.expired()) refresh();
+    };
+    editor_->onStatus = [this, alive](const std::string& sentence) {
+        if (!alive.expired()) status(QString::fromStdString(sentence));
+    };
+}
+
+void AppDelegate::checkForUpdates()
+{
+    UpdateCheck::checkInBackground(true, this, [this](std::optional<UpdateCheck::Latest> latest) {
+        if (latest) {
+            UpdateCheck::offer(*latest, appName, window_);
+        } else {
+            UpdateCheck::upToDate(appName, window_);
+        }
+    });
+}
+
+void AppDelegate::alert(const QString& message, const QString& informative)
+{
+    ask(message, informative, {QStringLiteral("OK")});
+}
+
+void AppDelegate::showSettings()
+{
+    const std::weak_ptr<bool> alive = alive_;
+    SettingsWindow& settings = SettingsWindow::shared();
+    // Only the working choices follow at once; the other settings reach new
+    // clips, freezes and drawings through the settings themselves.
+    settings.onChange = [this, alive](const Settings& saved) {
+        if (alive.expired()) return;
+        editor_->setColor(saved.colour);
+        editor_->setLabelFont(saved.labelFont);
+        editor_->setZoneShape(saved.zoneShape);
+        editor_->setStraightArrows(saved.straightArrows);
+    };
+    settings.show();
+}

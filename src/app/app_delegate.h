@@ -1,0 +1,179 @@
+#pragma once
+
+#include "editor/editor.h"
+
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Button;
+class CanvasView;
+class Inspector;
+class QLabel;
+class QMenuBar;
+class QProgressBar;
+class QTimer;
+class QWidget;
+class TimelineView;
+struct Job;
+
+// The one object that makes the process a windowed application: it owns the
+// editor, the main window with its views, the toolbar controls, the status
+// line and the running export or send job, and it carries out every menu and
+// toolbar command that no view handles. Main thread only.
+//
+// Its work is split by role over several files: launch and settings here,
+// the menu, the window layout, the refresh and toolbar actions, the document
+// commands, the export commands and the send command each in their own.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString appName = QStringLiteral("Brenvik Vell");
+    // The main window's content at first launch, and the least it may shrink to.
+    static constexpr int windowWidth = 1360;
+    static constexpr int windowHeight = 840;
+    static constexpr int minimumWidth = 1080;
+    static constexpr int minimumHeight = 680;
+    static constexpr int statusSeconds = 5;
+    static constexpr int updateDelayMs = 3000;
+
+    explicit AppDelegate(std::unique_ptr<Editor> editor = std::make_unique<Editor>());
+    ~AppDelegate() override;
+
+    // The launch sequence: look, menu, window, editor callbacks, first
+    // refresh, the window in front, the file to open, the update check.
+    void launch();
+    // Runs the launch-time update check three seconds after launch (off by
+    // default for tests and tool-like runs).
+    bool checkUpdatesOnLaunch = true;
+    std::optional<std::filesystem::path> openOnLaunch;
+
+    Editor& editor() { return *editor_; }
+    QMainWindow* window() const { return window_; }
+    // The window's content view: what a snapshot pictures.
+    QWidget* content() const;
+    CanvasView* canvas() const { return canvas_; }
+    TimelineView* timeline() const { return timeline_; }
+    Inspector* inspector() const { return inspector_; }
+    const std::vector<Button*>& toolButtons() const { return toolButtons_; }
+    const std::vector<Button*>& colourButtons() const { return colourButtons_; }
+    Button* playButton() const { return playButton_; }
+    Button* calibrateButton() const { return calibrateButton_; }
+    Button* addPauseButton() const { return addPauseButton_; }
+    Button* exportButton() const { return exportButton_; }
+    QLabel* timeLabel() const { return timeLabel_; }
+    QLabel* statusLabel() const { return statusLabel_; }
+    // True while an export, export of all clips or send runs.
+    bool busy() const;
+
+    // ---- Window (main_window.cpp)
+    void status(const QString& text);
+
+    // ---- Refresh and toolbar actions (window_refresh.cpp)
+    void refresh();
+    void toolTapped(Button* button);
+    void colourTapped(Button* button);
+    void addPause();
+    void deletePause();
+    void toggleCalibrate();
+    void togglePreview();
+    void prevFrame();
+    void nextFrame();
+    void undoEdit();
+    void redoEdit();
+
+    // ---- Documents (document_commands.cpp)
+    static bool isProjectFile(const std::filesystem::path& url);
+    void open(const std::filesystem::path& url);
+    void open(const std::vector<std::filesystem::path>& urls);
+    void addClips(const std::vector<std::filesystem::path>& urls);
+    // Asks "Save changes to this project?" when there are unsaved changes;
+    // true when the caller may go on.
+    bool confirmDiscard();
+    void openDocument();
+    void addClipsDocument();
+    void saveDocument();
+    void save(const std::filesystem::path& url);
+    void saveDocumentAs();
+    void showSettings();
+    void checkForUpdates();
+
+    // ---- Export (export_commands.cpp)
+    void exportVideo();
+    void exportAll();
+    void runExport(const Project& project, const std::filesystem::path& url);
+    void runExportAll(const std::vector<Project>& projects, const std::optional<std::filesystem::path>& folder,
+                      const std::optional<std::filesystem::path>& joined);
+    void cancelExport();
+    // The progress sheet of the running job, for tests; null when none shows.
+    QWidget* progressSheet() const;
+
+    // ---- Send (send_command.cpp)
+    void sendToBrenvik();
+    void runSend(const std::vector<Project>& projects, const QString& name, const std::filesystem::path& folder,
+                 bool here);
+
+    // Alerts shown as sheets on the main window. Tests replace this to answer them.
+    void alert(const QString& message, const QString& informative);
+
+    // Where the file panels are asked for a path; tests replace them.
+    std::function<std::vector<std::filesystem::path>(const QString& message, bool projects)> chooseFiles;
+    std::function<std::optional<std::filesystem::path>(const QString& proposed, const std::filesystem::path& folder,
+                                                       const QString& filter)>
+        chooseSaveFile;
+    std::function<std::optional<std::filesystem::path>(const QString& message, const QString& prompt,
+                                                       const std::filesystem::path& folder)>
+        chooseFolder;
+    // Asks with buttons in the given order; returns the chosen index or -1.
+    std::function<int(const QString& message, const QString& informative, const QStringList& buttons)> ask;
+    // The send prompt with its name field: returns the chosen index and leaves
+    // the typed text in `name`.
+    std::function<int(const QString& informative, QString& name)> askPlaylist;
+    // Shows the file manager at a written file or folder.
+    std::function<void(const std::vector<std::filesystem::path>&)> reveal;
+
+    // Sets the hooks above to the real panels and alerts (done when made).
+    void useStandardPanels();
+
+    // Closing the main window: asks about unsaved changes first; false keeps it.
+    bool windowMayClose();
+
+private:
+    friend struct Job;
+    void buildMenu();
+    void buildWindow();
+    void placeWindow();
+    void wireEditor();
+    void wireViews();
+    void openOne(const std::filesystem::path& url);
+    // Starts the worker of an export or send behind the progress sheet.
+    bool startJob(const QString& title, std::function<void(Job&)> work, std::function<void(Job&)> finished);
+    void endJob();
+    QString playlistProposal() const;
+
+    std::unique_ptr<Editor> editor_;
+    QPointer<QMainWindow> window_;
+    CanvasView* canvas_ = nullptr;
+    TimelineView* timeline_ = nullptr;
+    Inspector* inspector_ = nullptr;
+    std::vector<Button*> toolButtons_;
+    std::vector<Button*> colourButtons_;
+    Button* openButton_ = nullptr;
+    Button* playButton_ = nullptr;
+    Button* prevButton_ = nullptr;
+    Button* nextButton_ = nullptr;
+    Button* calibrateButton_ = nullptr;
+    Button* addPauseButton_ = nullptr;
+    Button* exportButton_ = nullptr;
+    QLabel* timeLabel_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QTimer* statusTimer_ = nullptr;
+    std::shared_ptr<Job> job_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

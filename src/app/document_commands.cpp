@@ -1,0 +1,225 @@
+// Opening clips and projects, adding clips, asking before unsaved work is
+// thrown away, and saving the project file. The editor does the work; these
+// commands choose what to call, ask for files and report the outcome.
+#include "app/app_delegate.h"
+
+#include "app/modal.h"
+#include "model/failure.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QMainWindow>
+#include <QUrl>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr std::array<const char*, 2> projectExtensions{"bvell", "bvclips"};
+
+QString name(const std::filesystem::path& url)
+{
+    return QString::fromStdString(url.filename().string());
+}
+
+QString sentence(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+bool AppDelegate::isProjectFile(const std::filesystem::path& url)
+{
+    std::string extension = url.extension().string();
+    if (extension.empty()) return false;
+    extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::find(projectExtensions.begin(), projectExtensions.end(), extension) != projectExtensions.end();
+}
+
+void AppDelegate::useStandardPanels()
+{
+    chooseFiles = [this](const QString& message, bool projects) {
+        const QString filter = projects ? QStringLiteral("Clips and projects (*.mp4 *.mov *.m4v *.bvell *.bvclips "
+                                                         "*.MP4 *.MOV *.M4V *.BVELL *.BVCLIPS);;All files (*)")
+                                        : QStringLiteral("Clips (*.mp4 *.mov *.m4v *.MP4 *.MOV *.M4V);;All files (*)");
+        std::vector<std::filesystem::path> urls;
+        for (const QString& file : QFileDialog::getOpenFileNames(window_, message, QString(), filter)) {
+            urls.emplace_back(file.toStdString());
+        }
+        return urls;
+    };
+    chooseSaveFile = [this](const QString& proposed, const std::filesystem::path& folder,
+                            const QString& filter) -> std::optional<std::filesystem::path> {
+        const QString start = QDir(QString::fromStdString(folder.string())).filePath(proposed);
+        const QString file = QFileDialog::getSaveFileName(window_, QString(), start, filter);
+        if (file.isEmpty()) return std::nullopt;
+        return std::filesystem::path(file.toStdString());
+    };
+    chooseFolder = [this](const QString& message, const QString& prompt,
+                          const std::filesystem::path& folder) -> std::optional<std::filesystem::path> {
+        QFileDialog panel(window_, message, QString::fromStdString(folder.string()));
+        panel.setFileMode(QFileDialog::Directory);
+        panel.setOption(QFileDialog::ShowDirsOnly);
+        panel.setLabelText(QFileDialog::Accept, prompt);
+        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
+        return std::filesystem::path(panel.selectedFiles().front().toStdString());
+    };
+    ask = [this](const QString& message, const QString& informative, const QStringList& buttons) {
+        return askModal(window_, message, informative, buttons);
+    };
+    askPlaylist = [this](const QString& informative, QString& name) {
+        auto* field = new QLineEdit(name);
+        field->setPlaceholderText(QStringLiteral("Name, e.g. Saturday's opponent"));
+        field->setFixedSize(300, 24);
+        field->selectAll();
+        QTimer::singleShot(0, field, [field] { field->setFocus(); });
+        const QPointer<QLineEdit> kept = field;
+        const int choice = askModal(window_, QStringLiteral("Send to Brenvik"), informative,
+                                    {QStringLiteral("Send"), QStringLiteral("Cancel"),
+                                     QStringLiteral("Save for Another Computer\u2026")},
+                                    field);
+        if (kept) name = kept->text();
+        return choice;
+    };
+    reveal = [](const std::vector<std::filesystem::path>& paths) {
+        // There is no portable way to select a file in the file manager:
+        // its folder is opened instead.
+        if (paths.empty()) return;
+        const std::filesystem::path& first = paths.front();
+        const std::filesystem::path folder = std::filesystem::is_directory(first) ? first : first.parent_path();
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    };
+}
+
+void AppDelegate::openOne(const std::filesystem::path& url)
+{
+    try {
+        if (isProjectFile(url)) {
+            editor_->openProject(url);
+        } else {
+            editor_->openClip(url);
+        }
+    } catch (const std::exception& error) {
+        alert(QStringLiteral("Couldn't open ") + name(url), sentence(error));
+        return;
+    }
+    if (editor_->project() && !editor_->project()->pauses.empty()) {
+        status(QStringLiteral("Opened ") + name(url) + QStringLiteral("."));
+    } else {
+        status(QStringLiteral("Find a moment worth stopping on, then pick a tool and click the picture. "
+                              "\u2190 \u2192 step a frame, Space previews."));
+    }
+}
+
+void AppDelegate::open(const std::filesystem::path& url)
+{
+    openOne(url);
+}
+
+void AppDelegate::open(const std::vector<std::filesystem::path>& urls)
+{
+    const auto project = std::find_if(urls.begin(), urls.end(), isProjectFile);
+    if (project != urls.end()) {
+        openOne(*project);
+    } else if (urls.size() > 1) {
+        try {
+            editor_->openClips(urls);
+        } catch (const std::exception& error) {
+            alert(QStringLiteral("Couldn't open those clips"), sentence(error));
+            return;
+        }
+        status(QStringLiteral("Opened %1 clips. Switch between them in the Clips list; Export All Clips "
+                              "(Shift+Ctrl+E) exports them together.")
+                   .arg(urls.size()));
+    } else if (urls.size() == 1) {
+        openOne(urls.front());
+    }
+}
+
+void AppDelegate::addClips(const std::vector<std::filesystem::path>& urls)
+{
+    try {
+        editor_->addClips(urls);
+    } catch (const std::exception& error) {
+        alert(QStringLiteral("Some clips couldn't be added"), sentence(error));
+        return;
+    }
+    const QString added = urls.size() == 1 ? name(urls.front()) : QStringLiteral("%1 clips").arg(urls.size());
+    status(QStringLiteral("Added ") + added + QStringLiteral(". Pick a clip in the Clips list to work on it."));
+}
+
+bool AppDelegate::confirmDiscard()
+{
+    if (!editor_->dirty() || !editor_->project()) return true;
+    const int choice = ask(QStringLiteral("Save changes to this project?"),
+                           QStringLiteral("Your pauses and drawings will be lost if you don't save them."),
+                           {QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")});
+    if (choice == 0) {
+        if (const std::optional<std::filesystem::path> file = editor_->fileURL()) {
+            save(*file);
+            return !editor_->dirty();
+        }
+        // The command that asked is not carried out: the user repeats it once saved.
+        saveDocumentAs();
+        return false;
+    }
+    return choice == 2;
+}
+
+void AppDelegate::openDocument()
+{
+    if (!confirmDiscard()) return;
+    const std::vector<std::filesystem::path> urls =
+        chooseFiles(QStringLiteral("Choose one or more video clips, or a saved Brenvik Vell project"), true);
+    if (!urls.empty()) open(urls);
+}
+
+void AppDelegate::addClipsDocument()
+{
+    if (!editor_->project()) {
+        openDocument();
+        return;
+    }
+    const std::vector<std::filesystem::path> urls = chooseFiles(QStringLiteral("Choose clips to add to this project"), false);
+    if (!urls.empty()) addClips(urls);
+}
+
+void AppDelegate::saveDocument()
+{
+    if (const std::optional<std::filesystem::path> file = editor_->fileURL()) {
+        save(*file);
+    } else {
+        saveDocumentAs();
+    }
+}
+
+void AppDelegate::save(const std::filesystem::path& url)
+{
+    try {
+        editor_->save(url);
+    } catch (const std::exception& error) {
+        alert(QStringLiteral("Couldn't save"), sentence(error));
+        return;
+    }
+    status(QStringLiteral("Saved ") + name(url) + QStringLiteral("."));
+}
+
+void AppDelegate::saveDocumentAs()
+{
+    if (!editor_->project()) return;
+    const std::filesystem::path clip = editor_->project()->clipURL();
+    std::optional<std::filesystem::path> url =
+        chooseSaveFile(QString::fromStdString(clip.stem().string()) + QStringLiteral(".bvell"), clip.parent_path(),
+                       QStringLiteral("Brenvik Vell project (*.bvell)"));
+    if (!url) return;
+    if (!isProjectFile(*url)) *url += ".bvell";
+    save(*url);
+}

@@ -1,0 +1,67 @@
+#include "app/export_names.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+namespace ExportNames {
+
+std::string lowerExtension(const std::filesystem::path& url)
+{
+    std::string extension = url.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+bool isSource(const std::filesystem::path& url, const std::vector<Project>& projects)
+{
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(std::filesystem::absolute(url), error);
+    for (const Project& project : projects) {
+        std::error_code sameError;
+        if (std::filesystem::equivalent(url, project.clipURL(), sameError)) return true;
+        std::error_code clipError;
+        const std::filesystem::path clip =
+            std::filesystem::weakly_canonical(std::filesystem::absolute(project.clipURL()), clipError);
+        if (!error && !clipError && clip == target) return true;
+    }
+    return false;
+}
+
+QString playlistName(const QString& typed)
+{
+    qsizetype first = 0;
+    qsizetype last = typed.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (first < last && blank(typed[first])) ++first;
+    while (last > first && blank(typed[last - 1])) --last;
+    const QString name = typed.mid(first, last - first);
+    return name.isEmpty() ? QStringLiteral("Clips") : name;
+}
+
+QString safeFileName(const QString& name)
+{
+    QString safe;
+    for (const QChar c : name) {
+        if (c == u'/' || c == u':') {
+            safe += u'-';
+        } else if (c.category() != QChar::Other_Control) {
+            safe += c;
+        }
+    }
+    while (safe.startsWith(u'.')) safe.remove(0, 1);
+    return safe.trimmed().isEmpty() ? QStringLiteral("Clips") : safe;
+}
+
+std::filesystem::path anotherMacFolder(const std::filesystem::path& place, const QString& name)
+{
+    const std::string base = safeFileName(name).toStdString() + " (Brenvik clips)";
+    std::filesystem::path folder = place / base;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(folder)); ++n) {
+        folder = place / (base + " " + std::to_string(n));
+    }
+    return folder;
+}
+
+} // namespace ExportNames

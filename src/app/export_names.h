@@ -1,0 +1,33 @@
+#pragma once
+
+#include "model/project.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Names and places of what the export and send commands write.
+namespace ExportNames {
+
+// The extension in lower case, with its dot (".mp4"), or empty.
+std::string lowerExtension(const std::filesystem::path& url);
+
+// True when `url` is the file of one of the projects' clips: writing there
+// would destroy the footage the export reads.
+bool isSource(const std::filesystem::path& url, const std::vector<Project>& projects);
+
+// The playlist name as typed, blanks and tabs trimmed; "Clips" when nothing is left.
+QString playlistName(const QString& typed);
+
+// A name that is safe as one file or folder name: "/" and ":" become "-",
+// control characters are dropped and leading dots removed, so it can neither
+// reach another folder nor hide itself; "Clips" when nothing is left.
+QString safeFileName(const QString& name);
+
+// "<safe name> (Brenvik clips)" inside `place`, or with " 2", " 3", … after it
+// when that already exists: the first free one.
+std::filesystem::path anotherMacFolder(const std::filesystem::path& place, const QString& name);
+
+} // namespace ExportNames

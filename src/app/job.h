@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <filesystem>
+#include <vector>
+#include <functional>
+#include <stop_token>
+#include <thread>
+
+class AppDelegate;
+class QDialog;
+class QLabel;
+class QProgressBar;
+
+// One export or send: the work runs on its own thread while the progress
+// sheet covers the window; the sheet's Cancel asks the work to stop at its
+// next check. Progress and the end are posted back to the main thread.
+struct Job {
+    std::stop_source stop;
+    std::jthread thread;
+    QPointer<QDialog> sheet;
+    QLabel* label = nullptr;
+    QProgressBar* bar = nullptr;
+    // Set by the work when it throws; read on the main thread after it ended.
+    std::exception_ptr error;
+    // What the work wrote, to show in the file manager.
+    std::vector<std::filesystem::path> written;
+    bool cancelled() const { return stop.stop_requested(); }
+
+    // From the worker: shows a new title and fraction on the sheet.
+    void post(QString title, double fraction);
+    void post(double fraction);
+    // The sentence of the error the work threw; only when error is set.
+    QString failure() const;
+};

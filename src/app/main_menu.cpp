@@ -1,0 +1,129 @@
+// The main menu. Ctrl stands for the other platform's command key. The
+// clipboard commands go to a text field when one has the keyboard, else to
+// the canvas; everything else is the delegate's.
+#include "app/app_delegate.h"
+
+#include "app/modal.h"
+#include "app/update_check.h"
+#include "views/canvas_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Item {
+    QString title;  // empty for a separator
+    QKeySequence key;
+    std::function<void()> action;
+};
+
+// The widget that has the keyboard when it edits text, else null.
+QWidget* textField()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)) {
+        return focus;
+    }
+    return nullptr;
+}
+
+// Runs a clipboard command on the text field that has the keyboard; false
+// when none has it.
+bool inTextField(const char* slot)
+{
+    QWidget* field = textField();
+    return field != nullptr && QMetaObject::invokeMethod(field, slot);
+}
+
+} // namespace
+
+void AppDelegate::buildMenu()
+{
+    QMenuBar* bar = window_->menuBar();
+    const auto menu = [&](const QString& title, const std::vector<Item>& items) {
+        QMenu* submenu = bar->addMenu(title);
+        for (const Item& item : items) {
+            if (item.title.isEmpty()) {
+                submenu->addSeparator();
+                continue;
+            }
+            QAction* action = submenu->addAction(item.title);
+            action->setShortcut(item.key);
+            action->setMenuRole(QAction::NoRole);
+            connect(action, &QAction::triggered, this, item.action);
+        }
+    };
+    // The canvas's own commands; a text field with the keyboard keeps its own.
+    const auto canvasCommand = [this](const char* textSlot, CanvasView::EditAction action) {
+        return [this, textSlot, action] {
+            if (textField() != nullptr) {
+                if (*textSlot != '\0') inTextField(textSlot);
+                return;
+            }
+            canvas_->perform(action);
+        };
+    };
+    const Item separator{};
+
+    menu(appName, {
+        {QStringLiteral("About Brenvik Vell"), {}, [this] {
+             askModal(window_, appName,
+                      QStringLiteral("Version ") + UpdateCheck::currentVersion() + QStringLiteral(" (") +
+                          QString::number(UpdateCheck::currentBuild()) + QStringLiteral(")"),
+                      {QStringLiteral("OK")});
+         }},
+        {QStringLiteral("Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { showSettings(); }},
+        {QStringLiteral("Check for Updates\u2026"), {}, [this] { checkForUpdates(); }},
+        separator,
+        {QStringLiteral("Hide Brenvik Vell"), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { window_->showMinimized(); }},
+        {QStringLiteral("Quit Brenvik Vell"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { window_->close(); }},
+    });
+    menu(QStringLiteral("File"), {
+        {QStringLiteral("Open Clips or Project\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { openDocument(); }},
+        {QStringLiteral("Add Clips\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O),
+         [this] { addClipsDocument(); }},
+        separator,
+        {QStringLiteral("Save Project"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { saveDocument(); }},
+        {QStringLiteral("Save Project As\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S),
+         [this] { saveDocumentAs(); }},
+        separator,
+        {QStringLiteral("Export Video\u2026"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exportVideo(); }},
+        {QStringLiteral("Export All Clips\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_E),
+         [this] { exportAll(); }},
+        separator,
+        {QStringLiteral("Send to Brenvik\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_T),
+         [this] { sendToBrenvik(); }},
+    });
+    menu(QStringLiteral("Edit"), {
+        {QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undoEdit(); }},
+        {QStringLiteral("Redo"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), [this] { redoEdit(); }},
+        separator,
+        {QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), canvasCommand("cut", CanvasView::EditAction::cut)},
+        {QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), canvasCommand("copy", CanvasView::EditAction::copy)},
+        {QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), canvasCommand("paste", CanvasView::EditAction::paste)},
+        {QStringLiteral("Duplicate"), QKeySequence(Qt::CTRL | Qt::Key_D), canvasCommand("", CanvasView::EditAction::duplicate)},
+        {QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), [] { inTextField("selectAll"); }},
+        separator,
+        {QStringLiteral("Add Pause Here"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_P), [this] { addPause(); }},
+        {QStringLiteral("Delete Pause"), {}, [this] { deletePause(); }},
+    });
+    menu(QStringLiteral("Play"), {
+        {QStringLiteral("Preview"), QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { togglePreview(); }},
+        {QStringLiteral("Previous Frame  (\u2190)"), {}, [this] { prevFrame(); }},
+        {QStringLiteral("Next Frame  (\u2192)"), {}, [this] { nextFrame(); }},
+    });
+    menu(QStringLiteral("Window"), {
+        {QStringLiteral("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), [this] { window_->showMinimized(); }},
+    });
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QByteArray;
+class QObject;
+class QWidget;
+
+// Finding out whether a newer build has been published: a small JSON feed is
+// read at most once a day (unless forced), its build compared with ours, and a
+// build the user chose to skip is not offered again.
+//
+// The feed is outside input: its texts are only ever shown as plain text, its
+// body is read up to a limit, and only an https download link is opened.
+namespace UpdateCheck {
+
+// The feed's content.
+struct Latest {
+    std::string version;
+    std::int64_t build = 0;
+    std::optional<std::string> notes;
+    std::string url;
+
+    bool operator==(const Latest&) const = default;
+};
+
+// An unforced check fetches only when more than this has passed since the
+// last successful one.
+constexpr double checkInterval = 86400;
+constexpr int timeoutMs = 10'000;
+// A feed is a few hundred bytes; anything past this is not a feed.
+constexpr qint64 bodyLimit = 64 * 1024;
+
+// Where the feed lives unless UPDATE_FEED says otherwise.
+inline constexpr const char* builtInFeed = "https://updates.brenvik.com/vell/feed.json";
+
+// The feed address: UPDATE_FEED when set (no fallback when it is not a usable
+// address), else the built-in one. Only https is fetched, and plain http only
+// from this computer's own loopback address.
+std::optional<QUrl> feed();
+
+// The running build and version, as UPDATE_TEST_CFBundleVersion and
+// UPDATE_TEST_CFBundleShortVersionString may override them. A build that is not
+// a plain whole number counts as 0.
+std::int64_t currentBuild();
+QString currentVersion();
+
+// The feed object in `body`, or nothing when it is not one.
+std::optional<Latest> decode(const QByteArray& body);
+
+// Runs the check: blocks the calling thread for the fetch (at most the time-out)
+// and never throws; every failure gives nothing. `now` is seconds since 1970.
+// Call it away from the main thread.
+std::optional<Latest> check(bool force, double now);
+
+// Runs check() on a worker thread with the current time and hands the result
+// to `done` on `context`'s thread, unless `context` is gone by then.
+void checkInBackground(bool force, QObject* context, std::function<void(std::optional<Latest>)> done);
+
+// The offer: "Download", "Remind Me Later", "Skip This Version". Main thread.
+void offer(const Latest& latest, const QString& appName, QWidget* parent);
+// Tells the user there is nothing newer. Main thread.
+void upToDate(const QString& appName, QWidget* parent);
+
+// The offer's informative text.
+QString offerText(const Latest& latest);
+// The link "Download" opens, or nothing when it is not an https address.
+std::optional<QUrl> downloadLink(const Latest& latest);
+
+} // namespace UpdateCheck

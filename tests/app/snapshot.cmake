@@ -1,0 +1,7 @@
+# The window on a real display: a snapshot of the sample project taken on the
+# X11 platform under a virtual display, then looked at.
+add_executable(check_snapshot ${CMAKE_CURRENT_LIST_DIR}/support/check_snapshot.cpp)
+target_link_libraries(check_snapshot PRIVATE Qt6::Gui)
+add_test(NAME window_snapshot_x11
+  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:brenvik-vell> -DCHECK=$<TARGET_FILE:check_snapshot>
+          -DWORK=${CMAKE_BINARY_DIR}/test-tmp/window-snapshot -P ${CMAKE_CURRENT_LIST_DIR}/support/run_snapshot.cmake)

@@ -1,0 +1,218 @@
+// The update check against a feed served on loopback by the test itself.
+#include "app/update_check.h"
+
+#include "model/defaults_store.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// A one-file web server: every GET gets `body` with status 200.
+class FeedServer {
+public:
+    FeedServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    request_ += socket->readAll();
+                    if (!request_.contains("\r\n\r\n")) return;
+                    ++requests;
+                    lastRequest = request_;
+                    request_.clear();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/feed.json").arg(server_.serverPort()); }
+
+    QByteArray body;
+    int requests = 0;
+    QByteArray lastRequest;
+
+private:
+    QTcpServer server_;
+    QByteArray request_;
+};
+
+QByteArray feedBody(std::int64_t build, const nlohmann::json& notes = "Better arrows.")
+{
+    nlohmann::json feed{{"version", "2.0"}, {"build", build}, {"url", "https://example.org/vell.zip"}};
+    if (!notes.is_discarded()) feed["notes"] = notes;
+    return QByteArray::fromStdString(feed.dump());
+}
+
+class UpdateCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(config_.isValid());
+        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+        qputenv("UPDATE_DEFAULTS_SUITE", "update-test");
+        qputenv("UPDATE_FEED", server.url().toUtf8());
+        qputenv("UPDATE_TEST_CFBundleVersion", "41");
+        qputenv("UPDATE_TEST_CFBundleShortVersionString", "1.4");
+    }
+    void TearDown() override
+    {
+        for (const char* name : {"XDG_CONFIG_HOME", "UPDATE_DEFAULTS_SUITE", "UPDATE_FEED",
+                                 "UPDATE_TEST_CFBundleVersion", "UPDATE_TEST_CFBundleShortVersionString"}) {
+            qunsetenv(name);
+        }
+    }
+    static double lastCheck()
+    {
+        const auto value = Defaults::read("updateLastCheck", "update-test");
+        return value ? value->get<double>() : 0.0;
+    }
+
+    FeedServer server;
+    const double now = 2'000'000'000;
+
+private:
+    QTemporaryDir config_;
+};
+
+TEST_F(UpdateCheckTest, OnceADayUnlessForcedAndAFutureStampCountsAsDue)
+{
+    server.body = feedBody(42);
+    struct Case {
+        std::optional<double> stored;  // updateLastCheck before the check
+        bool force;
+        bool fetches;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, false, true},
+        {now - 100, false, false},
+        {now - UpdateCheck::checkInterval, false, false},
+        {now - UpdateCheck::checkInterval - 1, false, true},
+        {now - 100, true, true},
+        {now + 5 * UpdateCheck::checkInterval, false, true},
+    };
+    for (const Case& c : cases) {
+        if (c.stored) {
+            Defaults::write("updateLastCheck", *c.stored, "update-test");
+        } else {
+            Defaults::remove("updateLastCheck", "update-test");
+        }
+        const int before = server.requests;
+        const auto latest = UpdateCheck::check(c.force, now);
+        EXPECT_EQ(server.requests - before, c.fetches ? 1 : 0) << c.stored.value_or(-1) << " force " << c.force;
+        EXPECT_EQ(latest.has_value(), c.fetches);
+        EXPECT_EQ(lastCheck(), c.fetches ? now : c.stored.value_or(0));
+    }
+    EXPECT_TRUE(server.lastRequest.startsWith("GET /feed.json"));
+    EXPECT_TRUE(server.lastRequest.toLower().contains("accept: application/json"));
+}
+
+TEST_F(UpdateCheckTest, ComparesBuildsAndHonoursASkippedBuildUnlessForced)
+{
+    server.body = feedBody(42, "  \n Better arrows.\n\n");
+    const auto latest = UpdateCheck::check(true, now);
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(*latest, (UpdateCheck::Latest{"2.0", 42, "  \n Better arrows.\n\n", "https://example.org/vell.zip"}));
+    EXPECT_EQ(UpdateCheck::offerText(*latest).toStdString(),
+              "You have 1.4.\n\nWhat's new: Better arrows.\n\nDownload it, drag it into Applications and choose Replace.");
+
+    Defaults::write("updateSkipBuild", 42, "update-test");
+    EXPECT_FALSE(UpdateCheck::check(false, now + 2 * UpdateCheck::checkInterval));
+    EXPECT_TRUE(UpdateCheck::check(true, now));
+
+    server.body = feedBody(41);
+    EXPECT_FALSE(UpdateCheck::check(true, now));
+    qputenv("UPDATE_TEST_CFBundleVersion", "1.0");
+    EXPECT_EQ(UpdateCheck::currentBuild(), 0);
+    EXPECT_TRUE(UpdateCheck::check(true, now));
+}
+
+TEST_F(UpdateCheckTest, BadFeedsGiveNothingAndLeaveTheLastCheckAlone)
+{
+    const std::vector<QByteArray> bodies{
+        "not json",
+        R"({"version": "2.0", "build": "42", "url": "https://example.org/v.zip"})",
+        R"({"version": "2.0", "build": 42})",
+        R"([1, 2, 3])",
+        feedBody(42).append(QByteArray(UpdateCheck::bodyLimit, ' ')),
+    };
+    for (const QByteArray& body : bodies) {
+        server.body = body;
+        EXPECT_FALSE(UpdateCheck::check(true, now)) << body.left(60).toStdString();
+        EXPECT_EQ(lastCheck(), 0.0);
+    }
+    server.body = feedBody(42, nullptr);
+    const auto latest = UpdateCheck::check(true, now);
+    ASSERT_TRUE(latest);
+    EXPECT_FALSE(latest->notes);
+    EXPECT_FALSE(UpdateCheck::offerText(*latest).contains("What's new"));
+}
+
+TEST_F(UpdateCheckTest, FetchesOnlyHttpsOrLoopbackAndOpensOnlyHttpsLinks)
+{
+    struct Case {
+        const char* feed;
+        bool usable;
+    };
+    for (const Case& c : std::vector<Case>{{"https://updates.example.org/feed.json", true},
+                                           {"http://updates.example.org/feed.json", false},
+                                           {"http://localhost:9/feed.json", true},
+                                           {"file:///etc/passwd", false},
+                                           {"not a url at all", false}}) {
+        qputenv("UPDATE_FEED", c.feed);
+        EXPECT_EQ(UpdateCheck::feed().has_value(), c.usable) << c.feed;
+    }
+    qunsetenv("UPDATE_FEED");
+    ASSERT_TRUE(UpdateCheck::feed());
+    EXPECT_EQ(UpdateCheck::feed()->scheme(), "https");
+
+    UpdateCheck::Latest latest{"2.0", 42, std::nullopt, "https://example.org/v.zip"};
+    EXPECT_TRUE(UpdateCheck::downloadLink(latest));
+    for (const char* url : {"http://example.org/v.zip", "file:///bin/sh", "javascript:alert(1)", ""}) {
+        latest.url = url;
+        EXPECT_FALSE(UpdateCheck::downloadLink(latest)) << url;
+    }
+}
+
+// The command-line option, as a user runs it.
+TEST_F(UpdateCheckTest, CommandLinePrintsUpdateOrNone)
+{
+    const auto run = [&](const QStringList& words) {
+        QProcess process;
+        process.setProgram(QStringLiteral(BV_PROGRAM));
+        process.setArguments(words);
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        process.start();
+        QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    server.body = feedBody(42, "Better\narrows.");
+    EXPECT_EQ(run({"--update-check"}), "UPDATE 2.0 build 42: Better arrows.\n");
+    EXPECT_EQ(run({"--update-check"}), "NONE\n");  // within a day
+    EXPECT_EQ(run({"--update-check", "--force"}), "UPDATE 2.0 build 42: Better arrows.\n");
+    Defaults::write("updateSkipBuild", 42, "update-test");
+    Defaults::remove("updateLastCheck", "update-test");
+    EXPECT_EQ(run({"--update-check"}), "NONE\n");
+    EXPECT_EQ(run({"--force", "--update-check"}), "UPDATE 2.0 build 42: Better arrows.\n");
+    EXPECT_EQ(server.requests, 4);
+}
+
+} // namespace

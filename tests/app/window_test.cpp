@@ -1,0 +1,472 @@
+// The main window on the offscreen platform: its geometry, its menu, what the
+// controls show, and the sentences and questions of the document and export
+// commands. File panels and alerts are answered through the delegate's hooks;
+// one test answers the real save-changes alert.
+#include "app/app_delegate.h"
+
+#include "app/export_names.h"
+#include "app/window_run.h"
+#include "model/defaults_store.h"
+#include "support/clip_maker.h"
+#include "views/button.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Asked {
+    QString message;
+    QString informative;
+    QStringList buttons;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        // The window's saved frame and the user's settings stay inside the test.
+        qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
+        Defaults::remove("VellWindow");
+        delegate = std::make_unique<AppDelegate>();
+        delegate->checkUpdatesOnLaunch = false;
+        delegate->ask = [this](const QString& message, const QString& informative, const QStringList& buttons) {
+            asked.push_back({message, informative, buttons});
+            if (answers.empty()) return -1;
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
+        delegate->chooseSaveFile = [this](const QString& proposed, const fs::path& folder, const QString&) {
+            proposals.push_back(QString::fromStdString((folder / proposed.toStdString()).string()));
+            return saveAnswer;
+        };
+        delegate->chooseFolder = [this](const QString& message, const QString&, const fs::path&) {
+            folderMessages.push_back(message);
+            return folderAnswer;
+        };
+        delegate->askPlaylist = [this](const QString& informative, QString& name) {
+            playlistTexts.push_back(informative + " | " + name);
+            name = playlistName;
+            return playlistAnswer;
+        };
+        delegate->reveal = [this](const std::vector<fs::path>& paths) { revealed = paths; };
+        delegate->launch();
+    }
+
+    fs::path path(const QString& name) const { return fs::path(dir_.filePath(name).toStdString()); }
+
+    fs::path clip(const QString& name, int frames = 10) const
+    {
+        const fs::path file = path(name);
+        ClipMaker::make(file, ClipMaker::Spec{QSize(64, 48), 25, frames});
+        return file;
+    }
+
+    QString status() const { return delegate->statusLabel()->text(); }
+
+    // Waits for the running export or send to end.
+    void settle()
+    {
+        for (int i = 0; i < 600 && delegate->busy(); ++i) QTest::qWait(50);
+        QTest::qWait(20);
+        ASSERT_FALSE(delegate->busy());
+    }
+
+    std::unique_ptr<AppDelegate> delegate;
+    std::vector<Asked> asked;
+    std::deque<int> answers;
+    std::optional<fs::path> saveAnswer;
+    std::vector<QString> proposals;
+    std::vector<fs::path> revealed;
+    std::optional<fs::path> folderAnswer;
+    std::vector<QString> folderMessages;
+    QString playlistName;
+    int playlistAnswer = -1;
+    std::vector<QString> playlistTexts;
+
+private:
+    QTemporaryDir dir_;
+};
+
+TEST_F(WindowTest, AreasHaveTheirSizesAtFirstLaunchAndWhenSmall)
+{
+    QWidget* content = delegate->content();
+    ASSERT_NE(content, nullptr);
+    QTest::qWait(0);
+    EXPECT_EQ(content->size(), QSize(AppDelegate::windowWidth, AppDelegate::windowHeight));
+    EXPECT_EQ(delegate->window()->windowTitle(), "Brenvik Vell[*]");
+
+    const auto area = [&](const char* name) {
+        QWidget* found = content->findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found ? QRect(found->mapTo(content, QPoint(0, 0)), found->size()) : QRect();
+    };
+    // Canvas: everything between the toolbar and the bottom bar, left of the side panel.
+    EXPECT_EQ(area("Canvas"), QRect(0, 53, 1069, 694));
+    EXPECT_EQ(area("Side panel"), QRect(1070, 53, 290, 694));
+    EXPECT_EQ(area("Timeline").height(), 64);
+    EXPECT_EQ(area("status").bottom() + 1, 840 - 8);
+
+    delegate->window()->resize(600, 400);
+    QTest::qWait(0);
+    EXPECT_GE(content->width(), AppDelegate::minimumWidth);
+    EXPECT_GE(content->height(), AppDelegate::minimumHeight);
+    EXPECT_EQ(area("Side panel").width(), 290);
+}
+
+TEST_F(WindowTest, TheWindowComesBackAtTheSizeItWasClosedAt)
+{
+    delegate->window()->resize(1200, 760);
+    QTest::qWait(0);
+    const QSize closedAt = delegate->window()->size();
+    delegate->window()->close();
+    AppDelegate again;
+    again.checkUpdatesOnLaunch = false;
+    again.launch();
+    QTest::qWait(0);
+    EXPECT_EQ(again.window()->size(), closedAt);
+}
+
+TEST_F(WindowTest, MenusHoldTheirItemsKeysInOrder)
+{
+    std::vector<QString> lines;
+    for (QAction* top : delegate->window()->menuBar()->actions()) {
+        for (QAction* item : top->menu()->actions()) {
+            lines.push_back(top->text() + " > " +
+                            (item->isSeparator() ? QStringLiteral("-")
+                                                 : item->text() + " [" + item->shortcut().toString() + "]"));
+        }
+    }
+    const std::vector<QString> expected{
+        "Brenvik Vell > About Brenvik Vell []",
+        "Brenvik Vell > Settings… [Ctrl+,]",
+        "Brenvik Vell > Check for Updates… []",
+        "Brenvik Vell > -",
+        "Brenvik Vell > Hide Brenvik Vell [Ctrl+H]",
+        "Brenvik Vell > Quit Brenvik Vell [Ctrl+Q]",
+        "File > Open Clips or Project… [Ctrl+O]",
+        "File > Add Clips… [Ctrl+Shift+O]",
+        "File > -",
+        "File > Save Project [Ctrl+S]",
+        "File > Save Project As… [Ctrl+Shift+S]",
+        "File > -",
+        "File > Export Video… [Ctrl+E]",
+        "File > Export All Clips… [Ctrl+Shift+E]",
+        "File > -",
+        "File > Send to Brenvik… [Ctrl+Shift+T]",
+        "Edit > Undo [Ctrl+Z]",
+        "Edit > Redo [Ctrl+Shift+Z]",
+        "Edit > -",
+        "Edit > Cut [Ctrl+X]",
+        "Edit > Copy [Ctrl+C]",
+        "Edit > Paste [Ctrl+V]",
+        "Edit > Duplicate [Ctrl+D]",
+        "Edit > Select All [Ctrl+A]",
+        "Edit > -",
+        "Edit > Add Pause Here [Ctrl+Shift+P]",
+        "Edit > Delete Pause []",
+        "Play > Preview [Ctrl+Return]",
+        "Play > Previous Frame  (←) []",
+        "Play > Next Frame  (→) []",
+        "Window > Minimize [Ctrl+M]",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(WindowTest, ControlsFollowTheEditor)
+{
+    for (Button* tool : delegate->toolButtons()) EXPECT_FALSE(tool->isEnabled());
+    EXPECT_FALSE(delegate->playButton()->isEnabled());
+    EXPECT_FALSE(delegate->addPauseButton()->isEnabled());
+    EXPECT_FALSE(delegate->exportButton()->isEnabled());
+    EXPECT_FALSE(delegate->calibrateButton()->isEnabled());
+    EXPECT_EQ(delegate->timeLabel()->text(), "");
+    ASSERT_EQ(delegate->toolButtons().size(), 13u);
+    ASSERT_EQ(delegate->colourButtons().size(), 6u);
+
+    const fs::path corner = clip("Corner kick.mp4", 50);
+    delegate->open(corner);
+    EXPECT_EQ(delegate->window()->windowTitle(), "Corner kick.mp4[*]");
+    EXPECT_TRUE(delegate->addPauseButton()->isEnabled());
+    EXPECT_EQ(delegate->exportButton()->text(), "Export video…");
+    EXPECT_EQ(delegate->timeLabel()->text(), "0:00.00 / 0:02.00");
+
+    // Clicking the chosen tool again leaves it chosen; a drawing tool ends line-up mode.
+    Button* ring = delegate->toolButtons()[1];
+    QTest::mouseClick(ring, Qt::LeftButton);
+    QTest::mouseClick(ring, Qt::LeftButton);
+    EXPECT_TRUE(ring->state());
+    EXPECT_FALSE(delegate->toolButtons()[0]->state());
+    EXPECT_EQ(delegate->editor().tool(), Kind::ring);
+
+    QTest::mouseClick(delegate->colourButtons()[2], Qt::LeftButton);
+    EXPECT_EQ(delegate->editor().color(), "#ff4d4d");
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(delegate->colourButtons()[i]->state(), i == 2);
+    delegate->editor().setColor("#FF4D4D");
+    for (Button* swatch : delegate->colourButtons()) EXPECT_FALSE(swatch->state());
+
+    QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
+    EXPECT_FALSE(delegate->addPauseButton()->isEnabled());
+    EXPECT_TRUE(delegate->calibrateButton()->isEnabled());
+    EXPECT_TRUE(status().startsWith("Pause added at 0:00.00."));
+    QTest::mouseClick(delegate->calibrateButton(), Qt::LeftButton);
+    EXPECT_TRUE(delegate->editor().calibrating());
+    EXPECT_FALSE(delegate->editor().tool());
+
+    delegate->addClips({clip("Press.mp4")});
+    EXPECT_EQ(delegate->exportButton()->text(), "Export clips…");
+    EXPECT_EQ(status(), "Added Press.mp4. Pick a clip in the Clips list to work on it.");
+}
+
+TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)
+{
+    const fs::path a = clip("a.mp4");
+    const fs::path b = clip("b.mp4");
+    delegate->open(std::vector<fs::path>{a, b});
+    EXPECT_EQ(status(), "Opened 2 clips. Switch between them in the Clips list; Export All Clips (Shift+Ctrl+E) "
+                        "exports them together.");
+    delegate->addClips({clip("c.mp4"), clip("d.mp4"), clip("e.mp4")});
+    EXPECT_EQ(status(), "Added 3 clips. Pick a clip in the Clips list to work on it.");
+
+    delegate->open(a);
+    EXPECT_EQ(status(), "Find a moment worth stopping on, then pick a tool and click the picture. ← → step a "
+                        "frame, Space previews.");
+    delegate->addPause();
+    saveAnswer = path("Match day");
+    delegate->saveDocument();
+    ASSERT_EQ(proposals.size(), 1u);
+    EXPECT_EQ(proposals.back().toStdString(), (a.parent_path() / "a.bvell").string());
+    EXPECT_EQ(status(), "Saved Match day.bvell.");
+    EXPECT_TRUE(fs::exists(path("Match day.bvell")));
+    EXPECT_EQ(delegate->window()->windowTitle(), "Match day[*]");
+    EXPECT_FALSE(delegate->window()->isWindowModified());
+
+    delegate->open(std::vector<fs::path>{b, path("MATCH DAY.BVELL"), path("Match day.bvell")});
+    ASSERT_EQ(asked.size(), 1u);  // the first project is the one opened, and it is not there
+    EXPECT_EQ(asked.back().message, "Couldn't open MATCH DAY.BVELL");
+    fs::copy_file(path("Match day.bvell"), path("Copy.BVELL"));
+    delegate->open(std::vector<fs::path>{b, path("Copy.BVELL")});
+    EXPECT_EQ(status(), "Opened Copy.BVELL.");
+
+    delegate->open(path("nothing.mp4"));
+    EXPECT_EQ(asked.back().message, "Couldn't open nothing.mp4");
+    EXPECT_FALSE(asked.back().informative.isEmpty());
+
+    saveAnswer = path("no/such/folder/x.bvell");
+    delegate->editor().mutate(std::nullopt, [](Project&) {});
+    delegate->saveDocumentAs();
+    EXPECT_EQ(asked.back().message, "Couldn't save");
+    EXPECT_TRUE(delegate->window()->isWindowModified());
+}
+
+TEST_F(WindowTest, ClosingWithUnsavedChangesAsksFirst)
+{
+    delegate->open(clip("a.mp4"));
+    delegate->addPause();
+    ASSERT_TRUE(delegate->editor().dirty());
+
+    answers = {1};  // Cancel
+    delegate->window()->close();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message, "Save changes to this project?");
+    EXPECT_EQ(asked[0].informative, "Your pauses and drawings will be lost if you don't save them.");
+    EXPECT_EQ(asked[0].buttons, QStringList({"Save", "Cancel", "Don't Save"}));
+    EXPECT_TRUE(delegate->window()->isVisible());
+
+    answers = {0};  // Save, never saved before: the save panel comes instead of closing
+    saveAnswer = std::nullopt;
+    delegate->window()->close();
+    EXPECT_EQ(proposals.size(), 1u);
+    EXPECT_TRUE(delegate->window()->isVisible());
+
+    answers = {2};  // Don't Save
+    delegate->window()->close();
+    EXPECT_FALSE(delegate->window()->isVisible());
+}
+
+TEST_F(WindowTest, TheSaveQuestionShowsItsButtonsInOrder)
+{
+    delegate->useStandardPanels();
+    delegate->open(clip("a.mp4"));
+    delegate->addPause();
+    QStringList titles;
+    QTimer::singleShot(100, [&] {
+        auto* alert = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(alert, nullptr);
+        QPushButton* cancel = nullptr;
+        for (QPushButton* button : alert->findChildren<QPushButton*>()) {
+            titles.append(button->text());
+            if (button->text() == "Cancel") cancel = button;
+        }
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+    });
+    EXPECT_FALSE(delegate->confirmDiscard());
+    titles.sort();
+    EXPECT_EQ(titles, QStringList({"Cancel", "Don't Save", "Save"}));
+    EXPECT_TRUE(delegate->editor().dirty());
+}
+
+TEST_F(WindowTest, ExportReportsRefusesItsSourceAndLeavesNothingWhenCancelled)
+{
+    const fs::path corner = clip("Corner kick.mp4");
+    delegate->open(corner);
+
+    saveAnswer = path("Corner kick (Brenvik Vell).mp4");
+    delegate->exportVideo();
+    EXPECT_EQ(proposals.back().toStdString(), saveAnswer->string());
+    ASSERT_NE(delegate->progressSheet(), nullptr);
+    EXPECT_EQ(delegate->progressSheet()->findChild<QLabel*>()->text(), "Exporting Corner kick (Brenvik Vell).mp4…");
+    // One job at a time.
+    delegate->exportVideo();
+    EXPECT_EQ(status(), "An export is already running. Wait for it to finish, or cancel it first.");
+    settle();
+    EXPECT_EQ(status(), "Exported Corner kick (Brenvik Vell).mp4.");
+    EXPECT_TRUE(fs::exists(*saveAnswer));
+    EXPECT_EQ(revealed, std::vector<fs::path>{*saveAnswer});
+
+    saveAnswer = path("cancelled.mp4");
+    delegate->exportVideo();
+    delegate->cancelExport();
+    settle();
+    EXPECT_EQ(status(), "Export cancelled.");
+    EXPECT_FALSE(fs::exists(*saveAnswer));
+    for (const auto& entry : fs::directory_iterator(corner.parent_path())) {
+        EXPECT_EQ(entry.path().filename().string().find("cancelled"), std::string::npos) << entry.path();
+    }
+
+    saveAnswer = corner;
+    const auto before = fs::file_size(corner);
+    delegate->exportVideo();
+    EXPECT_EQ(delegate->progressSheet(), nullptr);
+    EXPECT_EQ(asked.back().message, "Export failed");
+    EXPECT_EQ(fs::file_size(corner), before);
+}
+
+TEST_F(WindowTest, AllClipsAreExportedOneEachOrJoined)
+{
+    delegate->open(std::vector<fs::path>{clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});
+    answers = {0};
+    folderAnswer = path("out");
+    fs::create_directory(*folderAnswer);
+    delegate->exportAll();
+    EXPECT_EQ(asked.back().message, "Export all 3 clips");
+    EXPECT_EQ(asked.back().buttons,
+              QStringList({"One Video Each…", "Cancel", "Join Into One Video…", "Only This Clip…"}));
+    EXPECT_EQ(folderMessages.back(), "Choose a folder for the 3 videos");
+    ASSERT_NE(delegate->progressSheet(), nullptr);
+    EXPECT_EQ(delegate->progressSheet()->findChild<QLabel*>()->text(), "Exporting clip 1 of 3…");
+    settle();
+    EXPECT_EQ(status(), "Exported 3 videos.");
+    EXPECT_EQ(revealed.size(), 3u);
+    EXPECT_TRUE(fs::exists(path("out/b (Brenvik Vell).mp4")));
+
+    answers = {2};
+    saveAnswer = path("All clips (Brenvik Vell).mp4");
+    delegate->exportAll();
+    settle();
+    EXPECT_EQ(status(), "Exported all 3 clips as one video.");
+    EXPECT_EQ(proposals.back().toStdString(), saveAnswer->string());
+    EXPECT_TRUE(fs::exists(*saveAnswer));
+}
+
+TEST_F(WindowTest, SendWritesToTheLibraryOrAFolderForAnotherComputer)
+{
+    qputenv("BRENVIK_CLIPS_DIR", path("library").string().c_str());
+    delegate->open(std::vector<fs::path>{clip("Corner kick.mp4"), clip("Press.mp4")});
+
+    playlistAnswer = 0;
+    playlistName = "Derby";
+    delegate->sendToBrenvik();
+    EXPECT_EQ(playlistTexts.back(), "Plays these 2 clips in Brenvik on the TV, with every freeze and drawing. In the "
+                                    "meeting, tap Clips on the iPad: it stops at each freeze, and you can draw over "
+                                    "it. | Corner kick");
+    ASSERT_NE(delegate->progressSheet(), nullptr);
+    EXPECT_EQ(delegate->progressSheet()->findChild<QLabel*>()->text(), "Preparing clip 1 of 2 for Brenvik…");
+    settle();
+    EXPECT_EQ(asked.back().message, "“Derby” is ready in Brenvik");
+    EXPECT_TRUE(asked.back().informative.endsWith("to play them on the TV."));
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("library")), fs::directory_iterator()), 1);
+
+    playlistAnswer = 2;
+    playlistName = "Sat 12/3: derby";
+    folderAnswer = path("stick");
+    fs::create_directories(path("stick/Sat 12-3- derby (Brenvik clips)"));
+    delegate->sendToBrenvik();
+    settle();
+    EXPECT_EQ(status(), "Saved for another computer. In Brenvik there, choose File → Import Clips from Brenvik Vell.");
+    EXPECT_TRUE(fs::exists(path("stick/Sat 12-3- derby (Brenvik clips) 2/playlist.json")));
+
+    playlistName = "Gone";
+    delegate->sendToBrenvik();
+    delegate->cancelExport();
+    settle();
+    EXPECT_EQ(status(), "Cancelled.");
+    EXPECT_FALSE(fs::exists(path("stick/Gone (Brenvik clips)")));
+    qunsetenv("BRENVIK_CLIPS_DIR");
+}
+
+TEST(ExportNames, CleansNamesAndFindsAFreeFolder)
+{
+    struct Case {
+        const char* typed;
+        const char* playlist;
+        const char* safe;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Sat 12/3: derby", "Sat 12/3: derby", "Sat 12-3- derby"},
+             {"  \t ", "Clips", "Clips"},
+             {" ..hidden\t", "..hidden", "hidden"},
+             {"a\nb\x01", "a\nb\x01", "ab"},
+             {"../../etc", "../../etc", "-..-etc"},
+         }) {
+        const QString playlist = ExportNames::playlistName(QString::fromUtf8(c.typed));
+        EXPECT_EQ(playlist.toStdString(), c.playlist);
+        EXPECT_EQ(ExportNames::safeFileName(playlist).toStdString(), c.safe) << c.typed;
+    }
+
+    QTemporaryDir dir;
+    const fs::path place(dir.path().toStdString());
+    fs::create_directory(place / "Saturday (Brenvik clips)");
+    fs::create_directory(place / "Saturday (Brenvik clips) 2");
+    EXPECT_EQ(ExportNames::anotherMacFolder(place, "Saturday"), place / "Saturday (Brenvik clips) 3");
+    EXPECT_EQ(ExportNames::anotherMacFolder(place, "Sunday"), place / "Sunday (Brenvik clips)");
+}
+
+TEST(WindowRun, ReadsTheWindowOptionsEachOnItsOwn)
+{
+    const auto options = [](std::vector<std::string> words) {
+        words.insert(words.begin(), "brenvik-vell");
+        return WindowRun::options(words);
+    };
+    EXPECT_EQ(options({}), WindowRun::Options{});
+    const WindowRun::Options both = options({"--open", "--ui-test", "out"});
+    EXPECT_EQ(both.open, fs::path("--ui-test"));
+    EXPECT_EQ(both.uiTest, fs::path("out"));
+    const WindowRun::Options shot = options({"--snapshot-ui", "s.png", "--delay", "0.5", "--script", "tab=pitch"});
+    EXPECT_EQ(shot.snapshot, fs::path("s.png"));
+    EXPECT_EQ(shot.delay, 0.5);
+    EXPECT_EQ(shot.script, "tab=pitch");
+    EXPECT_EQ(options({"--snapshot-ui", "s.png", "--delay", "soon"}).delay, WindowRun::defaultDelay);
+}
+
+} // namespace

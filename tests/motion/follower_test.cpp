@@ -1,0 +1,148 @@
+// One player followed from frame to frame: where he starts, how far a
+// candidate may lie from where he was heading, how long he is carried
+// unseen, and the smoothing of the results.
+#include "motion/tracker.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr QRgb grass = qRgb(60, 140, 60);
+
+QImage pitch()
+{
+    QImage image(QSize(320, 200), QImage::Format_ARGB32_Premultiplied);
+    image.fill(grass);
+    return image;
+}
+
+// The box of a player 20 by 40 pixels whose bottom centre stands at (100, 100).
+const QRectF start(90, 60, 20, 40);
+
+// An object-tracker result that puts the guess for the feet at `feet`.
+Tracker::ObjectTracker::Observation seenAt(const Tracker::Follower& f, QPointF feet)
+{
+    return {QRectF(feet.x() - f.size.width() / 2, feet.y() - f.size.height(), f.size.width(), f.size.height()), 1};
+}
+
+} // namespace
+
+TEST(Follower, CoastLimitFollowsTheFrameRate)
+{
+    const std::pair<double, int> cases[] = {{25, 30}, {50, 60}, {30, 36}, {0, 36}, {300, 36}, {1.5, 2}, {241, 36}};
+    for (const auto& [fps, frames] : cases) {
+        EXPECT_EQ(Tracker::coastLimit(fps), frames) << fps;
+    }
+}
+
+TEST(Follower, StartsAtTheBottomCentreWhenNoFeetAreFound)
+{
+    const QImage image = pitch();
+    const auto frame = *Tracker::Frame::make(image);
+    Tracker::Follower f(start, 30);
+    f.start(frame);
+    EXPECT_EQ(f.origin, QPointF(100, 100));
+    EXPECT_EQ(f.offset, QPointF(0, 0));
+    EXPECT_DOUBLE_EQ(f.body, 0.6 * 20);
+    EXPECT_FALSE(f.kit);
+
+    // A player standing in the box keeps the offset between his feet and its bottom centre.
+    QImage withPlayer = pitch();
+    QPainter(&withPlayer).fillRect(QRect(96, 64, 8, 32), QColor(200, 30, 40));
+    const auto seen = *Tracker::Frame::make(withPlayer);
+    Tracker::Follower g(start, 30);
+    g.start(seen);
+    EXPECT_EQ(g.origin, QPointF(100, 97));
+    EXPECT_EQ(g.offset, QPointF(0, -3));
+    EXPECT_DOUBLE_EQ(g.body, 10);
+    ASSERT_TRUE(g.kit);
+}
+
+TEST(Follower, ACandidateMustLieWithinTheRadiusOfThePrediction)
+{
+    // Radius: (0.3 + 0.12 × gap) box heights, the box 40 pixels tall.
+    const struct {
+        int hidden;     // frames carried before the candidate comes
+        double ahead;   // candidate distance from the prediction, in box heights
+        bool accepted;
+    } cases[] = {
+        {0, 0.41, true}, {0, 0.43, false}, {2, 0.65, true}, {2, 0.67, false},
+    };
+    const QImage image = pitch();
+    const auto frame = *Tracker::Frame::make(image);
+    for (const auto& c : cases) {
+        Tracker::Follower f(start, 30);
+        f.start(frame);
+        for (int n = 0; n < c.hidden; ++n) {
+            f.decide(frame, n, std::nullopt);
+        }
+        const QPointF candidate = f.lastGood + QPointF(c.ahead * 40, 0);
+        f.decide(frame, c.hidden, seenAt(f, candidate));
+        EXPECT_EQ(f.lastGoodIndex == c.hidden, c.accepted) << c.hidden << " " << c.ahead;
+        ASSERT_EQ(f.feet.size(), std::size_t(c.hidden + 1));
+        EXPECT_EQ(f.feet.back(), c.accepted ? candidate : f.lastGood) << c.hidden << " " << c.ahead;
+    }
+}
+
+TEST(Follower, HiddenFramesAreBridgedOrTheFollowerIsLost)
+{
+    const QImage image = pitch();
+    const auto frame = *Tracker::Frame::make(image);
+
+    // Found again within the coast limit: a straight line over the hidden frames.
+    Tracker::Follower found(start, 2);
+    found.start(frame);
+    found.decide(frame, 0, std::nullopt);
+    found.decide(frame, 1, std::nullopt);
+    found.decide(frame, 2, seenAt(found, QPointF(106, 100)));
+    ASSERT_EQ(found.feet.size(), 3u);
+    EXPECT_EQ(found.feet[0], QPointF(102, 100));
+    EXPECT_EQ(found.feet[1], QPointF(104, 100));
+    EXPECT_FALSE(found.lost);
+    // The first acceptance after carried frames gets 0.4 of its raw velocity.
+    EXPECT_EQ(found.velocity, QPointF(0.4 * 2, 0));
+
+    // Hidden for longer than the coast limit: lost, keeping nothing carried.
+    Tracker::Follower gone(start, 2);
+    gone.start(frame);
+    for (int n = 0; n < 3; ++n) {
+        gone.decide(frame, n, std::nullopt);
+    }
+    EXPECT_TRUE(gone.lost);
+    EXPECT_TRUE(gone.feet.empty());
+
+    // Carried out of the picture by more than his width: lost at once.
+    Tracker::Follower out(start, 30);
+    out.start(frame);
+    out.decide(frame, 0, seenAt(out, QPointF(102, 100)));
+    out.velocity = QPointF(-400, 0);
+    out.decide(frame, 1, std::nullopt);
+    EXPECT_TRUE(out.lost);
+    EXPECT_EQ(out.feet.size(), 1u);
+}
+
+TEST(Follower, VelocityIsRawAtFirstThenBlended)
+{
+    const QImage image = pitch();
+    const auto frame = *Tracker::Frame::make(image);
+    Tracker::Follower f(start, 30);
+    f.start(frame);
+    f.decide(frame, 0, seenAt(f, QPointF(105, 100)));
+    EXPECT_EQ(f.velocity, QPointF(5, 0));
+    f.decide(frame, 1, seenAt(f, QPointF(105, 100)));
+    EXPECT_EQ(f.velocity, QPointF(0.6 * 5, 0));
+}
+
+TEST(Follower, SmoothingWeighsNeighboursOneTwoThreeTwoOne)
+{
+    const QPointF origin(0, 0);
+    const std::vector<QPointF> feet{{10, 0}, {20, 0}, {30, 0}, {40, 0}};
+    const auto out = Tracker::smoothed(origin, feet);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_DOUBLE_EQ(out[0].x(), (2 * 0 + 3 * 10 + 2 * 20 + 1 * 30) / 8.0);
+    EXPECT_DOUBLE_EQ(out[1].x(), (0 + 2 * 10 + 3 * 20 + 2 * 30 + 40) / 9.0);
+    EXPECT_DOUBLE_EQ(out[3].x(), (20 + 2 * 30 + 3 * 40) / 6.0);
+    EXPECT_TRUE(Tracker::smoothed(origin, {}).empty());
+}

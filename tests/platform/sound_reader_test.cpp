@@ -1,0 +1,95 @@
+// Preview sound: reading a clip's sound from a moment, and a player that
+// keeps working where no sound output exists.
+#include "platform/media_audio.h"
+#include "platform/media_error.h"
+#include "platform/player.h"
+#include "platform/sound_reader.h"
+
+#include "platform/media_test_support.h"
+#include "support/clip_maker.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// Reads everything from `start` on; returns the first channel as floats.
+std::vector<double> readFrom(const std::filesystem::path& file, double start)
+{
+    media::SoundReader reader(file, start, 48000, 2);
+    std::vector<std::int16_t> piece(2 * 500);
+    std::vector<double> left;
+    while (const std::size_t frames = reader.read(piece.data(), 500)) {
+        for (std::size_t i = 0; i < frames; ++i) left.push_back(piece[2 * i] / 32768.0);
+    }
+    return left;
+}
+
+double loudness(const std::vector<double>& samples, double from, double to)
+{
+    double sum = 0;
+    long count = 0;
+    for (long i = long(from * 48000); i < std::min(long(to * 48000), long(samples.size())); ++i, ++count) {
+        sum += samples[std::size_t(i)] * samples[std::size_t(i)];
+    }
+    return count ? std::sqrt(sum / double(count)) : 0;
+}
+
+} // namespace
+
+TEST(SoundReader, ReadsFromTheMomentAsked)
+{
+    const ScratchFolder folder;
+    // Half a second of tone, then half a second of silence.
+    media::Pcm sound{44100, 1, {}};
+    sound.samples.resize(44100);
+    for (std::size_t i = 0; i < 22050; ++i) {
+        sound.samples[i] = float(0.4 * std::sin(2 * std::numbers::pi * 440 * double(i) / 44100));
+    }
+    const auto file = folder / "half.m4a";
+    media::writeAudio(sound, file);
+
+    const std::vector<double> whole = readFrom(file, 0);
+    EXPECT_NEAR(double(whole.size()) / 48000, 1.0, 0.03);
+    EXPECT_GT(loudness(whole, 0.05, 0.45), 0.2);
+    EXPECT_LT(loudness(whole, 0.55, 0.95), 0.01);
+
+    const std::vector<double> late = readFrom(file, 0.6);
+    EXPECT_NEAR(double(late.size()) / 48000, 0.4, 0.03);
+    EXPECT_LT(loudness(late, 0, 0.35), 0.01);
+
+    const std::vector<double> middle = readFrom(file, 0.25);
+    EXPECT_GT(loudness(middle, 0.02, 0.2), 0.2);
+    EXPECT_LT(loudness(middle, 0.3, 0.7), 0.01);
+
+    ClipMaker::make(folder / "silent.mp4", {.size = {64, 48}, .fps = 25, .frames = 10});
+    EXPECT_THROW(media::SoundReader(folder / "silent.mp4", 0, 48000, 2), media::Error);
+}
+
+// With or without a sound output, a clip with sound plays at rate 1, and
+// moves on through slow-in rates and seeks while playing.
+TEST(SoundReader, PlayerPlaysAClipWithSoundAtEveryRate)
+{
+    const ScratchFolder folder;
+    const auto file = folder / "tone.mp4";
+    ClipMaker::make(file, {.size = {64, 48}, .fps = 25, .frames = 25, .toneHz = 440});
+    media::VideoPlayer player;
+    player.setSource(file);
+    player.seek(0);
+    player.play();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    player.setRate(0.5);
+    player.seek(0.2);
+    player.setRate(1);
+    while (clock.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GT(player.currentTime(), 0.25);
+    player.pause();
+    EXPECT_FALSE(player.frame().isNull());
+}
