@@ -135,22 +135,32 @@ void Follower::decide(const Frame& frame, int n, std::optional<ObjectTracker::Ob
     std::optional<QPointF> chosen;
     bool chosenFoot = false;
     const double radius = (radiusBase + radiusGrowth * gap) * size.height();
-    for (std::size_t i = 0; i < candidates.size() && !chosen; ++i) {
+    // Where another player crosses in front, the feet under the box can be his
+    // while his shirt area still shows some of ours: of the candidates that
+    // qualify, the one showing more of the kit wins.
+    std::optional<double> chosenShare;
+    std::optional<RGB> learnt;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
         const QPointF c = candidates[i];
         if (length(c - predicted) >= radius) {
             continue;
         }
         if (!kit) {
             chosen = c;
-        } else if (const auto m = frame.match(*kit, boxAt(c)); !m) {
-            if (gap < 2) {
-                chosen = c;
-            }
-        } else if (m->share > keepShare) {
-            chosen = c;
-            kit = kit->mix(m->colour, kitLearning);
+            chosenFoot = footFound && i == 0;
+            break;
         }
-        chosenFoot = chosen && footFound && i == 0;
+        const auto m = frame.match(*kit, boxAt(c));
+        const double share = m ? m->share : -1;
+        if ((m ? share > keepShare : gap < 2) && (!chosen || share > *chosenShare)) {
+            chosen = c;
+            chosenShare = share;
+            chosenFoot = footFound && i == 0;
+            learnt = m ? std::optional<RGB>(m->colour) : std::nullopt;
+        }
+    }
+    if (learnt) {
+        kit = kit->mix(*learnt, kitLearning);
     }
 
     if (!chosen && kit) {

@@ -4,17 +4,9 @@ if(NOT TARGET bv_uitest OR NOT EXISTS ${PROJECT_SOURCE_DIR}/src/app/window_run.c
   return()
 endif()
 
-# The self-test must pass every check. The player tracker loses sample player
-# 1 where an away player crosses him 2.4 s after the freeze, and one of the
-# linked players likewise; those three accuracy checks are let through (their
-# FAIL lines still print) until the tracker holds on at a crossing.
-set(bv_ui_known_failures
-  "tracking stays on the player's feet"
-  "highlight tracking stays on the player"
-  "every linked player stays tracked")
-list(JOIN bv_ui_known_failures "|" bv_ui_known)
+# The self-test must pass every check.
 add_test(NAME cli_ui_test
-  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:brenvik-vell> -DWORK=${bv_cli_work}/ui_test "-DKNOWN=${bv_ui_known}"
+  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:brenvik-vell> -DWORK=${bv_cli_work}/ui_test
     -P ${CMAKE_CURRENT_LIST_DIR}/support/run_ui_test.cmake)
 set_tests_properties(cli_ui_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,4 +147,39 @@ TEST(Follower, SmoothingWeighsNeighboursOneTwoThreeTwoOne)
     EXPECT_DOUBLE_EQ(out[1].x(), (0 + 2 * 10 + 3 * 20 + 2 * 30 + 40) / 9.0);
     EXPECT_DOUBLE_EQ(out[3].x(), (20 + 2 * 30 + 3 * 40) / 6.0);
     EXPECT_TRUE(Tracker::smoothed(origin, {}).empty());
+}
+
+TEST(Follower, APlayerCrossingInFrontDoesNotTakeOver)
+{
+    // Ours in red; another in blue crosses just in front of him (lower in the
+    // picture). The feet under the tracked box are the other's, and his shirt
+    // area still shows some red, but less than ours does.
+    const QColor red(200, 30, 40), blue(30, 90, 210);
+    QImage first = pitch();
+    QPainter(&first).fillRect(QRect(96, 64, 8, 32), red);
+    Tracker::Follower f(start, 30);
+    f.start(*Tracker::Frame::make(first));
+    ASSERT_EQ(f.origin, QPointF(100, 97));
+
+    QImage crossing = pitch();
+    {
+        QPainter p(&crossing);
+        p.fillRect(QRect(96, 64, 8, 32), red);
+        p.fillRect(QRect(100, 76, 8, 24), blue);
+    }
+    const auto frame = *Tracker::Frame::make(crossing);
+    // The fixture as meant: his feet are found under our box, close enough to
+    // be taken, and his shirt area shows more than the 30 % of red that would do.
+    const auto foot = frame.feet(f.boxAt(f.origin), f.size, 17);
+    ASSERT_TRUE(foot);
+    ASSERT_LT(std::hypot(foot->foot.x() - 100, foot->foot.y() - 97), 0.18 * 40);
+    const auto theirs = frame.match(*f.kit, f.boxAt(foot->foot));
+    const auto ours = frame.match(*f.kit, f.boxAt(f.origin));
+    ASSERT_TRUE(theirs && ours);
+    ASSERT_GT(theirs->share, 0.3);
+    ASSERT_GT(ours->share, theirs->share);
+
+    f.decide(frame, 0, seenAt(f, f.origin - f.offset));
+    EXPECT_EQ(f.lastGoodIndex, 0);
+    EXPECT_EQ(f.lastGood, QPointF(100, 97));
 }
