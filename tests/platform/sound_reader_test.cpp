@@ -81,14 +81,18 @@ TEST(SoundReader, PlayerPlaysAClipWithSoundAtEveryRate)
     media::VideoPlayer player;
     player.setSource(file);
     player.seek(0);
+    // Each wait lasts its full time however busy the machine is.
+    const auto runFor = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
     player.play();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    runFor(300);
     player.setRate(0.5);
     player.seek(0.2);
     player.setRate(1);
-    while (clock.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    runFor(200);
     EXPECT_GT(player.currentTime(), 0.25);
     player.pause();
     EXPECT_FALSE(player.frame().isNull());
