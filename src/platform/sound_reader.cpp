@@ -109,7 +109,8 @@ SoundReader::SoundReader(const std::filesystem::path& file, double start, int ra
     d->rate = rate;
     d->channels = channels;
     av_channel_layout_default(&d->layout, channels);
-    if (d->input->start_time != AV_NOPTS_VALUE) d->origin = double(d->input->start_time) / AV_TIME_BASE;
+    // Clip time 0 is the first picture, as for the reader and the export's sound.
+    d->origin = ff::clipStartOf(d->input.get());
     d->start = std::max(start, 0.0);
     if (d->start > 0) {
         const int64_t target = ff::ticksOf(d->start + d->origin, d->stream->time_base);
