@@ -1,5 +1,7 @@
 #include "app/export_names.h"
 
+#include "export/export_all.h"
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -42,15 +44,8 @@ QString playlistName(const QString& typed)
 
 QString safeFileName(const QString& name)
 {
-    QString safe;
-    for (const QChar c : name) {
-        if (c == u'/' || c == u':') {
-            safe += u'-';
-        } else if (c.category() != QChar::Other_Control) {
-            safe += c;
-        }
-    }
-    while (safe.startsWith(u'.')) safe.remove(0, 1);
+    // The exporter's own cleaning, so a send folder and the files in it follow one rule.
+    const QString safe = QString::fromStdString(Exporter::safeFileName(name.toStdString()));
     return safe.trimmed().isEmpty() ? QStringLiteral("Clips") : safe;
 }
 
