@@ -45,14 +45,18 @@ function(bv_test name)
 endfunction()
 
 # bv_bench(<name> SOURCES ... [LINK ...] [GUI])
-# GUI programs get a main() that makes a QGuiApplication on the offscreen
-# platform first; the others bring their own main or use benchmark_main.
+# GUI programs get a main() that makes a QGuiApplication (WIDGETS ones a
+# QApplication) on the offscreen platform first; the others bring their own main or use benchmark_main.
 function(bv_bench name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;WIDGETS" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
                              ${PROJECT_SOURCE_DIR}/bench)
-  if(ARG_GUI)
+  if(ARG_WIDGETS)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench/support/gui_main.cpp)
+    target_compile_definitions(${name} PRIVATE BV_BENCH_WIDGETS=1)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+  elseif(ARG_GUI)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench/support/gui_main.cpp)
     target_link_libraries(${name} PRIVATE Qt6::Gui)
   endif()

@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QThread>
@@ -162,12 +161,3 @@ BENCHMARK(rendererAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
 BENCHMARK(repaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Args({1948, 1108, 10})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(dragRepaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
