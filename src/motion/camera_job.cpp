@@ -62,12 +62,7 @@ std::vector<CameraRow> analyse(const std::filesystem::path& clip, double start, 
     Motion::CutTest cuts;
     while (true) {
         Motion::checkStop(stop);
-        std::optional<Motion::GridFrames::Frame> picture;
-        try {
-            picture = frames->next();
-        } catch (const media::Error&) {
-            break;
-        }
+        const std::optional<Motion::GridFrames::Frame> picture = frames->nextReadable();
         if (!picture) {
             break;
         }

@@ -151,4 +151,13 @@ QSize GridFrames::size() const { return d->reader.size(); }
 
 std::optional<GridFrames::Frame> GridFrames::next() { return d->next(); }
 
+std::optional<GridFrames::Frame> GridFrames::nextReadable()
+{
+    try {
+        return d->next();
+    } catch (const media::Error&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace Motion

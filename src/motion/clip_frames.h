@@ -33,6 +33,10 @@ public:
     // clip's last frame. Throws media::Error.
     std::optional<Frame> next();
 
+    // As next(), but a clip that can't be read further also gives nothing:
+    // following ends where the clip stops being readable.
+    std::optional<Frame> nextReadable();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -299,12 +299,7 @@ std::vector<Result> followAll(const std::filesystem::path& clip, double start, d
     Motion::CutTest cuts;
     while (true) {
         Motion::checkStop(stop);
-        std::optional<Motion::GridFrames::Frame> picture;
-        try {
-            picture = frames->next();
-        } catch (const media::Error&) {
-            break;  // a clip that cannot be read further ends the following there
-        }
+        const std::optional<Motion::GridFrames::Frame> picture = frames->nextReadable();
         if (!picture) {
             break;
         }
