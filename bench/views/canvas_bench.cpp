@@ -108,6 +108,22 @@ void repaint(benchmark::State& state)
     }
 }
 
+// The same with nothing kept: painting into two targets in turn, each repaint
+// paints the whole picture again, as after any change.
+void fullRepaint(benchmark::State& state)
+{
+    Stage& s = stage();
+    const QSize view(int(state.range(0)), int(state.range(1)));
+    s.canvas->resize(view);
+    QImage images[2] = {target(view, double(state.range(2)) / 10), target(view, double(state.range(2)) / 10)};
+    int turn = 0;
+    for (auto _ : state) {
+        QImage& image = images[turn++ % 2];
+        s.canvas->paint(image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 // One step of dragging a drawing (the one at the sample freeze's first arrow's
 // start, the arrow itself unless one lies over it): the move goes through
 // the editor as the pointer does, then the whole canvas repaints.
@@ -157,7 +173,17 @@ void rendererAlone(benchmark::State& state)
 
 BENCHMARK(rendererAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 // The window's first size (1069 by 694), the same on a 2x screen, and a
-// canvas large enough to show the frame pixel for pixel.
+// canvas large enough to show the frame pixel for pixel. A repaint of the
+// same picture into the same target finds it already there.
 BENCHMARK(repaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Args({1948, 1108, 10})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(fullRepaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Args({1948, 1108, 10})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(dragRepaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+// Fixed counts, for counting instructions under callgrind: (count of 7 −
+// count of 3) / 4 is one repaint after the first ones have filled the caches.
+BENCHMARK(repaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(repaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(fullRepaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(fullRepaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(dragRepaint)->Args({1069, 694, 20})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(dragRepaint)->Args({1069, 694, 20})->Iterations(7)->Unit(benchmark::kMillisecond);
 

@@ -6,7 +6,12 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 
 namespace gfx {
@@ -387,11 +392,22 @@ quint32 scaled(quint32 v, quint32 k)
     return rb | ag;
 }
 
-// Whether the four pixels from row[x] on are all transparent: layers are
-// mostly so, and runs of them are passed over four at a time.
-bool clearFour(const quint32* row, int x, int width)
+// The first pixel from x on that holds anything, or width: layers are mostly
+// transparent, and runs of transparent pixels are passed over eight at a time.
+int nextPainted(const quint32* row, int x, int width)
 {
-    return x + 4 <= width && (row[x] | row[x + 1] | row[x + 2] | row[x + 3]) == 0;
+    for (; x + 8 <= width; x += 8) {
+        std::uint64_t a, b, c, d;
+        std::memcpy(&a, row + x, 8);
+        std::memcpy(&b, row + x + 2, 8);
+        std::memcpy(&c, row + x + 4, 8);
+        std::memcpy(&d, row + x + 6, 8);
+        if ((a | b | c | d) != 0)
+            break;
+    }
+    while (x < width && row[x] == 0)
+        ++x;
+    return x;
 }
 
 // Multiplies every pixel of `area` of layer by the grey mask (one byte a
@@ -411,19 +427,55 @@ bool multiplyResampled(QImage& layer, const QImage& mask, const QTransform& t, c
         const Tap& r = rows[std::size_t(y)];
         const uchar* top = mask.constScanLine(r.i0);
         const uchar* bottom = mask.constScanLine(r.i1);
-        for (int x = 0; x < width; ++x) {
-            if (clearFour(row, x, width)) {
-                x += 3;
-                continue;
-            }
-            if (row[x] == 0)
-                continue;
+        for (int x = nextPainted(row, 0, width); x < width; x = nextPainted(row, x + 1, width)) {
             const quint32 k = coverage(top, bottom, columns[std::size_t(x)], r);
             if (k < 255)
                 row[x] = scaled(row[x], k);
         }
     }
     return true;
+}
+
+// Multiplies n premultiplied pixels by coverages k[i] / 255, as scaled()
+// does. The product leaves transparent pixels and full coverage unchanged, so
+// every pixel can go through it: eight at a time, passing over runs of
+// transparent ones, the rest one by one.
+void multiplyRow(quint32* row, const uchar* k, int n)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x80);
+    auto four = [&](__m128i px, std::uint32_t cover) {
+        // Each coverage byte spread over its pixel's four channels.
+        __m128i c = _mm_cvtsi32_si128(int(cover));
+        c = _mm_unpacklo_epi8(c, c);
+        c = _mm_unpacklo_epi8(c, c);
+        auto product = [&](__m128i p, __m128i f) {
+            __m128i t = _mm_add_epi16(_mm_mullo_epi16(p, f), half);
+            return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        };
+        return _mm_packus_epi16(product(_mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi8(c, zero)),
+                                product(_mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi8(c, zero)));
+    };
+    for (; x + 8 <= n; x += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), zero)) == 0xffff)
+            continue;
+        std::uint32_t ka, kb;
+        std::memcpy(&ka, k + x, 4);
+        std::memcpy(&kb, k + x + 4, 4);
+        if ((ka & kb) == 0xffffffffu)
+            continue;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), four(a, ka));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), four(b, kb));
+    }
+#endif
+    for (; x < n; ++x) {
+        if (row[x] != 0 && k[x] < 255)
+            row[x] = scaled(row[x], k[x]);
+    }
 }
 
 // A mask resampled once to the pixels of the layers it clips: one coverage
@@ -476,14 +528,7 @@ struct Resampled {
             auto* row = reinterpret_cast<quint32*>(layer.scanLine(y)) + within.left();
             const uchar* k = cover.data() + std::size_t(y - area.top()) * std::size_t(area.width())
                 + std::size_t(within.left() - area.left());
-            for (int x = 0; x < width; ++x) {
-                if (clearFour(row, x, width)) {
-                    x += 3;
-                    continue;
-                }
-                if (row[x] != 0 && k[x] < 255)
-                    row[x] = scaled(row[x], k[x]);
-            }
+            multiplyRow(row, k, width);
         }
     }
 };
@@ -534,21 +579,34 @@ std::optional<QImage> bitmap(QSizeF size, Pixels pixels)
 
 void multiplyByMask(QImage& image, const QImage& mask, const QRectF& rect, const QRect& within)
 {
-    const QRect area = within & image.rect();
-    if (area.isEmpty() || mask.isNull())
+    multiplyByMask(image, mask, rect, std::vector<QRect>{within});
+}
+
+void multiplyByMask(QImage& image, const QImage& mask, const QRectF& rect, const std::vector<QRect>& within)
+{
+    if (mask.isNull())
         return;
     // Outside the rectangle the mask is empty: those pixels are cleared.
-    const QRect inside = outward(rect) & area;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-        if (inside.isEmpty() || y < inside.top() || y > inside.bottom()) {
-            std::fill_n(row + area.left(), area.width(), 0u);
+    const QRect whole = outward(rect) & image.rect();
+    std::vector<QRect> inside;
+    for (const QRect& w : within) {
+        const QRect area = w & image.rect();
+        if (area.isEmpty())
             continue;
+        const QRect in = whole & area;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+            if (in.isEmpty() || y < in.top() || y > in.bottom()) {
+                std::fill_n(row + area.left(), area.width(), 0u);
+                continue;
+            }
+            std::fill(row + area.left(), row + in.left(), 0u);
+            std::fill(row + in.right() + 1, row + area.right() + 1, 0u);
         }
-        std::fill(row + area.left(), row + inside.left(), 0u);
-        std::fill(row + inside.right() + 1, row + area.right() + 1, 0u);
+        if (!in.isEmpty())
+            inside.push_back(in);
     }
-    if (inside.isEmpty())
+    if (inside.empty())
         return;
     const QImage grey = greyOf(mask);
     const QTransform t = texelsToLayer(grey, rect, QTransform());
@@ -556,21 +614,48 @@ void multiplyByMask(QImage& image, const QImage& mask, const QRectF& rect, const
     // (the next frame of a freeze), it is resampled once over the picture.
     constexpr std::size_t keptMasks = 2; // the grass and the not-players mask
     auto& kept = callerLocal<std::vector<Resampled>, struct KeptMasks>(); // most recently used last
-    const QRect whole = outward(rect) & image.rect();
     auto found = std::find_if(kept.begin(), kept.end(),
                               [&](const Resampled& r) { return r.matches(grey, rect, image.size()); });
     if (found == kept.end()) {
         if (kept.size() == keptMasks)
             kept.erase(kept.begin());
         kept.push_back({grey, rect, image.size(), whole, {}});
-        multiplyResampled(image, grey, t, inside);
+        for (const QRect& in : inside)
+            multiplyResampled(image, grey, t, in);
         return;
     }
     std::rotate(found, found + 1, kept.end());
     Resampled& r = kept.back();
     if (r.cover.empty())
         r.fill(t);
-    r.multiply(image, inside);
+    for (const QRect& in : inside)
+        r.multiply(image, in);
+}
+
+std::vector<QRect> disjointCover(std::vector<QRect> rects)
+{
+    // Two boxes are one when the box around both is at most this much larger
+    // than the two: fewer, slightly larger pieces cost less to go over.
+    constexpr double mergeSlack = 1.25;
+    rects.erase(std::remove_if(rects.begin(), rects.end(), [](const QRect& r) { return r.isEmpty(); }), rects.end());
+    auto area = [](const QRect& r) { return double(r.width()) * double(r.height()); };
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const QRect both = rects[i] | rects[j];
+                if (!rects[i].intersects(rects[j]) && area(both) > mergeSlack * (area(rects[i]) + area(rects[j])))
+                    continue;
+                rects[i] = both;
+                rects[j] = rects.back();
+                rects.pop_back();
+                merged = true;
+                j = i; // compare the grown box with every other again
+            }
+        }
+    }
+    return rects;
 }
 
 Context::Context(QImage& target)
@@ -765,7 +850,7 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
         const QRectF touched = deviceBounds & state_.clipBounds;
         if (!touched.isEmpty()) {
             body(painter_);
-            painted_ |= touched;
+            touch(touched);
         }
         return;
     }
@@ -834,7 +919,19 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
     painter_.setOpacity(finalOpacity);
     painter_.drawImage(composeRect.topLeft(), composed);
     painter_.restore();
-    painted_ |= QRectF(composeRect) & state_.clipBounds;
+    touch(QRectF(composeRect) & state_.clipBounds);
+}
+
+void Context::touch(const QRectF& r)
+{
+    painted_ |= r;
+    const QRect whole = r.toAlignedRect() & target_->rect();
+    if (whole.isEmpty())
+        return;
+    // A drawing's pieces often fall inside the one before (a fill and its edge).
+    if (!pieces_.empty() && pieces_.back().contains(whole))
+        return;
+    pieces_.push_back(whole);
 }
 
 void Context::fillPath(const QPainterPath& path, Qt::FillRule rule)

@@ -50,6 +50,13 @@ std::optional<QImage> bitmap(QSizeF size, Pixels pixels = Pixels::argbPremultipl
 // outside rect become transparent. Only the rows and columns of `within` are
 // touched.
 void multiplyByMask(QImage& image, const QImage& mask, const QRectF& rect, const QRect& within);
+// The same over several rectangles, which must not overlap.
+void multiplyByMask(QImage& image, const QImage& mask, const QRectF& rect, const std::vector<QRect>& within);
+
+// Rectangles that do not overlap and together cover every given one: a
+// rectangle overlapping another, or close enough that one box around both
+// is hardly larger, is merged with it.
+std::vector<QRect> disjointCover(std::vector<QRect> rects);
 
 // How images are resampled when drawn.
 enum class Interpolation { none, low, medium, high };
@@ -152,6 +159,9 @@ public:
     // painter()) may have touched since it was made: a generous bound inside
     // the target, so a caller compositing the target moves only that part.
     QRectF paintedBounds() const { return painted_; }
+    // The same as the whole target pixels of each painting, in order; they
+    // may overlap.
+    const std::vector<QRect>& paintedPieces() const { return pieces_; }
 
 private:
     struct MaskClip {
@@ -193,6 +203,8 @@ private:
     State state_;
     std::vector<State> stack_;
     QRectF painted_;
+    std::vector<QRect> pieces_;
+    void touch(const QRectF& r);
 };
 
 }

@@ -52,26 +52,30 @@ QImage* scratchLayer(QSizeF size, int which)
 
 // Paints into a transparent picture-sized layer, then composites it onto the
 // picture clipped by a grey mask stretched over the picture (when there is
-// one); only the part of the layer that holds anything is moved.
+// one); only the parts of the layer that hold anything are gone over: a
+// line across the pitch and a ring by the camera need not make the whole
+// box between them multiplied, moved and cleared.
 void throughLayer(gfx::Context& ctx, QSizeF size, const QImage* mask, int which,
                   const std::function<void(gfx::Context&)>& body)
 {
     QImage* layer = scratchLayer(size, which);
     if (!layer)
         return;
-    QRect used;
+    std::vector<QRect> used;
     {
         gfx::Context lc(*layer);
         body(lc);
-        used = lc.paintedBounds().toAlignedRect() & layer->rect();
+        used = gfx::disjointCover(lc.paintedPieces());
     }
-    if (used.isEmpty())
+    if (used.empty())
         return;
     if (mask && !mask->isNull())
         gfx::multiplyByMask(*layer, *mask, QRectF(0, 0, size.width(), size.height()), used);
-    ctx.drawImage(*layer, QRectF(used), QRectF(used));
-    for (int y = used.top(); y <= used.bottom(); ++y)
-        std::fill_n(reinterpret_cast<quint32*>(layer->scanLine(y)) + used.left(), used.width(), 0u);
+    for (const QRect& piece : used) {
+        ctx.drawImage(*layer, QRectF(piece), QRectF(piece));
+        for (int y = piece.top(); y <= piece.bottom(); ++y)
+            std::fill_n(reinterpret_cast<quint32*>(layer->scanLine(y)) + piece.left(), piece.width(), 0u);
+    }
 }
 
 bool sameBytes(const QImage& a, const QImage& b)

@@ -4,6 +4,7 @@
 
 #include "editor/editor.h"
 #include "model/pitch_model.h"
+#include "model/project.h"
 #include "platform/graphics_context.h"
 #include "platform/paint_thread.h"
 #include "render/finish/finish.h"
@@ -55,11 +56,63 @@ std::string lowerCase(std::string text)
 
 } // namespace
 
+// Everything a still picture on the canvas is painted from. While the video
+// moves the picture changes every frame, and nothing is kept.
+struct CanvasView::Painted {
+    QSize pixels;
+    double pixelRatio = 1;
+    QSize view;
+    QSizeF frameSize;
+    std::optional<Project> project;
+    std::optional<Pause> pause;
+    std::optional<Drawing> draft;
+    qint64 image = 0;
+    qint64 mask = 0;
+    std::optional<Uuid> selected;
+    std::optional<double> clock;
+    std::optional<std::string> landmark;
+    std::optional<std::string> hint;
+    bool playing = false;
+    bool calibrating = false;
+    bool tactics = false;
+    double fps = 0;
+
+    bool operator==(const Painted&) const = default;
+};
+
 void CanvasView::paint(QImage& target) const
 {
+    std::shared_ptr<const Painted> now;
+    if (editor_.project() && !(editor_.playing() && !editor_.previewClock())) {
+        auto p = std::make_shared<Painted>();
+        p->pixels = target.size();
+        p->pixelRatio = target.devicePixelRatio();
+        p->view = size();
+        p->frameSize = editor_.frameSize();
+        p->project = editor_.project();
+        p->pause = editor_.activePause();
+        p->draft = draft_;
+        p->image = editor_.image() ? editor_.image()->cacheKey() : 0;
+        p->mask = editor_.mask() ? editor_.mask()->cacheKey() : 0;
+        p->selected = editor_.selected();
+        p->clock = editor_.previewClock();
+        p->landmark = editor_.activeLandmark();
+        p->hint = hint();
+        p->playing = editor_.playing();
+        p->calibrating = editor_.calibrating();
+        p->tactics = editor_.showTactics();
+        p->fps = editor_.fps();
+        now = std::move(p);
+    }
+    // The target still holds what was painted last (any write to an image
+    // changes its cache key) and it would be painted the same again.
+    if (now && painted_ && *now == *painted_ && target.cacheKey() == paintedTarget_) return;
+    painted_.reset();
     // Large antialiased fills are handed out to Qt's pool in pieces unless
     // the painting thread is one of its threads; the main thread waits here.
     gfx::paintInline([&] { paintAll(target); });
+    painted_ = std::move(now);
+    paintedTarget_ = target.cacheKey();
 }
 
 void CanvasView::paintAll(QImage& target) const

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -157,6 +158,12 @@ private:
     std::optional<Drag::Value> drag_;
     // Kept between paints so that a repaint allocates nothing.
     QImage backing_;
+    // What the last picture painted into a target showed, and that target as
+    // it was left: a repaint that would paint the same again (an expose, the
+    // overlay's own updates) leaves it as it is.
+    struct Painted;
+    mutable std::shared_ptr<const Painted> painted_;
+    mutable qint64 paintedTarget_ = 0;
     // The still frame at the picture's pixels, and the frame it was made from.
     mutable QImage shown_;
     mutable qint64 shownKey_ = 0;

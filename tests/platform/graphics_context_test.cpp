@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QPainterPath>
+#include <QRegion>
+
+#include <random>
 
 #include "platform/graphics_context.h"
 
@@ -291,4 +294,32 @@ TEST(GraphicsContext, BitmapsOfEachLayout)
     EXPECT_FALSE(gfx::bitmap(QSizeF(1e6, 1e6)));
 }
 
+}
+
+TEST(GraphicsContext, DisjointCoverHoldsEveryRectangleOnce)
+{
+    // Pieces of layers are multiplied and composited once each: the cover
+    // must not overlap and must hold every painted rectangle, whatever their
+    // layout (nested, chained overlaps, far apart, empty).
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> at(0, 300), side(0, 60);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<QRect> rects;
+        const int count = round % 10 + 1;
+        for (int i = 0; i < count; ++i)
+            rects.emplace_back(at(random), at(random), side(random), side(random));
+        rects.push_back(rects.front().adjusted(2, 2, -2, -2));
+        const std::vector<QRect> cover = gfx::disjointCover(rects);
+        for (std::size_t i = 0; i < cover.size(); ++i)
+            for (std::size_t j = i + 1; j < cover.size(); ++j)
+                EXPECT_FALSE(cover[i].intersects(cover[j])) << "round " << round;
+        for (const QRect& r : rects) {
+            if (r.isEmpty())
+                continue;
+            QRegion left(r);
+            for (const QRect& c : cover)
+                left -= QRegion(c);
+            EXPECT_TRUE(left.isEmpty()) << "round " << round;
+        }
+    }
 }

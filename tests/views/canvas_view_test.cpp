@@ -78,6 +78,50 @@ TEST(CanvasView, PaintsTheFrameAndDrawingsAtTheScreensPixelRatio)
     EXPECT_GT(changed, 200);
 }
 
+TEST(CanvasView, RepaintingTheSameTargetShowsEveryChange)
+{
+    // A repaint that would paint the same picture leaves the target alone; it
+    // must still show what any change, or a write into the target, did.
+    CanvasRig rig;
+    QImage kept(668 * 2, 388 * 2, QImage::Format_ARGB32_Premultiplied);
+    kept.setDevicePixelRatio(2);
+    auto fresh = [&] {
+        QImage image(kept.size(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        rig.canvas->paint(image);
+        return image;
+    };
+    const Drawing ring = rig.put(Drawing(Kind::ring, "#ff4d4d", {{0.5, 0.8}}, "Player"));
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"a selection", [&] { rig.editor->setSelected(ring.id); }},
+        {"a drawing moved", [&] { rig.drag({0.5, 0.8}, {0.3, 0.7}); }},
+        {"a new frame", [&] {
+             rig.editor->setSelected(std::nullopt);
+             rig.editor->step(1);
+             fakes::waitFor([&] { return ClipMaker::indexOf(*rig.editor->image()) == 1; });
+         }},
+        {"a write into the target", [&] { kept.fill(Qt::magenta); }},
+        {"a draft", [&] {
+             rig.editor->setTool(Kind::arrow);
+             rig.press({0.2, 0.2});
+             rig.moveTo({0.4, 0.3});
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        rig.canvas->paint(kept);
+        step.change();
+        fakes::settle();
+        rig.canvas->paint(kept);
+        EXPECT_TRUE(kept == fresh());
+    }
+}
+
 TEST(CanvasView, HintsFollowTheMode)
 {
     CanvasRig rig;
