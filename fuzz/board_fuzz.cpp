@@ -3,7 +3,7 @@
 
 #include "model/drawing.h"
 #include "platform/graphics_context.h"
-#include "render/board_inset.h"
+#include "render/finish/board_inset.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -2,7 +2,7 @@
 // and cuts out the focused players; repaints of the same frame reuse both.
 
 #include "platform/graphics_context.h"
-#include "render/finish.h"
+#include "render/finish/finish.h"
 #include "render/synthetic_pitch.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "render/grass_mask.h"
+#include "render/players/grass_mask.h"
 
 namespace {
 

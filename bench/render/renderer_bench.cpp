@@ -7,7 +7,7 @@
 #include "model/pause.h"
 #include "model/project.h"
 #include "platform/graphics_context.h"
-#include "render/grass_mask.h"
+#include "render/players/grass_mask.h"
 #include "render/renderer.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/graphics_context.h"
 #include "render/synthetic_pitch.h"
-#include "render/tactics.h"
+#include "render/finish/tactics.h"
 
 #include <benchmark/benchmark.h>
 

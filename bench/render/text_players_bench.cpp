@@ -8,10 +8,10 @@
 #include "model/calibration.h"
 #include "model/drawing.h"
 #include "platform/graphics_context.h"
-#include "render/grass_mask.h"
-#include "render/labels.h"
+#include "render/players/grass_mask.h"
+#include "render/standing/labels.h"
 #include "render/scene.h"
-#include "render/silhouette.h"
+#include "render/players/silhouette.h"
 
 namespace {
 

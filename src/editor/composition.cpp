@@ -1,7 +1,7 @@
 #include "editor/composition.h"
 
 #include "motion/camera_path.h"
-#include "render/board_inset.h"
+#include "render/finish/board_inset.h"
 
 #include <cmath>
 #include <cstdint>

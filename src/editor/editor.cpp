@@ -2,7 +2,7 @@
 
 #include "editor/frame_source.h"
 #include "model/settings.h"
-#include "render/board_inset.h"
+#include "render/finish/board_inset.h"
 
 #include <algorithm>
 #include <cmath>

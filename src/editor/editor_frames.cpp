@@ -2,7 +2,7 @@
 
 #include "editor/frame_source.h"
 #include "platform/media_error.h"
-#include "render/grass_mask.h"
+#include "render/players/grass_mask.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>

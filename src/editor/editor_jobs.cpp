@@ -3,7 +3,7 @@
 #include "motion/camera_path.h"
 #include "motion/tracker.h"
 #include "render/scene.h"
-#include "render/silhouette.h"
+#include "render/players/silhouette.h"
 
 #include <QCoreApplication>
 #include <QRectF>

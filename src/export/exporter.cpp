@@ -11,8 +11,8 @@
 #include "platform/media_reader.h"
 #include "platform/media_writer.h"
 #include "platform/paint_thread.h"
-#include "render/finish.h"
-#include "render/grass_mask.h"
+#include "render/finish/finish.h"
+#include "render/players/grass_mask.h"
 #include "render/renderer.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "model/failure.h"
 #include "render/schedule.h"
-#include "render/tactics.h"
+#include "render/finish/tactics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,16 +8,16 @@
 
 #include "platform/graphics_context.h"
 #include "platform/paint_thread.h"
-#include "render/board_inset.h"
-#include "render/finish.h"
-#include "render/ground.h"
-#include "render/highlights.h"
-#include "render/lifted.h"
-#include "render/moved.h"
+#include "render/finish/board_inset.h"
+#include "render/finish/finish.h"
+#include "render/ground/ground.h"
+#include "render/players/highlights.h"
+#include "render/players/lifted.h"
+#include "render/ground/moved.h"
 #include "render/selection.h"
-#include "render/silhouette.h"
-#include "render/tactics.h"
-#include "render/upright.h"
+#include "render/players/silhouette.h"
+#include "render/finish/tactics.h"
+#include "render/standing/upright.h"
 
 namespace Renderer {
 

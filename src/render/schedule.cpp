@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "model/pause.h"
-#include "render/polyline.h"
+#include "render/ground/polyline.h"
 #include "render/scene.h"
-#include "render/tactics.h"
+#include "render/finish/tactics.h"
 
 namespace Renderer {
 

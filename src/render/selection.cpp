@@ -6,10 +6,10 @@
 
 #include "model/drawing.h"
 #include "platform/graphics_context.h"
-#include "render/board_inset.h"
-#include "render/pitch_text.h"
+#include "render/finish/board_inset.h"
+#include "render/standing/pitch_text.h"
 #include "render/scene.h"
-#include "render/zone.h"
+#include "render/ground/zone.h"
 
 namespace Renderer {
 namespace {

@@ -1,7 +1,7 @@
 #include "selftest/sample_match.h"
 
 #include "model/pitch_model.h"
-#include "render/polyline.h"
+#include "render/ground/polyline.h"
 
 #include <QPainter>
 #include <QPainterPath>

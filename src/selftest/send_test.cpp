@@ -2,7 +2,7 @@
 
 #include "export/package.h"
 #include "model/settings.h"
-#include "render/tactics.h"
+#include "render/finish/tactics.h"
 #include "selftest/report.h"
 #include "selftest/sample_clips.h"
 #include "selftest/sample_freeze.h"

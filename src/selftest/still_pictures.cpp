@@ -3,7 +3,7 @@
 #include "model/atomic_file.h"
 #include "model/failure.h"
 #include "platform/graphics_context.h"
-#include "render/grass_mask.h"
+#include "render/players/grass_mask.h"
 #include "render/renderer.h"
 #include "selftest/sample_clips.h"
 #include "selftest/sample_freeze.h"

@@ -1,7 +1,7 @@
 #include "model/drawing_json.h"
 #include "model/failure.h"
 #include "render/scene.h"
-#include "render/zone.h"
+#include "render/ground/zone.h"
 #include "selftest/picture_tests.h"
 #include "selftest/report.h"
 #include "selftest/sample_match.h"

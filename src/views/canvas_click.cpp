@@ -5,7 +5,7 @@
 #include "editor/editor.h"
 #include "model/settings.h"
 #include "render/scene.h"
-#include "render/zone.h"
+#include "render/ground/zone.h"
 
 #include <QLineF>
 

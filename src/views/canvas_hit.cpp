@@ -4,13 +4,13 @@
 #include "views/canvas_view.h"
 
 #include "editor/editor.h"
-#include "render/arrow.h"
-#include "render/board_inset.h"
-#include "render/labels.h"
-#include "render/pitch_text.h"
-#include "render/polyline.h"
+#include "render/ground/arrow.h"
+#include "render/finish/board_inset.h"
+#include "render/standing/labels.h"
+#include "render/standing/pitch_text.h"
+#include "render/ground/polyline.h"
 #include "render/scene.h"
-#include "render/zone.h"
+#include "render/ground/zone.h"
 
 #include <QLineF>
 #include <QPainterPath>

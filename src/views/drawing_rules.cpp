@@ -1,6 +1,6 @@
 #include "views/drawing_rules.h"
 
-#include "render/board_inset.h"
+#include "render/finish/board_inset.h"
 
 #include <cmath>
 

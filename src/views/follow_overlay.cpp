@@ -3,7 +3,7 @@
 #include "editor/editor.h"
 #include "platform/graphics_context.h"
 #include "platform/paint_thread.h"
-#include "render/finish.h"
+#include "render/finish/finish.h"
 #include "render/renderer.h"
 #include "views/canvas_view.h"
 #include "views/picture_space.h"

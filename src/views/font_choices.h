@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/labels.h"
+#include "render/standing/labels.h"
 
 #include <vector>
 

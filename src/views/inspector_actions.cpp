@@ -4,7 +4,7 @@
 #include "editor/editor.h"
 #include "model/failure.h"
 #include "model/settings.h"
-#include "render/finish.h"
+#include "render/finish/finish.h"
 #include "views/alert.h"
 #include "views/open_panel.h"
 #include "views/pop_up.h"

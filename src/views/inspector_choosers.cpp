@@ -4,7 +4,7 @@
 
 #include "editor/editor.h"
 #include "model/failure.h"
-#include "render/board_inset.h"
+#include "render/finish/board_inset.h"
 #include "render/scene.h"
 #include "views/alert.h"
 #include "views/open_panel.h"

@@ -1,7 +1,7 @@
 // The Clip tab: the document's clips and the clip's look.
 #include "views/inspector.h"
 
-#include "render/finish.h"
+#include "render/finish/finish.h"
 #include "views/button.h"
 #include "views/pop_up.h"
 #include "views/style.h"

@@ -3,10 +3,10 @@
 #include "views/inspector.h"
 
 #include "editor/editor.h"
-#include "render/board_inset.h"
+#include "render/finish/board_inset.h"
 #include "render/schedule.h"
 #include "render/scene.h"
-#include "render/zone.h"
+#include "render/ground/zone.h"
 #include "views/button.h"
 #include "views/colour_button.h"
 #include "views/colour_text.h"

@@ -2,8 +2,8 @@
 #include "views/inspector.h"
 
 #include "editor/editor.h"
-#include "render/labels.h"
-#include "render/zone.h"
+#include "render/standing/labels.h"
+#include "render/ground/zone.h"
 #include "views/button.h"
 #include "views/colour_button.h"
 #include "views/colour_text.h"

@@ -3,8 +3,8 @@
 
 #include "model/colour.h"
 #include "platform/fonts.h"
-#include "render/ring.h"
-#include "render/zone.h"
+#include "render/ground/ring.h"
+#include "render/ground/zone.h"
 #include "views/button.h"
 #include "views/colour_button.h"
 #include "views/colour_text.h"

@@ -1,8 +1,8 @@
 #include "views/settings_window.h"
 
 #include "model/failure.h"
-#include "render/finish.h"
-#include "render/labels.h"
+#include "render/finish/finish.h"
+#include "render/standing/labels.h"
 #include "views/colour_button.h"
 #include "views/colour_text.h"
 #include "views/font_choices.h"

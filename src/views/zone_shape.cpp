@@ -1,7 +1,7 @@
 #include "views/zone_shape.h"
 
 #include "render/scene.h"
-#include "render/zone.h"
+#include "render/ground/zone.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "render/board_inset.h"
+#include "render/finish/board_inset.h"
 
 #include "platform/graphics_context.h"
 

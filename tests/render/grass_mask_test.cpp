@@ -1,4 +1,4 @@
-#include "render/grass_mask.h"
+#include "render/players/grass_mask.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "platform/media_reader.h"
 #include "platform/media_writer.h"
-#include "render/grass_mask.h"
+#include "render/players/grass_mask.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "ground_fixture.h"
 #include "platform/graphics_context.h"
-#include "render/ground.h"
-#include "render/upright.h"
+#include "render/ground/ground.h"
+#include "render/standing/upright.h"
 
 namespace {
 

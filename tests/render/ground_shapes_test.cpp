@@ -1,10 +1,10 @@
 #include <cmath>
 
 #include "ground_fixture.h"
-#include "render/arrow.h"
-#include "render/moved.h"
-#include "render/ring.h"
-#include "render/zone.h"
+#include "render/ground/arrow.h"
+#include "render/ground/moved.h"
+#include "render/ground/ring.h"
+#include "render/ground/zone.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/labels.h"
+#include "render/standing/labels.h"
 
 #include <filesystem>
 

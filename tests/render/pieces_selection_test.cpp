@@ -2,10 +2,10 @@
 
 #include "model/drawing.h"
 #include "platform/graphics_context.h"
-#include "render/board_pieces.h"
+#include "render/finish/board_pieces.h"
 #include "render/render_fixtures.h"
 #include "render/selection.h"
-#include "render/zone.h"
+#include "render/ground/zone.h"
 
 namespace {
 

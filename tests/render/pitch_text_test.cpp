@@ -1,4 +1,4 @@
-#include "render/pitch_text.h"
+#include "render/standing/pitch_text.h"
 
 #include <thread>
 
@@ -6,7 +6,7 @@
 
 #include "model/drawing.h"
 #include "platform/graphics_context.h"
-#include "render/labels.h"
+#include "render/standing/labels.h"
 #include "render/render_fixtures.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include "model/calibration.h"
 #include "model/drawing.h"
 #include "platform/graphics_context.h"
-#include "render/highlights.h"
-#include "render/lifted.h"
+#include "render/players/highlights.h"
+#include "render/players/lifted.h"
 #include "render/render_fixtures.h"
-#include "render/silhouette.h"
+#include "render/players/silhouette.h"
 
 namespace {
 

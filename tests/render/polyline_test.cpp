@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "ground_fixture.h"
-#include "render/polyline.h"
+#include "render/ground/polyline.h"
 
 namespace {
 

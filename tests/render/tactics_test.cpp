@@ -1,4 +1,4 @@
-#include "render/tactics.h"
+#include "render/finish/tactics.h"
 
 #include "model/pitch_model.h"
 #include "platform/graphics_context.h"

@@ -4,7 +4,7 @@
 
 #include "model/drawing.h"
 #include "platform/graphics_context.h"
-#include "render/zone.h"
+#include "render/ground/zone.h"
 #include "render_fixtures.h"
 
 namespace {

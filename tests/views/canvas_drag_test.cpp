@@ -2,9 +2,9 @@
 // below which a draft is dropped, and thinning free-hand points.
 #include "canvas_rig.h"
 
-#include "render/labels.h"
+#include "render/standing/labels.h"
 #include "render/scene.h"
-#include "render/zone.h"
+#include "render/ground/zone.h"
 
 #include <gtest/gtest.h>
 

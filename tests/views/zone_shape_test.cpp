@@ -3,7 +3,7 @@
 
 #include "model/pause.h"
 #include "render/scene.h"
-#include "render/zone.h"
+#include "render/ground/zone.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "editor/composition.h"
 #include "editor/editor.h"
-#include "render/board_inset.h"
+#include "render/finish/board_inset.h"
 #include "selftest/sample_freeze.h"
 #include "selftest/sample_match.h"
 #include "views/canvas_view.h"

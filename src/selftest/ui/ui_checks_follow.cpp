@@ -4,7 +4,7 @@
 
 #include "editor/composition.h"
 #include "editor/editor.h"
-#include "render/silhouette.h"
+#include "render/players/silhouette.h"
 #include "selftest/sample_match.h"
 #include "views/canvas_view.h"
 

@@ -3,9 +3,9 @@
 #include "selftest/ui/ui_session.h"
 
 #include "editor/editor.h"
-#include "render/labels.h"
+#include "render/standing/labels.h"
 #include "render/scene.h"
-#include "render/silhouette.h"
+#include "render/players/silhouette.h"
 #include "selftest/sample_match.h"
 #include "views/canvas_view.h"
 

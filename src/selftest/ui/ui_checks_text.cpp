@@ -3,7 +3,7 @@
 #include "selftest/ui/ui_session.h"
 
 #include "editor/editor.h"
-#include "render/pitch_text.h"
+#include "render/standing/pitch_text.h"
 #include "render/scene.h"
 #include "views/canvas_view.h"
 #include "views/inspector.h"

@@ -4,7 +4,7 @@
 
 #include "editor/editor.h"
 #include "render/scene.h"
-#include "render/zone.h"
+#include "render/ground/zone.h"
 #include "views/canvas_view.h"
 #include "views/inspector.h"
 

@@ -1,7 +1,7 @@
 #include "selftest/ui/ui_session.h"
 
 #include "editor/editor.h"
-#include "render/grass_mask.h"
+#include "render/players/grass_mask.h"
 #include "render/renderer.h"
 #include "selftest/sample_match.h"
 #include "views/canvas_view.h"
