@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -115,6 +117,46 @@ TEST_F(FileHandoverTest, ASocketLeftByAWindowThatIsGoneIsTakenOver)
     ASSERT_TRUE(receiver.listen(name()));
     EXPECT_EQ(exchange("/clips/a.mp4\n"), "ok\n");
     EXPECT_EQ(received, std::vector<fs::path>{"/clips/a.mp4"});
+}
+
+TEST_F(FileHandoverTest, AListenerOfAnotherUserIsHandedNothing)
+{
+    // Another user's listener under the name, as one could squat a name in
+    // the shared temporary folder. Only root can start one as another user.
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+    constexpr uid_t nobody = 65534;
+    QTemporaryDir shared;
+    fs::permissions(shared.path().toStdString(), fs::perms::all);
+    const QByteArray socketPath = (shared.path() + "/open.sock").toUtf8();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Plain system calls only: a listener that exits with 1 when it is
+        // sent a byte, and with 0 when the peer hangs up first.
+        if (::setuid(nobody) != 0) ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.constData(), static_cast<std::size_t>(socketPath.size()));
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0) {
+            ::_exit(3);
+        }
+        if (::write(ready[1], "r", 1) != 1) ::_exit(4);
+        const int peer = ::accept(fd, nullptr, nullptr);
+        char byte = 0;
+        ::_exit(::read(peer, &byte, 1) > 0 ? 1 : 0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_FALSE(FileHandover::send(QString::fromUtf8(socketPath), "/clips/a.mp4"));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's listener was sent the path";
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 TEST(FileHandoverName, IsTheUsersOwn)
