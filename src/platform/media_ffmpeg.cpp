@@ -467,9 +467,10 @@ bool VideoSource::pictureBetween(int64_t first, int64_t last, AVFrame* picture, 
         seek(last);
     // Packets from the key frame until one decoded after `last`: as no
     // frame is shown before it is decoded, none after that one is shown
-    // by `last`.
+    // by `last`. Reading stops earlier at a frame starting at `first`.
     std::vector<PacketPtr> packets;
     bool ended = false;
+    bool exactly = false;
     for (;;) {
         PacketPtr packet = makePacket();
         if (!readPacketTolerantly(format_.get(), packet.get(), cutShort_)) {
@@ -491,6 +492,12 @@ bool VideoSource::pictureBetween(int64_t first, int64_t last, AVFrame* picture, 
         packets.push_back(std::move(packet));
         if (packets.back()->dts > last)
             break;
+        // A frame starting right at `first` is the one wanted, whatever
+        // follows: no frame starts at the same time.
+        if (packets.back()->pts == first) {
+            exactly = true;
+            break;
+        }
         if (packets.size() > mostPackets + readAhead)
             return false;
     }
@@ -511,7 +518,7 @@ bool VideoSource::pictureBetween(int64_t first, int64_t last, AVFrame* picture, 
     if (chosen >= mostPackets)
         return false;
     const int64_t wanted = packets[chosen]->pts;
-    shownUntil = ended ? INT64_MAX : packets.back()->dts + 1;
+    shownUntil = ended ? INT64_MAX : exactly ? wanted + 1 : packets.back()->dts + 1;
     for (const PacketPtr& packet : packets)
         if (packet->pts > wanted)
             shownUntil = std::min(shownUntil, packet->pts);
