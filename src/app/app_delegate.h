@@ -52,6 +52,9 @@ public:
     // Runs the launch-time update check three seconds after launch (off by
     // default for tests and tool-like runs).
     bool checkUpdatesOnLaunch = true;
+    // Notes each file opened on its own in the desktop's recent files (off
+    // for tests and scripted runs, which must leave the user's list alone).
+    bool noteRecentDocuments = true;
     std::optional<std::filesystem::path> openOnLaunch;
 
     Editor& editor() { return *editor_; }
@@ -92,6 +95,10 @@ public:
     static bool isProjectFile(const std::filesystem::path& url);
     void open(const std::filesystem::path& url);
     void open(const std::vector<std::filesystem::path>& urls);
+    // A file handed over by the desktop while the program runs (opened from
+    // the file manager): opens it without asking about unsaved changes and
+    // brings the window to the front. Always true: the file is taken.
+    bool openFile(const std::filesystem::path& file);
     void addClips(const std::vector<std::filesystem::path>& urls);
     // Asks "Save changes to this project?" when there are unsaved changes;
     // true when the caller may go on.
@@ -152,6 +159,8 @@ private:
     void wireEditor();
     void wireViews();
     void openOne(const std::filesystem::path& url);
+    void noteRecent(const std::filesystem::path& url);
+    void openHandedFile();
     // Starts the worker of an export or send behind the progress sheet.
     bool startJob(const QString& title, std::function<void(Job&)> work, std::function<void(Job&)> finished);
     void endJob();
@@ -175,5 +184,7 @@ private:
     QLabel* statusLabel_ = nullptr;
     QTimer* statusTimer_ = nullptr;
     std::shared_ptr<Job> job_;
+    // The last file handed over while a question, panel or progress sheet was up.
+    std::optional<std::filesystem::path> handedFile_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

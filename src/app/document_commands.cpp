@@ -5,22 +5,40 @@
 
 #include "app/modal.h"
 #include "model/failure.h"
+#include "platform/recent_documents.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QTimer>
-#include <QMainWindow>
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <utility>
 
 namespace {
 
 constexpr std::array<const char*, 2> projectExtensions{"bvell", "bvclips"};
+
+// How the desktop's recent files reopen a file in this program.
+const QString recentExec = QStringLiteral("'brenvik-vell --open %f'");
+// The clip types the program is made for; others are looked up by extension.
+constexpr std::array<std::pair<const char*, const char*>, 3> clipTypes{{
+    {"mp4", "video/mp4"},
+    {"mov", "video/quicktime"},
+    {"m4v", "video/x-m4v"},
+}};
+// How often a file handed over while a question or panel is up looks again.
+constexpr int handedFileRetryMs = 250;
 
 QString name(const std::filesystem::path& url)
 {
@@ -32,15 +50,22 @@ QString sentence(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+// The file's extension without its dot, in lower case.
+std::string lowerExtension(const std::filesystem::path& url)
+{
+    std::string extension = url.extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
 } // namespace
 
 bool AppDelegate::isProjectFile(const std::filesystem::path& url)
 {
-    std::string extension = url.extension().string();
+    const std::string extension = lowerExtension(url);
     if (extension.empty()) return false;
-    extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return std::find(projectExtensions.begin(), projectExtensions.end(), extension) != projectExtensions.end();
 }
 
@@ -117,11 +142,64 @@ void AppDelegate::openOne(const std::filesystem::path& url)
         status(QStringLiteral("Find a moment worth stopping on, then pick a tool and click the picture. "
                               "\u2190 \u2192 step a frame, Space previews."));
     }
+    noteRecent(url);
+}
+
+void AppDelegate::noteRecent(const std::filesystem::path& url)
+{
+    if (!noteRecentDocuments) return;
+    QString type;
+    if (isProjectFile(url)) {
+        // Projects are JSON; no type of their own is installed for them.
+        type = QStringLiteral("application/json");
+    } else {
+        const std::string extension = lowerExtension(url);
+        const auto known = std::find_if(clipTypes.begin(), clipTypes.end(),
+                                        [&](const auto& clipType) { return extension == clipType.first; });
+        type = known != clipTypes.end()
+                   ? QString::fromLatin1(known->second)
+                   : QMimeDatabase().mimeTypeForFile(QFile::decodeName(url.c_str()), QMimeDatabase::MatchExtension).name();
+    }
+    // The list belongs to the desktop: when it cannot be read or written the
+    // open itself still succeeded, and nothing is said.
+    RecentDocuments::note(RecentDocuments::listFile(), std::filesystem::absolute(url).lexically_normal(), type,
+                          {appName, recentExec}, QDateTime::currentDateTimeUtc());
 }
 
 void AppDelegate::open(const std::filesystem::path& url)
 {
     openOne(url);
+}
+
+bool AppDelegate::openFile(const std::filesystem::path& file)
+{
+    // Files handed over in quick succession each replace the document: only
+    // the last one waiting is opened.
+    const bool waiting = handedFile_.has_value();
+    handedFile_ = file;
+    if (!waiting) QTimer::singleShot(0, this, [this] { openHandedFile(); });
+    return true;
+}
+
+void AppDelegate::openHandedFile()
+{
+    if (!handedFile_) return;
+    // Replacing the document under an open question, panel or progress sheet
+    // would let its answer act on the wrong document ("Save" would save the
+    // new one and drop the old changes): the file waits until it closes.
+    if (QApplication::activeModalWidget() != nullptr) {
+        QTimer::singleShot(handedFileRetryMs, this, [this] { openHandedFile(); });
+        return;
+    }
+    const std::filesystem::path file = *handedFile_;
+    handedFile_.reset();
+    if (window_) {
+        window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    }
+    open(file);
 }
 
 void AppDelegate::open(const std::vector<std::filesystem::path>& urls)

@@ -2,6 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "app/command_line.h"
+#include "platform/file_handover.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -82,10 +83,28 @@ int run(int argc, char** argv, const Options& options, const Hooks& hooks)
         return 1;
     }
 
+    // A copy started with a file while this user's window already runs (the
+    // file manager opening a clip) hands the file over and ends. Scripted runs
+    // stand on their own: they neither hand over nor listen.
+    const QString handoverName = FileHandover::serverName();
+    if (!scripted && options.open && FileHandover::send(handoverName, std::filesystem::absolute(*options.open))) {
+        return 0;
+    }
+
     AppDelegate delegate;
     if (options.open) delegate.openOnLaunch = std::filesystem::absolute(*options.open);
-    // A scripted run answers no update offer: nobody is there to click it.
+    // A scripted run answers no update offer, nobody is there to click it,
+    // and it leaves the user's recent files alone.
     delegate.checkUpdatesOnLaunch = !scripted;
+    delegate.noteRecentDocuments = !scripted;
+    // Made after the delegate, so it is gone before the delegate is.
+    std::optional<FileHandover::Receiver> receiver;
+    if (!scripted) {
+        receiver.emplace([&delegate](const std::filesystem::path& file) { delegate.openFile(file); });
+        // Without the socket the window still works; files opened from the
+        // file manager then start a window of their own.
+        receiver->listen(handoverName);
+    }
 
     if (options.snapshot) {
         const std::filesystem::path file = std::filesystem::absolute(*options.snapshot);

@@ -139,7 +139,7 @@ struct VideoWriter::Impl {
 };
 
 VideoWriter::VideoWriter(const std::filesystem::path& file, QSize size, double fps, int rotation,
-                         std::int64_t averageBitRate)
+                         Compression compression)
     : d(std::make_unique<Impl>())
 {
     d->size = QSize(size.width() & ~1, size.height() & ~1);
@@ -162,7 +162,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& file, QSize size, double f
     enc->pix_fmt = AV_PIX_FMT_YUV420P;
     enc->time_base = AVRational{1, timeScale};
     enc->framerate = av_d2q(rate, 100000);
-    enc->bit_rate = averageBitRate > 0 ? averageBitRate : bitRate(d->size);
+    enc->bit_rate = compression.averageBitRate > 0 ? compression.averageBitRate : bitRate(d->size);
     enc->color_primaries = AVCOL_PRI_BT709;
     enc->color_trc = AVCOL_TRC_BT709;
     enc->colorspace = AVCOL_SPC_BT709;
@@ -171,6 +171,8 @@ VideoWriter::VideoWriter(const std::filesystem::path& file, QSize size, double f
     if (d->output->oformat->flags & AVFMT_GLOBALHEADER)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     ff::check(av_opt_set(enc->priv_data, "profile", "high", 0));
+    if (!compression.psychovisual)
+        ff::check(av_opt_set(enc->priv_data, "tune", "psnr", 0));
     ff::check(avcodec_open2(enc, codec, nullptr));
 
     d->stream = ff::checkAlloc(avformat_new_stream(d->output.get(), nullptr));

@@ -11,9 +11,23 @@
 
 namespace media {
 
+// How a file that must look like the output of another encoder is
+// compressed; the defaults are this program's own files.
+struct Compression {
+    // Average bits a second; 0 takes VideoWriter::bitRate(size).
+    std::int64_t averageBitRate = 0;
+    // The encoder's psychovisual tuning (adaptive quantisation, psy-rd)
+    // spends bits on keeping the look of grain, not the grain itself:
+    // under heavy compression it paints noise-like texture that moves
+    // with the blocks and overshoots the bit rate. Off, the bits go to
+    // staying close to the picture, as a hardware encoder's do.
+    bool psychovisual = true;
+};
+
 // Writes H.264 (High profile, 4:2:0, BT.709) in MP4 with the index at the
-// front. Every file is written with the same encoder configuration, so files
-// of one size and rate can be joined by copying their packets.
+// front. Every file of the default compression is written with the same
+// encoder configuration, so files of one size and rate can be joined by
+// copying their packets.
 class VideoWriter {
 public:
     // Average bit rate for a picture size: max(W·H / 1920·1080, 0.4) · 10 Mbit/s.
@@ -38,11 +52,9 @@ public:
     // rounded down to even and the extra column or row of each picture is
     // left out. fps is the clip's rate: it sets the encoder's rate control
     // and the length of the last frame. rotation (0, 90, 180 or 270) tags
-    // the track to be shown turned clockwise by that much. averageBitRate > 0
-    // replaces bitRate(size), for a file that must look like a given source.
-    // Throws media::Error.
+    // the track to be shown turned clockwise by that much. Throws media::Error.
     VideoWriter(const std::filesystem::path& file, QSize size, double fps, int rotation = 0,
-                std::int64_t averageBitRate = 0);
+                Compression compression = {});
     // Closes an unfinished file without completing it.
     ~VideoWriter();
     VideoWriter(const VideoWriter&) = delete;

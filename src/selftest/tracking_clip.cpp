@@ -165,8 +165,10 @@ void makeClip(const std::filesystem::path& file)
     std::error_code ignored;
     std::filesystem::remove(file, ignored);  // the writer reports a target it cannot replace
     try {
-        // Broadcast-like compression: the followers must prove themselves through it.
-        media::VideoWriter writer(file, canvas, fps, 0, clipBitRate);
+        // Broadcast-like compression: the followers must prove themselves
+        // through it. A hardware encoder's: the bits go to the picture, not
+        // to grain-like texture that slides with the blocks.
+        media::VideoWriter writer(file, canvas, fps, 0, {.averageBitRate = clipBitRate, .psychovisual = false});
         QImage scene(canvas, QImage::Format_ARGB32_Premultiplied);
         QImage shown(canvas, QImage::Format_ARGB32_Premultiplied);
         const int frames = int(std::lround(length * fps));

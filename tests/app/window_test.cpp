@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDomDocument>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,8 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         // The window's saved frame and the user's settings stay inside the test.
         qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
+        // So are the recent files the opened documents are noted in.
+        qputenv("XDG_DATA_HOME", (dir_.path() + "/data").toUtf8());
         Defaults::remove("VellWindow");
         delegate = std::make_unique<AppDelegate>();
         delegate->checkUpdatesOnLaunch = false;
@@ -276,6 +281,66 @@ TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)
     delegate->saveDocumentAs();
     EXPECT_EQ(asked.back().message, "Couldn't save");
     EXPECT_TRUE(delegate->window()->isWindowModified());
+}
+
+TEST_F(WindowTest, AFileOpenedOnItsOwnIsNotedInTheRecentFiles)
+{
+    // The addresses and types of the desktop's recent files, in list order.
+    const auto recent = [&] {
+        std::vector<std::pair<std::string, QString>> noted;
+        QFile file(QString::fromStdString(path("data/recently-used.xbel").string()));
+        QDomDocument doc;
+        if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file, false)) return noted;
+        for (QDomElement b = doc.documentElement().firstChildElement("bookmark"); !b.isNull();
+             b = b.nextSiblingElement("bookmark")) {
+            const QDomElement type =
+                b.firstChildElement("info").firstChildElement("metadata").firstChildElement("mime:mime-type");
+            noted.emplace_back(QUrl(b.attribute("href")).toLocalFile().toStdString(), type.attribute("type"));
+        }
+        return noted;
+    };
+    const fs::path a = clip("a.mp4");
+    const fs::path b = clip("b.MOV");
+    delegate->open(std::vector<fs::path>{a, b});
+    delegate->open(path("nothing.mp4"));
+    EXPECT_TRUE(recent().empty()) << "several clips or a failed open note nothing";
+
+    delegate->open(a);
+    delegate->open(b);
+    delegate->editor().save(path("plan.bvell"));
+    delegate->open(path("plan.bvell"));
+    delegate->open(a);
+    const std::vector<std::pair<std::string, QString>> expected{
+        {a.string(), "video/mp4"}, {b.string(), "video/quicktime"}, {path("plan.bvell").string(), "application/json"}};
+    EXPECT_EQ(recent(), expected);
+
+    delegate->noteRecentDocuments = false;
+    delegate->open(clip("c.mp4"));
+    EXPECT_EQ(recent(), expected);
+}
+
+TEST_F(WindowTest, AFileHandedOverReplacesTheDocumentWithoutAskingOnceNoQuestionIsUp)
+{
+    const fs::path a = clip("a.mp4");
+    const fs::path b = clip("b.mp4");
+    delegate->open(a);
+    delegate->addPause();
+    ASSERT_TRUE(delegate->editor().dirty());
+
+    // A question is up: its answer must still act on the document it asked about.
+    QDialog question(delegate->window());
+    question.setWindowModality(Qt::ApplicationModal);
+    question.show();
+    EXPECT_TRUE(delegate->openFile(b));
+    QTest::qWait(400);
+    ASSERT_TRUE(delegate->editor().project());
+    EXPECT_EQ(delegate->editor().project()->clipURL(), a);
+
+    question.close();
+    for (int i = 0; i < 50 && delegate->editor().project()->clipURL() != b; ++i) QTest::qWait(20);
+    EXPECT_EQ(delegate->editor().project()->clipURL(), b);
+    EXPECT_FALSE(delegate->editor().dirty());
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(WindowTest, ClosingWithUnsavedChangesAsksFirst)

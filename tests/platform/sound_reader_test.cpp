@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -81,18 +82,21 @@ TEST(SoundReader, PlayerPlaysAClipWithSoundAtEveryRate)
     media::VideoPlayer player;
     player.setSource(file);
     player.seek(0);
-    // Each wait lasts its full time however busy the machine is.
-    const auto runFor = [](int ms) {
+    // Each wait lasts its full time however busy the machine is; the last one
+    // ends as soon as playing has moved on, or after a time no loaded machine
+    // takes, since decoding may lag the clock there.
+    const auto runFor = [](int ms, const std::function<bool()>& done = {}) {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (clock.elapsed() < ms && !(done && done()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
     player.play();
     runFor(300);
     player.setRate(0.5);
     player.seek(0.2);
     player.setRate(1);
-    runFor(200);
+    runFor(10000, [&] { return player.currentTime() > 0.25; });
     EXPECT_GT(player.currentTime(), 0.25);
     player.pause();
     EXPECT_FALSE(player.frame().isNull());

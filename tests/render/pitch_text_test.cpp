@@ -1,5 +1,6 @@
 #include "render/standing/pitch_text.h"
 
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,51 @@ TEST(PitchText, PaintedFlatAndStanding)
     // The shadow lies flat on the grass on the letters' top side, 0.6 of their height long.
     EXPECT_NEAR(fixtures::at(shadow, s.center().x(), 300 - 0.3 * s.height()).alpha(), 0.32 * 255, 3);
     EXPECT_EQ(fixtures::at(shadow, s.center().x(), 300 - 0.7 * s.height()).alpha(), 0);
+}
+
+TEST(PitchText, ThreadsMeasureACachedOutlineAtTheSameMoment)
+{
+    // Qt works out a path's bounds on first asking and keeps them in the data
+    // that copies of the path share, without a lock. Each round puts a new
+    // long outline in the cache, unmeasured, then lets every thread measure it
+    // at once: each must get the bounds one thread alone gets.
+    constexpr int threads = 4;
+    constexpr int rounds = 40;
+    const auto drawing = [](int round) {
+        return pitchText("Round " + std::to_string(round) + " of the long measured line, painted by all");
+    };
+    std::atomic<int> started{0};
+    std::atomic<int> arrived{0};
+    std::vector<std::vector<std::optional<QRectF>>> seen(threads, std::vector<std::optional<QRectF>>(rounds));
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int r = 0; r < rounds; ++r) {
+                while (started.load() <= r)
+                    std::this_thread::yield();
+                seen[t][r] = Renderer::pitchTextBounds(scene, drawing(r));
+                ++arrived;
+            }
+        });
+    for (int r = 0; r < rounds; ++r) {
+        ASSERT_TRUE(Renderer::textOutline(drawing(r).text, "AvenirNextCondensed-Heavy"));
+        started = r + 1;
+        while (arrived.load() < threads * (r + 1))
+            std::this_thread::yield();
+    }
+    for (auto& w : workers)
+        w.join();
+    const auto described = [](const std::optional<QRectF>& b) {
+        if (!b)
+            return std::string("none");
+        return std::to_string(b->x()) + ", " + std::to_string(b->y()) + " " + std::to_string(b->width()) + " x "
+               + std::to_string(b->height());
+    };
+    for (int r = 0; r < rounds; ++r) {
+        const std::string alone = described(Renderer::pitchTextBounds(scene, drawing(r)));
+        for (int t = 0; t < threads; ++t)
+            EXPECT_EQ(described(seen[t][r]), alone) << "round " << r << ", thread " << t;
+    }
 }
 
 TEST(PitchText, CanvasAndExportPaintAtTheSameTime)

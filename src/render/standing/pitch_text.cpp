@@ -80,7 +80,7 @@ std::optional<QPainterPath> textOutline(const std::string& text, const std::stri
     std::lock_guard guard(cache.lock);
     if (auto it = cache.index.find(key); it != cache.index.end()) {
         cache.order.splice(cache.order.begin(), cache.order, it->second);
-        return it->second->second;
+        return unshared(it->second->second);
     }
     const TextLine line = textLine(QString::fromStdString(text), face, outlineSize);
     if (line.path.isEmpty())
@@ -93,7 +93,7 @@ std::optional<QPainterPath> textOutline(const std::string& text, const std::stri
         cache.index.erase(cache.order.back().first);
         cache.order.pop_back();
     }
-    return outline;
+    return unshared(outline);
 }
 
 std::optional<TextFrame> pitchTextFrame(const Scene& scene, const Drawing& d)

@@ -23,7 +23,8 @@ namespace Renderer {
 
 // The outline of `text` set in the stored face at 100 pixels, in outline
 // units with y pointing up from the baseline. Nothing when the text gives no
-// outline. Outlines are kept in a bounded cache shared by every thread.
+// outline. Outlines are kept in a bounded cache shared by every thread; each
+// call gets a path of its own.
 std::optional<QPainterPath> textOutline(const std::string& text, const std::string& face);
 
 // Where a pitch text's outline lies on the ground.

@@ -101,8 +101,18 @@ TextLine textLine(const QString& text, std::string_view face, double pixelSize, 
         line.path = QTransform::fromScale(k, k).map(line.path);
         line.path.setFillRule(Qt::WindingFill);
         line.width *= k;
+    } else {
+        line.path = unshared(line.path);
     }
     return line;
+}
+
+QPainterPath unshared(const QPainterPath& path)
+{
+    QPainterPath copy;
+    copy.setFillRule(path.fillRule());
+    copy.addPath(path);
+    return copy;
 }
 
 }

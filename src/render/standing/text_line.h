@@ -22,4 +22,10 @@ struct TextLine
 // repaint only scales them; safe to call from any thread.
 TextLine textLine(const QString& text, std::string_view face, double pixelSize, double spacing = 0);
 
+// A path with the same elements and fill rule that shares no data with
+// `path`. Qt works out a path's bounds and its painting form on first use and
+// stores them, unlocked, in the data that copies share, so a path kept for
+// several threads is handed to each caller as its own.
+QPainterPath unshared(const QPainterPath& path);
+
 }
