@@ -1,19 +1,24 @@
 // Opening a grainy 1080p clip until its first picture shows (the first open
 // in the process apart, as it also starts the decoder libraries and threads),
 // and stepping one frame forward until the new picture shows, through the
-// editor as the window uses it.
+// editor as the window uses it. The first step after opening is timed apart:
+// the decoder gets ready for stepping while the first picture is looked at.
 #include "editor/editor.h"
 #include "model/settings.h"
 #include "support/grainy_clip.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -50,11 +55,30 @@ BENCHMARK(openAndShowFirstFrame)
     ->UseRealTime();
 BENCHMARK(openAndShowFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+void stepOnce(Editor& editor)
+{
+    const qint64 shown = editor.image()->cacheKey();
+    editor.step(1);
+    awaitPicture(editor, shown);
+}
+
+// Runs the event loop for a while, as a coach looking at the picture.
+void lookFor(std::chrono::milliseconds time)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < time.count()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void stepOneFrameForward(benchmark::State& state)
 {
     Editor editor;
     editor.openClip(fullHdClip());
     awaitPicture(editor, 0);
+    stepOnce(editor);
     const double last = editor.duration() - editor.frameStep();
     for (auto _ : state) {
         if (editor.time() >= last - 1e-9) {
@@ -62,14 +86,39 @@ void stepOneFrameForward(benchmark::State& state)
             const qint64 shown = editor.image()->cacheKey();
             editor.seek(0, true);
             awaitPicture(editor, shown);
+            stepOnce(editor);
             state.ResumeTiming();
         }
-        const qint64 shown = editor.image()->cacheKey();
-        editor.step(1);
-        awaitPicture(editor, shown);
+        stepOnce(editor);
     }
 }
 BENCHMARK(stepOneFrameForward)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The first step after the first picture shows, at once or after looking at
+// the picture for the argument's milliseconds.
+void firstStepAfterOpening(benchmark::State& state)
+{
+    const auto clip = fullHdClip();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = std::make_unique<Editor>();
+        editor->openClip(clip);
+        awaitPicture(*editor, 0);
+        lookFor(std::chrono::milliseconds(state.range(0)));
+        state.ResumeTiming();
+        stepOnce(*editor);
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(firstStepAfterOpening)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace
 

@@ -72,6 +72,13 @@ void Editor::loadFrame(bool exact)
                 }
             },
             Qt::QueuedConnection);
+        // While the picture is looked at, the decoder gets ready for the
+        // step that usually follows; any newer request comes first.
+        try {
+            source->prepareToStepOn([&] { return *latest == job && !self.expired(); });
+        } catch (const media::Error&) {
+            // Stepping meets the same fault again and is dealt with there.
+        }
     });
 }
 

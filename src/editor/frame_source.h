@@ -28,6 +28,14 @@ public:
         return extractor.extract(t, exact);
     }
 
+    // Gets the extractor ready to step on from the picture it gave last,
+    // until `goOn` says no (a newer request is waiting). Throws media::Error.
+    void prepareToStepOn(const std::function<bool()>& goOn)
+    {
+        std::lock_guard guard(lock);
+        extractor.prepareToStepOn(goOn);
+    }
+
 private:
     std::mutex lock;
     media::FrameExtractor extractor;

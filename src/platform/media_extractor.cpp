@@ -9,16 +9,31 @@ namespace media {
 struct FrameExtractor::Impl {
     ff::VideoSource source;
     ff::Converter converter;
-    ff::FramePtr current;  // last frame decoded, the decoder stands right after it
+    ff::FramePtr current;  // last frame decoded
     ff::FramePtr next;     // the frame after `current` when already decoded
     ff::FramePtr spare;
     Frame picture;         // `current` converted, when it has been
     bool converted = false;
+    // Whether the frame-threaded decoder stands right after `current` (or
+    // `next`). A picture decoded on its own after a seek leaves it short.
+    bool onTrack = false;
+    // Bringing it up to `current` has begun: it has given a frame from the
+    // key frame on and decodes on towards `current`.
+    bool catchingUp = false;
+    // For a picture decoded on its own: no frame after it starts before this.
+    int64_t shownUntil = 0;
 
-    explicit Impl(const std::filesystem::path& file) : source(file) {}
+    explicit Impl(const std::filesystem::path& file) : source(file), converter(ff::Converter::Threads::whenPrepared) {}
 
     AVRational base() const { return source.stream()->time_base; }
     static int64_t pts(const ff::FramePtr& f) { return ff::VideoSource::ptsOf(f.get()); }
+
+    ff::FramePtr take()
+    {
+        ff::FramePtr frame = spare ? std::move(spare) : ff::makeFrame();
+        av_frame_unref(frame.get());
+        return frame;
+    }
 
     // Decodes the frame after `current` into `current`; false at the end.
     bool advance()
@@ -27,8 +42,7 @@ struct FrameExtractor::Impl {
         if (next) {
             frame = std::move(next);
         } else {
-            frame = spare ? std::move(spare) : ff::makeFrame();
-            av_frame_unref(frame.get());
+            frame = take();
             if (!source.decode(frame.get())) {
                 spare = std::move(frame);
                 return false;
@@ -38,6 +52,21 @@ struct FrameExtractor::Impl {
             spare = std::move(current);
         current = std::move(frame);
         converted = false;
+        return true;
+    }
+
+    // Decodes the frame after `current` into `next`, unless it is there
+    // already; false at the end.
+    bool peek()
+    {
+        if (next)
+            return true;
+        ff::FramePtr frame = take();
+        if (!source.decode(frame.get())) {
+            spare = std::move(frame);
+            return false;
+        }
+        next = std::move(frame);
         return true;
     }
 
@@ -60,12 +89,81 @@ struct FrameExtractor::Impl {
         next.reset();
         if (current)
             spare = std::move(current);
-        ff::FramePtr frame = spare ? std::move(spare) : ff::makeFrame();
+        ff::FramePtr frame = take();
         converted = false;
+        catchingUp = false;
+        onTrack = true;
         if (source.seekBefore(ticks, frame.get()))
             current = std::move(frame);
         else
             spare = std::move(frame);
+    }
+
+    // The picture between `first` and `last` decoded on its own (see
+    // VideoSource::pictureBetween); false where the frame threads are quicker.
+    bool seekPicture(int64_t first, int64_t last)
+    {
+        ff::FramePtr frame = take();
+        int64_t until = 0;
+        if (!source.pictureBetween(first, last, frame.get(), until)) {
+            spare = std::move(frame);
+            return false;
+        }
+        next.reset();
+        if (current)
+            spare = std::move(current);
+        current = std::move(frame);
+        converted = false;
+        onTrack = false;
+        catchingUp = false;
+        shownUntil = until;
+        return true;
+    }
+
+    // Brings the frame-threaded decoder up to `current`, decoding the same
+    // frames again from the key frame; `current` and its picture stay.
+    // False when `goOn` stopped it first (asked before every packet); the
+    // next call goes on from there, or seeks again when stopped before the
+    // key frame's picture came.
+    bool catchUp(const std::function<bool()>& goOn)
+    {
+        if (onTrack || !current)
+            return true;
+        const int64_t shown = pts(current);
+        ff::FramePtr frame;
+        if (!catchingUp) {
+            frame = take();
+            if (!source.seekBefore(shown, frame.get(), goOn)) {
+                spare = std::move(frame);
+                if (source.stopped())
+                    return false;
+                ff::fail(AVERROR_INVALIDDATA);
+            }
+            catchingUp = true;
+        }
+        for (;;) {
+            if (frame && pts(frame) >= shown) {
+                // The same frame as `current`, or (should the decoders ever
+                // disagree on which frames exist) the one after it.
+                if (pts(frame) > shown)
+                    next = std::move(frame);
+                else
+                    spare = std::move(frame);
+                break;
+            }
+            if (frame)
+                spare = std::move(frame);
+            frame = take();
+            if (!source.decode(frame.get(), goOn)) {
+                spare = std::move(frame);
+                if (source.stopped())
+                    return false;
+                break;
+            }
+        }
+        catchingUp = false;
+        onTrack = true;
+        return true;
     }
 
     Frame deliver()
@@ -96,31 +194,46 @@ Frame FrameExtractor::extract(double t, bool exact)
 
     if (d->current) {
         const int64_t shown = Impl::pts(d->current);
-        const bool answers = exact ? shown <= wanted && d->next && Impl::pts(d->next) > wanted : within(shown);
+        const bool answers = !exact ? within(shown)
+            : d->next              ? shown <= wanted && Impl::pts(d->next) > wanted
+                                   : !d->onTrack && shown <= wanted && wanted < d->shownUntil;
         if (answers)
             return d->deliver();
     }
-    if (!d->canDecodeOnTo(wanted + slack))
+    if (d->canDecodeOnTo(wanted + slack)) {
+        d->catchUp([] { return true; });
+    } else {
+        // After a seek the one picture is decoded on its own where that is
+        // quicker than filling the frame threads first.
+        if (d->seekPicture(wanted - slack, wanted + slack))
+            return d->deliver();
         d->seekBefore(wanted + slack);
+    }
     if (!d->current && !d->advance())
         ff::fail(AVERROR_EOF);
     // Decode on until the frame wanted: for an exact request the last one
     // starting at or before t; otherwise the first within the tolerance.
     while (!(slack > 0 && within(Impl::pts(d->current)))) {
-        if (!d->next) {
-            auto frame = d->spare ? std::move(d->spare) : ff::makeFrame();
-            av_frame_unref(frame.get());
-            if (!d->source.decode(frame.get())) {
-                d->spare = std::move(frame);
-                break;
-            }
-            d->next = std::move(frame);
-        }
-        if (Impl::pts(d->next) > wanted + slack)
+        if (!d->peek() || Impl::pts(d->next) > wanted + slack)
             break;
         d->advance();
     }
     return d->deliver();
+}
+
+void FrameExtractor::prepareToStepOn(const std::function<bool()>& goOn)
+{
+    if (!d->current || !d->catchUp(goOn) || !goOn())
+        return;
+    if (!d->next) {
+        ff::FramePtr frame = d->take();
+        if (d->source.decode(frame.get(), goOn))
+            d->next = std::move(frame);
+        else
+            d->spare = std::move(frame);
+    }
+    if (goOn())
+        d->converter.prepare(d->current.get(), d->source.info().size, d->source.info().rotation);
 }
 
 } // namespace media

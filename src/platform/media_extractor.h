@@ -4,6 +4,7 @@
 #include "platform/media_reader.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace media {
@@ -29,6 +30,15 @@ public:
     // Frame::time tells which frame it is. Throws media::Error when the
     // picture cannot be decoded.
     Frame extract(double t, bool exact);
+
+    // A picture fetched after a seek is decoded on its own, without the
+    // frame threads that keep stepping quick; this brings them up to it, so
+    // that stepping on from it (or fetching a picture shortly after it) is as
+    // quick as from any other. Call it while the picture is being looked at.
+    // Stops early when `goOn` says no (asked before every packet read);
+    // extract() then finishes the work as far as it needs. Throws
+    // media::Error.
+    void prepareToStepOn(const std::function<bool()>& goOn);
 
 private:
     struct Impl;

@@ -274,7 +274,7 @@ Info infoOf(const AVFormatContext* format)
     return info;
 }
 
-CodecPtr openDecoder(const AVStream* stream)
+CodecPtr openDecoder(const AVStream* stream, Threads threads)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
@@ -282,7 +282,7 @@ CodecPtr openDecoder(const AVStream* stream)
     CodecPtr context(checkAlloc(avcodec_alloc_context3(codec)));
     check(avcodec_parameters_to_context(context.get(), stream->codecpar));
     context->pkt_timebase = stream->time_base;
-    context->thread_count = 0;
+    context->thread_count = threads == Threads::single ? 1 : 0;
     context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     check(avcodec_open2(context.get(), codec, nullptr));
     return context;
@@ -311,10 +311,21 @@ VideoSource::VideoSource(const std::filesystem::path& file)
     for (unsigned i = 0; i < format_->nb_streams; ++i)
         if (int(i) != index)
             format_->streams[i]->discard = AVDISCARD_ALL;
-    codec_ = openDecoder(stream_);
+    // Fails at once where the stream cannot be decoded at all; the frame
+    // threads start when first needed.
+    single_ = openDecoder(stream_, Threads::single);
     info_ = infoOf(format_.get());
     if (stream_->start_time != AV_NOPTS_VALUE)
         origin_ = std::clamp<int64_t>(stream_->start_time, INT64_MIN / 4, INT64_MAX / 4);
+}
+
+AVCodecContext* VideoSource::codec()
+{
+    // Starting the frame threads is left until a picture is wanted from
+    // them: the first picture of a clip is decoded without them.
+    if (!codec_)
+        codec_ = openDecoder(stream_);
+    return codec_.get();
 }
 
 int64_t VideoSource::ticksAt(double clipSeconds) const
@@ -335,23 +346,24 @@ int64_t VideoSource::ptsOf(const AVFrame* frame)
     return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
 }
 
-bool VideoSource::decode(AVFrame* frame)
+bool VideoSource::decode(AVFrame* frame, const std::function<bool()>& goOn)
 {
-    if (decodeNext(frame))
+    if (decodeNext(frame, goOn))
         return true;
-    if (!decodedAny_)
+    if (!decodedAny_ && !stopped_)
         fail(AVERROR_INVALIDDATA);
     return false;
 }
 
-bool VideoSource::decodeNext(AVFrame* frame)
+bool VideoSource::decodeNext(AVFrame* frame, const std::function<bool()>& goOn)
 {
+    stopped_ = false;
     // A decoder that reports nothing but failures for this many calls in a
     // row is given up on, so damage can never keep it turning.
     constexpr int failuresInARow = 1024;
     int failures = 0;
     for (;;) {
-        const int received = avcodec_receive_frame(codec_.get(), frame);
+        const int received = avcodec_receive_frame(codec(), frame);
         if (received >= 0)
             return decodedAny_ = true;
         if (received != AVERROR_EOF && received != AVERROR(EAGAIN)) {
@@ -363,13 +375,17 @@ bool VideoSource::decodeNext(AVFrame* frame)
         }
         if (received == AVERROR_EOF || draining_)
             return false;
+        if (goOn && !goOn()) {
+            stopped_ = true;
+            return false;
+        }
         if (!readPacketTolerantly(format_.get(), packet_.get(), cutShort_)) {
             draining_ = true;
-            check(avcodec_send_packet(codec_.get(), nullptr));
+            check(avcodec_send_packet(codec(), nullptr));
             continue;
         }
         if (packet_->stream_index == stream_->index) {
-            const int sent = avcodec_send_packet(codec_.get(), packet_.get());
+            const int sent = avcodec_send_packet(codec(), packet_.get());
             // A damaged packet is left out, as players do; the decoder
             // carries on at the next one.
             if (sent < 0 && sent != AVERROR_INVALIDDATA)
@@ -382,7 +398,13 @@ bool VideoSource::decodeNext(AVFrame* frame)
 void VideoSource::seek(int64_t ticks)
 {
     check(av_seek_frame(format_.get(), stream_->index, ticks, AVSEEK_FLAG_BACKWARD));
-    avcodec_flush_buffers(codec_.get());
+    flush();
+}
+
+void VideoSource::flush()
+{
+    if (codec_)
+        avcodec_flush_buffers(codec_.get());
     draining_ = false;
 }
 
@@ -395,11 +417,10 @@ void VideoSource::seekToStart()
         check(av_seek_frame(format_.get(), stream_->index, origin_, AVSEEK_FLAG_BACKWARD));
     else
         check(av_seek_frame(format_.get(), -1, 0, AVSEEK_FLAG_BYTE));
-    avcodec_flush_buffers(codec_.get());
-    draining_ = false;
+    flush();
 }
 
-bool VideoSource::seekBefore(int64_t ticks, AVFrame* first)
+bool VideoSource::seekBefore(int64_t ticks, AVFrame* first, const std::function<bool()>& goOn)
 {
     // A stream without an index (MPEG-TS) is searched by time stamps, which
     // can land after the last key frame before the time sought: nothing
@@ -415,20 +436,129 @@ bool VideoSource::seekBefore(int64_t ticks, AVFrame* first)
         else
             seek(target);
         av_frame_unref(first);
-        if (decodeNext(first)) {
+        if (decodeNext(first, goOn)) {
             const int64_t shown = ptsOf(first);
             // Key frames are found by decode time; frames reordered around
             // one can start after the time sought: go back further.
             if (shown <= ticks || fromStart)
                 return true;
             back = std::max(back, shown - ticks);
-        } else if (fromStart) {
+        } else if (fromStart || stopped_) {
             return false;
         }
         target = target - back < origin_ ? origin_ : target - back;
         back = back > INT64_MAX / 4 ? back : back * 2;
     }
     return false;
+}
+
+bool VideoSource::pictureBetween(int64_t first, int64_t last, AVFrame* picture, int64_t& shownUntil)
+{
+    // Past this many packets from the key frame, frame threads decoding them
+    // side by side give the picture sooner than one thread does.
+    constexpr std::size_t mostPackets = 4;
+    // Packets read beyond those, to learn that none of them is shown
+    // earlier, at most; a stream reordered deeper goes the slow way.
+    constexpr std::size_t readAhead = 16;
+
+    if (last <= origin_)
+        seekToStart();
+    else
+        seek(last);
+    // Packets from the key frame until one decoded after `last`: as no
+    // frame is shown before it is decoded, none after that one is shown
+    // by `last`. Reading stops earlier at a frame starting at `first`.
+    std::vector<PacketPtr> packets;
+    bool ended = false;
+    bool exactly = false;
+    for (;;) {
+        PacketPtr packet = makePacket();
+        if (!readPacketTolerantly(format_.get(), packet.get(), cutShort_)) {
+            ended = true;
+            break;
+        }
+        if (packet->stream_index != stream_->index)
+            continue;
+        // Packets without both times, shown before they are decoded, or
+        // marked for the decoder alone leave the choice to decoding on.
+        if (packet->pts == AV_NOPTS_VALUE || packet->dts == AV_NOPTS_VALUE || packet->pts < packet->dts
+            || (packet->flags & AV_PKT_FLAG_DISCARD))
+            return false;
+        // So do pictures shown before their key frame (an open group,
+        // which needs the one before) and a key frame after `last`.
+        if (packets.empty() ? !(packet->flags & AV_PKT_FLAG_KEY) || packet->pts > last
+                            : packet->pts < packets.front()->pts)
+            return false;
+        packets.push_back(std::move(packet));
+        if (packets.back()->dts > last)
+            break;
+        // A frame starting right at `first` is the one wanted, whatever
+        // follows: no frame starts at the same time.
+        if (packets.back()->pts == first) {
+            exactly = true;
+            break;
+        }
+        if (packets.size() > mostPackets + readAhead)
+            return false;
+    }
+    if (packets.empty())
+        return false;
+
+    // The earliest between `first` and `last`, else the last before `first`.
+    std::size_t chosen = packets.size();
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        const int64_t pts = packets[i]->pts;
+        if (pts >= first && pts <= last && (chosen == packets.size() || pts < packets[chosen]->pts))
+            chosen = i;
+    }
+    if (chosen == packets.size())
+        for (std::size_t i = 0; i < packets.size(); ++i)
+            if (packets[i]->pts < first && (chosen == packets.size() || packets[i]->pts > packets[chosen]->pts))
+                chosen = i;
+    if (chosen >= mostPackets)
+        return false;
+    const int64_t wanted = packets[chosen]->pts;
+    shownUntil = ended ? INT64_MAX : exactly ? wanted + 1 : packets.back()->dts + 1;
+    for (const PacketPtr& packet : packets)
+        if (packet->pts > wanted)
+            shownUntil = std::min(shownUntil, packet->pts);
+
+    // Decoding stops at the chosen packet and the decoder is drained, so
+    // the picture comes out without waiting for the packets behind it.
+    AVCodecContext* decoder = single_.get();
+    avcodec_flush_buffers(decoder);
+    const auto empty = qScopeGuard([decoder] { avcodec_flush_buffers(decoder); });
+    const FramePtr frame = makeFrame();
+    const FramePtr found = makeFrame();
+    const auto receive = [&] {
+        for (;;) {
+            const int received = avcodec_receive_frame(decoder, frame.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+                return true;
+            if (received == AVERROR(ENOMEM))
+                fail(received);
+            // Damage is left to decoding on, which passes over it.
+            if (received < 0)
+                return false;
+            if (ptsOf(frame.get()) == wanted) {
+                av_frame_unref(found.get());
+                av_frame_move_ref(found.get(), frame.get());
+            }
+            av_frame_unref(frame.get());
+        }
+    };
+    for (std::size_t i = 0; i <= chosen; ++i)
+        if (avcodec_send_packet(decoder, packets[i].get()) < 0 || !receive())
+            return false;
+    if (avcodec_send_packet(decoder, nullptr) < 0 || !receive() || !found->buf[0])
+        return false;
+    av_frame_unref(picture);
+    av_frame_move_ref(picture, found.get());
+    // Where it came out of the drained decoder, it carries no packet time:
+    // its own packet's tells which key frame it follows.
+    picture->pkt_dts = packets[chosen]->dts;
+    decodedAny_ = true;
+    return true;
 }
 
 // The scaler's vector code writes whole blocks of pixels: a row whose width
@@ -555,7 +685,8 @@ void turn(const QImage& src, uchar* dst, qsizetype dstBytesPerLine, int rotation
 
 } // namespace
 
-SwsPtr threadedScaler(QSize from, AVPixelFormat fromFormat, QSize to, AVPixelFormat toFormat, int flags)
+SwsPtr threadedScaler(QSize from, AVPixelFormat fromFormat, QSize to, AVPixelFormat toFormat, int flags,
+                      int threads)
 {
     SwsPtr scaler(sws_alloc_context());
     checkAlloc(scaler.get());
@@ -567,7 +698,7 @@ SwsPtr threadedScaler(QSize from, AVPixelFormat fromFormat, QSize to, AVPixelFor
     check(av_opt_set_int(c, "dsth", to.height(), 0));
     check(av_opt_set_int(c, "dst_format", toFormat, 0));
     check(av_opt_set_int(c, "sws_flags", flags, 0));
-    check(av_opt_set_int(c, "threads", 0, 0));  // as many as the machine has
+    check(av_opt_set_int(c, "threads", threads, 0));
     check(sws_init_context(c, nullptr, nullptr));
     return scaler;
 }
@@ -592,25 +723,39 @@ void scale(SwsContext* scaler, AVFrame* to, const AVFrame* from)
     check(sws_scale_frame(scaler, to, from));
 }
 
+SwsContext* Converter::scalerFor(const AVFrame* frame, QSize unturned, bool threaded)
+{
+    const int space = colourSpaceOf(frame);
+    const int range = fullRange(frame) ? 1 : 0;
+    const bool same = sws_ && frame->width == srcWidth_ && frame->height == srcHeight_
+        && frame->format == srcFormat_ && space == srcSpace_ && range == srcRange_ && unturned == dstSize_;
+    if (same && (threaded_ || !threaded))
+        return sws_.get();
+    const bool scaled = unturned != QSize(frame->width, frame->height);
+    sws_ = threadedScaler(QSize(frame->width, frame->height), unjpeg(AVPixelFormat(frame->format)), unturned,
+                          AV_PIX_FMT_BGRA, scaled ? SWS_AREA : SWS_BILINEAR, threaded ? 0 : 1);
+    sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(space), range, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             0, 1 << 16, 1 << 16);
+    threaded_ = threaded;
+    srcWidth_ = frame->width;
+    srcHeight_ = frame->height;
+    srcFormat_ = frame->format;
+    srcSpace_ = space;
+    srcRange_ = range;
+    dstSize_ = unturned;
+    return sws_.get();
+}
+
+void Converter::prepare(const AVFrame* frame, QSize size, int rotation)
+{
+    scalerFor(frame, rotation % 180 ? size.transposed() : size, true);
+}
+
 QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
 {
     const QSize unturned = rotation % 180 ? size.transposed() : size;
-    const int space = colourSpaceOf(frame);
-    const int range = fullRange(frame) ? 1 : 0;
-    if (!sws_ || frame->width != srcWidth_ || frame->height != srcHeight_ || frame->format != srcFormat_
-        || space != srcSpace_ || range != srcRange_ || unturned != dstSize_) {
-        const bool scaled = unturned != QSize(frame->width, frame->height);
-        sws_ = threadedScaler(QSize(frame->width, frame->height), unjpeg(AVPixelFormat(frame->format)), unturned,
-                              AV_PIX_FMT_BGRA, scaled ? SWS_AREA : SWS_BILINEAR);
-        sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(space), range,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        srcWidth_ = frame->width;
-        srcHeight_ = frame->height;
-        srcFormat_ = frame->format;
-        srcSpace_ = space;
-        srcRange_ = range;
-        dstSize_ = unturned;
-    }
+    const bool again = sws_ && dstSize_ == unturned && frame->width == srcWidth_ && frame->height == srcHeight_;
+    SwsContext* scaler = scalerFor(frame, unturned, threads_ == Threads::fromSecondPicture && again);
     // The pooled picture is held by the pool alone, so bits() writes in
     // place without a copy, and gives the picture a new cacheKey(): caches
     // keyed by it never mistake a new frame for the one before.
@@ -626,7 +771,7 @@ QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
     check(av_frame_ref(source_.get(), frame));
     source_->format = unjpeg(AVPixelFormat(frame->format));
     const auto release = qScopeGuard([&] { av_frame_unref(source_.get()); });
-    scale(sws_.get(), target.get(), source_.get());
+    scale(scaler, target.get(), source_.get());
     if (rotation)
         turn(turned_, pixels, picture.bytesPerLine(), rotation);
     return picture;

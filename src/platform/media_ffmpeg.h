@@ -112,8 +112,13 @@ const AVStream* videoStreamOf(const AVFormatContext* format);
 double clipStartOf(const AVFormatContext* format);
 Info infoOf(const AVFormatContext* format);
 
-// An opened decoder for one stream, frame threads on.
-CodecPtr openDecoder(const AVStream* stream);
+// How a decoder spreads its work. Frame threads decode several pictures at
+// once, which keeps playback and stepping fed but makes the first picture
+// wait until a packet for every thread has gone in; a single thread gives
+// each picture as soon as its packet is decoded.
+enum class Threads { frames, single };
+// An opened decoder for one stream.
+CodecPtr openDecoder(const AVStream* stream, Threads threads = Threads::frames);
 
 // Seconds as stream ticks, through the 1/60000 s grid of frame requests.
 int64_t ticksOf(double seconds, AVRational timeBase);
@@ -132,15 +137,35 @@ public:
     // The next decoded frame into `frame`; false after the last one. Frames
     // that cannot be decoded are left out and a file cut short ends where
     // it stops, as players do; a track that ends without giving a single
-    // picture is an error.
-    bool decode(AVFrame* frame);
+    // picture is an error. `goOn`, when given, is asked before each packet
+    // read: when it says no, decode() returns false, stopped() tells why,
+    // and a later call carries on where this one stopped.
+    bool decode(AVFrame* frame, const std::function<bool()>& goOn = {});
     // Whether the file ended before its index did: frames are missing at
     // the end.
     bool cutShort() const { return cutShort_; }
     // Moves to a key frame from which the first frame decoded, put into
     // `first`, starts at or before `ticks` (or is the first of the clip),
     // and empties the decoder. False when nothing could be decoded.
-    bool seekBefore(int64_t ticks, AVFrame* first);
+    // `goOn` as for decode(); stopped, the seek must be made again.
+    bool seekBefore(int64_t ticks, AVFrame* first, const std::function<bool()>& goOn = {});
+    // Whether the last decode() or seekBefore() gave nothing because its
+    // `goOn` said no.
+    bool stopped() const { return stopped_; }
+
+    // The one picture a seek is for, decoded without frame threads from the
+    // key frame before it and handed out at once (the decoder is drained
+    // instead of waiting for the packets after it). `first` and `last` bound
+    // the presentation times wanted: the picture is the one with the
+    // earliest time between them, else the last one before `first`...`last`
+    // ends; for first == last, the frame shown at that time. The picture
+    // goes into `picture`, with its own packet's decoding time, and
+    // `shownUntil` is a time before which no later frame starts. Leaves
+    // decode() unusable until the next seekBefore(). False, with `picture`
+    // untouched, where only decoding on from the key frame can tell (streams
+    // without time stamps on every packet, times before the first frame) or
+    // where it would be slower (a picture too far past its key frame).
+    bool pictureBetween(int64_t first, int64_t last, AVFrame* picture, int64_t& shownUntil);
     // Presentation time of a decoded frame in stream ticks.
     static int64_t ptsOf(const AVFrame* frame);
     // Clip seconds (0 at the first frame) as stream ticks, and back.
@@ -150,18 +175,22 @@ public:
 private:
     InputPtr format_;
     AVStream* stream_ = nullptr;
-    CodecPtr codec_;
+    CodecPtr codec_;   // frame threads; started when first needed
+    CodecPtr single_;  // without threads, for pictureBetween
     PacketPtr packet_;
     Info info_;
     int64_t origin_ = 0;  // stream ticks of clip time 0
     bool draining_ = false;
     bool decodedAny_ = false;
+    bool stopped_ = false;
     bool cutShort_ = false;
 
+    AVCodecContext* codec();
     void seek(int64_t ticks);
+    void flush();
     void seekToStart();
     // decode() without its check that the track gave a picture at all.
-    bool decodeNext(AVFrame* frame);
+    bool decodeNext(AVFrame* frame, const std::function<bool()>& goOn);
 };
 
 // An empty BGRA picture (Format_ARGB32_Premultiplied) whose rows are padded
@@ -171,8 +200,10 @@ QImage paddedPicture(QSize size);
 
 // A scaler that works through each picture's slices on the library's own
 // threads (sws_scale_frame), so a 1080p conversion takes a fraction of the
-// caller's time. flags as for sws_getContext. Throws media::Error.
-SwsPtr threadedScaler(QSize from, AVPixelFormat fromFormat, QSize to, AVPixelFormat toFormat, int flags);
+// caller's time. flags as for sws_getContext; threads 0 uses every core, 1
+// none but the caller's. Throws media::Error.
+SwsPtr threadedScaler(QSize from, AVPixelFormat fromFormat, QSize to, AVPixelFormat toFormat, int flags,
+                      int threads = 0);
 // A frame over the pixels of a BGRA picture for such a scaler to read or
 // write; the pixels must outlive it. Throws media::Error.
 FramePtr frameOver(uchar* bits, qsizetype bytesPerLine, QSize size);
@@ -187,13 +218,29 @@ bool encodableAsIs(const AVFrame* frame);
 // Turns decoded frames into upright BGRA pictures of a chosen size. Keeps its
 // scaler for as long as the frames' geometry stays the same, and a small pool
 // of pictures reused once the caller has dropped every copy.
+//
+// Starting the scaler's threads takes several times as long as converting one
+// picture without them, so the first picture of a geometry is converted on the
+// caller's thread alone. The threads start with the second picture, or, for a
+// caller that fetches single pictures, when it calls prepare() at a moment
+// nobody waits.
 class Converter {
 public:
+    enum class Threads { fromSecondPicture, whenPrepared };
+    explicit Converter(Threads threads = Threads::fromSecondPicture) : threads_(threads) {}
+
     QImage convert(const AVFrame* frame, QSize size, int rotation);
+    // Starts the threaded scaler for frames like `frame`.
+    void prepare(const AVFrame* frame, QSize size, int rotation);
 
 private:
     QImage& takePicture(QSize size);
+    // The scaler for `frame`; a single-threaded one when `threaded` is false
+    // and no threaded one is ready.
+    SwsContext* scalerFor(const AVFrame* frame, QSize unturned, bool threaded);
+    Threads threads_;
     SwsPtr sws_;
+    bool threaded_ = false;
     FramePtr source_;  // a reference to the frame being converted
     int srcWidth_ = 0, srcHeight_ = 0, srcFormat_ = -1, srcSpace_ = -1, srcRange_ = -1;
     QSize dstSize_;

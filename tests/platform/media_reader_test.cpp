@@ -122,6 +122,63 @@ TEST_F(MediaClip, ExactExtractionInAnyOrder)
         EXPECT_EQ(ClipMaker::indexOf(extractor.extract(c.t, true).image), c.k) << c.t;
 }
 
+// A picture fetched after a seek is decoded on its own and the frame threads
+// are brought up to it afterwards, fully, partly or not at all before the
+// next request: the seek's picture and the steps on from it are the very
+// frames a plain decode gives, byte for byte.
+TEST_F(MediaClip, StepsOnFromASeekGiveThePlainDecodesFrames)
+{
+    std::vector<QImage> plain;
+    media::FrameReader reader(clip());
+    while (auto frame = reader.next())
+        plain.push_back(frame->image);
+    ASSERT_EQ(int(plain.size()), frames);
+
+    const struct {
+        int seek;             // frame sought
+        int prepared;         // packets the preparation may read (-1: all it wants)
+        bool exact;
+    } cases[] = {
+        {0, -1, true}, {1, 3, true},  {2, 0, true},   {3, 2, true},    {128, -1, true}, {130, 1, true},
+        {131, 6, true}, {60, -1, true}, {0, 0, false}, {129, -1, false}, {258, -1, true},
+    };
+    for (const auto& c : cases) {
+        media::FrameExtractor extractor(clip());
+        const media::Frame sought = extractor.extract(c.seek / fps, c.exact);
+        const int first = int(std::lround(sought.time * fps));
+        ASSERT_EQ(sought.image, plain[first]) << c.seek;
+        int calls = 0;
+        extractor.prepareToStepOn([&] { return c.prepared < 0 || calls++ < c.prepared; });
+        EXPECT_EQ(extractor.extract(sought.time, true).image.cacheKey(), sought.image.cacheKey()) << c.seek;
+        for (int k = first + 1; k < std::min(first + 6, frames); ++k) {
+            const media::Frame step = extractor.extract(k / fps, true);
+            EXPECT_NEAR(step.time, k / fps, 1e-6) << c.seek;
+            EXPECT_EQ(step.image, plain[k]) << c.seek << " then " << k;
+        }
+    }
+}
+
+// Pictures converted without the scaler's threads (the first, and the
+// extractor's until it is prepared for stepping) and with them give the same
+// bytes.
+TEST(MediaLargePictures, FirstPictureConvertsAsTheOthers)
+{
+    const ScratchFolder folder;
+    const auto file = folder / "720p.mp4";
+    ClipMaker::make(file, {.size = {1280, 720}, .fps = 25, .frames = 4});
+    std::vector<QImage> plain;
+    media::FrameReader reader(file);
+    while (auto frame = reader.next())
+        plain.push_back(frame->image);
+    ASSERT_EQ(plain.size(), 4u);
+    for (const int k : {1, 2}) {
+        media::FrameExtractor extractor(file);
+        EXPECT_EQ(extractor.extract(k / 25.0, true).image, plain[std::size_t(k)]) << k;
+        extractor.prepareToStepOn([] { return true; });
+        EXPECT_EQ(extractor.extract((k + 1) / 25.0, true).image, plain[std::size_t(k + 1)]) << k;
+    }
+}
+
 TEST_F(MediaClip, InexactExtractionStaysWithinTolerance)
 {
     media::FrameExtractor extractor(clip());

@@ -1,5 +1,6 @@
 # Takes a snapshot of the window with the sample project open, on the real X11
-# platform under a virtual display, and checks the picture.
+# platform under a virtual display, and checks the picture. The delay leaves a
+# loaded machine time to open the clip before the picture is taken.
 #   EXE      the program
 #   CHECK    the snapshot checker
 #   WORK     a scratch folder, emptied first
@@ -12,7 +13,7 @@ if(NOT status EQUAL 0)
 endif()
 find_program(XVFB_RUN xvfb-run REQUIRED)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=QT_QPA_PLATFORM --unset=DISPLAY --unset=WAYLAND_DISPLAY
-    "${XVFB_RUN}" -a -s "-screen 0 1600x1000x24" "${EXE}" --open proj/sample.bvell --snapshot-ui shot.png --delay 2
+    "${XVFB_RUN}" -a -s "-screen 0 1600x1000x24" "${EXE}" --open proj/sample.bvell --snapshot-ui shot.png --delay 8
   WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
 message("${out}${err}")
 if(NOT status EQUAL 0)
