@@ -4,7 +4,8 @@
 // how many times faster than real time each job runs. For the decoding
 // alone, compare with the media library's own tool on the same clip:
 //   ffmpeg -i $BV_BENCH_TMP/bv-motion-bench/tracking.mp4 -t 5 -f null -
-// The clip is made once and kept in $BV_BENCH_TMP/bv-motion-bench.
+// The clip is made once and kept in $BV_BENCH_TMP/bv-motion-bench (made
+// again when the benchmark is rebuilt).
 #include "motion/camera_path.h"
 #include "motion/tracker.h"
 #include "selftest/sample_match.h"
@@ -31,7 +32,11 @@ const std::filesystem::path& clip()
                       "bv-motion-bench";
         std::filesystem::create_directories(folder);
         auto path = folder / "tracking.mp4";
-        if (!std::filesystem::exists(path)) {
+        // A rebuilt benchmark may make the clip differently: a clip older
+        // than the program is made again.
+        std::error_code missing;
+        const auto made = std::filesystem::last_write_time(path, missing);
+        if (missing || made < std::filesystem::last_write_time("/proc/self/exe")) {
             TrackerTest::makeClip(path);
         }
         return path;

@@ -37,29 +37,53 @@ constexpr std::size_t fewestAgreeing = 10;
 constexpr int side = 2 * Gray::half + 1;     // 15
 constexpr int room = Gray::half + Gray::reach + 1;  // 14
 
-void smooth(std::vector<float>& v, int w, int h)
+// Runs body(y) for the rows y of [from, to) on every core; each row is
+// written by one of them only, so the result is the same as in one pass.
+template <class Body>
+void eachRow(int from, int to, const Body& body)
 {
-    std::vector<float> copy = v;
+    constexpr int rowsAPiece = 24;
+    cv::parallel_for_(
+        cv::Range(from, to),
+        [&](const cv::Range& rows) {
+            for (int y = rows.start; y < rows.end; ++y) {
+                body(y);
+            }
+        },
+        std::max(1.0, double(to - from) / rowsAPiece));
+}
+
+// One smoothing pass: the mean of three across into `across`, then the mean
+// of three down back into `v`. Edge columns keep their values across; edge
+// rows keep the values they had before the pass.
+void smooth(std::vector<float>& v, std::vector<float>& across, int w, int h)
+{
+    if (h < 3) {
+        return;  // nothing of the across step reaches the picture
+    }
+    const std::size_t row = std::size_t(w);
     if (w >= 3) {
-        for (int y = 0; y < h; ++y) {
-            const float* in = v.data() + std::size_t(y) * std::size_t(w);
-            float* out = copy.data() + std::size_t(y) * std::size_t(w);
+        eachRow(0, h, [&](int y) {
+            const float* in = v.data() + std::size_t(y) * row;
+            float* out = across.data() + std::size_t(y) * row;
+            out[0] = in[0];
             for (int x = 1; x < w - 1; ++x) {
                 out[x] = (in[x - 1] + in[x] + in[x + 1]) / 3.0f;
             }
-        }
+            out[w - 1] = in[w - 1];
+        });
+    } else {
+        across = v;
     }
-    if (h >= 3) {
-        for (int y = 1; y < h - 1; ++y) {
-            const float* above = copy.data() + std::size_t(y - 1) * std::size_t(w);
-            const float* here = above + w;
-            const float* below = here + w;
-            float* out = v.data() + std::size_t(y) * std::size_t(w);
-            for (int x = 0; x < w; ++x) {
-                out[x] = (above[x] + here[x] + below[x]) / 3.0f;
-            }
+    eachRow(1, h - 1, [&](int y) {
+        const float* above = across.data() + std::size_t(y - 1) * row;
+        const float* here = above + row;
+        const float* below = here + row;
+        float* out = v.data() + std::size_t(y) * row;
+        for (int x = 0; x < w; ++x) {
+            out[x] = (above[x] + here[x] + below[x]) / 3.0f;
         }
-    }
+    });
 }
 
 } // namespace
@@ -74,15 +98,16 @@ QPointF map(const Matrix& m, QPointF p)
 
 Gray::Gray(const Tracker::Frame& frame) : w(frame.width), h(frame.height), v(std::size_t(w) * std::size_t(h))
 {
-    for (int y = 0; y < h; ++y) {
+    eachRow(0, h, [&](int y) {
         const std::uint8_t* p = frame.base + std::ptrdiff_t(y) * frame.row;
         float* out = v.data() + std::size_t(y) * std::size_t(w);
         for (int x = 0; x < w; ++x, p += 4) {
             out[x] = float((redWeight * p[2] + greenWeight * p[1]) + blueWeight * p[0]);
         }
-    }
+    });
+    std::vector<float> across(v.size());
     for (int pass = 0; pass < smoothingPasses; ++pass) {
-        smooth(v, w, h);
+        smooth(v, across, w, h);
     }
 }
 
@@ -228,37 +253,57 @@ std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<P
     if (pairs < 4 || to.size() != pairs) {
         return std::nullopt;
     }
+    // The samples are drawn in turn, so that a seed gives the same trials;
+    // the trials are then counted on every core.
     std::uniform_int_distribution<std::size_t> pick(0, pairs - 1);
-    std::vector<std::size_t> best;
-    std::vector<std::size_t> agreeing;
-    for (int trial = 0; trial < trials; ++trial) {
-        std::array<std::size_t, 4> sample{};
+    std::vector<std::array<std::size_t, 4>> samples(trials);
+    for (auto& sample : samples) {
         for (int drawn = 0; drawn < 4;) {
             const std::size_t k = pick(random);
             if (std::find(sample.begin(), sample.begin() + drawn, k) == sample.begin() + drawn) {
                 sample[std::size_t(drawn++)] = k;
             }
         }
-        std::array<Pt, 4> src{}, dst{};
-        for (std::size_t i = 0; i < 4; ++i) {
-            src[i] = from[sample[i]];
-            dst[i] = to[sample[i]];
-        }
-        const auto h4 = Homography::from(src, dst);
-        if (!h4) {
-            continue;
-        }
-        const Matrix m = matrix(*h4);
-        agreeing.clear();
+    }
+    const auto agreeingWith = [&](const Matrix& m, auto&& each) {
         for (std::size_t k = 0; k < pairs; ++k) {
             const QPointF p = map(m, QPointF(from[k].x, from[k].y));
             if (std::hypot(p.x() - to[k].x, p.y() - to[k].y) < agreement) {
-                agreeing.push_back(k);
+                each(k);
             }
         }
-        if (agreeing.size() > best.size()) {
-            best = agreeing;
+    };
+    std::vector<std::optional<Matrix>> maps(trials);
+    std::vector<std::size_t> counts(trials, 0);
+    cv::parallel_for_(cv::Range(0, trials), [&](const cv::Range& range) {
+        for (int trial = range.start; trial < range.end; ++trial) {
+            const auto& sample = samples[std::size_t(trial)];
+            std::array<Pt, 4> src{}, dst{};
+            for (std::size_t i = 0; i < 4; ++i) {
+                src[i] = from[sample[i]];
+                dst[i] = to[sample[i]];
+            }
+            const auto h4 = Homography::from(src, dst);
+            if (!h4) {
+                continue;
+            }
+            const Matrix m = matrix(*h4);
+            maps[std::size_t(trial)] = m;
+            agreeingWith(m, [&](std::size_t) { ++counts[std::size_t(trial)]; });
         }
+    });
+    // The first of the largest agreeing sets wins.
+    std::vector<std::size_t> best;
+    std::size_t bestCount = 0;
+    std::optional<Matrix> bestMap;
+    for (std::size_t trial = 0; trial < samples.size(); ++trial) {
+        if (maps[trial] && counts[trial] > bestCount) {
+            bestCount = counts[trial];
+            bestMap = maps[trial];
+        }
+    }
+    if (bestMap) {
+        agreeingWith(*bestMap, [&](std::size_t k) { best.push_back(k); });
     }
     if (!enoughAgreement(pairs, best.size())) {
         return std::nullopt;

@@ -283,9 +283,42 @@ CodecPtr openDecoder(const AVStream* stream, Threads threads)
     check(avcodec_parameters_to_context(context.get(), stream->codecpar));
     context->pkt_timebase = stream->time_base;
     context->thread_count = threads == Threads::single ? 1 : 0;
-    context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    context->thread_type = threads == Threads::slices ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
     check(avcodec_open2(context.get(), codec, nullptr));
     return context;
+}
+
+int h264Slices(const AVCodecParameters* codec, const AVPacket* packet)
+{
+    if (codec->codec_id != AV_CODEC_ID_H264 || !packet->data)
+        return 0;
+    const uint8_t* data = packet->data;
+    const std::size_t size = std::size_t(packet->size);
+    // Coded slices of a non-IDR and an IDR picture.
+    const auto isSlice = [](uint8_t header) { return (header & 0x1f) == 1 || (header & 0x1f) == 5; };
+    int slices = 0;
+    if (codec->extradata_size >= 5 && codec->extradata[0] == 1) {
+        // MP4 and MOV: each unit follows its length, in 1 to 4 bytes.
+        const std::size_t lengthSize = std::size_t(codec->extradata[4] & 3) + 1;
+        for (std::size_t at = 0; at + lengthSize < size;) {
+            std::size_t length = 0;
+            for (std::size_t i = 0; i < lengthSize; ++i)
+                length = length << 8 | data[at + i];
+            at += lengthSize;
+            if (length == 0 || length > size - at)
+                return 0;
+            slices += isSlice(data[at]);
+            at += length;
+        }
+        return slices;
+    }
+    // Elementary streams: each unit follows a 00 00 01 start code.
+    for (std::size_t at = 0; at + 3 < size; ++at)
+        if (data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1) {
+            slices += isSlice(data[at + 3]);
+            at += 2;
+        }
+    return slices;
 }
 
 int64_t ticksOf(double seconds, AVRational timeBase)
@@ -524,8 +557,13 @@ bool VideoSource::pictureBetween(int64_t first, int64_t last, AVFrame* picture, 
             shownUntil = std::min(shownUntil, packet->pts);
 
     // Decoding stops at the chosen packet and the decoder is drained, so
-    // the picture comes out without waiting for the packets behind it.
-    AVCodecContext* decoder = single_.get();
+    // the picture comes out without waiting for the packets behind it. A
+    // picture cut into slices (as cameras write them) is decoded on several
+    // threads; for one slice, starting them would only cost.
+    const bool sliced = h264Slices(stream_->codecpar, packets.front().get()) > 1;
+    if (sliced && !sliced_)
+        sliced_ = openDecoder(stream_, Threads::slices);
+    AVCodecContext* decoder = sliced ? sliced_.get() : single_.get();
     avcodec_flush_buffers(decoder);
     const auto empty = qScopeGuard([decoder] { avcodec_flush_buffers(decoder); });
     const FramePtr frame = makeFrame();

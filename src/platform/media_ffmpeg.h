@@ -115,10 +115,15 @@ Info infoOf(const AVFormatContext* format);
 // How a decoder spreads its work. Frame threads decode several pictures at
 // once, which keeps playback and stepping fed but makes the first picture
 // wait until a packet for every thread has gone in; a single thread gives
-// each picture as soon as its packet is decoded.
-enum class Threads { frames, single };
+// each picture as soon as its packet is decoded; slice threads do too, and
+// decode the slices of a picture cut into several side by side.
+enum class Threads { frames, single, slices };
 // An opened decoder for one stream.
 CodecPtr openDecoder(const AVStream* stream, Threads threads = Threads::frames);
+
+// How many slices an H.264 packet's picture is cut into (0 for other codecs
+// or a packet that cannot be read).
+int h264Slices(const AVCodecParameters* codec, const AVPacket* packet);
 
 // Seconds as stream ticks, through the 1/60000 s grid of frame requests.
 int64_t ticksOf(double seconds, AVRational timeBase);
@@ -177,6 +182,7 @@ private:
     AVStream* stream_ = nullptr;
     CodecPtr codec_;   // frame threads; started when first needed
     CodecPtr single_;  // without threads, for pictureBetween
+    CodecPtr sliced_;  // slice threads, for pictureBetween; started when first needed
     PacketPtr packet_;
     Info info_;
     int64_t origin_ = 0;  // stream ticks of clip time 0

@@ -159,24 +159,30 @@ QImage pitchLayer(QSize canvas, QPointF pan)
     static std::mutex lock;
     static QImage kept;
     static QPointF keptPan;
-    const std::lock_guard guard(lock);
-    if (kept.size() != canvas || keptPan != pan) {
-        QImage layer(canvas, QImage::Format_ARGB32_Premultiplied);
-        if (layer.isNull()) {
-            return layer;
+    {
+        const std::lock_guard guard(lock);
+        if (kept.size() == canvas && keptPan == pan) {
+            return kept;
         }
-        layer.fill(Qt::transparent);
-        QPainter p(&layer);
-        p.setRenderHint(QPainter::Antialiasing);
-        toPictureUnits(p, canvas, pan);
-        p.fillRect(QRectF(pan.x() - 10, pan.y() - 10, 1300, 740), rgb(0.16, 0.17, 0.20));
-        paintPitch(p);
-        paintGoal(p);
-        p.end();
-        kept = layer;
-        keptPan = pan;
     }
-    return kept;
+    // Painted outside the lock: frames of a panning camera, painted side
+    // by side, each need their own.
+    QImage layer(canvas, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) {
+        return layer;
+    }
+    layer.fill(Qt::transparent);
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    toPictureUnits(p, canvas, pan);
+    p.fillRect(QRectF(pan.x() - 10, pan.y() - 10, 1300, 740), rgb(0.16, 0.17, 0.20));
+    paintPitch(p);
+    paintGoal(p);
+    p.end();
+    const std::lock_guard guard(lock);
+    kept = layer;
+    keptPan = pan;
+    return layer;
 }
 
 } // namespace

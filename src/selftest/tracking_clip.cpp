@@ -6,12 +6,15 @@
 #include "selftest/sample_match.h"
 
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace TrackerTest {
 
@@ -149,6 +152,21 @@ void paintScene(QImage& image, double t)
     }
 }
 
+// Clip frame k: the scene enlarged about the centre by the zoom, with grain.
+void paintClipFrame(QImage& shown, int k)
+{
+    const double t = double(k) / fps;
+    const double z = zoom(t);
+    QImage scene(canvas, QImage::Format_ARGB32_Premultiplied);
+    paintScene(scene, t);
+    shown.fill(Qt::black);
+    QPainter painter(&shown);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF((1 - z) * 960, (1 - z) * 540, 1920 * z, 1080 * z), scene);
+    painter.end();
+    addNoise(shown, k);
+}
+
 } // namespace
 
 QImage frame(double t)
@@ -169,20 +187,22 @@ void makeClip(const std::filesystem::path& file)
         // through it. A hardware encoder's: the bits go to the picture, not
         // to grain-like texture that slides with the blocks.
         media::VideoWriter writer(file, canvas, fps, 0, {.averageBitRate = clipBitRate, .psychovisual = false});
-        QImage scene(canvas, QImage::Format_ARGB32_Premultiplied);
-        QImage shown(canvas, QImage::Format_ARGB32_Premultiplied);
+        // Painting a frame costs more than encoding it: a batch of frames is
+        // painted on every core while the encoder works through the last.
         const int frames = int(std::lround(length * fps));
-        for (int k = 0; k < frames; ++k) {
-            const double t = double(k) / fps;
-            const double z = zoom(t);
-            paintScene(scene, t);
-            shown.fill(Qt::black);
-            QPainter painter(&shown);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRectF((1 - z) * 960, (1 - z) * 540, 1920 * z, 1080 * z), scene);
-            painter.end();
-            addNoise(shown, k);
-            writer.write(shown, t);
+        const int batch = std::max(2, QThread::idealThreadCount());
+        std::vector<QImage> shown(std::size_t(batch), QImage(canvas, QImage::Format_ARGB32_Premultiplied));
+        for (int first = 0; first < frames; first += batch) {
+            const int count = std::min(batch, frames - first);
+            {
+                std::vector<std::jthread> painters;
+                for (int i = 0; i < count; ++i) {
+                    painters.emplace_back([&shown, i, k = first + i] { paintClipFrame(shown[std::size_t(i)], k); });
+                }
+            }
+            for (int i = 0; i < count; ++i) {
+                writer.write(shown[std::size_t(i)], double(first + i) / fps);
+            }
         }
         writer.finish();
     } catch (const media::Error& error) {

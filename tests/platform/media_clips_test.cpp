@@ -5,6 +5,7 @@
 #include "platform/media_audio.h"
 #include "platform/media_error.h"
 #include "platform/media_extractor.h"
+#include "platform/media_ffmpeg.h"
 #include "platform/media_reader.h"
 
 #include "platform/media_test_support.h"
@@ -182,5 +183,39 @@ TEST(MediaClips, NamesAreFilesAndOnlyPlainFilesAreOpened)
                       std::string(name) == "pipe.mp4" ? "it is a device or a pipe, not a file" : "it is a folder");
         }
         EXPECT_THROW(media::FrameExtractor(folder / name), media::Error);
+    }
+}
+
+// Cameras cut each picture into slices. The picture a seek is for is then
+// decoded on several threads, in MP4 and in MPEG-TS alike, and it is the very
+// frame a plain decode gives.
+TEST(MediaClips, PicturesCutIntoSlicesAreTheFramesOfAPlainDecode)
+{
+    const ScratchFolder folder;
+    ClipMaker::make(folder / "plain.mp4", {.size = {160, 128}, .fps = fps, .frames = 12});
+    const fs::path mp4 = folder / "sliced.mp4", ts = folder / "sliced.ts";
+    commandOutput("ffmpeg -v error -y -i " + quoted(folder / "plain.mp4")
+                  + " -c:v libx264 -x264-params slices=4:bframes=2 -pix_fmt yuv420p " + quoted(mp4));
+    commandOutput("ffmpeg -v error -y -i " + quoted(mp4) + " -c copy -f mpegts " + quoted(ts));
+    for (const auto& [file, slices] : {std::pair{folder / "plain.mp4", 1}, {mp4, 4}, {ts, 4}}) {
+        const media::ff::InputPtr input = media::ff::openInput(file);
+        const media::ff::PacketPtr packet = media::ff::makePacket();
+        ASSERT_TRUE(media::ff::readPacket(input.get(), packet.get())) << file;
+        EXPECT_EQ(media::ff::h264Slices(input->streams[packet->stream_index]->codecpar, packet.get()), slices)
+            << file;
+    }
+    for (const fs::path& file : {mp4, ts}) {
+        std::vector<QImage> plain;
+        media::FrameReader reader(file);
+        while (auto frame = reader.next())
+            plain.push_back(frame->image);
+        ASSERT_EQ(plain.size(), 12u) << file;
+        media::FrameExtractor extractor(file);
+        for (const int k : {0, 2, 1, 3, 4, 11}) {
+            const media::Frame frame = extractor.extract(k / fps, true);
+            EXPECT_EQ(frame.image, plain[std::size_t(k)]) << file << " frame " << k;
+            if (k == 1)
+                extractor.prepareToStepOn([] { return true; });
+        }
     }
 }
