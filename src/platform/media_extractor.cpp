@@ -103,19 +103,21 @@ struct FrameExtractor::Impl {
     // VideoSource::pictureBetween); false where the frame threads are quicker.
     bool seekPicture(int64_t first, int64_t last)
     {
+        // The source moves, whatever comes of it: the frames decoded before
+        // lead nowhere any more.
+        next.reset();
+        if (current)
+            spare = std::move(current);
+        converted = false;
+        catchingUp = false;
         ff::FramePtr frame = take();
         int64_t until = 0;
         if (!source.pictureBetween(first, last, frame.get(), until)) {
             spare = std::move(frame);
             return false;
         }
-        next.reset();
-        if (current)
-            spare = std::move(current);
         current = std::move(frame);
-        converted = false;
         onTrack = false;
-        catchingUp = false;
         shownUntil = until;
         return true;
     }
