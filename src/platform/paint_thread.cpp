@@ -1,7 +1,10 @@
 #include "platform/paint_thread.h"
 
+#include <array>
 #include <atomic>
 #include <exception>
+#include <stdexcept>
+#include <utility>
 
 #include <QSemaphore>
 #include <QThread>
@@ -62,6 +65,50 @@ void paintInline(const std::function<void()>& body)
     done.acquire();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+struct Aside::State {
+    QSemaphore done;
+    std::exception_ptr failure;
+    bool waited = false;
+};
+
+Aside::Aside(int lane, std::function<void()> body)
+    : state_(std::make_shared<State>())
+{
+    if (lane < 0 || lane >= lanes)
+        throw std::out_of_range("A painting beside another asked for a lane that does not exist.");
+    Slots* own = &callerLocal<std::array<Slots, lanes>, struct AsideLanes>()[std::size_t(lane)];
+    auto run = [state = state_, own, body = std::move(body)] {
+        Slots* before = borrowed;
+        borrowed = own;
+        try {
+            body();
+        } catch (...) {
+            state->failure = std::current_exception();
+        }
+        borrowed = before;
+        state->done.release();
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool || !pool->tryStart(run))
+        run();
+}
+
+Aside::~Aside()
+{
+    if (!state_->waited)
+        state_->done.acquire();
+}
+
+void Aside::finish()
+{
+    if (!state_->waited) {
+        state_->done.acquire();
+        state_->waited = true;
+    }
+    if (state_->failure)
+        std::rethrow_exception(std::exchange(state_->failure, nullptr));
 }
 
 }

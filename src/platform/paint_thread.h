@@ -25,6 +25,26 @@ namespace gfx {
 // Whatever body throws is thrown here.
 void paintInline(const std::function<void()>& body);
 
+// A painting that needs nothing of the one in progress, started beside it:
+// on another thread of the global pool when one is free at once, otherwise
+// here and now. Its kept state (callerLocal) is its own, one set for each
+// lane of the thread that asked, so lanes that may run at the same time
+// must differ. finish() waits for it and throws what it threw; the
+// destructor waits too, as the body may refer to the caller's objects.
+class Aside {
+public:
+    static constexpr int lanes = 2;
+    Aside(int lane, std::function<void()> body);
+    ~Aside();
+    Aside(const Aside&) = delete;
+    Aside& operator=(const Aside&) = delete;
+    void finish();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
 namespace detail {
 
 struct Slot {

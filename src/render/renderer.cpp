@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/graphics_context.h"
@@ -50,32 +51,47 @@ QImage* scratchLayer(QSizeF size, int which)
     return &layer;
 }
 
-// Paints into a transparent picture-sized layer, then composites it onto the
-// picture clipped by a grey mask stretched over the picture (when there is
-// one); only the parts of the layer that hold anything are gone over: a
-// line across the pitch and a ring by the camera need not make the whole
-// box between them multiplied, moved and cleared.
-void throughLayer(gfx::Context& ctx, QSizeF size, const QImage* mask, int which,
-                  const std::function<void(gfx::Context&)>& body)
-{
-    QImage* layer = scratchLayer(size, which);
-    if (!layer)
-        return;
+// A transparent picture-sized layer painted apart from the picture, then
+// composited onto it clipped by a grey mask stretched over the picture (when
+// there is one). Only the parts of the layer that hold anything are gone
+// over: a line across the pitch and a ring by the camera need not make the
+// whole box between them multiplied, moved and cleared.
+struct Layer {
+    QImage* image = nullptr;
     std::vector<QRect> used;
-    {
-        gfx::Context lc(*layer);
-        body(lc);
-        used = gfx::disjointCover(lc.paintedPieces());
-    }
-    if (used.empty())
+    std::unique_ptr<gfx::Aside> painting;
+};
+
+// The layer's body needs nothing of the picture, so it is painted beside the
+// frame, the lifted players and the highlights; `which` is also its lane.
+void startLayer(Layer& layer, QSizeF size, int which, std::function<void(gfx::Context&)> body)
+{
+    layer.image = scratchLayer(size, which);
+    if (!layer.image)
         return;
+    layer.painting = std::make_unique<gfx::Aside>(which, [&layer, body = std::move(body)] {
+        gfx::Context lc(*layer.image);
+        body(lc);
+        layer.used = gfx::disjointCover(lc.paintedPieces());
+    });
+}
+
+void composite(gfx::Context& ctx, Layer& layer, QSizeF size, const QImage* mask)
+{
+    if (!layer.painting)
+        return;
+    layer.painting->finish();
+    if (layer.used.empty())
+        return;
+    QImage& image = *layer.image;
     if (mask && !mask->isNull())
-        gfx::multiplyByMask(*layer, *mask, QRectF(0, 0, size.width(), size.height()), used);
-    for (const QRect& piece : used) {
-        ctx.drawImage(*layer, QRectF(piece), QRectF(piece));
+        gfx::multiplyByMask(image, *mask, QRectF(0, 0, size.width(), size.height()), layer.used);
+    for (const QRect& piece : layer.used) {
+        ctx.drawImage(image, QRectF(piece), QRectF(piece));
         for (int y = piece.top(); y <= piece.bottom(); ++y)
-            std::fill_n(reinterpret_cast<quint32*>(layer->scanLine(y)) + piece.left(), piece.width(), 0u);
+            std::fill_n(reinterpret_cast<quint32*>(image.scanLine(y)) + piece.left(), piece.width(), 0u);
     }
+    layer.used.clear();
 }
 
 bool sameBytes(const QImage& a, const QImage& b)
@@ -200,6 +216,38 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
         }
     }
 
+    // 11 and 15, begun: ground drawings behind players, and standing ones
+    // behind them when there is a mask to clip them by, are painted into
+    // their layers meanwhile.
+    std::vector<const Item*> behind;
+    for (const Item& it : items) {
+        const Drawing& d = *it.drawing;
+        if ((d.kind.isGround() || (d.kind == Kind::moved && d.showArrow)) && d.behind)
+            behind.push_back(&it);
+    }
+    auto standingBehind = [&](const Drawing& d) { return d.behind && isStandingKind(d); };
+    const bool clipStanding = mask != nullptr;
+    std::vector<const Item*> standing;
+    if (clipStanding) {
+        for (const Item& it : items) {
+            if (standingBehind(*it.drawing))
+                standing.push_back(&it);
+        }
+    }
+    Layer groundLayer, standingLayer;
+    if (!behind.empty()) {
+        startLayer(groundLayer, size, 0, [&](gfx::Context& lc) {
+            for (const Item* it : behind)
+                ground(lc, *sc, *it->drawing, it->p, pause);
+        });
+    }
+    if (!standing.empty()) {
+        startLayer(standingLayer, size, 1, [&](gfx::Context& lc) {
+            for (const Item* it : standing)
+                upright(lc, *sc, *it->drawing, it->p, false);
+        });
+    }
+
     // 9: moved players lifted out of the frame, their holes filled, and the
     // mask that says where players now stand.
     std::vector<Lifted> lifted;
@@ -228,18 +276,7 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
     }
 
     // 11: ground drawings behind players, clipped by the working mask.
-    std::vector<const Item*> behind;
-    for (const Item& it : items) {
-        const Drawing& d = *it.drawing;
-        if ((d.kind.isGround() || (d.kind == Kind::moved && d.showArrow)) && d.behind)
-            behind.push_back(&it);
-    }
-    if (!behind.empty()) {
-        throughLayer(ctx, size, workingMask, 0, [&](gfx::Context& lc) {
-            for (const Item* it : behind)
-                ground(lc, *sc, *it->drawing, it->p, pause);
-        });
-    }
+    composite(ctx, groundLayer, size, workingMask);
 
     // 12: ground drawings in front.
     for (const Item& it : items) {
@@ -258,22 +295,8 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
         paintLifted(ctx, lifted, size);
 
     // 15-16: standing drawings, those behind players clipped by the not-players mask.
-    auto standingBehind = [&](const Drawing& d) { return d.behind && isStandingKind(d); };
-    const bool clipStanding = workingMask != nullptr;
-    if (clipStanding) {
-        std::vector<const Item*> standing;
-        for (const Item& it : items) {
-            if (standingBehind(*it.drawing))
-                standing.push_back(&it);
-        }
-        if (!standing.empty()) {
-            const QImage* notPlayers = notPlayersFor(*workingMask, *sc, pause.calibration.sport);
-            throughLayer(ctx, size, notPlayers, 1, [&](gfx::Context& lc) {
-                for (const Item* it : standing)
-                    upright(lc, *sc, *it->drawing, it->p, false);
-            });
-        }
-    }
+    if (standingLayer.painting)
+        composite(ctx, standingLayer, size, notPlayersFor(*workingMask, *sc, pause.calibration.sport));
     for (const Item& it : items) {
         if (clipStanding && standingBehind(*it.drawing))
             continue;

@@ -78,3 +78,40 @@ TEST(PaintThread, PicturesAreTheSameWhereverTheyArePainted)
 }
 
 }
+
+TEST(PaintThread, PaintingsBesideKeepStateOfTheirOwnAndHandBackFailures)
+{
+    // Two paintings beside this one may run at once: each lane has its own
+    // kept state, the same from one call to the next, and neither is the
+    // caller's. What one throws comes back from finish().
+    Counter& mine = gfx::callerLocal<Counter, TestCounter>();
+    Counter* lanes[2] = {nullptr, nullptr};
+    for (int round = 0; round < 2; ++round) {
+        QImage pictures[2] = {QImage(400, 300, QImage::Format_ARGB32_Premultiplied),
+                              QImage(400, 300, QImage::Format_ARGB32_Premultiplied)};
+        gfx::Aside first(0, [&] {
+            lanes[0] = &gfx::callerLocal<Counter, TestCounter>();
+            ++lanes[0]->value;
+            paintStar(pictures[0]);
+        });
+        gfx::Aside second(1, [&] {
+            lanes[1] = &gfx::callerLocal<Counter, TestCounter>();
+            ++lanes[1]->value;
+            paintStar(pictures[1]);
+        });
+        first.finish();
+        second.finish();
+        QImage here(pictures[0].size(), pictures[0].format());
+        paintStar(here);
+        EXPECT_EQ(pictures[0], here);
+        EXPECT_EQ(pictures[1], here);
+    }
+    EXPECT_NE(lanes[0], &mine);
+    EXPECT_NE(lanes[1], &mine);
+    EXPECT_NE(lanes[0], lanes[1]);
+    EXPECT_EQ(lanes[0]->value, 2) << "a lane keeps its state between paintings";
+
+    gfx::Aside failing(0, [] { throw std::runtime_error("Couldn't paint."); });
+    EXPECT_THROW(failing.finish(), std::runtime_error);
+    EXPECT_THROW(gfx::Aside(2, [] {}), std::out_of_range);
+}
