@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -599,24 +600,114 @@ bool VideoSource::pictureBetween(int64_t first, int64_t last, AVFrame* picture, 
     return true;
 }
 
+namespace {
+
+// Memory of large pictures, kept for the next picture of the same size once
+// the last copy of one goes. A fresh 1080p picture costs some two thousand
+// page faults at its first writes, several times the conversion into it:
+// a clip opened after another, or a frame converted after a seek, takes
+// memory that is already mapped.
+class PictureMemory {
+public:
+    // Blocks this small are cheap to map; this many bytes are kept at most.
+    static constexpr std::size_t smallest = std::size_t(1) << 20;
+    static constexpr std::size_t mostKept = std::size_t(64) << 20;
+    // Ahead of every block: its size, keeping the pixels 64-byte aligned.
+    static constexpr std::size_t header = 64;
+
+    static PictureMemory& shared()
+    {
+        // Never destroyed: pictures may outlive every other static.
+        static auto* memory = new PictureMemory;
+        return *memory;
+    }
+
+    // Pixels for `bytes`, uninitialised; null when out of memory.
+    uchar* take(std::size_t bytes)
+    {
+        if (bytes >= smallest) {
+            std::lock_guard guard(lock_);
+            for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
+                if (sizeOf(*it) == bytes) {
+                    uchar* block = *it;
+                    kept_.erase(std::next(it).base());
+                    keptBytes_ -= bytes;
+                    return block + header;
+                }
+        }
+        auto* block = static_cast<uchar*>(av_malloc(bytes + header));
+        if (!block)
+            return nullptr;
+        std::memcpy(block, &bytes, sizeof bytes);
+        return block + header;
+    }
+
+    // Takes back what take() gave; the oldest kept blocks go first.
+    static void give(void* pixels)
+    {
+        uchar* block = static_cast<uchar*>(pixels) - header;
+        const std::size_t bytes = sizeOf(block);
+        if (bytes < smallest || bytes > mostKept) {
+            av_free(block);
+            return;
+        }
+        std::vector<uchar*> freed;
+        {
+            PictureMemory& memory = shared();
+            std::lock_guard guard(memory.lock_);
+            memory.kept_.push_back(block);
+            memory.keptBytes_ += bytes;
+            while (memory.keptBytes_ > mostKept) {
+                freed.push_back(memory.kept_.front());
+                memory.keptBytes_ -= sizeOf(memory.kept_.front());
+                memory.kept_.erase(memory.kept_.begin());
+            }
+        }
+        for (uchar* old : freed)
+            av_free(old);
+    }
+
+private:
+    static std::size_t sizeOf(const uchar* block)
+    {
+        std::size_t bytes = 0;
+        std::memcpy(&bytes, block, sizeof bytes);
+        return bytes;
+    }
+
+    std::mutex lock_;
+    std::vector<uchar*> kept_;  // oldest first
+    std::size_t keptBytes_ = 0;
+};
+
+} // namespace
+
 // The scaler's vector code writes whole blocks of pixels: a row whose width
 // is not a multiple of the block runs on past its last pixel, and the last
 // row of a tightly packed picture past the end of its memory. Rows padded to
 // 64 bytes, with slack after the last, take those writes as frames from the
 // library's own allocator do; QImage readers step by bytesPerLine and never
-// see the padding. It starts zeroed: the scaler also reads it, as a source.
+// see the padding. The padding starts zeroed, as the scaler also reads it
+// from a source; the pixels are the caller's to fill.
 QImage paddedPicture(QSize size)
 {
     constexpr qsizetype rowAlignment = 64, slack = 64;
-    const qsizetype stride = (qsizetype(size.width()) * 4 + rowAlignment - 1) / rowAlignment * rowAlignment;
-    auto* data = static_cast<uchar*>(av_mallocz(std::size_t(stride * size.height() + slack)));
+    const qsizetype row = qsizetype(size.width()) * 4;
+    const qsizetype stride = (row + rowAlignment - 1) / rowAlignment * rowAlignment;
+    const qsizetype bytes = stride * size.height() + slack;
+    uchar* data = PictureMemory::shared().take(std::size_t(bytes));
     if (!data)
         fail(AVERROR(ENOMEM));
-    QImage picture(data, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied, av_free, data);
+    QImage picture(data, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
+                   PictureMemory::give, data);
     if (picture.isNull()) {
-        av_free(data);
+        PictureMemory::give(data);
         fail(AVERROR(ENOMEM));
     }
+    if (stride > row)
+        for (qsizetype y = 0; y < size.height(); ++y)
+            std::memset(data + y * stride + row, 0, std::size_t(stride - row));
+    std::memset(data + stride * size.height(), 0, std::size_t(slack));
     return picture;
 }
 

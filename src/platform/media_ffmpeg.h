@@ -199,9 +199,11 @@ private:
     bool decodeNext(AVFrame* frame, const std::function<bool()>& goOn);
 };
 
-// An empty BGRA picture (Format_ARGB32_Premultiplied) whose rows are padded
-// to 64 bytes, with slack after the last, for the scaler to write into or
-// read from: its vector code works in whole blocks of pixels.
+// A BGRA picture (Format_ARGB32_Premultiplied) whose rows are padded to 64
+// bytes, with slack after the last, for the scaler to write into or read
+// from: its vector code works in whole blocks of pixels. Its pixels are
+// left for the caller to fill; large pictures reuse the memory of pictures
+// of the same size that are gone.
 QImage paddedPicture(QSize size);
 
 // A scaler that works through each picture's slices on the library's own
