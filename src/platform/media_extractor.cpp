@@ -134,6 +134,10 @@ struct FrameExtractor::Impl {
         const int64_t shown = pts(current);
         ff::FramePtr frame;
         if (!catchingUp) {
+            // Starting the frame threads is costly: not for a request that
+            // is already gone.
+            if (!goOn())
+                return false;
             frame = take();
             if (!source.seekBefore(shown, frame.get(), goOn)) {
                 spare = std::move(frame);
