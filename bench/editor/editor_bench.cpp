@@ -3,6 +3,8 @@
 // and stepping one frame forward until the new picture shows, through the
 // editor as the window uses it. The first step after opening is timed apart:
 // the decoder gets ready for stepping while the first picture is looked at.
+// Opening is compared with what the decoder library alone needs to give the
+// clip's first picture.
 #include "editor/editor.h"
 #include "model/settings.h"
 #include "support/grainy_clip.h"
@@ -11,8 +13,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include <chrono>
 #include <cstdlib>
@@ -36,6 +44,14 @@ void awaitPicture(const Editor& editor, qint64 before)
     }
 }
 
+// Closes an editor and waits for its decoding jobs, which stop at their next
+// packet once it is gone.
+void closeEditor(std::unique_ptr<Editor> editor)
+{
+    editor.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 void openAndShowFirstFrame(benchmark::State& state)
 {
     const auto clip = fullHdClip();
@@ -44,10 +60,10 @@ void openAndShowFirstFrame(benchmark::State& state)
         editor->openClip(clip);
         awaitPicture(*editor, 0);
         benchmark::DoNotOptimize(editor->image()->constBits());
-        // Closing waits for the decoder's work in flight, which no coach waits
-        // for when a picture shows.
+        // Closing, and the work the closed editor still has in flight, are
+        // no part of the next opening: no coach opens clips that fast.
         state.PauseTiming();
-        editor.reset();
+        closeEditor(std::move(editor));
         state.ResumeTiming();
     }
 }
@@ -59,6 +75,49 @@ BENCHMARK(openAndShowFirstFrame)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(openAndShowFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The reference for opening: the file opened from its header, a decoder on
+// one thread, the first key frame decoded and drained, as a player built on
+// the library at its most direct would show it (left in YUV).
+void keyFrameDecodedAlone(benchmark::State& state)
+{
+    const std::string url = "file:" + fullHdClip().string();
+    for (auto _ : state) {
+        AVFormatContext* format = nullptr;
+        if (avformat_open_input(&format, url.c_str(), nullptr, nullptr) < 0) {
+            state.SkipWithError("The clip could not be opened.");
+            return;
+        }
+        const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const AVCodecParameters* parameters = index >= 0 ? format->streams[index]->codecpar : nullptr;
+        const AVCodec* codec = parameters ? avcodec_find_decoder(parameters->codec_id) : nullptr;
+        AVCodecContext* decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        bool shown = false;
+        if (decoder && avcodec_parameters_to_context(decoder, parameters) >= 0) {
+            decoder->thread_count = 1;
+            if (avcodec_open2(decoder, codec, nullptr) >= 0) {
+                while (av_read_frame(format, packet) >= 0 && packet->stream_index != index)
+                    av_packet_unref(packet);
+                shown = avcodec_send_packet(decoder, packet) >= 0 && avcodec_send_packet(decoder, nullptr) >= 0
+                    && avcodec_receive_frame(decoder, frame) >= 0;
+                benchmark::DoNotOptimize(frame->data[0]);
+            }
+        }
+        state.PauseTiming();
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&decoder);
+        avformat_close_input(&format);
+        state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("The clip's first picture could not be decoded.");
+            return;
+        }
+    }
+}
+BENCHMARK(keyFrameDecodedAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void stepOnce(Editor& editor)
 {
@@ -113,7 +172,7 @@ void firstStepAfterOpening(benchmark::State& state)
         state.ResumeTiming();
         stepOnce(*editor);
         state.PauseTiming();
-        editor.reset();
+        closeEditor(std::move(editor));
         state.ResumeTiming();
     }
 }
