@@ -179,6 +179,32 @@ TEST(MediaLargePictures, FirstPictureConvertsAsTheOthers)
     }
 }
 
+// Memory of large pictures that are gone is reused for the next ones; the
+// pictures still held, of every extractor before, stay as they were.
+TEST(MediaLargePictures, HeldPicturesStayWhileLaterOnesReuseMemory)
+{
+    const ScratchFolder folder;
+    const auto file = folder / "720p.mp4";
+    ClipMaker::make(file, {.size = {1280, 720}, .fps = 25, .frames = 4});
+    std::vector<QImage> plain;
+    media::FrameReader reader(file);
+    while (auto frame = reader.next())
+        plain.push_back(frame->image.copy());
+    ASSERT_EQ(plain.size(), 4u);
+    std::vector<std::pair<int, QImage>> held;
+    for (const int k : {2, 0, 3, 1, 2, 3}) {
+        media::FrameExtractor extractor(file);
+        held.emplace_back(k, extractor.extract(k / 25.0, true).image);
+        // Stepping on converts into the extractor's other pictures.
+        extractor.prepareToStepOn([] { return true; });
+        if (k + 1 < 4) {
+            EXPECT_EQ(extractor.extract((k + 1) / 25.0, true).image, plain[std::size_t(k + 1)]) << k;
+        }
+    }
+    for (const auto& [k, image] : held)
+        EXPECT_EQ(image, plain[std::size_t(k)]) << k;
+}
+
 TEST_F(MediaClip, InexactExtractionStaysWithinTolerance)
 {
     media::FrameExtractor extractor(clip());
