@@ -62,17 +62,78 @@ struct Layer {
     std::unique_ptr<gfx::Aside> painting;
 };
 
+// Everything a layer's body paints from: its drawings at their progress on
+// one scene, and the pause they belong to.
+struct LayerKey {
+    Scene scene;
+    Pause pause;
+    std::vector<Drawing> drawings;
+    std::vector<double> progress;
+
+    bool operator==(const LayerKey&) const = default;
+};
+
+LayerKey keyOf(const Scene& scene, const Pause& pause, const std::vector<const Item*>& items)
+{
+    LayerKey key{scene, pause, {}, {}};
+    for (const Item* it : items) {
+        key.drawings.push_back(*it->drawing);
+        key.progress.push_back(it->p);
+    }
+    return key;
+}
+
+// A layer painted the same as for the frame before is painted once more and
+// kept: a held freeze, once its drawings are all in, then copies it instead
+// of painting it for every frame. Kept for each lane of each painting thread.
+struct KeptLayer {
+    std::optional<LayerKey> key; // of the last painting
+    bool stored = false;         // whether pixels and used hold that painting
+    QImage pixels;
+    std::vector<QRect> used;
+};
+
+void copyPieces(const QImage& from, QImage& to, const std::vector<QRect>& pieces)
+{
+    for (const QRect& piece : pieces) {
+        for (int y = piece.top(); y <= piece.bottom(); ++y)
+            std::memcpy(reinterpret_cast<quint32*>(to.scanLine(y)) + piece.left(),
+                        reinterpret_cast<const quint32*>(from.constScanLine(y)) + piece.left(),
+                        std::size_t(piece.width()) * 4);
+    }
+}
+
 // The layer's body needs nothing of the picture, so it is painted beside the
 // frame, the lifted players and the highlights; `which` is also its lane.
-void startLayer(Layer& layer, QSizeF size, int which, std::function<void(gfx::Context&)> body)
+void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::function<void(gfx::Context&)> body)
 {
     layer.image = scratchLayer(size, which);
     if (!layer.image)
         return;
-    layer.painting = std::make_unique<gfx::Aside>(which, [&layer, body = std::move(body)] {
-        gfx::Context lc(*layer.image);
-        body(lc);
-        layer.used = gfx::disjointCover(lc.paintedPieces());
+    layer.painting = std::make_unique<gfx::Aside>(which, [&layer, key = std::move(key), body = std::move(body)] {
+        QImage& image = *layer.image;
+        KeptLayer& kept = gfx::callerLocal<KeptLayer, struct KeptLayers>();
+        const bool again = kept.key && *kept.key == key;
+        if (again && kept.stored && kept.pixels.size() == image.size()) {
+            layer.used = kept.used;
+            copyPieces(kept.pixels, image, layer.used);
+            return;
+        }
+        {
+            gfx::Context lc(image);
+            body(lc);
+            layer.used = gfx::disjointCover(lc.paintedPieces());
+        }
+        kept.stored = false;
+        if (again) {
+            if (kept.pixels.size() != image.size())
+                kept.pixels = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+            copyPieces(image, kept.pixels, layer.used);
+            kept.used = layer.used;
+            kept.stored = !kept.pixels.isNull();
+        } else {
+            kept.key = std::move(key);
+        }
     });
 }
 
@@ -236,13 +297,13 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
     }
     Layer groundLayer, standingLayer;
     if (!behind.empty()) {
-        startLayer(groundLayer, size, 0, [&](gfx::Context& lc) {
+        startLayer(groundLayer, size, 0, keyOf(*sc, pause, behind), [&](gfx::Context& lc) {
             for (const Item* it : behind)
                 ground(lc, *sc, *it->drawing, it->p, pause);
         });
     }
     if (!standing.empty()) {
-        startLayer(standingLayer, size, 1, [&](gfx::Context& lc) {
+        startLayer(standingLayer, size, 1, keyOf(*sc, pause, standing), [&](gfx::Context& lc) {
             for (const Item* it : standing)
                 upright(lc, *sc, *it->drawing, it->p, false);
         });

@@ -1,6 +1,8 @@
 #include "ground_fixture.h"
 #include "render/renderer.h"
 
+#include <thread>
+
 namespace {
 
 using namespace groundfixture;
@@ -195,6 +197,54 @@ TEST(Compositor, StandingDrawingsBehindPlayersStayBehindThem)
 
     const Picture open = compose(pause, nullptr);
     EXPECT_GT(qRed(open.image.pixel(onPlayer)), 200) << "without a mask nothing is kept in front";
+}
+
+}
+
+namespace {
+
+TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
+{
+    // A layer painted the same as for the frame before is kept and copied
+    // from then on; whatever comes next must match a painting on a thread
+    // that has kept nothing.
+    const auto scene = standard();
+    Pause pause(0, 8);
+    auto put = [&](Kind kind, std::vector<Pt> ground, const char* style = nullptr) {
+        std::vector<Pt> points;
+        for (Pt g : ground)
+            points.push_back(at(scene, g));
+        Drawing d(kind, "#ffe14d", points, "Player");
+        if (style)
+            d.style = style;
+        d.together = true; // all come in at once: at 0.5 s and 0.6 s the same drawings show, half in
+        pause.drawings.push_back(d);
+    };
+    put(Kind::ring, {{80, 10}});
+    put(Kind::zone, {{85, 5}, {95, 15}}, "box");
+    put(Kind::arrow, {{75, 20}, {85, 25}, {90, 32}});
+    put(Kind::line, {{70, 30}});
+    put(Kind::counter, {{88, 20}}, "stand");
+    put(Kind::chain, {{78, 12}, {84, 18}, {90, 14}}, "wall");
+    Pause moved = pause;
+    moved.drawings[0].points[0].x += 0.05;
+    const QImage mask = maskWithPlayer(QRect(pixelOf(scene, {88, 20}) - QPoint(40, 100), QSize(80, 120)));
+
+    struct Step {
+        const Pause* pause;
+        std::optional<double> clock;
+    };
+    const Step steps[] = {{&pause, 3},   {&pause, 3},   {&pause, 3},   {&pause, 3},   {&moved, 3},
+                          {&pause, 3},   {&pause, 3},   {&pause, 3},   {&pause, 0.5}, {&pause, 0.5},
+                          {&pause, 0.5}, {&pause, 0.6}, {&pause, 0.6}, {&pause, 0.6}, {&pause, {}}};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const Step& s = steps[i];
+        const QImage again = compose(*s.pause, &mask, s.clock).image;
+        QImage fresh;
+        std::thread([&] { fresh = compose(*s.pause, &mask, s.clock).image; }).join();
+        EXPECT_TRUE(again == fresh);
+    }
 }
 
 }
