@@ -40,10 +40,15 @@ void openAndShowFirstFrame(benchmark::State& state)
 {
     const auto clip = fullHdClip();
     for (auto _ : state) {
-        Editor editor;
-        editor.openClip(clip);
-        awaitPicture(editor, 0);
-        benchmark::DoNotOptimize(editor.image()->constBits());
+        auto editor = std::make_unique<Editor>();
+        editor->openClip(clip);
+        awaitPicture(*editor, 0);
+        benchmark::DoNotOptimize(editor->image()->constBits());
+        // Closing waits for the decoder's work in flight, which no coach waits
+        // for when a picture shows.
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
     }
 }
 // Registered first, so its one open is the first of the process.
