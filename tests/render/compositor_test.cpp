@@ -206,8 +206,9 @@ namespace {
 TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
 {
     // A layer painted the same as for the frame before is kept and copied
-    // from then on; whatever comes next must match a painting on a thread
-    // that has kept nothing.
+    // from then on, and one that differs from some drawing on is painted from
+    // there; whatever comes next must match a painting on a thread that has
+    // kept nothing.
     const auto scene = standard();
     Pause pause(0, 8);
     auto put = [&](Kind kind, std::vector<Pt> ground, const char* style = nullptr) {
@@ -228,6 +229,16 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
     put(Kind::chain, {{78, 12}, {84, 18}, {90, 14}}, "wall");
     Pause moved = pause;
     moved.drawings[0].points[0].x += 0.05;
+    // Steps of dragging the arrow, which paints after the zone, the line and the ring.
+    std::vector<Pause> dragged;
+    for (int i = 1; i <= 4; ++i) {
+        dragged.push_back(pause);
+        for (Pt& q : dragged.back().drawings[2].points)
+            q.x += 0.01 * i;
+    }
+    Pause added = dragged.back();
+    added.drawings.push_back(added.drawings[0]);
+    added.drawings.back().points[0].y += 0.1;
     const QImage mask = maskWithPlayer(QRect(pixelOf(scene, {88, 20}) - QPoint(40, 100), QSize(80, 120)));
 
     struct Step {
@@ -236,7 +247,9 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
     };
     const Step steps[] = {{&pause, 3},   {&pause, 3},   {&pause, 3},   {&pause, 3},   {&moved, 3},
                           {&pause, 3},   {&pause, 3},   {&pause, 3},   {&pause, 0.5}, {&pause, 0.5},
-                          {&pause, 0.5}, {&pause, 0.6}, {&pause, 0.6}, {&pause, 0.6}, {&pause, {}}};
+                          {&pause, 0.5}, {&pause, 0.6}, {&pause, 0.6}, {&pause, 0.6}, {&pause, {}},
+                          {&dragged[0], {}}, {&dragged[1], {}}, {&dragged[2], {}}, {&dragged[3], {}},
+                          {&added, {}},      {&added, {}},      {&dragged[1], {}}, {&pause, {}}};
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE(i);
         const Step& s = steps[i];
