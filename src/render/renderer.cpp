@@ -62,17 +62,139 @@ struct Layer {
     std::unique_ptr<gfx::Aside> painting;
 };
 
-// The layer's body needs nothing of the picture, so it is painted beside the
-// frame, the lifted players and the highlights; `which` is also its lane.
-void startLayer(Layer& layer, QSizeF size, int which, std::function<void(gfx::Context&)> body)
+// Everything a layer paints from: its drawings at their progress on one
+// scene, and the pitch (all that ground drawings read of their pause).
+struct LayerKey {
+    Scene scene;
+    Sport sport;
+    std::vector<Drawing> drawings;
+    std::vector<double> progress;
+
+    bool operator==(const LayerKey&) const = default;
+
+    // Whether the first n drawings are those of `other`, at the same progress.
+    bool sameStart(const LayerKey& other, std::size_t n) const
+    {
+        if (!(scene == other.scene) || sport != other.sport || n > drawings.size() || n > other.drawings.size())
+            return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (progress[i] != other.progress[i] || !(drawings[i] == other.drawings[i]))
+                return false;
+        }
+        return true;
+    }
+};
+
+LayerKey keyOf(const Scene& scene, const Pause& pause, const std::vector<const Item*>& items)
+{
+    LayerKey key{scene, pause.calibration.sport, {}, {}};
+    for (const Item* it : items) {
+        key.drawings.push_back(*it->drawing);
+        key.progress.push_back(it->p);
+    }
+    return key;
+}
+
+// A layer as it stood after painting its first `count` drawings.
+struct Snapshot {
+    bool stored = false;
+    std::size_t count = 0;
+    std::optional<LayerKey> key; // of the painting it was taken from
+    QImage pixels;
+    std::vector<QRect> pieces; // where those drawings painted
+
+    void take(const QImage& layer, std::vector<QRect> painted, std::size_t n, const LayerKey& from);
+};
+
+void copyPieces(const QImage& from, QImage& to, const std::vector<QRect>& pieces)
+{
+    for (const QRect& piece : pieces) {
+        for (int y = piece.top(); y <= piece.bottom(); ++y)
+            std::memcpy(reinterpret_cast<quint32*>(to.scanLine(y)) + piece.left(),
+                        reinterpret_cast<const quint32*>(from.constScanLine(y)) + piece.left(),
+                        std::size_t(piece.width()) * 4);
+    }
+}
+
+void Snapshot::take(const QImage& layer, std::vector<QRect> painted, std::size_t n, const LayerKey& from)
+{
+    stored = false;
+    if (pixels.size() != layer.size())
+        pixels = QImage(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull())
+        return;
+    pieces = gfx::disjointCover(std::move(painted));
+    copyPieces(layer, pixels, pieces);
+    count = n;
+    key = from;
+    stored = true;
+}
+
+// What a lane kept of its layers. A layer painted the same as for the frame
+// before is kept whole: a held freeze, once its drawings are all in, then
+// copies it instead of painting it for every frame. When a frame differs from
+// the one before from some drawing on (the one being dragged, say), the layer
+// as it stood before that drawing is kept, and the next frames paint only
+// from there.
+struct KeptLayer {
+    std::optional<LayerKey> key; // of the last painting
+    Snapshot whole;
+    Snapshot start;
+};
+
+// The layer's drawings need nothing of the picture, so they are painted
+// beside the frame, the lifted players and the highlights; `which` is also
+// the lane.
+void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<const Item*> items,
+                std::function<void(gfx::Context&, const Item&)> paintOne)
 {
     layer.image = scratchLayer(size, which);
     if (!layer.image)
         return;
-    layer.painting = std::make_unique<gfx::Aside>(which, [&layer, body = std::move(body)] {
-        gfx::Context lc(*layer.image);
-        body(lc);
-        layer.used = gfx::disjointCover(lc.paintedPieces());
+    layer.painting = std::make_unique<gfx::Aside>(which, [&layer, key = std::move(key), items = std::move(items),
+                                                          paintOne = std::move(paintOne)] {
+        QImage& image = *layer.image;
+        KeptLayer& kept = gfx::callerLocal<KeptLayer, struct KeptLayers>();
+        const std::size_t n = items.size();
+        const bool again = kept.key && *kept.key == key;
+        if (again && kept.whole.stored && kept.whole.pixels.size() == image.size()) {
+            layer.used = kept.whole.pieces;
+            copyPieces(kept.whole.pixels, image, layer.used);
+            return;
+        }
+        // How many drawings this painting shares with the last one.
+        std::size_t same = 0;
+        if (kept.key && kept.key->sameStart(key, 0)) {
+            while (same < n && key.sameStart(*kept.key, same + 1))
+                ++same;
+        }
+        std::size_t from = 0;
+        std::vector<QRect> painted;
+        Snapshot& start = kept.start;
+        if (start.stored && start.count <= n && start.pixels.size() == image.size() && start.key
+            && key.sameStart(*start.key, start.count)) {
+            copyPieces(start.pixels, image, start.pieces);
+            painted = start.pieces;
+            from = start.count;
+        }
+        {
+            gfx::Context lc(image);
+            for (std::size_t i = from; i < n; ++i) {
+                if (i == same && !again && same > from) {
+                    std::vector<QRect> sofar = painted;
+                    sofar.insert(sofar.end(), lc.paintedPieces().begin(), lc.paintedPieces().end());
+                    start.take(image, std::move(sofar), i, key);
+                }
+                paintOne(lc, *items[i]);
+            }
+            painted.insert(painted.end(), lc.paintedPieces().begin(), lc.paintedPieces().end());
+        }
+        layer.used = gfx::disjointCover(std::move(painted));
+        kept.whole.stored = false;
+        if (again)
+            kept.whole.take(image, layer.used, n, key);
+        else
+            kept.key = std::move(key);
     });
 }
 
@@ -236,16 +358,12 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
     }
     Layer groundLayer, standingLayer;
     if (!behind.empty()) {
-        startLayer(groundLayer, size, 0, [&](gfx::Context& lc) {
-            for (const Item* it : behind)
-                ground(lc, *sc, *it->drawing, it->p, pause);
-        });
+        startLayer(groundLayer, size, 0, keyOf(*sc, pause, behind), behind,
+                   [&](gfx::Context& lc, const Item& it) { ground(lc, *sc, *it.drawing, it.p, pause); });
     }
     if (!standing.empty()) {
-        startLayer(standingLayer, size, 1, [&](gfx::Context& lc) {
-            for (const Item* it : standing)
-                upright(lc, *sc, *it->drawing, it->p, false);
-        });
+        startLayer(standingLayer, size, 1, keyOf(*sc, pause, standing), standing,
+                   [&](gfx::Context& lc, const Item& it) { upright(lc, *sc, *it.drawing, it.p, false); });
     }
 
     // 9: moved players lifted out of the frame, their holes filled, and the

@@ -1,6 +1,8 @@
 #include "ground_fixture.h"
 #include "render/renderer.h"
 
+#include <thread>
+
 namespace {
 
 using namespace groundfixture;
@@ -195,6 +197,67 @@ TEST(Compositor, StandingDrawingsBehindPlayersStayBehindThem)
 
     const Picture open = compose(pause, nullptr);
     EXPECT_GT(qRed(open.image.pixel(onPlayer)), 200) << "without a mask nothing is kept in front";
+}
+
+}
+
+namespace {
+
+TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
+{
+    // A layer painted the same as for the frame before is kept and copied
+    // from then on, and one that differs from some drawing on is painted from
+    // there; whatever comes next must match a painting on a thread that has
+    // kept nothing.
+    const auto scene = standard();
+    Pause pause(0, 8);
+    auto put = [&](Kind kind, std::vector<Pt> ground, const char* style = nullptr) {
+        std::vector<Pt> points;
+        for (Pt g : ground)
+            points.push_back(at(scene, g));
+        Drawing d(kind, "#ffe14d", points, "Player");
+        if (style)
+            d.style = style;
+        d.together = true; // all come in at once: at 0.5 s and 0.6 s the same drawings show, half in
+        pause.drawings.push_back(d);
+    };
+    put(Kind::ring, {{80, 10}});
+    put(Kind::zone, {{85, 5}, {95, 15}}, "box");
+    put(Kind::arrow, {{75, 20}, {85, 25}, {90, 32}});
+    put(Kind::line, {{70, 30}});
+    put(Kind::counter, {{88, 20}}, "stand");
+    put(Kind::chain, {{78, 12}, {84, 18}, {90, 14}}, "wall");
+    Pause moved = pause;
+    moved.drawings[0].points[0].x += 0.05;
+    // Steps of dragging the arrow, which paints after the zone, the line and the ring.
+    std::vector<Pause> dragged;
+    for (int i = 1; i <= 4; ++i) {
+        dragged.push_back(pause);
+        for (Pt& q : dragged.back().drawings[2].points)
+            q.x += 0.01 * i;
+    }
+    Pause added = dragged.back();
+    added.drawings.push_back(added.drawings[0]);
+    added.drawings.back().points[0].y += 0.1;
+    const QImage mask = maskWithPlayer(QRect(pixelOf(scene, {88, 20}) - QPoint(40, 100), QSize(80, 120)));
+
+    struct Step {
+        const Pause* pause;
+        std::optional<double> clock;
+    };
+    const Step steps[] = {{&pause, 3},   {&pause, 3},   {&pause, 3},   {&pause, 3},   {&moved, 3},
+                          {&pause, 3},   {&pause, 3},   {&pause, 3},   {&pause, 0.5}, {&pause, 0.5},
+                          {&pause, 0.5}, {&pause, 0.6}, {&pause, 0.6}, {&pause, 0.6}, {&pause, {}},
+                          {&dragged[0], {}}, {&dragged[1], {}}, {&dragged[2], {}}, {&dragged[3], {}},
+                          {&added, {}},      {&added, {}},      {&dragged[1], {}}, {&pause, {}}};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const Step& s = steps[i];
+        const QImage again = compose(*s.pause, &mask, s.clock).image;
+        QImage fresh;
+        std::thread([&] { fresh = compose(*s.pause, &mask, s.clock).image; }).join();
+        EXPECT_TRUE(again == fresh);
+    }
 }
 
 }
