@@ -158,21 +158,42 @@ TEST_F(MediaClip, StepsOnFromASeekGiveThePlainDecodesFrames)
     }
 }
 
+namespace {
+
+// A short 720p clip, with pictures large enough to have their memory reused,
+// and copies of its pictures as the reader gives them.
+class MediaLargePictures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new ScratchFolder("MediaLargePictures");
+        ClipMaker::make(clip(), {.size = {1280, 720}, .fps = 25, .frames = 4});
+        media::FrameReader reader(clip());
+        while (auto frame = reader.next())
+            plain.push_back(frame->image.copy());
+    }
+    static void TearDownTestSuite()
+    {
+        plain.clear();
+        delete folder;
+        folder = nullptr;
+    }
+    static std::filesystem::path clip() { return *folder / "720p.mp4"; }
+
+    static inline ScratchFolder* folder = nullptr;
+    static inline std::vector<QImage> plain;
+};
+
+} // namespace
+
 // Pictures converted without the scaler's threads (the first, and the
 // extractor's until it is prepared for stepping) and with them give the same
 // bytes.
-TEST(MediaLargePictures, FirstPictureConvertsAsTheOthers)
+TEST_F(MediaLargePictures, FirstPictureConvertsAsTheOthers)
 {
-    const ScratchFolder folder;
-    const auto file = folder / "720p.mp4";
-    ClipMaker::make(file, {.size = {1280, 720}, .fps = 25, .frames = 4});
-    std::vector<QImage> plain;
-    media::FrameReader reader(file);
-    while (auto frame = reader.next())
-        plain.push_back(frame->image);
     ASSERT_EQ(plain.size(), 4u);
     for (const int k : {1, 2}) {
-        media::FrameExtractor extractor(file);
+        media::FrameExtractor extractor(clip());
         EXPECT_EQ(extractor.extract(k / 25.0, true).image, plain[std::size_t(k)]) << k;
         extractor.prepareToStepOn([] { return true; });
         EXPECT_EQ(extractor.extract((k + 1) / 25.0, true).image, plain[std::size_t(k + 1)]) << k;
@@ -181,19 +202,12 @@ TEST(MediaLargePictures, FirstPictureConvertsAsTheOthers)
 
 // Memory of large pictures that are gone is reused for the next ones; the
 // pictures still held, of every extractor before, stay as they were.
-TEST(MediaLargePictures, HeldPicturesStayWhileLaterOnesReuseMemory)
+TEST_F(MediaLargePictures, HeldPicturesStayWhileLaterOnesReuseMemory)
 {
-    const ScratchFolder folder;
-    const auto file = folder / "720p.mp4";
-    ClipMaker::make(file, {.size = {1280, 720}, .fps = 25, .frames = 4});
-    std::vector<QImage> plain;
-    media::FrameReader reader(file);
-    while (auto frame = reader.next())
-        plain.push_back(frame->image.copy());
     ASSERT_EQ(plain.size(), 4u);
     std::vector<std::pair<int, QImage>> held;
     for (const int k : {2, 0, 3, 1, 2, 3}) {
-        media::FrameExtractor extractor(file);
+        media::FrameExtractor extractor(clip());
         held.emplace_back(k, extractor.extract(k / 25.0, true).image);
         // Stepping on converts into the extractor's other pictures.
         extractor.prepareToStepOn([] { return true; });
