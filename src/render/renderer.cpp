@@ -72,16 +72,17 @@ struct LayerKey {
 
     bool operator==(const LayerKey&) const = default;
 
-    // Whether the first n drawings are those of `other`, at the same progress.
-    bool sameStart(const LayerKey& other, std::size_t n) const
+    // How many drawings from the first on are those of `other`, at the same
+    // progress; none when the scene or the pitch differ.
+    std::size_t sharedStart(const LayerKey& other) const
     {
-        if (!(scene == other.scene) || sport != other.sport || n > drawings.size() || n > other.drawings.size())
-            return false;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (progress[i] != other.progress[i] || !(drawings[i] == other.drawings[i]))
-                return false;
-        }
-        return true;
+        if (!(scene == other.scene) || sport != other.sport)
+            return 0;
+        const std::size_t most = std::min(drawings.size(), other.drawings.size());
+        std::size_t n = 0;
+        while (n < most && progress[n] == other.progress[n] && drawings[n] == other.drawings[n])
+            ++n;
+        return n;
     }
 };
 
@@ -163,16 +164,13 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
             return;
         }
         // How many drawings this painting shares with the last one.
-        std::size_t same = 0;
-        if (kept.key && kept.key->sameStart(key, 0)) {
-            while (same < n && key.sameStart(*kept.key, same + 1))
-                ++same;
-        }
+        const std::size_t same = kept.key ? key.sharedStart(*kept.key) : 0;
         std::size_t from = 0;
         std::vector<QRect> painted;
         Snapshot& start = kept.start;
-        if (start.stored && start.count <= n && start.pixels.size() == image.size() && start.key
-            && key.sameStart(*start.key, start.count)) {
+        // A snapshot holds at least one drawing, so sharing it means the same scene.
+        if (start.stored && start.pixels.size() == image.size() && start.key
+            && start.count <= key.sharedStart(*start.key)) {
             copyPieces(start.pixels, image, start.pieces);
             painted = start.pieces;
             from = start.count;
