@@ -3,6 +3,7 @@
 // commands choose what to call, ask for files and report the outcome.
 #include "app/app_delegate.h"
 
+#include "app/export_names.h"
 #include "app/modal.h"
 #include "model/failure.h"
 #include "platform/recent_documents.h"
@@ -22,20 +23,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
 
 namespace {
 
-constexpr std::array<const char*, 2> projectExtensions{"bvell", "bvclips"};
+constexpr std::array<const char*, 2> projectExtensions{".bvell", ".bvclips"};
 
 // How the desktop's recent files reopen a file in this program.
 const QString recentExec = QStringLiteral("'brenvik-vell --open %f'");
 // The clip types the program is made for; others are looked up by extension.
 constexpr std::array<std::pair<const char*, const char*>, 3> clipTypes{{
-    {"mp4", "video/mp4"},
-    {"mov", "video/quicktime"},
-    {"m4v", "video/x-m4v"},
+    {".mp4", "video/mp4"},
+    {".mov", "video/quicktime"},
+    {".m4v", "video/x-m4v"},
 }};
 // How often a file handed over while a question or panel is up looks again.
 constexpr int handedFileRetryMs = 250;
@@ -50,22 +50,11 @@ QString sentence(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-// The file's extension without its dot, in lower case.
-std::string lowerExtension(const std::filesystem::path& url)
-{
-    std::string extension = url.extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
 } // namespace
 
 bool AppDelegate::isProjectFile(const std::filesystem::path& url)
 {
-    const std::string extension = lowerExtension(url);
-    if (extension.empty()) return false;
+    const std::string extension = ExportNames::lowerExtension(url);
     return std::find(projectExtensions.begin(), projectExtensions.end(), extension) != projectExtensions.end();
 }
 
@@ -153,7 +142,7 @@ void AppDelegate::noteRecent(const std::filesystem::path& url)
         // Projects are JSON; no type of their own is installed for them.
         type = QStringLiteral("application/json");
     } else {
-        const std::string extension = lowerExtension(url);
+        const std::string extension = ExportNames::lowerExtension(url);
         const auto known = std::find_if(clipTypes.begin(), clipTypes.end(),
                                         [&](const auto& clipType) { return extension == clipType.first; });
         type = known != clipTypes.end()

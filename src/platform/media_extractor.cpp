@@ -35,39 +35,41 @@ struct FrameExtractor::Impl {
         return frame;
     }
 
-    // Decodes the frame after `current` into `current`; false at the end.
-    bool advance()
-    {
-        ff::FramePtr frame;
-        if (next) {
-            frame = std::move(next);
-        } else {
-            frame = take();
-            if (!source.decode(frame.get())) {
-                spare = std::move(frame);
-                return false;
-            }
-        }
-        if (current)
-            spare = std::move(current);
-        current = std::move(frame);
-        converted = false;
-        return true;
-    }
-
     // Decodes the frame after `current` into `next`, unless it is there
-    // already; false at the end.
-    bool peek()
+    // already; false at the end, or when `goOn` stopped it.
+    bool peek(const std::function<bool()>& goOn = {})
     {
         if (next)
             return true;
         ff::FramePtr frame = take();
-        if (!source.decode(frame.get())) {
+        if (!source.decode(frame.get(), goOn)) {
             spare = std::move(frame);
             return false;
         }
         next = std::move(frame);
         return true;
+    }
+
+    // Decodes the frame after `current` into `current`; false at the end.
+    bool advance()
+    {
+        if (!peek())
+            return false;
+        if (current)
+            spare = std::move(current);
+        current = std::move(next);
+        converted = false;
+        return true;
+    }
+
+    // The source moves: the frames decoded before lead nowhere any more.
+    void forgetFrames()
+    {
+        next.reset();
+        if (current)
+            spare = std::move(current);
+        converted = false;
+        catchingUp = false;
     }
 
     // Whether decoding on from `current` reaches `ticks` without passing a
@@ -86,12 +88,8 @@ struct FrameExtractor::Impl {
 
     void seekBefore(int64_t ticks)
     {
-        next.reset();
-        if (current)
-            spare = std::move(current);
+        forgetFrames();
         ff::FramePtr frame = take();
-        converted = false;
-        catchingUp = false;
         onTrack = true;
         if (source.seekBefore(ticks, frame.get()))
             current = std::move(frame);
@@ -103,13 +101,8 @@ struct FrameExtractor::Impl {
     // VideoSource::pictureBetween); false where the frame threads are quicker.
     bool seekPicture(int64_t first, int64_t last)
     {
-        // The source moves, whatever comes of it: the frames decoded before
-        // lead nowhere any more.
-        next.reset();
-        if (current)
-            spare = std::move(current);
-        converted = false;
-        catchingUp = false;
+        // Whatever comes of it, the source moves.
+        forgetFrames();
         ff::FramePtr frame = take();
         int64_t until = 0;
         if (!source.pictureBetween(first, last, frame.get(), until)) {
@@ -231,13 +224,7 @@ void FrameExtractor::prepareToStepOn(const std::function<bool()>& goOn)
 {
     if (!d->current || !d->catchUp(goOn) || !goOn())
         return;
-    if (!d->next) {
-        ff::FramePtr frame = d->take();
-        if (d->source.decode(frame.get(), goOn))
-            d->next = std::move(frame);
-        else
-            d->spare = std::move(frame);
-    }
+    d->peek(goOn);
     if (goOn())
         d->converter.prepare(d->current.get(), d->source.info().size, d->source.info().rotation);
 }
