@@ -1,8 +1,13 @@
 #include "platform/media_extractor.h"
 
 #include "platform/media_ffmpeg.h"
+#include "platform/side_by_side.h"
+
+#include <QScopeGuard>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace media {
 
@@ -22,6 +27,8 @@ struct FrameExtractor::Impl {
     bool catchingUp = false;
     // For a picture decoded on its own: no frame after it starts before this.
     int64_t shownUntil = 0;
+    // The converter has got ready for the first picture.
+    bool readied = false;
 
     explicit Impl(const std::filesystem::path& file) : source(file), converter(ff::Converter::Threads::whenPrepared) {}
 
@@ -105,7 +112,14 @@ struct FrameExtractor::Impl {
         forgetFrames();
         ff::FramePtr frame = take();
         int64_t until = 0;
-        if (!source.pictureBetween(first, last, frame.get(), until)) {
+        bool found = false;
+        if (readied) {
+            found = source.pictureBetween(first, last, frame.get(), until);
+        } else {
+            found = decodeFirstPicture(first, last, frame.get(), until);
+            readied = true;
+        }
+        if (!found) {
             spare = std::move(frame);
             return false;
         }
@@ -113,6 +127,44 @@ struct FrameExtractor::Impl {
         onTrack = false;
         shownUntil = until;
         return true;
+    }
+
+    // pictureBetween() for the clip's first picture, while the converter
+    // gets ready for it beside the decoding, which takes far longer: from
+    // the moment the decoder knows the picture's format.
+    bool decodeFirstPicture(int64_t first, int64_t last, AVFrame* picture, int64_t& shownUntil)
+    {
+        std::mutex lock;
+        std::condition_variable told;
+        ff::FramePtr like;
+        bool decoded = false;
+        source.listenForFormat([&](ff::FramePtr heard) {
+            std::lock_guard guard(lock);
+            like = std::move(heard);
+            told.notify_all();
+        });
+        const auto deaf = qScopeGuard([&] { source.listenForFormat({}); });
+        bool found = false;
+        // Parts are taken in order, so the decoding has begun before the
+        // other part waits for it.
+        pool::sideBySide(2, [&](int part) {
+            if (part == 0) {
+                const auto over = qScopeGuard([&] {
+                    std::lock_guard guard(lock);
+                    decoded = true;
+                    told.notify_all();
+                });
+                found = source.pictureBetween(first, last, picture, shownUntil);
+                return;
+            }
+            std::unique_lock guard(lock);
+            told.wait(guard, [&] { return like || decoded; });
+            const ff::FramePtr known = std::move(like);
+            guard.unlock();
+            if (known)
+                converter.getReady(known.get(), source.info().size, source.info().rotation);
+        });
+        return found;
     }
 
     // Brings the frame-threaded decoder up to `current`, decoding the same

@@ -1,4 +1,5 @@
 #include "platform/media_ffmpeg.h"
+#include "platform/side_by_side.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <QScopeGuard>
+#include <QThreadPool>
 
 namespace media::ff {
 
@@ -275,7 +277,7 @@ Info infoOf(const AVFormatContext* format)
     return info;
 }
 
-CodecPtr openDecoder(const AVStream* stream, Threads threads)
+CodecPtr openDecoder(const AVStream* stream, Threads threads, const std::function<void(AVCodecContext*)>& setUp)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
@@ -285,6 +287,8 @@ CodecPtr openDecoder(const AVStream* stream, Threads threads)
     context->pkt_timebase = stream->time_base;
     context->thread_count = threads == Threads::single ? 1 : 0;
     context->thread_type = threads == Threads::slices ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (setUp)
+        setUp(context.get());
     check(avcodec_open2(context.get(), codec, nullptr));
     return context;
 }
@@ -347,10 +351,36 @@ VideoSource::VideoSource(const std::filesystem::path& file)
             format_->streams[i]->discard = AVDISCARD_ALL;
     // Fails at once where the stream cannot be decoded at all; the frame
     // threads start when first needed.
-    single_ = openDecoder(stream_, Threads::single);
+    single_ = openPictureDecoder(Threads::single);
     info_ = infoOf(format_.get());
     if (stream_->start_time != AV_NOPTS_VALUE)
         origin_ = std::clamp<int64_t>(stream_->start_time, INT64_MIN / 4, INT64_MAX / 4);
+}
+
+CodecPtr VideoSource::openPictureDecoder(Threads threads)
+{
+    return openDecoder(stream_, threads, [this](AVCodecContext* context) {
+        context->opaque = this;
+        context->get_format = formatChosen;
+    });
+}
+
+AVPixelFormat VideoSource::formatChosen(AVCodecContext* context, const AVPixelFormat* formats)
+{
+    const AVPixelFormat chosen = avcodec_default_get_format(context, formats);
+    const auto* source = static_cast<const VideoSource*>(context->opaque);
+    // Nothing may be thrown back through the decoder: a frame that cannot
+    // be had only leaves the listener unheard.
+    FramePtr like(chosen != AV_PIX_FMT_NONE && source->formatHeard_ ? av_frame_alloc() : nullptr);
+    if (like) {
+        like->width = context->width;
+        like->height = context->height;
+        like->format = chosen;
+        like->colorspace = context->colorspace;
+        like->color_range = context->color_range;
+        source->formatHeard_(std::move(like));
+    }
+    return chosen;
 }
 
 AVCodecContext* VideoSource::codec()
@@ -563,7 +593,7 @@ bool VideoSource::pictureBetween(int64_t first, int64_t last, AVFrame* picture, 
     // threads; for one slice, starting them would only cost.
     const bool sliced = h264Slices(stream_->codecpar, packets.front().get()) > 1;
     if (sliced && !sliced_)
-        sliced_ = openDecoder(stream_, Threads::slices);
+        sliced_ = openPictureDecoder(Threads::slices);
     AVCodecContext* decoder = sliced ? sliced_.get() : single_.get();
     avcodec_flush_buffers(decoder);
     const auto empty = qScopeGuard([decoder] { avcodec_flush_buffers(decoder); });
@@ -852,39 +882,122 @@ void scale(SwsContext* scaler, AVFrame* to, const AVFrame* from)
     check(sws_scale_frame(scaler, to, from));
 }
 
-SwsContext* Converter::scalerFor(const AVFrame* frame, QSize unturned, bool threaded)
+Converter::Shape Converter::shapeOf(const AVFrame* frame, QSize unturned)
 {
-    const int space = colourSpaceOf(frame);
-    const int range = fullRange(frame) ? 1 : 0;
-    const bool same = sws_ && frame->width == srcWidth_ && frame->height == srcHeight_
-        && frame->format == srcFormat_ && space == srcSpace_ && range == srcRange_ && unturned == dstSize_;
-    if (same && (threaded_ || !threaded))
-        return sws_.get();
-    const bool scaled = unturned != QSize(frame->width, frame->height);
-    sws_ = threadedScaler(QSize(frame->width, frame->height), unjpeg(AVPixelFormat(frame->format)), unturned,
-                          AV_PIX_FMT_BGRA, scaled ? SWS_AREA : SWS_BILINEAR, threaded ? 0 : 1);
-    sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(space), range, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                             0, 1 << 16, 1 << 16);
-    threaded_ = threaded;
-    srcWidth_ = frame->width;
-    srcHeight_ = frame->height;
-    srcFormat_ = frame->format;
-    srcSpace_ = space;
-    srcRange_ = range;
-    dstSize_ = unturned;
-    return sws_.get();
+    return Shape{frame->width,        frame->height,        unjpeg(AVPixelFormat(frame->format)),
+                 colourSpaceOf(frame), fullRange(frame) ? 1 : 0, unturned};
+}
+
+SwsPtr Converter::scalerFor(const Shape& shape, int threads)
+{
+    const QSize from(shape.width, shape.height);
+    SwsPtr scaler = threadedScaler(from, AVPixelFormat(shape.format), shape.size, AV_PIX_FMT_BGRA,
+                                   shape.size != from ? SWS_AREA : SWS_BILINEAR, threads);
+    sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(shape.space), shape.range,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    return scaler;
+}
+
+namespace {
+
+// How many bands a conversion of so many pixels (the larger of its source
+// and its target) is cut into: one for each thread of the global pool, but
+// below this many pixels a band, waking a thread costs more than it saves.
+int bandsFor(qint64 pixels)
+{
+    constexpr qint64 leastPixels = qint64(1) << 18;
+    const QThreadPool* pool = QThreadPool::globalInstance();
+    const int most = pool ? std::max(1, pool->maxThreadCount()) : 1;
+    return int(std::clamp<qint64>(pixels / leastPixels, 1, most));
+}
+
+} // namespace
+
+void Converter::cutIntoBands(const Shape& shape)
+{
+    if (bandsShape_ == shape && !bands_.empty())
+        return;
+    // Bands start at multiples of this many rows, a multiple of every
+    // alignment the scaler asks of output slices (its chroma subsampling).
+    constexpr int rowStep = 16;
+    const int height = shape.size.height();
+    const int wanted = bandsFor(std::max(qint64(shape.width) * shape.height, qint64(shape.size.width()) * height));
+    bandRows_ = ((height + wanted - 1) / wanted + rowStep - 1) / rowStep * rowStep;
+    bands_.clear();
+    bands_.resize(std::size_t((height + bandRows_ - 1) / bandRows_));
+    bandsShape_ = shape;
+}
+
+SwsContext* Converter::bandScaler(int band)
+{
+    SwsPtr& scaler = bands_[std::size_t(band)];
+    if (!scaler)
+        scaler = scalerFor(bandsShape_, 1);
+    return scaler.get();
+}
+
+void Converter::convertInBands(const Shape& shape, AVFrame* target, const AVFrame* source)
+{
+    cutIntoBands(shape);
+    const int height = shape.size.height();
+    pool::sideBySide(int(bands_.size()), [&](int band) {
+        const int top = band * bandRows_;
+        SwsContext* scaler = bandScaler(band);
+        check(sws_frame_start(scaler, target, source));
+        const auto end = qScopeGuard([scaler] { sws_frame_end(scaler); });
+        check(sws_send_slice(scaler, 0, unsigned(source->height)));
+        check(sws_receive_slice(scaler, unsigned(top), unsigned(std::min(bandRows_, height - top))));
+    });
+}
+
+void Converter::getReady(const AVFrame* like, QSize size, int rotation)
+{
+    const QSize unturned = rotation % 180 ? size.transposed() : size;
+    const Shape shape = shapeOf(like, unturned);
+    cutIntoBands(shape);
+    struct Span {
+        uchar* begin = nullptr;
+        qsizetype bytes = 0;
+    };
+    Span spans[2];
+    QImage& picture = takePicture(size);
+    spans[0] = {picture.bits(), picture.sizeInBytes()};
+    if (rotation) {
+        if (turned_.size() != unturned)
+            turned_ = paddedPicture(unturned);
+        spans[1] = {turned_.bits(), turned_.sizeInBytes()};
+    }
+    // A write to each page maps it.
+    constexpr std::uintptr_t page = 4096;
+    const int count = int(bands_.size());
+    pool::sideBySide(count, [&](int band) {
+        bandScaler(band);
+        for (const Span& span : spans) {
+            uchar* end = span.begin + span.bytes * (band + 1) / count;
+            for (uchar* at = span.begin + span.bytes * band / count; at < end;
+                 at = reinterpret_cast<uchar*>((reinterpret_cast<std::uintptr_t>(at) / page + 1) * page))
+                *at = 0;
+        }
+    });
 }
 
 void Converter::prepare(const AVFrame* frame, QSize size, int rotation)
 {
-    scalerFor(frame, rotation % 180 ? size.transposed() : size, true);
+    const Shape shape = shapeOf(frame, rotation % 180 ? size.transposed() : size);
+    if (!threaded_ || threadedShape_ != shape) {
+        threaded_ = scalerFor(shape, 0);
+        threadedShape_ = shape;
+    }
 }
 
 QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
 {
     const QSize unturned = rotation % 180 ? size.transposed() : size;
-    const bool again = sws_ && dstSize_ == unturned && frame->width == srcWidth_ && frame->height == srcHeight_;
-    SwsContext* scaler = scalerFor(frame, unturned, threads_ == Threads::fromSecondPicture && again);
+    const Shape shape = shapeOf(frame, unturned);
+    if (threads_ == Threads::fromSecondPicture && shape == last_)
+        prepare(frame, size, rotation);
+    last_ = shape;
+    const bool threaded = threaded_ && threadedShape_ == shape;
     // The pooled picture is held by the pool alone, so bits() writes in
     // place without a copy, and gives the picture a new cacheKey(): caches
     // keyed by it never mistake a new frame for the one before.
@@ -894,13 +1007,16 @@ QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
         turned_ = paddedPicture(unturned);
     const FramePtr target = rotation ? frameOver(turned_.bits(), turned_.bytesPerLine(), unturned)
                                      : frameOver(pixels, picture.bytesPerLine(), unturned);
-    // The scaler was made for the format without its full-range alias.
+    // The scalers were made for the format without its full-range alias.
     if (!source_)
         source_ = makeFrame();
     check(av_frame_ref(source_.get(), frame));
     source_->format = unjpeg(AVPixelFormat(frame->format));
     const auto release = qScopeGuard([&] { av_frame_unref(source_.get()); });
-    scale(scaler, target.get(), source_.get());
+    if (threaded)
+        scale(threaded_.get(), target.get(), source_.get());
+    else
+        convertInBands(shape, target.get(), source_.get());
     if (rotation)
         turn(turned_, pixels, picture.bytesPerLine(), rotation);
     return picture;

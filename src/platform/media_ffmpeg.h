@@ -118,8 +118,10 @@ Info infoOf(const AVFormatContext* format);
 // each picture as soon as its packet is decoded; slice threads do too, and
 // decode the slices of a picture cut into several side by side.
 enum class Threads { frames, single, slices };
-// An opened decoder for one stream.
-CodecPtr openDecoder(const AVStream* stream, Threads threads = Threads::frames);
+// An opened decoder for one stream; `setUp`, when given, adjusts the context
+// before it opens.
+CodecPtr openDecoder(const AVStream* stream, Threads threads = Threads::frames,
+                     const std::function<void(AVCodecContext*)>& setUp = {});
 
 // How many slices an H.264 packet's picture is cut into (0 for other codecs
 // or a packet that cannot be read).
@@ -134,6 +136,9 @@ double secondsOf(int64_t ticks, AVRational timeBase);
 class VideoSource {
 public:
     explicit VideoSource(const std::filesystem::path& file);
+    // The decoders of single pictures know where to find it.
+    VideoSource(const VideoSource&) = delete;
+    VideoSource& operator=(const VideoSource&) = delete;
 
     const Info& info() const { return info_; }
     AVStream* stream() const { return stream_; }
@@ -171,6 +176,12 @@ public:
     // without time stamps on every packet, times before the first frame) or
     // where it would be slower (a picture too far past its key frame).
     bool pictureBetween(int64_t first, int64_t last, AVFrame* picture, int64_t& shownUntil);
+    // Hands `heard` a frame without pixels that has the size, pixel format
+    // and colours of the picture pictureBetween() decodes, as soon as the
+    // decoder knows them: when it has the whole picture still to decode.
+    // Called on the thread that decodes, from inside the decoder: `heard`
+    // must not throw. Some decoders never tell. An empty function stops it.
+    void listenForFormat(std::function<void(FramePtr)> heard) { formatHeard_ = std::move(heard); }
     // Presentation time of a decoded frame in stream ticks.
     static int64_t ptsOf(const AVFrame* frame);
     // Clip seconds (0 at the first frame) as stream ticks, and back.
@@ -190,7 +201,11 @@ private:
     bool decodedAny_ = false;
     bool stopped_ = false;
     bool cutShort_ = false;
+    std::function<void(FramePtr)> formatHeard_;
 
+    // The decoders' choice of pixel format, passed on to formatHeard_.
+    static AVPixelFormat formatChosen(AVCodecContext* context, const AVPixelFormat* formats);
+    CodecPtr openPictureDecoder(Threads threads);
     AVCodecContext* codec();
     void seek(int64_t ticks);
     void flush();
@@ -224,14 +239,15 @@ void scale(SwsContext* scaler, AVFrame* to, const AVFrame* from);
 bool encodableAsIs(const AVFrame* frame);
 
 // Turns decoded frames into upright BGRA pictures of a chosen size. Keeps its
-// scaler for as long as the frames' geometry stays the same, and a small pool
+// scalers for as long as the frames' geometry stays the same, and a small pool
 // of pictures reused once the caller has dropped every copy.
 //
 // Starting the scaler's threads takes several times as long as converting one
-// picture without them, so the first picture of a geometry is converted on the
-// caller's thread alone. The threads start with the second picture, or, for a
-// caller that fetches single pictures, when it calls prepare() at a moment
-// nobody waits.
+// picture without them, so the first picture of a geometry is converted in
+// bands, side by side on the global thread pool's threads, each band with a
+// scaler of its own. The scaler's threads start with the second picture, or,
+// for a caller that fetches single pictures, when it calls prepare() at a
+// moment nobody waits. Both give the same bytes.
 class Converter {
 public:
     enum class Threads { fromSecondPicture, whenPrepared };
@@ -240,18 +256,41 @@ public:
     QImage convert(const AVFrame* frame, QSize size, int rotation);
     // Starts the threaded scaler for frames like `frame`.
     void prepare(const AVFrame* frame, QSize size, int rotation);
+    // Makes the scalers of the bands and maps the memory of the picture for
+    // the first conversion of frames like `like` (of which only the size,
+    // format and colours count), so that it waits for neither: fresh memory
+    // is mapped a page at a time at its first write, which for a 1080p
+    // picture takes several times as long as the conversion. For running
+    // beside the decoding of that frame. Throws media::Error.
+    void getReady(const AVFrame* like, QSize size, int rotation);
 
 private:
+    // What a scaler is made for: the frames' size, format (without its
+    // full-range alias), colours and range, and the unturned picture size.
+    struct Shape {
+        int width = 0, height = 0, format = -1, space = -1, range = -1;
+        QSize size;
+        bool operator==(const Shape&) const = default;
+    };
+    static Shape shapeOf(const AVFrame* frame, QSize unturned);
+    // A scaler for `shape` working on `threads` threads (0: every core).
+    static SwsPtr scalerFor(const Shape& shape, int threads);
+    // Sets the bands for pictures of `shape`, keeping their scalers when
+    // they are set for it already.
+    void cutIntoBands(const Shape& shape);
+    // The scaler of one band, made when first needed.
+    SwsContext* bandScaler(int band);
+    void convertInBands(const Shape& shape, AVFrame* target, const AVFrame* source);
     QImage& takePicture(QSize size);
-    // The scaler for `frame`; a single-threaded one when `threaded` is false
-    // and no threaded one is ready.
-    SwsContext* scalerFor(const AVFrame* frame, QSize unturned, bool threaded);
+
     Threads threads_;
-    SwsPtr sws_;
-    bool threaded_ = false;
+    SwsPtr threaded_;
+    Shape threadedShape_;
+    std::vector<SwsPtr> bands_;  // one single-threaded scaler for each band
+    Shape bandsShape_;
+    int bandRows_ = 0;
+    Shape last_;       // of the picture converted last
     FramePtr source_;  // a reference to the frame being converted
-    int srcWidth_ = 0, srcHeight_ = 0, srcFormat_ = -1, srcSpace_ = -1, srcRange_ = -1;
-    QSize dstSize_;
     std::vector<QImage> pool_;
     QImage turned_;  // unrotated scratch picture for rotated clips
 };
