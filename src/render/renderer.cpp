@@ -39,7 +39,7 @@ std::string_view accentOf(const Pause& pause)
 // twice a frame. Every layer is fully transparent between uses.
 QImage* scratchLayer(QSizeF size, int which)
 {
-    auto& layers = gfx::callerLocal<std::array<QImage, 2>, struct ScratchLayers>();
+    auto& layers = gfx::callerLocal<std::array<QImage, gfx::Aside::lanes>, struct ScratchLayers>();
     QImage& layer = layers[std::size_t(which)];
     const QSize whole(int(std::min(std::floor(size.width()), 1e9)), int(std::min(std::floor(size.height()), 1e9)));
     if (layer.isNull() || layer.size() != whole) {
@@ -51,32 +51,43 @@ QImage* scratchLayer(QSizeF size, int which)
     return &layer;
 }
 
-// A transparent picture-sized layer painted apart from the picture, then
-// composited onto it clipped by a grey mask stretched over the picture (when
-// there is one). Only the parts of the layer that hold anything are gone
-// over: a line across the pitch and a ring by the camera need not make the
-// whole box between them multiplied, moved and cleared.
+struct KeptLayer;
+
+// A transparent layer painted apart from the picture, then composited onto
+// it. Layers of drawings that players stay in front of are picture-sized and
+// clipped by a grey mask stretched over the picture (when there is one); the
+// labels' layer is the size of the target and painted in its pixels, so they
+// stay as sharp as when painted straight on it. Only the parts of the layer
+// that hold anything are gone over: a line across the pitch and a ring by the
+// camera need not make the whole box between them multiplied, moved and
+// cleared.
 struct Layer {
     QImage* image = nullptr;
     std::vector<QRect> used;
     std::unique_ptr<gfx::Aside> painting;
+    bool inTargetPixels = false;
+    // Set when the layer is the same as at its last compositing, and so is
+    // taken from what was kept of it instead of being painted again.
+    KeptLayer* reused = nullptr;
 };
 
 // Everything a layer paints from: its drawings at their progress on one
-// scene, and the pitch (all that ground drawings read of their pause).
+// scene, the pitch (all that ground drawings read of their pause), and the
+// transform to the layer's pixels.
 struct LayerKey {
     Scene scene;
     Sport sport;
     std::vector<Drawing> drawings;
     std::vector<double> progress;
+    QTransform view;
 
     bool operator==(const LayerKey&) const = default;
 
     // How many drawings from the first on are those of `other`, at the same
-    // progress; none when the scene or the pitch differ.
+    // progress; none when the scene, the pitch or the view differ.
     std::size_t sharedStart(const LayerKey& other) const
     {
-        if (!(scene == other.scene) || sport != other.sport)
+        if (!(scene == other.scene) || sport != other.sport || view != other.view)
             return 0;
         const std::size_t most = std::min(drawings.size(), other.drawings.size());
         std::size_t n = 0;
@@ -86,9 +97,10 @@ struct LayerKey {
     }
 };
 
-LayerKey keyOf(const Scene& scene, const Pause& pause, const std::vector<const Item*>& items)
+LayerKey keyOf(const Scene& scene, const Pause& pause, const std::vector<const Item*>& items,
+              const QTransform& view = {})
 {
-    LayerKey key{scene, pause.calibration.sport, {}, {}};
+    LayerKey key{scene, pause.calibration.sport, {}, {}, view};
     for (const Item* it : items) {
         key.drawings.push_back(*it->drawing);
         key.progress.push_back(it->p);
@@ -141,6 +153,13 @@ struct KeptLayer {
     std::optional<LayerKey> key; // of the last painting
     Snapshot whole;
     Snapshot start;
+    // The whole layer multiplied by the mask it was last composited with:
+    // while neither changes, it is blended as it stands.
+    struct Masked {
+        bool stored = false;
+        QImage mask;
+        QImage pixels;
+    } masked;
 };
 
 // The layer's drawings need nothing of the picture, so they are painted
@@ -160,7 +179,7 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
         const bool again = kept.key && *kept.key == key;
         if (again && kept.whole.stored && kept.whole.pixels.size() == image.size()) {
             layer.used = kept.whole.pieces;
-            copyPieces(kept.whole.pixels, image, layer.used);
+            layer.reused = &kept;
             return;
         }
         // How many drawings this painting shares with the last one.
@@ -177,6 +196,7 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
         }
         {
             gfx::Context lc(image);
+            lc.concat(key.view);
             for (std::size_t i = from; i < n; ++i) {
                 if (i == same && !again && same > from) {
                     std::vector<QRect> sofar = painted;
@@ -189,11 +209,41 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
         }
         layer.used = gfx::disjointCover(std::move(painted));
         kept.whole.stored = false;
+        kept.masked.stored = false;
         if (again)
             kept.whole.take(image, layer.used, n, key);
         else
             kept.key = std::move(key);
     });
+}
+
+bool sameBytes(const QImage& a, const QImage& b);
+
+// The layer's pixels ready to blend: kept ones as they stand, or multiplied
+// by the mask once for as long as the mask stays the same; painted ones
+// multiplied in place.
+const QImage& clipped(Layer& layer, QSizeF size, const QImage* mask)
+{
+    const bool masking = mask && !mask->isNull();
+    const QRectF over(0, 0, size.width(), size.height());
+    if (!layer.reused) {
+        if (masking)
+            gfx::multiplyByMask(*layer.image, *mask, over, layer.used);
+        return *layer.image;
+    }
+    KeptLayer& kept = *layer.reused;
+    if (!masking)
+        return kept.whole.pixels;
+    auto& masked = kept.masked;
+    if (!masked.stored || !sameBytes(masked.mask, *mask)) {
+        if (masked.pixels.size() != kept.whole.pixels.size())
+            masked.pixels = QImage(kept.whole.pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        copyPieces(kept.whole.pixels, masked.pixels, layer.used);
+        gfx::multiplyByMask(masked.pixels, *mask, over, layer.used);
+        masked.mask = *mask;
+        masked.stored = true;
+    }
+    return masked.pixels;
 }
 
 void composite(gfx::Context& ctx, Layer& layer, QSizeF size, const QImage* mask)
@@ -203,15 +253,22 @@ void composite(gfx::Context& ctx, Layer& layer, QSizeF size, const QImage* mask)
     layer.painting->finish();
     if (layer.used.empty())
         return;
-    QImage& image = *layer.image;
-    if (mask && !mask->isNull())
-        gfx::multiplyByMask(image, *mask, QRectF(0, 0, size.width(), size.height()), layer.used);
-    for (const QRect& piece : layer.used) {
-        ctx.drawImage(image, QRectF(piece), QRectF(piece));
-        for (int y = piece.top(); y <= piece.bottom(); ++y)
-            std::fill_n(reinterpret_cast<quint32*>(image.scanLine(y)) + piece.left(), piece.width(), 0u);
+    const QImage& pixels = clipped(layer, size, mask);
+    ctx.save();
+    if (layer.inTargetPixels)
+        ctx.resetTransform();
+    for (const QRect& piece : layer.used)
+        ctx.drawImage(pixels, QRectF(piece), QRectF(piece));
+    ctx.restore();
+    if (!layer.reused) {
+        QImage& image = *layer.image;
+        for (const QRect& piece : layer.used) {
+            for (int y = piece.top(); y <= piece.bottom(); ++y)
+                std::fill_n(reinterpret_cast<quint32*>(image.scanLine(y)) + piece.left(), piece.width(), 0u);
+        }
     }
     layer.used.clear();
+    layer.reused = nullptr;
 }
 
 bool sameBytes(const QImage& a, const QImage& b)
@@ -354,7 +411,19 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
                 standing.push_back(&it);
         }
     }
-    Layer groundLayer, standingLayer;
+    // 17, begun: labels, in the target's pixels.
+    std::vector<const Item*> labelled;
+    for (const Item& it : items) {
+        if (hasLabel(*it.drawing))
+            labelled.push_back(&it);
+    }
+    Layer groundLayer, standingLayer, labelLayer;
+    if (!labelled.empty()) {
+        const QTransform view = ctx.transform();
+        labelLayer.inTargetPixels = true;
+        startLayer(labelLayer, QSizeF(ctx.target().size()), 2, keyOf(*sc, pause, labelled, view), labelled,
+                   [&](gfx::Context& lc, const Item& it) { upright(lc, *sc, *it.drawing, it.p, true); });
+    }
     if (!behind.empty()) {
         startLayer(groundLayer, size, 0, keyOf(*sc, pause, behind), behind,
                    [&](gfx::Context& lc, const Item& it) { ground(lc, *sc, *it.drawing, it.p, pause); });
@@ -420,8 +489,7 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
     }
 
     // 17: labels.
-    for (const Item& it : items)
-        upright(ctx, *sc, *it.drawing, it.p, true);
+    composite(ctx, labelLayer, size, nullptr);
 
     // 18: the zoom ends.
     ctx.restore();
