@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <QPainter>
+
 #include "platform/graphics_context.h"
 #include "platform/paint_thread.h"
 #include "render/finish/board_inset.h"
@@ -95,6 +97,20 @@ struct LayerKey {
             ++n;
         return n;
     }
+
+    // Whether the drawings after the one at `at` are those of `other`, at the
+    // same progress, on the same scene, pitch and view.
+    bool sameAfter(const LayerKey& other, std::size_t at) const
+    {
+        if (!(scene == other.scene) || sport != other.sport || view != other.view
+            || drawings.size() != other.drawings.size())
+            return false;
+        for (std::size_t i = at + 1; i < drawings.size(); ++i) {
+            if (progress[i] != other.progress[i] || !(drawings[i] == other.drawings[i]))
+                return false;
+        }
+        return true;
+    }
 };
 
 LayerKey keyOf(const Scene& scene, const Pause& pause, const std::vector<const Item*>& items,
@@ -149,10 +165,55 @@ void Snapshot::take(const QImage& layer, std::vector<QRect> painted, std::size_t
 // the one before from some drawing on (the one being dragged, say), the layer
 // as it stood before that drawing is kept, and the next frames paint only
 // from there.
+// The drawings above one that changed, painted on a layer of their own.
+// While a drawing is dragged only it changes from one frame to the next: the
+// drawings under it come from the start snapshot, those above it are blended
+// over it from here, and it alone is painted.
+struct Above {
+    bool stored = false;
+    std::size_t first = 0;       // the first drawing it holds
+    std::optional<LayerKey> key; // of the painting it was made for
+    QImage pixels;               // transparent outside its pieces
+    std::vector<QRect> pieces;
+
+    bool holds(const LayerKey& painting, std::size_t changed) const
+    {
+        return stored && first == changed + 1 && key && painting.sameAfter(*key, changed);
+    }
+
+    void paint(QSize size, const LayerKey& painting, std::size_t changed, const std::vector<const Item*>& items,
+               const std::function<void(gfx::Context&, const Item&)>& paintOne)
+    {
+        stored = false;
+        if (pixels.size() != size) {
+            auto made = gfx::bitmap(QSizeF(size));
+            if (!made)
+                return;
+            pixels = std::move(*made);
+        } else {
+            for (const QRect& piece : pieces) {
+                for (int y = piece.top(); y <= piece.bottom(); ++y)
+                    std::fill_n(reinterpret_cast<quint32*>(pixels.scanLine(y)) + piece.left(), piece.width(), 0u);
+            }
+        }
+        {
+            gfx::Context lc(pixels);
+            lc.concat(painting.view);
+            for (std::size_t i = changed + 1; i < items.size(); ++i)
+                paintOne(lc, *items[i]);
+            pieces = gfx::disjointCover(lc.paintedPieces());
+        }
+        first = changed + 1;
+        key = painting;
+        stored = true;
+    }
+};
+
 struct KeptLayer {
     std::optional<LayerKey> key; // of the last painting
     Snapshot whole;
     Snapshot start;
+    Above above;
     // The whole layer multiplied by the mask it was last composited with:
     // while neither changes, it is blended as it stands.
     struct Masked {
@@ -184,6 +245,13 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
         }
         // How many drawings this painting shares with the last one.
         const std::size_t same = kept.key ? key.sharedStart(*kept.key) : 0;
+        // Only the drawing after those differs, and some lie above it.
+        const bool oneChanged = !again && kept.key && same + 1 < n && key.sameAfter(*kept.key, same);
+        Above& above = kept.above;
+        if (oneChanged && !above.holds(key, same))
+            above.paint(image.size(), key, same, items, paintOne);
+        const bool overlaid = oneChanged && above.holds(key, same);
+        const std::size_t last = overlaid ? same + 1 : n;
         std::size_t from = 0;
         std::vector<QRect> painted;
         Snapshot& start = kept.start;
@@ -197,7 +265,7 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
         {
             gfx::Context lc(image);
             lc.concat(key.view);
-            for (std::size_t i = from; i < n; ++i) {
+            for (std::size_t i = from; i < last; ++i) {
                 if (i == same && !again && same > from) {
                     std::vector<QRect> sofar = painted;
                     sofar.insert(sofar.end(), lc.paintedPieces().begin(), lc.paintedPieces().end());
@@ -206,6 +274,12 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
                 paintOne(lc, *items[i]);
             }
             painted.insert(painted.end(), lc.paintedPieces().begin(), lc.paintedPieces().end());
+        }
+        if (overlaid) {
+            QPainter over(&image);
+            for (const QRect& piece : above.pieces)
+                over.drawImage(piece.topLeft(), above.pixels, piece);
+            painted.insert(painted.end(), above.pieces.begin(), above.pieces.end());
         }
         layer.used = gfx::disjointCover(std::move(painted));
         kept.whole.stored = false;

@@ -26,6 +26,19 @@ struct Picture {
     int depth;
 };
 
+// The largest difference of one channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        for (qsizetype i = 0; i < a.bytesPerLine(); ++i)
+            most = std::max(most, std::abs(int(p[i]) - int(q[i])));
+    }
+    return most;
+}
+
 Picture compose(const Pause& pause, const QImage* mask, std::optional<double> clock = std::nullopt,
                 const Project* project = nullptr, bool broadcast = false, const QTransform& view = {})
 {
@@ -210,7 +223,10 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
     // from then on, and one that differs from some drawing on is painted from
     // there; whatever comes next must match a painting on a thread that has
     // kept nothing. Players moving in the mask and the picture shown at
-    // another place or size change what is kept, too.
+    // another place or size change what is kept, too. Drawings above a
+    // dragged one are blended over it as one layer, which rounds a shade
+    // apart from painting them one by one; anything left over from another
+    // painting is far more.
     const auto scene = standard();
     Pause pause(0, 8);
     auto put = [&](Kind kind, std::vector<Pt> ground, const char* style = nullptr) {
@@ -241,8 +257,12 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
     Pause added = dragged.back();
     added.drawings.push_back(added.drawings[0]);
     added.drawings.back().points[0].y += 0.1;
+    Pause addedDragged = added;
+    for (Pt& q : addedDragged.drawings[2].points)
+        q.x += 0.05;
     const QImage mask = maskWithPlayer(QRect(pixelOf(scene, {88, 20}) - QPoint(40, 100), QSize(80, 120)));
     const QImage stepped = maskWithPlayer(QRect(pixelOf(scene, {82, 22}) - QPoint(40, 100), QSize(80, 120)));
+    constexpr int roundingShades = 2;
     const QTransform shrunk = QTransform::fromTranslate(40, 30).scale(0.6, 0.6);
 
     struct Step {
@@ -255,7 +275,7 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
                           {&pause, 3},   {&pause, 3},   {&pause, 3},   {&pause, 0.5}, {&pause, 0.5},
                           {&pause, 0.5}, {&pause, 0.6}, {&pause, 0.6}, {&pause, 0.6}, {&pause, {}},
                           {&dragged[0], {}}, {&dragged[1], {}}, {&dragged[2], {}}, {&dragged[3], {}},
-                          {&added, {}},      {&added, {}},      {&dragged[1], {}}, {&pause, {}},
+                          {&added, {}},      {&added, {}},      {&addedDragged, {}}, {&dragged[1], {}}, {&pause, {}},
                           {&pause, 3, &stepped}, {&pause, 3, &stepped}, {&pause, 3}, {&pause, 3, &stepped},
                           {&pause, 3, nullptr, shrunk}, {&pause, 3, nullptr, shrunk}, {&pause, 3}};
     for (std::size_t i = 0; i < std::size(steps); ++i) {
@@ -265,7 +285,8 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
         const QImage again = compose(*s.pause, shown, s.clock, nullptr, false, s.view).image;
         QImage fresh;
         std::thread([&] { fresh = compose(*s.pause, shown, s.clock, nullptr, false, s.view).image; }).join();
-        EXPECT_TRUE(again == fresh);
+        ASSERT_EQ(again.size(), fresh.size());
+        EXPECT_LE(largestDifference(again, fresh), roundingShades);
     }
 }
 
