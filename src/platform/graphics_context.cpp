@@ -697,6 +697,8 @@ void Context::rotate(double radians) { painter_.rotate(radians * 180.0 / M_PI); 
 
 void Context::concat(const QTransform& t) { painter_.setTransform(t, true); }
 
+void Context::resetTransform() { painter_.resetTransform(); }
+
 void Context::setAlpha(double alpha)
 {
     state_.alpha = finite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 0.0;

@@ -98,6 +98,8 @@ public:
     // t acts first, then the current transform (user points are mapped by t,
     // then by what was there before).
     void concat(const QTransform& t);
+    // User space becomes target pixels again, until the matching restore.
+    void resetTransform();
     QTransform transform() const { return painter_.transform(); }
 
     // Context alpha, 0 to 1; multiplies everything painted, shadows included.

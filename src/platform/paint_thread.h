@@ -33,7 +33,7 @@ void paintInline(const std::function<void()>& body);
 // destructor waits too, as the body may refer to the caller's objects.
 class Aside {
 public:
-    static constexpr int lanes = 2;
+    static constexpr int lanes = 3;
     Aside(int lane, std::function<void()> body);
     ~Aside();
     Aside(const Aside&) = delete;

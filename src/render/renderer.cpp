@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <QPainter>
+
 #include "platform/graphics_context.h"
 #include "platform/paint_thread.h"
 #include "render/finish/board_inset.h"
@@ -39,7 +41,7 @@ std::string_view accentOf(const Pause& pause)
 // twice a frame. Every layer is fully transparent between uses.
 QImage* scratchLayer(QSizeF size, int which)
 {
-    auto& layers = gfx::callerLocal<std::array<QImage, 2>, struct ScratchLayers>();
+    auto& layers = gfx::callerLocal<std::array<QImage, gfx::Aside::lanes>, struct ScratchLayers>();
     QImage& layer = layers[std::size_t(which)];
     const QSize whole(int(std::min(std::floor(size.width()), 1e9)), int(std::min(std::floor(size.height()), 1e9)));
     if (layer.isNull() || layer.size() != whole) {
@@ -51,32 +53,43 @@ QImage* scratchLayer(QSizeF size, int which)
     return &layer;
 }
 
-// A transparent picture-sized layer painted apart from the picture, then
-// composited onto it clipped by a grey mask stretched over the picture (when
-// there is one). Only the parts of the layer that hold anything are gone
-// over: a line across the pitch and a ring by the camera need not make the
-// whole box between them multiplied, moved and cleared.
+struct KeptLayer;
+
+// A transparent layer painted apart from the picture, then composited onto
+// it. Layers of drawings that players stay in front of are picture-sized and
+// clipped by a grey mask stretched over the picture (when there is one); the
+// labels' layer is the size of the target and painted in its pixels, so they
+// stay as sharp as when painted straight on it. Only the parts of the layer
+// that hold anything are gone over: a line across the pitch and a ring by the
+// camera need not make the whole box between them multiplied, moved and
+// cleared.
 struct Layer {
     QImage* image = nullptr;
     std::vector<QRect> used;
     std::unique_ptr<gfx::Aside> painting;
+    bool inTargetPixels = false;
+    // Set when the layer is the same as at its last compositing, and so is
+    // taken from what was kept of it instead of being painted again.
+    KeptLayer* reused = nullptr;
 };
 
 // Everything a layer paints from: its drawings at their progress on one
-// scene, and the pitch (all that ground drawings read of their pause).
+// scene, the pitch (all that ground drawings read of their pause), and the
+// transform to the layer's pixels.
 struct LayerKey {
     Scene scene;
     Sport sport;
     std::vector<Drawing> drawings;
     std::vector<double> progress;
+    QTransform view;
 
     bool operator==(const LayerKey&) const = default;
 
     // How many drawings from the first on are those of `other`, at the same
-    // progress; none when the scene or the pitch differ.
+    // progress; none when the scene, the pitch or the view differ.
     std::size_t sharedStart(const LayerKey& other) const
     {
-        if (!(scene == other.scene) || sport != other.sport)
+        if (!(scene == other.scene) || sport != other.sport || view != other.view)
             return 0;
         const std::size_t most = std::min(drawings.size(), other.drawings.size());
         std::size_t n = 0;
@@ -84,11 +97,26 @@ struct LayerKey {
             ++n;
         return n;
     }
+
+    // Whether the drawings after the one at `at` are those of `other`, at the
+    // same progress, on the same scene, pitch and view.
+    bool sameAfter(const LayerKey& other, std::size_t at) const
+    {
+        if (!(scene == other.scene) || sport != other.sport || view != other.view
+            || drawings.size() != other.drawings.size())
+            return false;
+        for (std::size_t i = at + 1; i < drawings.size(); ++i) {
+            if (progress[i] != other.progress[i] || !(drawings[i] == other.drawings[i]))
+                return false;
+        }
+        return true;
+    }
 };
 
-LayerKey keyOf(const Scene& scene, const Pause& pause, const std::vector<const Item*>& items)
+LayerKey keyOf(const Scene& scene, const Pause& pause, const std::vector<const Item*>& items,
+              const QTransform& view = {})
 {
-    LayerKey key{scene, pause.calibration.sport, {}, {}};
+    LayerKey key{scene, pause.calibration.sport, {}, {}, view};
     for (const Item* it : items) {
         key.drawings.push_back(*it->drawing);
         key.progress.push_back(it->p);
@@ -137,10 +165,62 @@ void Snapshot::take(const QImage& layer, std::vector<QRect> painted, std::size_t
 // the one before from some drawing on (the one being dragged, say), the layer
 // as it stood before that drawing is kept, and the next frames paint only
 // from there.
+// The drawings above one that changed, painted on a layer of their own.
+// While a drawing is dragged only it changes from one frame to the next: the
+// drawings under it come from the start snapshot, those above it are blended
+// over it from here, and it alone is painted.
+struct Above {
+    bool stored = false;
+    std::size_t first = 0;       // the first drawing it holds
+    std::optional<LayerKey> key; // of the painting it was made for
+    QImage pixels;               // transparent outside its pieces
+    std::vector<QRect> pieces;
+
+    bool holds(const LayerKey& painting, std::size_t changed) const
+    {
+        return stored && first == changed + 1 && key && painting.sameAfter(*key, changed);
+    }
+
+    void paint(QSize size, const LayerKey& painting, std::size_t changed, const std::vector<const Item*>& items,
+               const std::function<void(gfx::Context&, const Item&)>& paintOne)
+    {
+        stored = false;
+        if (pixels.size() != size) {
+            auto made = gfx::bitmap(QSizeF(size));
+            if (!made)
+                return;
+            pixels = std::move(*made);
+        } else {
+            for (const QRect& piece : pieces) {
+                for (int y = piece.top(); y <= piece.bottom(); ++y)
+                    std::fill_n(reinterpret_cast<quint32*>(pixels.scanLine(y)) + piece.left(), piece.width(), 0u);
+            }
+        }
+        {
+            gfx::Context lc(pixels);
+            lc.concat(painting.view);
+            for (std::size_t i = changed + 1; i < items.size(); ++i)
+                paintOne(lc, *items[i]);
+            pieces = gfx::disjointCover(lc.paintedPieces());
+        }
+        first = changed + 1;
+        key = painting;
+        stored = true;
+    }
+};
+
 struct KeptLayer {
     std::optional<LayerKey> key; // of the last painting
     Snapshot whole;
     Snapshot start;
+    Above above;
+    // The whole layer multiplied by the mask it was last composited with:
+    // while neither changes, it is blended as it stands.
+    struct Masked {
+        bool stored = false;
+        QImage mask;
+        QImage pixels;
+    } masked;
 };
 
 // The layer's drawings need nothing of the picture, so they are painted
@@ -160,11 +240,18 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
         const bool again = kept.key && *kept.key == key;
         if (again && kept.whole.stored && kept.whole.pixels.size() == image.size()) {
             layer.used = kept.whole.pieces;
-            copyPieces(kept.whole.pixels, image, layer.used);
+            layer.reused = &kept;
             return;
         }
         // How many drawings this painting shares with the last one.
         const std::size_t same = kept.key ? key.sharedStart(*kept.key) : 0;
+        // Only the drawing after those differs, and some lie above it.
+        const bool oneChanged = !again && kept.key && same + 1 < n && key.sameAfter(*kept.key, same);
+        Above& above = kept.above;
+        if (oneChanged && !above.holds(key, same))
+            above.paint(image.size(), key, same, items, paintOne);
+        const bool overlaid = oneChanged && above.holds(key, same);
+        const std::size_t last = overlaid ? same + 1 : n;
         std::size_t from = 0;
         std::vector<QRect> painted;
         Snapshot& start = kept.start;
@@ -177,7 +264,8 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
         }
         {
             gfx::Context lc(image);
-            for (std::size_t i = from; i < n; ++i) {
+            lc.concat(key.view);
+            for (std::size_t i = from; i < last; ++i) {
                 if (i == same && !again && same > from) {
                     std::vector<QRect> sofar = painted;
                     sofar.insert(sofar.end(), lc.paintedPieces().begin(), lc.paintedPieces().end());
@@ -187,13 +275,49 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
             }
             painted.insert(painted.end(), lc.paintedPieces().begin(), lc.paintedPieces().end());
         }
+        if (overlaid) {
+            QPainter over(&image);
+            for (const QRect& piece : above.pieces)
+                over.drawImage(piece.topLeft(), above.pixels, piece);
+            painted.insert(painted.end(), above.pieces.begin(), above.pieces.end());
+        }
         layer.used = gfx::disjointCover(std::move(painted));
         kept.whole.stored = false;
+        kept.masked.stored = false;
         if (again)
             kept.whole.take(image, layer.used, n, key);
         else
             kept.key = std::move(key);
     });
+}
+
+bool sameBytes(const QImage& a, const QImage& b);
+
+// The layer's pixels ready to blend: kept ones as they stand, or multiplied
+// by the mask once for as long as the mask stays the same; painted ones
+// multiplied in place.
+const QImage& clipped(Layer& layer, QSizeF size, const QImage* mask)
+{
+    const bool masking = mask && !mask->isNull();
+    const QRectF over(0, 0, size.width(), size.height());
+    if (!layer.reused) {
+        if (masking)
+            gfx::multiplyByMask(*layer.image, *mask, over, layer.used);
+        return *layer.image;
+    }
+    KeptLayer& kept = *layer.reused;
+    if (!masking)
+        return kept.whole.pixels;
+    auto& masked = kept.masked;
+    if (!masked.stored || !sameBytes(masked.mask, *mask)) {
+        if (masked.pixels.size() != kept.whole.pixels.size())
+            masked.pixels = QImage(kept.whole.pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        copyPieces(kept.whole.pixels, masked.pixels, layer.used);
+        gfx::multiplyByMask(masked.pixels, *mask, over, layer.used);
+        masked.mask = *mask;
+        masked.stored = true;
+    }
+    return masked.pixels;
 }
 
 void composite(gfx::Context& ctx, Layer& layer, QSizeF size, const QImage* mask)
@@ -203,15 +327,22 @@ void composite(gfx::Context& ctx, Layer& layer, QSizeF size, const QImage* mask)
     layer.painting->finish();
     if (layer.used.empty())
         return;
-    QImage& image = *layer.image;
-    if (mask && !mask->isNull())
-        gfx::multiplyByMask(image, *mask, QRectF(0, 0, size.width(), size.height()), layer.used);
-    for (const QRect& piece : layer.used) {
-        ctx.drawImage(image, QRectF(piece), QRectF(piece));
-        for (int y = piece.top(); y <= piece.bottom(); ++y)
-            std::fill_n(reinterpret_cast<quint32*>(image.scanLine(y)) + piece.left(), piece.width(), 0u);
+    const QImage& pixels = clipped(layer, size, mask);
+    ctx.save();
+    if (layer.inTargetPixels)
+        ctx.resetTransform();
+    for (const QRect& piece : layer.used)
+        ctx.drawImage(pixels, QRectF(piece), QRectF(piece));
+    ctx.restore();
+    if (!layer.reused) {
+        QImage& image = *layer.image;
+        for (const QRect& piece : layer.used) {
+            for (int y = piece.top(); y <= piece.bottom(); ++y)
+                std::fill_n(reinterpret_cast<quint32*>(image.scanLine(y)) + piece.left(), piece.width(), 0u);
+        }
     }
     layer.used.clear();
+    layer.reused = nullptr;
 }
 
 bool sameBytes(const QImage& a, const QImage& b)
@@ -354,7 +485,19 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
                 standing.push_back(&it);
         }
     }
-    Layer groundLayer, standingLayer;
+    // 17, begun: labels, in the target's pixels.
+    std::vector<const Item*> labelled;
+    for (const Item& it : items) {
+        if (hasLabel(*it.drawing))
+            labelled.push_back(&it);
+    }
+    Layer groundLayer, standingLayer, labelLayer;
+    if (!labelled.empty()) {
+        const QTransform view = ctx.transform();
+        labelLayer.inTargetPixels = true;
+        startLayer(labelLayer, QSizeF(ctx.target().size()), 2, keyOf(*sc, pause, labelled, view), labelled,
+                   [&](gfx::Context& lc, const Item& it) { upright(lc, *sc, *it.drawing, it.p, true); });
+    }
     if (!behind.empty()) {
         startLayer(groundLayer, size, 0, keyOf(*sc, pause, behind), behind,
                    [&](gfx::Context& lc, const Item& it) { ground(lc, *sc, *it.drawing, it.p, pause); });
@@ -420,8 +563,7 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
     }
 
     // 17: labels.
-    for (const Item& it : items)
-        upright(ctx, *sc, *it.drawing, it.p, true);
+    composite(ctx, labelLayer, size, nullptr);
 
     // 18: the zoom ends.
     ctx.restore();

@@ -113,5 +113,5 @@ TEST(PaintThread, PaintingsBesideKeepStateOfTheirOwnAndHandBackFailures)
 
     gfx::Aside failing(0, [] { throw std::runtime_error("Couldn't paint."); });
     EXPECT_THROW(failing.finish(), std::runtime_error);
-    EXPECT_THROW(gfx::Aside(2, [] {}), std::out_of_range);
+    EXPECT_THROW(gfx::Aside(gfx::Aside::lanes, [] {}), std::out_of_range);
 }

@@ -26,12 +26,26 @@ struct Picture {
     int depth;
 };
 
+// The largest difference of one channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        for (qsizetype i = 0; i < a.bytesPerLine(); ++i)
+            most = std::max(most, std::abs(int(p[i]) - int(q[i])));
+    }
+    return most;
+}
+
 Picture compose(const Pause& pause, const QImage* mask, std::optional<double> clock = std::nullopt,
-                const Project* project = nullptr, bool broadcast = false)
+                const Project* project = nullptr, bool broadcast = false, const QTransform& view = {})
 {
     const QImage frame = plain(grass);
     QImage image = plain(Qt::black);
     gfx::Context ctx(image);
+    ctx.concat(view);
     Renderer::draw(ctx, &frame, hd, pause, mask, clock, std::nullopt, broadcast, project, true, false);
     const int depth = ctx.depth();
     ctx.painter().end();
@@ -208,7 +222,11 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
     // A layer painted the same as for the frame before is kept and copied
     // from then on, and one that differs from some drawing on is painted from
     // there; whatever comes next must match a painting on a thread that has
-    // kept nothing.
+    // kept nothing. Players moving in the mask and the picture shown at
+    // another place or size change what is kept, too. Drawings above a
+    // dragged one are blended over it as one layer, which rounds a shade
+    // apart from painting them one by one; anything left over from another
+    // painting is far more.
     const auto scene = standard();
     Pause pause(0, 8);
     auto put = [&](Kind kind, std::vector<Pt> ground, const char* style = nullptr) {
@@ -239,24 +257,36 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
     Pause added = dragged.back();
     added.drawings.push_back(added.drawings[0]);
     added.drawings.back().points[0].y += 0.1;
+    Pause addedDragged = added;
+    for (Pt& q : addedDragged.drawings[2].points)
+        q.x += 0.05;
     const QImage mask = maskWithPlayer(QRect(pixelOf(scene, {88, 20}) - QPoint(40, 100), QSize(80, 120)));
+    const QImage stepped = maskWithPlayer(QRect(pixelOf(scene, {82, 22}) - QPoint(40, 100), QSize(80, 120)));
+    constexpr int roundingShades = 2;
+    const QTransform shrunk = QTransform::fromTranslate(40, 30).scale(0.6, 0.6);
 
     struct Step {
         const Pause* pause;
         std::optional<double> clock;
+        const QImage* mask = nullptr;
+        QTransform view = {};
     };
     const Step steps[] = {{&pause, 3},   {&pause, 3},   {&pause, 3},   {&pause, 3},   {&moved, 3},
                           {&pause, 3},   {&pause, 3},   {&pause, 3},   {&pause, 0.5}, {&pause, 0.5},
                           {&pause, 0.5}, {&pause, 0.6}, {&pause, 0.6}, {&pause, 0.6}, {&pause, {}},
                           {&dragged[0], {}}, {&dragged[1], {}}, {&dragged[2], {}}, {&dragged[3], {}},
-                          {&added, {}},      {&added, {}},      {&dragged[1], {}}, {&pause, {}}};
+                          {&added, {}},      {&added, {}},      {&addedDragged, {}}, {&dragged[1], {}}, {&pause, {}},
+                          {&pause, 3, &stepped}, {&pause, 3, &stepped}, {&pause, 3}, {&pause, 3, &stepped},
+                          {&pause, 3, nullptr, shrunk}, {&pause, 3, nullptr, shrunk}, {&pause, 3}};
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE(i);
         const Step& s = steps[i];
-        const QImage again = compose(*s.pause, &mask, s.clock).image;
+        const QImage* shown = s.mask ? s.mask : &mask;
+        const QImage again = compose(*s.pause, shown, s.clock, nullptr, false, s.view).image;
         QImage fresh;
-        std::thread([&] { fresh = compose(*s.pause, &mask, s.clock).image; }).join();
-        EXPECT_TRUE(again == fresh);
+        std::thread([&] { fresh = compose(*s.pause, shown, s.clock, nullptr, false, s.view).image; }).join();
+        ASSERT_EQ(again.size(), fresh.size());
+        EXPECT_LE(largestDifference(again, fresh), roundingShades);
     }
 }
 

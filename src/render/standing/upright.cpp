@@ -207,9 +207,11 @@ void tagAbove(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p,
 
 }
 
+bool hasLabel(const Drawing& d) { return d.kind == Kind::text || bothPasses(d.kind); }
+
 void upright(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p, bool labels)
 {
-    const bool handled = (labels == (d.kind == Kind::text)) || bothPasses(d.kind);
+    const bool handled = labels ? hasLabel(d) : d.kind != Kind::text;
     if (!handled)
         return;
     std::optional<Pt> foot;

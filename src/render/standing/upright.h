@@ -16,4 +16,7 @@ struct Scene;
 // name tag.
 void upright(gfx::Context& ctx, const Scene& scene, const Drawing& drawing, double p, bool labels);
 
+// Whether the drawing can paint anything with labels on.
+bool hasLabel(const Drawing& drawing);
+
 }
