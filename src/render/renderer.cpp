@@ -145,6 +145,22 @@ void copyPieces(const QImage& from, QImage& to, const std::vector<QRect>& pieces
     }
 }
 
+void clearPieces(QImage& image, const std::vector<QRect>& pieces)
+{
+    for (const QRect& piece : pieces) {
+        for (int y = piece.top(); y <= piece.bottom(); ++y)
+            std::fill_n(reinterpret_cast<quint32*>(image.scanLine(y)) + piece.left(), piece.width(), 0u);
+    }
+}
+
+// Blends the pieces of a layer over the same pixels of another.
+void blendPieces(const QImage& from, QImage& onto, const std::vector<QRect>& pieces)
+{
+    QPainter over(&onto);
+    for (const QRect& piece : pieces)
+        over.drawImage(piece.topLeft(), from, piece);
+}
+
 void Snapshot::take(const QImage& layer, std::vector<QRect> painted, std::size_t n, const LayerKey& from)
 {
     stored = false;
@@ -165,6 +181,30 @@ void Snapshot::take(const QImage& layer, std::vector<QRect> painted, std::size_t
 // the one before from some drawing on (the one being dragged, say), the layer
 // as it stood before that drawing is kept, and the next frames paint only
 // from there.
+// Some of a layer's drawings painted on a layer of their own, to be
+// blended over the others; transparent outside its pieces.
+struct Overlay {
+    QImage pixels;
+    std::vector<QRect> pieces;
+
+    // Makes it of that size, or transparent again; false when the bitmap
+    // cannot be made.
+    bool ready(QSize size)
+    {
+        if (pixels.size() == size) {
+            clearPieces(pixels, pieces);
+            pieces.clear();
+            return true;
+        }
+        auto made = gfx::bitmap(QSizeF(size));
+        if (!made)
+            return false;
+        pixels = std::move(*made);
+        pieces.clear();
+        return true;
+    }
+};
+
 // The drawings above one that changed, painted on a layer of their own.
 // While a drawing is dragged only it changes from one frame to the next: the
 // drawings under it come from the start snapshot, those above it are blended
@@ -173,8 +213,7 @@ struct Above {
     bool stored = false;
     std::size_t first = 0;       // the first drawing it holds
     std::optional<LayerKey> key; // of the painting it was made for
-    QImage pixels;               // transparent outside its pieces
-    std::vector<QRect> pieces;
+    Overlay layer;
 
     bool holds(const LayerKey& painting, std::size_t changed) const
     {
@@ -185,29 +224,23 @@ struct Above {
                const std::function<void(gfx::Context&, const Item&)>& paintOne)
     {
         stored = false;
-        if (pixels.size() != size) {
-            auto made = gfx::bitmap(QSizeF(size));
-            if (!made)
-                return;
-            pixels = std::move(*made);
-        } else {
-            for (const QRect& piece : pieces) {
-                for (int y = piece.top(); y <= piece.bottom(); ++y)
-                    std::fill_n(reinterpret_cast<quint32*>(pixels.scanLine(y)) + piece.left(), piece.width(), 0u);
-            }
-        }
+        if (!layer.ready(size))
+            return;
         {
-            gfx::Context lc(pixels);
+            gfx::Context lc(layer.pixels);
             lc.concat(painting.view);
             for (std::size_t i = changed + 1; i < items.size(); ++i)
                 paintOne(lc, *items[i]);
-            pieces = gfx::disjointCover(lc.paintedPieces());
+            layer.pieces = gfx::disjointCover(lc.paintedPieces());
         }
         first = changed + 1;
         key = painting;
         stored = true;
     }
 };
+
+// How many parts the drawings of a layer are painted in at the same time.
+constexpr std::size_t parts = 2;
 
 struct KeptLayer {
     std::optional<LayerKey> key; // of the last painting
@@ -262,24 +295,70 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
             painted = start.pieces;
             from = start.count;
         }
+        // The layer as it stands before the first drawing that differs from
+        // the last painting is kept as the start snapshot.
+        const bool snapshot = !again && same > from && same < last;
+        // Drawings come in together, and the pitch-wide ones are slow: the
+        // upper parts of those to paint are painted at the same time, each
+        // onto a layer of its own, then blended in turn over the lowest part.
+        // The snapshot is taken from the lowest one.
+        std::array<std::size_t, parts + 1> bounds;
+        bounds.fill(last);
+        bounds[0] = from;
+        if (last - from >= parts) {
+            for (std::size_t k = 1; k < parts; ++k)
+                bounds[k] = std::max(from + ((last - from) * k + parts - 1) / parts, snapshot ? same : from);
+        }
+        auto& uppers = gfx::callerLocal<std::array<Overlay, parts - 1>, struct UpperParts>();
+        std::array<std::unique_ptr<gfx::Aside>, parts - 1> upperPaintings;
+        for (std::size_t k = 1; k < parts; ++k) {
+            const std::size_t begin = bounds[k], end = bounds[k + 1];
+            Overlay& upper = uppers[k - 1];
+            if (begin >= end || !upper.ready(image.size()))
+                continue;
+            upperPaintings[k - 1] = std::make_unique<gfx::Aside>(int(k - 1), [&, begin, end] {
+                gfx::Context uc(upper.pixels);
+                uc.concat(key.view);
+                for (std::size_t i = begin; i < end; ++i)
+                    paintOne(uc, *items[i]);
+                upper.pieces = gfx::disjointCover(uc.paintedPieces());
+            });
+        }
+        // What a part that could not be set up has to paint falls to the
+        // lowest part, which then paints on up to the first part that is set up.
+        std::size_t upperFrom = last;
+        for (std::size_t k = parts - 1; k >= 1; --k) {
+            if (upperPaintings[k - 1])
+                upperFrom = bounds[k];
+        }
         {
             gfx::Context lc(image);
             lc.concat(key.view);
-            for (std::size_t i = from; i < last; ++i) {
-                if (i == same && !again && same > from) {
-                    std::vector<QRect> sofar = painted;
-                    sofar.insert(sofar.end(), lc.paintedPieces().begin(), lc.paintedPieces().end());
-                    start.take(image, std::move(sofar), i, key);
-                }
+            auto takeStart = [&] {
+                std::vector<QRect> sofar = painted;
+                sofar.insert(sofar.end(), lc.paintedPieces().begin(), lc.paintedPieces().end());
+                start.take(image, std::move(sofar), same, key);
+            };
+            for (std::size_t i = from; i < upperFrom; ++i) {
+                if (snapshot && i == same)
+                    takeStart();
                 paintOne(lc, *items[i]);
             }
+            if (snapshot && same == upperFrom)
+                takeStart();
             painted.insert(painted.end(), lc.paintedPieces().begin(), lc.paintedPieces().end());
         }
+        for (std::size_t k = 1; k < parts; ++k) {
+            if (!upperPaintings[k - 1])
+                continue;
+            upperPaintings[k - 1]->finish();
+            Overlay& upper = uppers[k - 1];
+            blendPieces(upper.pixels, image, upper.pieces);
+            painted.insert(painted.end(), upper.pieces.begin(), upper.pieces.end());
+        }
         if (overlaid) {
-            QPainter over(&image);
-            for (const QRect& piece : above.pieces)
-                over.drawImage(piece.topLeft(), above.pixels, piece);
-            painted.insert(painted.end(), above.pieces.begin(), above.pieces.end());
+            blendPieces(above.layer.pixels, image, above.layer.pieces);
+            painted.insert(painted.end(), above.layer.pieces.begin(), above.layer.pieces.end());
         }
         layer.used = gfx::disjointCover(std::move(painted));
         kept.whole.stored = false;
@@ -334,13 +413,8 @@ void composite(gfx::Context& ctx, Layer& layer, QSizeF size, const QImage* mask)
     for (const QRect& piece : layer.used)
         ctx.drawImage(pixels, QRectF(piece), QRectF(piece));
     ctx.restore();
-    if (!layer.reused) {
-        QImage& image = *layer.image;
-        for (const QRect& piece : layer.used) {
-            for (int y = piece.top(); y <= piece.bottom(); ++y)
-                std::fill_n(reinterpret_cast<quint32*>(image.scanLine(y)) + piece.left(), piece.width(), 0u);
-        }
-    }
+    if (!layer.reused)
+        clearPieces(*layer.image, layer.used);
     layer.used.clear();
     layer.reused = nullptr;
 }
