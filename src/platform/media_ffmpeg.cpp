@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 
 #include <QScopeGuard>
-#include <QThreadPool>
 
 namespace media::ff {
 
@@ -901,14 +900,12 @@ SwsPtr Converter::scalerFor(const Shape& shape, int threads)
 namespace {
 
 // How many bands a conversion of so many pixels (the larger of its source
-// and its target) is cut into: one for each thread of the global pool, but
+// and its target) is cut into: one for each thread that can take one, but
 // below this many pixels a band, waking a thread costs more than it saves.
 int bandsFor(qint64 pixels)
 {
     constexpr qint64 leastPixels = qint64(1) << 18;
-    const QThreadPool* pool = QThreadPool::globalInstance();
-    const int most = pool ? std::max(1, pool->maxThreadCount()) : 1;
-    return int(std::clamp<qint64>(pixels / leastPixels, 1, most));
+    return int(std::clamp<qint64>(pixels / leastPixels, 1, pool::threads()));
 }
 
 } // namespace

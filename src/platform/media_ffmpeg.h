@@ -244,10 +244,10 @@ bool encodableAsIs(const AVFrame* frame);
 //
 // Starting the scaler's threads takes several times as long as converting one
 // picture without them, so the first picture of a geometry is converted in
-// bands, side by side on the global thread pool's threads, each band with a
-// scaler of its own. The scaler's threads start with the second picture, or,
-// for a caller that fetches single pictures, when it calls prepare() at a
-// moment nobody waits. Both give the same bytes.
+// bands side by side (pool::sideBySide), each band with a scaler of its own.
+// The scaler's threads start with the second picture, or, for a caller that
+// fetches single pictures, when it calls prepare() at a moment nobody waits.
+// Both give the same bytes.
 class Converter {
 public:
     enum class Threads { fromSecondPicture, whenPrepared };

@@ -1,8 +1,10 @@
 #include "platform/side_by_side.h"
 
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -39,7 +41,24 @@ struct Shared {
     std::exception_ptr failure;
 };
 
+QThreadPool& helpers()
+{
+    // Never destroyed: parts may still be handed out while statics go.
+    static QThreadPool* const helpers = [] {
+        auto* made = new QThreadPool;
+        made->setExpiryTimeout(-1);
+        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return made;
+    }();
+    return *helpers;
+}
+
 } // namespace
+
+int threads()
+{
+    return helpers().maxThreadCount() + 1;
+}
 
 void sideBySide(int count, const std::function<void(int)>& part)
 {
@@ -48,9 +67,8 @@ void sideBySide(int count, const std::function<void(int)>& part)
     const auto shared = std::make_shared<Shared>(count, part);
     // A helper that starts after the parts are gone finds none left and
     // touches nothing but the shared counters.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    for (int helper = 1; helper < count && pool; ++helper)
-        if (!pool->tryStart([shared] { shared->work(); }))
+    for (int helper = 1; helper < count; ++helper)
+        if (!helpers().tryStart([shared] { shared->work(); }))
             break;
     shared->work();
     shared->done.acquire(count);

@@ -7,11 +7,9 @@
 // give, odd heights, reduced sizes and turns.
 
 #include "platform/media_ffmpeg.h"
+#include "platform/side_by_side.h"
 
 #include <gtest/gtest.h>
-
-#include <QScopeGuard>
-#include <QThreadPool>
 
 #include <random>
 #include <string>
@@ -47,11 +45,8 @@ ff::FramePtr noise(AVPixelFormat format, QSize size, AVColorSpace space, std::mt
 
 TEST(MediaConverter, FirstPictureInBandsEqualsTheThreadedConversion)
 {
-    // Enough threads for several bands on any machine.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(8);
-    const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
+    if (pool::threads() < 2)
+        GTEST_SKIP() << "One thread cuts no picture into bands.";
 
     const struct {
         AVPixelFormat format;
