@@ -175,12 +175,6 @@ void Snapshot::take(const QImage& layer, std::vector<QRect> painted, std::size_t
     stored = true;
 }
 
-// What a lane kept of its layers. A layer painted the same as for the frame
-// before is kept whole: a held freeze, once its drawings are all in, then
-// copies it instead of painting it for every frame. When a frame differs from
-// the one before from some drawing on (the one being dragged, say), the layer
-// as it stood before that drawing is kept, and the next frames paint only
-// from there.
 // Some of a layer's drawings painted on a layer of their own, to be
 // blended over the others; transparent outside its pieces.
 struct Overlay {
@@ -242,6 +236,12 @@ struct Above {
 // How many parts the drawings of a layer are painted in at the same time.
 constexpr std::size_t parts = 2;
 
+// What a lane kept of its layers. A layer painted the same as for the frame
+// before is kept whole: a held freeze, once its drawings are all in, then
+// blends it instead of painting it for every frame. When a frame differs from
+// the one before from some drawing on (the one being dragged, say), the layer
+// as it stood before that drawing is kept, and the next frames paint only
+// from there.
 struct KeptLayer {
     std::optional<LayerKey> key; // of the last painting
     Snapshot whole;
