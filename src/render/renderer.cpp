@@ -197,6 +197,17 @@ struct Overlay {
         pieces.clear();
         return true;
     }
+
+    // Paints items [begin, end) onto it, through `view`.
+    void paint(const QTransform& view, const std::vector<const Item*>& items, std::size_t begin, std::size_t end,
+               const std::function<void(gfx::Context&, const Item&)>& paintOne)
+    {
+        gfx::Context lc(pixels);
+        lc.concat(view);
+        for (std::size_t i = begin; i < end; ++i)
+            paintOne(lc, *items[i]);
+        pieces = gfx::disjointCover(lc.paintedPieces());
+    }
 };
 
 // The drawings above one that changed, painted on a layer of their own.
@@ -220,13 +231,7 @@ struct Above {
         stored = false;
         if (!layer.ready(size))
             return;
-        {
-            gfx::Context lc(layer.pixels);
-            lc.concat(painting.view);
-            for (std::size_t i = changed + 1; i < items.size(); ++i)
-                paintOne(lc, *items[i]);
-            layer.pieces = gfx::disjointCover(lc.paintedPieces());
-        }
+        layer.paint(painting.view, items, changed + 1, items.size(), paintOne);
         first = changed + 1;
         key = painting;
         stored = true;
@@ -316,13 +321,8 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
             Overlay& upper = uppers[k - 1];
             if (begin >= end || !upper.ready(image.size()))
                 continue;
-            upperPaintings[k - 1] = std::make_unique<gfx::Aside>(int(k - 1), [&, begin, end] {
-                gfx::Context uc(upper.pixels);
-                uc.concat(key.view);
-                for (std::size_t i = begin; i < end; ++i)
-                    paintOne(uc, *items[i]);
-                upper.pieces = gfx::disjointCover(uc.paintedPieces());
-            });
+            upperPaintings[k - 1] = std::make_unique<gfx::Aside>(
+                int(k - 1), [&, begin, end] { upper.paint(key.view, items, begin, end, paintOne); });
         }
         // What a part that could not be set up has to paint falls to the
         // lowest part, which then paints on up to the first part that is set up.
