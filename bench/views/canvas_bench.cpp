@@ -7,7 +7,7 @@
 #include "render/renderer.h"
 #include "selftest/sample_freeze.h"
 #include "selftest/sample_match.h"
-#include "views/canvas_view.h"
+#include "views/canvas/canvas_view.h"
 
 #include <benchmark/benchmark.h>
 
