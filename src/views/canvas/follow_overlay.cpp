@@ -1,8 +1,8 @@
 #include "views/canvas/follow_overlay.h"
 
 #include "editor/editor.h"
-#include "platform/graphics_context.h"
-#include "platform/paint_thread.h"
+#include "platform/graphics/context.h"
+#include "platform/graphics/paint_thread.h"
 #include "render/finish/finish.h"
 #include "render/renderer.h"
 #include "views/canvas/canvas_view.h"

@@ -4,7 +4,7 @@
 // is given, so the picture is sharp at any pixel ratio and costs what is
 // shown, not what the clip holds.
 
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 
 #include <QRectF>
 #include <QSizeF>

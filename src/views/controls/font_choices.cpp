@@ -1,6 +1,6 @@
 #include "views/controls/font_choices.h"
 
-#include "platform/fonts.h"
+#include "platform/graphics/fonts.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 #include "views/panel/inspector.h"
 
 #include "model/colour.h"
-#include "platform/fonts.h"
+#include "platform/graphics/fonts.h"
 #include "render/ground/ring.h"
 #include "render/ground/zone.h"
 #include "views/controls/button.h"

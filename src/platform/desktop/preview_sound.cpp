@@ -1,7 +1,7 @@
-#include "platform/preview_sound.h"
+#include "platform/desktop/preview_sound.h"
 
-#include "platform/media_error.h"
-#include "platform/sound_reader.h"
+#include "platform/media/error.h"
+#include "platform/media/sound_reader.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

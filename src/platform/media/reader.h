@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media_info.h"
+#include "platform/media/info.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
-#include "platform/media_info.h"
+#include "platform/media/info.h"
 
-#include "platform/media_ffmpeg.h"
+#include "platform/media/ffmpeg.h"
 
 namespace media {
 

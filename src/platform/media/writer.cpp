@@ -1,6 +1,6 @@
-#include "platform/media_writer.h"
+#include "platform/media/writer.h"
 
-#include "platform/media_ffmpeg.h"
+#include "platform/media/converter.h"
 
 #include <algorithm>
 #include <cmath>

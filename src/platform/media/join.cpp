@@ -1,9 +1,9 @@
-#include "platform/media_join.h"
+#include "platform/media/join.h"
 
-#include "platform/media_audio.h"
-#include "platform/media_ffmpeg.h"
-#include "platform/media_reader.h"
-#include "platform/media_writer.h"
+#include "platform/media/audio.h"
+#include "platform/media/ffmpeg.h"
+#include "platform/media/reader.h"
+#include "platform/media/writer.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/media_info.h"
-#include "platform/media_reader.h"
+#include "platform/media/info.h"
+#include "platform/media/reader.h"
 
 #include <filesystem>
 #include <functional>

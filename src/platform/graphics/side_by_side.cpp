@@ -1,4 +1,4 @@
-#include "platform/side_by_side.h"
+#include "platform/graphics/side_by_side.h"
 
 #include <QSemaphore>
 #include <QThread>

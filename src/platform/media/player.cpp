@@ -1,8 +1,8 @@
-#include "platform/player.h"
+#include "platform/media/player.h"
 
-#include "platform/media_error.h"
-#include "platform/media_reader.h"
-#include "platform/preview_sound.h"
+#include "platform/media/error.h"
+#include "platform/media/reader.h"
+#include "platform/desktop/preview_sound.h"
 
 #include <QObject>
 #include <QTimer>

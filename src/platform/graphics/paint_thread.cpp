@@ -1,4 +1,4 @@
-#include "platform/paint_thread.h"
+#include "platform/graphics/paint_thread.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "platform/media_audio.h"
+#include "platform/media/audio.h"
 
-#include "platform/media_ffmpeg.h"
+#include "platform/media/ffmpeg.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>

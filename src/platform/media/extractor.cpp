@@ -1,7 +1,8 @@
-#include "platform/media_extractor.h"
+#include "platform/media/extractor.h"
 
-#include "platform/media_ffmpeg.h"
-#include "platform/side_by_side.h"
+#include "platform/media/converter.h"
+#include "platform/media/video_source.h"
+#include "platform/graphics/side_by_side.h"
 
 #include <QScopeGuard>
 

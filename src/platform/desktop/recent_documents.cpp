@@ -1,4 +1,4 @@
-#include "platform/recent_documents.h"
+#include "platform/desktop/recent_documents.h"
 
 #include <QDir>
 #include <QDomDocument>

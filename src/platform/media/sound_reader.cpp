@@ -1,7 +1,7 @@
-#include "platform/sound_reader.h"
+#include "platform/media/sound_reader.h"
 
-#include "platform/media_error.h"
-#include "platform/media_ffmpeg.h"
+#include "platform/media/error.h"
+#include "platform/media/ffmpeg.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

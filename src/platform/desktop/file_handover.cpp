@@ -1,4 +1,4 @@
-#include "platform/file_handover.h"
+#include "platform/desktop/file_handover.h"
 
 #include <QDir>
 #include <QFile>

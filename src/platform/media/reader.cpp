@@ -1,6 +1,7 @@
-#include "platform/media_reader.h"
+#include "platform/media/reader.h"
 
-#include "platform/media_ffmpeg.h"
+#include "platform/media/converter.h"
+#include "platform/media/video_source.h"
 
 #include <algorithm>
 #include <cmath>
