@@ -24,16 +24,19 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QScrollArea;
 class ScaledSlider;
 struct Drawing;
 struct Pause;
 
-// The scroll view's content: it grows downwards from the top.
+// The scroll view's content: it grows downwards from the top, and is never
+// made lower than its rows need: a short panel scrolls instead.
 class FlippedDoc : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
+    QSize minimumSizeHint() const override;
 };
 
 // Runs a callback as a control's action (the board chooser refills its step
@@ -298,6 +301,8 @@ private:
     QCheckBox* checkBox(const char* title);
     ScaledSlider* slider(double value, double minimum, double maximum, int width);
     QWidget* column(const std::vector<QWidget*>& views, int spacing);
+    // Adds a view to a stack of the panel: across its width or at its left.
+    static void place(QLayout* layout, QWidget* view);
     void tabTapped(int index);
 
     // Refreshing.
