@@ -82,6 +82,11 @@ public:
     void show(Tab tab);
     Tab tab() const { return tab_; }
     void refresh();
+    // What the window calls after each change of the editor: a refresh,
+    // except while the video moves between pauses, when the panel only
+    // follows the active pause (there is nothing else new to show then, and
+    // refreshing every frame would cost much).
+    void editorChanged();
     // Refreshes, then puts the keyboard in the label field with its text selected.
     void focusText();
 
@@ -333,4 +338,6 @@ private:
     // A corner chosen while the clip had no logo, kept until the logo is chosen.
     std::optional<std::string> pendingCorner_;
     QScrollArea* scroll_ = nullptr;
+    // The pause the last refresh showed, by its place in the clip.
+    std::optional<int> shownPause_;
 };

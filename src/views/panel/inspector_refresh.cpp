@@ -58,8 +58,17 @@ void setTextColour(QLabel* label, const QColor& colour)
 
 } // namespace
 
+void Inspector::editorChanged()
+{
+    if (editor.playing() && !editor.previewClock() && editor.activeIndex() == shownPause_) {
+        return;
+    }
+    refresh();
+}
+
 void Inspector::refresh()
 {
+    shownPause_ = editor.activeIndex();
     if (editor.calibrating() && !lastCalibrating) {
         show(Tab::pitch);
     }
