@@ -2,7 +2,7 @@
 // a board that decodes must also place, play and paint without one.
 
 #include "model/drawing.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/finish/board_inset.h"
 
 #include <QGuiApplication>

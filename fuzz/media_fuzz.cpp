@@ -2,11 +2,11 @@
 // and decoding the sound give a value or a media::Error, never a crash, and
 // end (run with -timeout=10).
 
-#include "platform/media_audio.h"
-#include "platform/media_error.h"
-#include "platform/media_extractor.h"
-#include "platform/media_info.h"
-#include "platform/media_reader.h"
+#include "platform/media/audio.h"
+#include "platform/media/error.h"
+#include "platform/media/extractor.h"
+#include "platform/media/info.h"
+#include "platform/media/reader.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 // threads, the steadier figure when the machine is busy).
 #include "export/export_all.h"
 #include "export/exporter.h"
-#include "platform/media_audio.h"
+#include "platform/media/audio.h"
 #include "support/grainy_clip.h"
 
 #include <benchmark/benchmark.h>

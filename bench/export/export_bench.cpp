@@ -7,9 +7,9 @@
 // steady figure when the machine is busy) and "tool_cpu_ratio"; "ratio" is
 // the same in wall time.
 #include "export/exporter.h"
-#include "platform/media_info.h"
-#include "platform/media_reader.h"
-#include "platform/media_writer.h"
+#include "platform/media/info.h"
+#include "platform/media/reader.h"
+#include "platform/media/writer.h"
 #include "support/grainy_clip.h"
 
 #include <benchmark/benchmark.h>

@@ -5,9 +5,9 @@
 //   ffmpeg -f rawvideo -pix_fmt bgra -s 1920x1080 -r 25 -i <frames> -c:v libx264 -profile:v high
 //          -pix_fmt yuv420p -b:v 10000000 -movflags +faststart <out>.mp4
 // The clip and the written files are kept in $BV_BENCH_TMP/bv-media-bench.
-#include "platform/media_extractor.h"
-#include "platform/media_reader.h"
-#include "platform/media_writer.h"
+#include "platform/media/extractor.h"
+#include "platform/media/reader.h"
+#include "platform/media/writer.h"
 
 #include <QImage>
 #include <QPainter>

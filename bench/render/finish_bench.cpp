@@ -1,7 +1,7 @@
 // The freeze background of a held 1080p frame: the first paint blurs the frame
 // and cuts out the focused players; repaints of the same frame reuse both.
 
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/finish/finish.h"
 #include "render/synthetic_pitch.h"
 

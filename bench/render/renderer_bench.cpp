@@ -6,7 +6,7 @@
 
 #include "model/pause.h"
 #include "model/project.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/players/grass_mask.h"
 #include "render/renderer.h"
 

@@ -2,7 +2,7 @@
 // every frame of the flip painting the tilting board with its dots and a few
 // flattened drawings.
 
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/synthetic_pitch.h"
 #include "render/finish/tactics.h"
 

@@ -7,7 +7,7 @@
 
 #include "model/calibration.h"
 #include "model/drawing.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/players/grass_mask.h"
 #include "render/standing/labels.h"
 #include "render/scene.h"

@@ -1,6 +1,6 @@
 #include "support/grainy_clip.h"
 
-#include "platform/media_writer.h"
+#include "platform/media/writer.h"
 
 #include <QImage>
 #include <QPainter>

@@ -2,12 +2,12 @@
 // sample freeze (every drawing, the grass mask, the labels) must fit one
 // 60 fps frame, and so must each step of dragging a drawing.
 #include "editor/editor.h"
-#include "platform/graphics_context.h"
-#include "platform/media_writer.h"
+#include "platform/graphics/context.h"
+#include "platform/media/writer.h"
 #include "render/renderer.h"
 #include "selftest/sample_freeze.h"
 #include "selftest/sample_match.h"
-#include "views/canvas_view.h"
+#include "views/canvas/canvas_view.h"
 
 #include <benchmark/benchmark.h>
 

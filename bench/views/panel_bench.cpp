@@ -4,7 +4,7 @@
 #include "editor/editor.h"
 #include "model/settings.h"
 #include "selftest/sample_freeze.h"
-#include "views/inspector.h"
+#include "views/panel/inspector.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 #include "app/job.h"
 #include "app/modal.h"
 #include "app/update_check.h"
-#include "views/button.h"
-#include "views/canvas_view.h"
+#include "views/controls/button.h"
+#include "views/canvas/canvas_view.h"
 #include "views/settings_window.h"
 #include "views/style.h"
 

@@ -6,7 +6,7 @@
 #include "app/export_names.h"
 #include "app/modal.h"
 #include "model/failure.h"
-#include "platform/recent_documents.h"
+#include "platform/desktop/recent_documents.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -8,8 +8,8 @@
 #include "export/exporter.h"
 #include "export/export_all.h"
 #include "model/failure.h"
-#include "views/button.h"
-#include "views/fill.h"
+#include "views/controls/button.h"
+#include "views/controls/fill.h"
 #include "views/style.h"
 
 #include <QDialog>

@@ -5,7 +5,7 @@
 
 #include "app/modal.h"
 #include "app/update_check.h"
-#include "views/canvas_view.h"
+#include "views/canvas/canvas_view.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,11 +6,11 @@
 #include "model/colour.h"
 #include "model/defaults_store.h"
 #include "model/failure.h"
-#include "views/button.h"
-#include "views/canvas_view.h"
-#include "views/inspector.h"
+#include "views/controls/button.h"
+#include "views/canvas/canvas_view.h"
+#include "views/panel/inspector.h"
 #include "views/timeline_view.h"
-#include "views/fill.h"
+#include "views/controls/fill.h"
 #include "views/style.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "app/modal.h"
 
-#include "views/alert.h"
+#include "views/controls/alert.h"
 
 #include <QEventLoop>
 #include <QPointer>

@@ -3,9 +3,9 @@
 // menus. The window never polls: the editor's change callback calls refresh().
 #include "app/app_delegate.h"
 
-#include "views/button.h"
-#include "views/canvas_view.h"
-#include "views/inspector.h"
+#include "views/controls/button.h"
+#include "views/canvas/canvas_view.h"
+#include "views/panel/inspector.h"
 #include "views/timeline_view.h"
 
 #include <QLabel>

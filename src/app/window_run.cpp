@@ -2,7 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "app/command_line.h"
-#include "platform/file_handover.h"
+#include "platform/desktop/file_handover.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/pasteboard.h"
-#include "platform/player.h"
+#include "platform/desktop/pasteboard.h"
+#include "platform/media/player.h"
 
 #include <functional>
 #include <memory>

@@ -4,8 +4,8 @@
 #include "model/failure.h"
 #include "model/project_json.h"
 #include "model/settings.h"
-#include "platform/media_error.h"
-#include "platform/media_info.h"
+#include "platform/media/error.h"
+#include "platform/media/info.h"
 
 #include <algorithm>
 #include <system_error>

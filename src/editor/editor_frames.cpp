@@ -1,7 +1,7 @@
 #include "editor/editor.h"
 
 #include "editor/frame_source.h"
-#include "platform/media_error.h"
+#include "platform/media/error.h"
 #include "render/players/grass_mask.h"
 
 #include <QCoreApplication>

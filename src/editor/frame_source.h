@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media_extractor.h"
+#include "platform/media/extractor.h"
 
 #include <filesystem>
 #include <functional>

@@ -3,8 +3,8 @@
 #include "export/work_files.h"
 #include "model/failure.h"
 #include "model/uuid.h"
-#include "platform/media_error.h"
-#include "platform/media_info.h"
+#include "platform/media/error.h"
+#include "platform/media/info.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "export/exporter.h"
 #include "model/project.h"
-#include "platform/media_join.h"
+#include "platform/media/join.h"
 
 #include <cstddef>
 #include <filesystem>

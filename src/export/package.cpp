@@ -5,8 +5,8 @@
 #include "model/atomic_file.h"
 #include "model/failure.h"
 #include "model/uuid.h"
-#include "platform/media_error.h"
-#include "platform/media_info.h"
+#include "platform/media/error.h"
+#include "platform/media/info.h"
 
 #include <QStandardPaths>
 

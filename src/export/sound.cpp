@@ -1,7 +1,7 @@
 #include "export/sound.h"
 
 #include "model/failure.h"
-#include "platform/media_error.h"
+#include "platform/media/error.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/timeline.h"
-#include "platform/media_audio.h"
+#include "platform/media/audio.h"
 
 #include <filesystem>
 #include <span>

@@ -3,8 +3,8 @@
 #include "model/failure.h"
 #include "motion/clip_frames.h"
 #include "motion/cut_test.h"
-#include "platform/media_error.h"
-#include "platform/media_info.h"
+#include "platform/media/error.h"
+#include "platform/media/info.h"
 
 #include <algorithm>
 #include <cmath>

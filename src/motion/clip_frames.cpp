@@ -1,6 +1,6 @@
 #include "motion/clip_frames.h"
 
-#include "platform/media_error.h"
+#include "platform/media/error.h"
 
 #include <cmath>
 #include <condition_variable>

@@ -9,8 +9,8 @@
 
 #include <QPainter>
 
-#include "platform/graphics_context.h"
-#include "platform/paint_thread.h"
+#include "platform/graphics/context.h"
+#include "platform/graphics/paint_thread.h"
 #include "render/finish/board_inset.h"
 #include "render/finish/finish.h"
 #include "render/ground/ground.h"

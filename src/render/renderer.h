@@ -11,7 +11,7 @@
 
 #include "model/project.h"
 #include "model/uuid.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/scene.h"
 #include "render/schedule.h"
 

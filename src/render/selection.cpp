@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/drawing.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/finish/board_inset.h"
 #include "render/standing/pitch_text.h"
 #include "render/scene.h"

@@ -2,7 +2,7 @@
 
 #include "export/exporter.h"
 #include "motion/tracker.h"
-#include "platform/media_info.h"
+#include "platform/media/info.h"
 #include "selftest/report.h"
 #include "selftest/sample_clips.h"
 #include "selftest/sample_freeze.h"

@@ -3,10 +3,10 @@
 #include "model/atomic_file.h"
 #include "model/failure.h"
 #include "model/hidden_files.h"
-#include "platform/media_audio.h"
-#include "platform/media_error.h"
-#include "platform/media_info.h"
-#include "platform/media_writer.h"
+#include "platform/media/audio.h"
+#include "platform/media/error.h"
+#include "platform/media/info.h"
+#include "platform/media/writer.h"
 #include "selftest/sample_match.h"
 
 #include <QBuffer>

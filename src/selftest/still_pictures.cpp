@@ -2,7 +2,7 @@
 
 #include "model/atomic_file.h"
 #include "model/failure.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/players/grass_mask.h"
 #include "render/renderer.h"
 #include "selftest/sample_clips.h"

@@ -1,8 +1,8 @@
 #include "selftest/tracking_clip.h"
 
 #include "model/failure.h"
-#include "platform/media_error.h"
-#include "platform/media_writer.h"
+#include "platform/media/error.h"
+#include "platform/media/writer.h"
 #include "selftest/sample_match.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "selftest/video_checks.h"
 
-#include "platform/media_audio.h"
-#include "platform/media_extractor.h"
+#include "platform/media/audio.h"
+#include "platform/media/extractor.h"
 
 #include <algorithm>
 #include <cmath>

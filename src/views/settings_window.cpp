@@ -3,12 +3,12 @@
 #include "model/failure.h"
 #include "render/finish/finish.h"
 #include "render/standing/labels.h"
-#include "views/colour_button.h"
-#include "views/colour_text.h"
-#include "views/font_choices.h"
-#include "views/open_panel.h"
-#include "views/pop_up.h"
-#include "views/scaled_slider.h"
+#include "views/controls/colour_button.h"
+#include "views/controls/colour_text.h"
+#include "views/controls/font_choices.h"
+#include "views/controls/open_panel.h"
+#include "views/controls/pop_up.h"
+#include "views/controls/scaled_slider.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "app/window_run.h"
 #include "model/defaults_store.h"
 #include "support/clip_maker.h"
-#include "views/button.h"
+#include "views/controls/button.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "editor/editor.h"
 #include "editor_fakes.h"
 #include "model/failure.h"
-#include "platform/media_audio.h"
+#include "platform/media/audio.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // The preview player over a real clip, and the system pasteboard between two editors.
 #include "editor/editor.h"
 #include "editor_fakes.h"
-#include "platform/player.h"
+#include "platform/media/player.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -2,9 +2,9 @@
 #include "export/package.h"
 
 #include "model/failure.h"
-#include "platform/media_audio.h"
-#include "platform/media_info.h"
-#include "platform/media_reader.h"
+#include "platform/media/audio.h"
+#include "platform/media/info.h"
+#include "platform/media/reader.h"
 #include "support/clip_maker.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "export/exporter.h"
 
 #include "model/failure.h"
-#include "platform/media_audio.h"
-#include "platform/media_info.h"
-#include "platform/media_reader.h"
-#include "platform/media_extractor.h"
+#include "platform/media/audio.h"
+#include "platform/media/info.h"
+#include "platform/media/reader.h"
+#include "platform/media/extractor.h"
 #include "platform/media_test_support.h"
 #include "support/clip_maker.h"
 

@@ -4,7 +4,7 @@
 #include "motion/camera_path.h"
 #include "motion/clip_frames.h"
 #include "motion/tracker.h"
-#include "platform/media_writer.h"
+#include "platform/media/writer.h"
 #include "support/clip_maker.h"
 
 #include <QPainter>

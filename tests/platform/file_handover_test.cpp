@@ -1,7 +1,7 @@
 // A file handed from a newly started copy of the program to the running
 // window: it arrives as the path it was, anything else a peer sends is
 // refused, and a socket left behind by a window that is gone is taken over.
-#include "platform/file_handover.h"
+#include "platform/desktop/file_handover.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

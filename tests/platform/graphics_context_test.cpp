@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPainterPath>
 
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 
 namespace {
 

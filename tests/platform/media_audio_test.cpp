@@ -1,8 +1,8 @@
-#include "platform/media_audio.h"
-#include "platform/media_error.h"
-#include "platform/media_info.h"
-#include "platform/media_join.h"
-#include "platform/media_reader.h"
+#include "platform/media/audio.h"
+#include "platform/media/error.h"
+#include "platform/media/info.h"
+#include "platform/media/join.h"
+#include "platform/media/reader.h"
 
 #include "platform/media_test_support.h"
 #include "support/clip_maker.h"

@@ -2,11 +2,11 @@
 // 0, frames at uneven spacing, damaged and cut-short files. Each is made at
 // run time from an indexed clip with the ffmpeg tool.
 
-#include "platform/media_audio.h"
-#include "platform/media_error.h"
-#include "platform/media_extractor.h"
-#include "platform/media_ffmpeg.h"
-#include "platform/media_reader.h"
+#include "platform/media/audio.h"
+#include "platform/media/error.h"
+#include "platform/media/extractor.h"
+#include "platform/media/ffmpeg.h"
+#include "platform/media/reader.h"
 
 #include "platform/media_test_support.h"
 #include "support/clip_maker.h"

@@ -1,5 +1,5 @@
-#include "platform/media_extractor.h"
-#include "platform/media_reader.h"
+#include "platform/media/extractor.h"
+#include "platform/media/reader.h"
 
 #include "platform/media_test_support.h"
 #include "support/clip_maker.h"

@@ -1,7 +1,7 @@
-#include "platform/media_error.h"
-#include "platform/media_info.h"
-#include "platform/media_reader.h"
-#include "platform/media_writer.h"
+#include "platform/media/error.h"
+#include "platform/media/info.h"
+#include "platform/media/reader.h"
+#include "platform/media/writer.h"
 
 #include "platform/media_test_support.h"
 #include "support/clip_maker.h"

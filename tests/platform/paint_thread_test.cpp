@@ -9,8 +9,8 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include "platform/graphics_context.h"
-#include "platform/paint_thread.h"
+#include "platform/graphics/context.h"
+#include "platform/graphics/paint_thread.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The desktop's recent-files list: entries added and brought up to date, and
 // every other program's history kept, whatever state the shared file is in.
-#include "platform/recent_documents.h"
+#include "platform/desktop/recent_documents.h"
 
 #include <QDomDocument>
 #include <QFile>

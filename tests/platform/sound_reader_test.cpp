@@ -1,9 +1,9 @@
 // Preview sound: reading a clip's sound from a moment, and a player that
 // keeps working where no sound output exists.
-#include "platform/media_audio.h"
-#include "platform/media_error.h"
-#include "platform/player.h"
-#include "platform/sound_reader.h"
+#include "platform/media/audio.h"
+#include "platform/media/error.h"
+#include "platform/media/player.h"
+#include "platform/media/sound_reader.h"
 
 #include "platform/media_test_support.h"
 #include "support/clip_maker.h"

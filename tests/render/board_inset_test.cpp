@@ -1,6 +1,6 @@
 #include "render/finish/board_inset.h"
 
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 
 #include <gtest/gtest.h>
 

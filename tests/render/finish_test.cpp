@@ -2,7 +2,7 @@
 
 #include "model/failure.h"
 #include "model/uuid.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/synthetic_pitch.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/fonts.h"
+#include "platform/graphics/fonts.h"
 
 #include <gtest/gtest.h>
 

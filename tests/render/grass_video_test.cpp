@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/media_reader.h"
-#include "platform/media_writer.h"
+#include "platform/media/reader.h"
+#include "platform/media/writer.h"
 #include "render/players/grass_mask.h"
 
 namespace {

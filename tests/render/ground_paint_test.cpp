@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "ground_fixture.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/ground/ground.h"
 #include "render/standing/upright.h"
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "model/drawing.h"
-#include "platform/fonts.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/fonts.h"
+#include "platform/graphics/context.h"
 #include "render/render_fixtures.h"
 
 namespace {

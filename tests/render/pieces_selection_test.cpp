@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/drawing.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/finish/board_pieces.h"
 #include "render/render_fixtures.h"
 #include "render/selection.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "model/drawing.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/standing/labels.h"
 #include "render/render_fixtures.h"
 

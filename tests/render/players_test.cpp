@@ -4,7 +4,7 @@
 
 #include "model/calibration.h"
 #include "model/drawing.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/players/highlights.h"
 #include "render/players/lifted.h"
 #include "render/render_fixtures.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "model/drawing.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/ground/zone.h"
 #include "render_fixtures.h"
 

@@ -2,8 +2,8 @@
 // early exits, on an editor wired to fakes.
 #include "editor/editor_fakes.h"
 #include "selftest/ui/ui_test.h"
-#include "views/canvas_view.h"
-#include "views/inspector.h"
+#include "views/canvas/canvas_view.h"
+#include "views/panel/inspector.h"
 #include "views/settings_window.h"
 
 #include <QEventLoop>

@@ -3,8 +3,8 @@
 #include "editor/editor.h"
 #include "editor/editor_fakes.h"
 #include "selftest/ui/ui_test.h"
-#include "views/canvas_view.h"
-#include "views/inspector.h"
+#include "views/canvas/canvas_view.h"
+#include "views/panel/inspector.h"
 
 #include <QHBoxLayout>
 #include <QWidget>

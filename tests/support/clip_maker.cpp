@@ -1,7 +1,7 @@
 #include "support/clip_maker.h"
 
-#include "platform/media_audio.h"
-#include "platform/media_writer.h"
+#include "platform/media/audio.h"
+#include "platform/media/writer.h"
 
 #include <QPainter>
 #include <QTransform>

@@ -4,7 +4,7 @@
 // at (14, 14). Input goes through the canvas's own event API.
 
 #include "editor/editor_fakes.h"
-#include "views/canvas_view.h"
+#include "views/canvas/canvas_view.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 #include "canvas_rig.h"
 
 #include "render/scene.h"
-#include "views/follow_overlay.h"
+#include "views/canvas/follow_overlay.h"
 
 #include <gtest/gtest.h>
 

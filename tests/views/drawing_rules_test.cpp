@@ -1,5 +1,5 @@
 // Which settings rows the Drawings tab shows for each kind, and what they read.
-#include "views/drawing_rules.h"
+#include "views/panel/drawing_rules.h"
 
 #include <gtest/gtest.h>
 

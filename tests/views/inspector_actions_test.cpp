@@ -4,12 +4,12 @@
 
 #include "model/defaults_store.h"
 #include "model/settings.h"
-#include "views/alert.h"
-#include "views/button.h"
-#include "views/colour_button.h"
-#include "views/label_field.h"
-#include "views/recent_logos.h"
-#include "views/scaled_slider.h"
+#include "views/controls/alert.h"
+#include "views/controls/button.h"
+#include "views/controls/colour_button.h"
+#include "views/controls/label_field.h"
+#include "views/panel/recent_logos.h"
+#include "views/controls/scaled_slider.h"
 
 #include <QCheckBox>
 #include <QComboBox>

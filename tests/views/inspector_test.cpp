@@ -1,10 +1,10 @@
 // The side panel's refresh: the tab it shows, the rows it shows and what they read.
 #include "panel_fixture.h"
 
-#include "views/button.h"
-#include "views/label_field.h"
-#include "views/pitch_map_view.h"
-#include "views/scaled_slider.h"
+#include "views/controls/button.h"
+#include "views/controls/label_field.h"
+#include "views/panel/pitch_map_view.h"
+#include "views/controls/scaled_slider.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The shared look: palette, text builders, self-drawn buttons, fills and
 // symbols, checked on the pixels they paint.
-#include "views/button.h"
-#include "views/fill.h"
-#include "views/icons.h"
+#include "views/controls/button.h"
+#include "views/controls/fill.h"
+#include "views/controls/icons.h"
 #include "views/style.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "editor/editor.h"
 #include "editor/editor_fakes.h"
-#include "views/inspector.h"
+#include "views/panel/inspector.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 // What the side panel reads for clips, freezes, line-ups and the drawing list,
 // and the small text and colour conversions it shares.
-#include "views/colour_text.h"
-#include "views/panel_rules.h"
-#include "views/text_cut.h"
+#include "views/controls/colour_text.h"
+#include "views/panel/panel_rules.h"
+#include "views/controls/text_cut.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "panel_fixture.h"
 
 #include "model/pitch_model.h"
-#include "views/pitch_map_view.h"
+#include "views/panel/pitch_map_view.h"
 
 #include <QImage>
 #include <QMouseEvent>

@@ -3,8 +3,8 @@
 
 #include "model/defaults_store.h"
 #include "model/settings.h"
-#include "views/colour_button.h"
-#include "views/scaled_slider.h"
+#include "views/controls/colour_button.h"
+#include "views/controls/scaled_slider.h"
 #include "views/settings_window.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 // Turning a zone into another shape keeps its place on the pitch.
-#include "views/zone_shape.h"
+#include "views/panel/zone_shape.h"
 
 #include "model/pause.h"
 #include "render/scene.h"

@@ -1,7 +1,7 @@
 #include "render/finish/board_inset.h"
 
 #include "model/pitch_model.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/scene.h"
 #include "render/schedule.h"
 #include "render/standing/text_line.h"

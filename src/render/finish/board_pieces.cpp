@@ -5,7 +5,7 @@
 #include <QTextBoundaryFinder>
 
 #include "model/drawing.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/standing/labels.h"
 #include "render/scene.h"
 #include "render/schedule.h"

@@ -3,7 +3,7 @@
 #include "model/failure.h"
 #include "model/settings.h"
 #include "model/uuid.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/standing/labels.h"
 #include "render/scene.h"
 #include "render/players/silhouette.h"

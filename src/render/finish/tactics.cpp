@@ -1,7 +1,7 @@
 #include "render/finish/tactics.h"
 
 #include "model/pitch_model.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/ground/ground.h"
 #include "render/ground/polyline.h"
 #include "render/scene.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/ground/ground_pieces.h"
 #include "render/scene.h"
 #include "render/schedule.h"

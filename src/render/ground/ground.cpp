@@ -6,7 +6,7 @@
 #include "model/drawing.h"
 #include "model/pause.h"
 #include "model/pitch_model.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/ground/arrow.h"
 #include "render/ground/ground_pieces.h"
 #include "render/ground/link.h"

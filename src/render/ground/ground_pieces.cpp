@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 
 namespace Renderer {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "model/drawing.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/ground/ground_pieces.h"
 #include "render/ground/ring.h"
 #include "render/scene.h"

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "model/drawing.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/scene.h"
 
 namespace Renderer {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/drawing.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/players/picture_crop.h"
 #include "render/scene.h"
 #include "render/schedule.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "model/drawing.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/players/picture_crop.h"
 #include "render/ground/polyline.h"
 #include "render/scene.h"

@@ -11,7 +11,7 @@
 #include <QImageReader>
 
 #include "model/colour.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/finish/finish.h"
 #include "render/standing/label_box.h"
 #include "render/players/picture_crop.h"

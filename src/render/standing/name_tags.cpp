@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "model/drawing.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/standing/label_box.h"
 #include "render/standing/labels.h"
 #include "render/scene.h"

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "model/drawing.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/scene.h"
 #include "render/standing/text_line.h"
 

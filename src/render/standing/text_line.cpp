@@ -10,7 +10,7 @@
 #include <QTextLayout>
 #include <QTransform>
 
-#include "platform/fonts.h"
+#include "platform/graphics/fonts.h"
 
 namespace Renderer {
 namespace {

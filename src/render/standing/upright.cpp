@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "model/drawing.h"
-#include "platform/graphics_context.h"
+#include "platform/graphics/context.h"
 #include "render/finish/board_pieces.h"
 #include "render/standing/labels.h"
 #include "render/ground/link.h"

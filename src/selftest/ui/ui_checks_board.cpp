@@ -6,7 +6,7 @@
 #include "render/finish/board_inset.h"
 #include "selftest/sample_freeze.h"
 #include "selftest/sample_match.h"
-#include "views/canvas_view.h"
+#include "views/canvas/canvas_view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "editor/editor.h"
 #include "render/players/silhouette.h"
 #include "selftest/sample_match.h"
-#include "views/canvas_view.h"
+#include "views/canvas/canvas_view.h"
 
 #include <QPointF>
 

@@ -7,7 +7,7 @@
 #include "render/scene.h"
 #include "render/players/silhouette.h"
 #include "selftest/sample_match.h"
-#include "views/canvas_view.h"
+#include "views/canvas/canvas_view.h"
 
 #include <QPainter>
 

@@ -5,8 +5,8 @@
 #include "editor/editor.h"
 #include "render/standing/pitch_text.h"
 #include "render/scene.h"
-#include "views/canvas_view.h"
-#include "views/inspector.h"
+#include "views/canvas/canvas_view.h"
+#include "views/panel/inspector.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

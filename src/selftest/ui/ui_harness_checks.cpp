@@ -4,7 +4,7 @@
 #include "selftest/ui/ui_session.h"
 
 #include "editor/editor.h"
-#include "views/canvas_view.h"
+#include "views/canvas/canvas_view.h"
 
 #include <cmath>
 

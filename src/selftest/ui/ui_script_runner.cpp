@@ -3,7 +3,7 @@
 #include "editor/editor.h"
 #include "selftest/ui/ui_session.h"
 #include "selftest/ui_script.h"
-#include "views/inspector.h"
+#include "views/panel/inspector.h"
 #include "views/settings_window.h"
 
 #include <QScrollArea>

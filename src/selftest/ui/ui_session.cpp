@@ -4,7 +4,7 @@
 #include "render/players/grass_mask.h"
 #include "render/renderer.h"
 #include "selftest/sample_match.h"
-#include "views/canvas_view.h"
+#include "views/canvas/canvas_view.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

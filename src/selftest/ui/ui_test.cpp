@@ -6,7 +6,7 @@
 #include "selftest/report.h"
 #include "selftest/sample_clips.h"
 #include "selftest/ui/ui_session.h"
-#include "views/canvas_view.h"
+#include "views/canvas/canvas_view.h"
 
 #include <QWidget>
 

@@ -1,0 +1,249 @@
+#include "platform/graphics/layers.h"
+
+#include "platform/graphics/paint_thread.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <cstdint>
+#include <limits>
+
+namespace gfx::layers {
+
+namespace {
+
+// One box blur of radius r along each row, zero beyond the ends.
+void boxRows(std::vector<int>& data, int w, int h, int r, std::vector<int>& line)
+{
+    const int width = 2 * r + 1;
+    line.resize(std::size_t(w));
+    for (int y = 0; y < h; ++y) {
+        int* row = data.data() + std::ptrdiff_t(y) * w;
+        int sum = 0;
+        for (int i = 0; i <= r && i < w; ++i)
+            sum += row[i];
+        for (int x = 0; x < w; ++x) {
+            line[std::size_t(x)] = sum;
+            if (x + r + 1 < w)
+                sum += row[x + r + 1];
+            if (x - r >= 0)
+                sum -= row[x - r];
+        }
+        for (int x = 0; x < w; ++x)
+            row[x] = (line[std::size_t(x)] + width / 2) / width;
+    }
+}
+
+// The same down every column, sweeping whole rows so memory is read in order.
+void boxColumns(std::vector<int>& data, int w, int h, int r, std::vector<int>& sums)
+{
+    const int width = 2 * r + 1;
+    // Every element of out is written below, so its buffer is kept between
+    // calls rather than allocated and zeroed for each blur.
+    thread_local std::vector<int> out;
+    out.resize(data.size());
+    sums.assign(std::size_t(w), 0);
+    for (int y = 0; y <= r && y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            sums[std::size_t(x)] += data[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+    for (int y = 0; y < h; ++y) {
+        int* o = out.data() + std::ptrdiff_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            o[x] = (sums[std::size_t(x)] + width / 2) / width;
+        if (y + r + 1 < h) {
+            const int* in = data.data() + std::ptrdiff_t(y + r + 1) * w;
+            for (int x = 0; x < w; ++x)
+                sums[std::size_t(x)] += in[x];
+        }
+        if (y - r >= 0) {
+            const int* gone = data.data() + std::ptrdiff_t(y - r) * w;
+            for (int x = 0; x < w; ++x)
+                sums[std::size_t(x)] -= gone[x];
+        }
+    }
+    data.swap(out);
+}
+
+// Three box blurs in each direction, close to a Gaussian of this σ; single
+// threaded, as shadows are many and small.
+void boxGaussian(std::vector<int>& alpha, int w, int h, double sigma)
+{
+    constexpr int passes = 3;
+    const double ideal = std::sqrt(12 * sigma * sigma / passes + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const double m = std::round((12 * sigma * sigma - passes * lower * lower - 4 * passes * lower - 3 * passes)
+                                / (-4 * lower - 4));
+    std::vector<int> scratch;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int r = ((pass < m ? lower : upper) - 1) / 2;
+        if (r <= 0)
+            continue;
+        boxRows(alpha, w, h, r, scratch);
+        boxColumns(alpha, w, h, r, scratch);
+    }
+}
+
+// Wide shadows are blurred on a copy reduced by a whole factor, so that the
+// cost stays that of a small blur; the result is stretched back bilinearly.
+constexpr double reduceAbove = 2.0;
+constexpr double reducedSigma = 1.5; // σ left on the reduced copy, about
+
+// Colour × its alpha × coverage, each step rounded once, for every coverage.
+std::array<QRgb, 256> tints(const QColor& colour)
+{
+    const QRgb tint = colour.rgba();
+    const int ca = qAlpha(tint);
+    const int cr = qRed(tint) * ca;
+    const int cg = qGreen(tint) * ca;
+    const int cb = qBlue(tint) * ca;
+    std::array<QRgb, 256> table;
+    for (int a = 0; a < 256; ++a)
+        table[std::size_t(a)] = qRgba((cr * a + 32512) / 65025, (cg * a + 32512) / 65025, (cb * a + 32512) / 65025,
+                                      (ca * a + 127) / 255);
+    return table;
+}
+
+// The blurred, tinted alpha of shape, grown by pad pixels on every side.
+// Every pass reads and writes only what it must: the shape's alpha goes
+// straight into the reduced copy for wide shadows, and the stretch back writes
+// tinted pixels.
+QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad)
+{
+    const int sw0 = shape.width(), sh0 = shape.height();
+    const int w = sw0 + 2 * pad;
+    const int h = sh0 + 2 * pad;
+    const std::array<QRgb, 256> table = tints(colour);
+    QImage out = scratch(1, QSize(w, h), false); // every pixel is written below
+
+    if (sigma <= reduceAbove) {
+        thread_local std::vector<int> alpha;
+        alpha.assign(std::size_t(w) * std::size_t(h), 0);
+        for (int y = 0; y < sh0; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+            int* a = alpha.data() + std::ptrdiff_t(y + pad) * w + pad;
+            for (int x = 0; x < sw0; ++x)
+                a[x] = qAlpha(row[x]);
+        }
+        if (sigma >= minimumSigma)
+            boxGaussian(alpha, w, h, sigma);
+        for (int y = 0; y < h; ++y) {
+            const int* in = alpha.data() + std::ptrdiff_t(y) * w;
+            auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                row[x] = table[std::size_t(std::clamp(in[x], 0, 255))];
+        }
+        return out;
+    }
+
+    // Reduce: each texel is the mean of f × f pixels of the padded alpha.
+    const int f = std::max(2, int(sigma / reducedSigma));
+    const int sw = (w + f - 1) / f;
+    const int sh = (h + f - 1) / f;
+    thread_local std::vector<int> small;
+    small.assign(std::size_t(sw) * std::size_t(sh), 0);
+    for (int y = 0; y < sh0; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+        int* s = small.data() + std::ptrdiff_t((y + pad) / f) * sw;
+        for (int x = 0, px = pad; x < sw0; ++x, ++px)
+            s[px / f] += int(qAlpha(row[x]));
+    }
+    for (int& v : small)
+        v /= f * f;
+    boxGaussian(small, sw, sh, sigma / f);
+
+    // Bilinear stretch back, weights in 1/256ths: the two texel rows are
+    // blended once per row, then each pixel blends two of those.
+    struct Tap {
+        int x0, x1, w1;
+    };
+    thread_local std::vector<Tap> taps;
+    taps.resize(std::size_t(w));
+    for (int x = 0; x < w; ++x) {
+        const double u = (x + 0.5) / f - 0.5;
+        const int x0 = int(std::floor(u));
+        taps[std::size_t(x)] = {std::clamp(x0, 0, sw - 1), std::clamp(x0 + 1, 0, sw - 1), int((u - x0) * 256)};
+    }
+    thread_local std::vector<int> blended;
+    blended.resize(std::size_t(sw));
+    for (int y = 0; y < h; ++y) {
+        const double v = (y + 0.5) / f - 0.5;
+        const int y0 = int(std::floor(v));
+        const int w1 = int((v - y0) * 256);
+        const int* top = small.data() + std::ptrdiff_t(std::clamp(y0, 0, sh - 1)) * sw;
+        const int* bottom = small.data() + std::ptrdiff_t(std::clamp(y0 + 1, 0, sh - 1)) * sw;
+        for (int x = 0; x < sw; ++x)
+            blended[std::size_t(x)] = top[x] * (256 - w1) + bottom[x] * w1;
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const Tap& t = taps[std::size_t(x)];
+            const int a = (blended[std::size_t(t.x0)] * (256 - t.w1) + blended[std::size_t(t.x1)] * t.w1 + 32768) >> 16;
+            row[x] = table[std::size_t(std::clamp(a, 0, 255))];
+        }
+    }
+    return out;
+}
+
+// Shadows of shapes painted again unchanged (every repaint of a still
+// picture, every frame of a drawing already fully shown) are kept per painting
+// thread and reused; a shape is recognised by its exact pixels, so a kept shadow is
+// always the one that would be computed.
+constexpr std::size_t keptShadows = 64;
+constexpr std::size_t keptShadowBytes = std::size_t(32) << 20;
+
+} // namespace
+
+QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, int pad)
+{
+    struct Kept {
+        QSize size;
+        double sigma;
+        QRgb colour;
+        int pad;
+        std::vector<uchar> pixels;
+        QImage shadow;
+        std::size_t bytes() const { return pixels.size() + std::size_t(shadow.sizeInBytes()); }
+    };
+    struct Shadows {
+        std::vector<Kept> kept; // most recently used last
+        std::size_t bytes = 0;
+    };
+    auto& shadows = callerLocal<Shadows, struct KeptShadows>();
+    auto& kept = shadows.kept;
+    auto& keptBytes = shadows.bytes;
+    const QRgb rgba = colour.rgba();
+    const std::size_t rowBytes = std::size_t(shape.width()) * 4;
+    const std::size_t n = rowBytes * std::size_t(shape.height());
+    auto same = [&](const Kept& k) {
+        if (k.size != shape.size() || k.sigma != sigma || k.colour != rgba || k.pad != pad)
+            return false;
+        for (int y = 0; y < shape.height(); ++y) {
+            if (std::memcmp(k.pixels.data() + std::size_t(y) * rowBytes, shape.constScanLine(y), rowBytes) != 0)
+                return false;
+        }
+        return true;
+    };
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        if (same(*it)) {
+            std::rotate(std::prev(it.base()), it.base(), kept.end());
+            return kept.back().shadow;
+        }
+    }
+    Kept k{shape.size(), sigma, rgba, pad, std::vector<uchar>(n), shadowOf(shape, sigma, colour, pad).copy()};
+    for (int y = 0; y < shape.height(); ++y)
+        std::memcpy(k.pixels.data() + std::size_t(y) * rowBytes, shape.constScanLine(y), rowBytes);
+    if (k.bytes() > keptShadowBytes / 4)
+        return k.shadow;
+    keptBytes += k.bytes();
+    kept.push_back(std::move(k));
+    while (kept.size() > keptShadows || keptBytes > keptShadowBytes) {
+        keptBytes -= kept.front().bytes();
+        kept.erase(kept.begin());
+    }
+    return kept.back().shadow;
+}
+
+} // namespace gfx::layers

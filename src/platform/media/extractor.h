@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/media/info.h"
+#include "platform/media/reader.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace media {
+
+// Fetches single pictures of a clip at full display size, upright, in any
+// order of requests. Stepping forward decodes on from the previous request
+// instead of seeking again. One extractor belongs to one thread at a time.
+class FrameExtractor {
+public:
+    static constexpr double tolerance = 0.15;  // seconds either side of an inexact request
+
+    // Throws media::Error when the file cannot be opened or has no video track.
+    explicit FrameExtractor(const std::filesystem::path& file);
+    ~FrameExtractor();
+    FrameExtractor(const FrameExtractor&) = delete;
+    FrameExtractor& operator=(const FrameExtractor&) = delete;
+
+    const Info& info() const;
+
+    // exact: the frame shown at t (the last one starting at or before t; the
+    // first frame for earlier times, the last for later ones). Otherwise any
+    // frame starting within `tolerance` of t, whichever is quickest to decode.
+    // Frame::time tells which frame it is. Throws media::Error when the
+    // picture cannot be decoded.
+    Frame extract(double t, bool exact);
+
+    // A picture fetched after a seek is decoded on its own, without the
+    // frame threads that keep stepping quick; this brings them up to it, so
+    // that stepping on from it (or fetching a picture shortly after it) is as
+    // quick as from any other. Call it while the picture is being looked at.
+    // Stops early when `goOn` says no (asked before every packet read);
+    // extract() then finishes the work as far as it needs. Throws
+    // media::Error.
+    void prepareToStepOn(const std::function<bool()>& goOn);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace media

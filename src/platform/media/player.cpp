@@ -1,0 +1,283 @@
+#include "platform/media/player.h"
+
+#include "platform/media/error.h"
+#include "platform/media/reader.h"
+#include "platform/desktop/preview_sound.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace media {
+
+namespace {
+
+// Frames decoded ahead of the clock: enough to ride out a slow frame, few
+// enough that a 1080p queue stays small.
+constexpr std::size_t framesAhead = 4;
+
+using Clock = std::chrono::steady_clock;
+
+// One run of the decoding thread, from one seek until the next.
+struct Job {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<Frame> queue;  // guarded by lock
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> exited{false};
+    std::function<void()> done;  // main thread only
+    std::thread thread;
+};
+
+} // namespace
+
+struct VideoPlayer::Impl {
+    QObject context;  // queued deliveries to the main thread die with it
+    PreviewSound sound;  // heard only while the clip runs at normal speed
+    QTimer ticker;
+    std::filesystem::path file;
+    std::atomic<double> duration{0};
+    std::shared_ptr<Job> job;
+    std::vector<std::shared_ptr<Job>> retired;
+
+    double anchorTime = 0;
+    Clock::time_point anchorWall = Clock::now();
+    double speed = 0;
+    QImage shown;
+
+    int nextToken = 1;
+    std::map<int, std::function<void(double)>> observers;
+
+    Impl()
+    {
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(int(tickInterval * 1000));
+        QObject::connect(&ticker, &QTimer::timeout, &context, [this] { tick(); });
+    }
+
+    ~Impl()
+    {
+        ticker.stop();
+        stopJob();
+        for (auto& old : retired) {
+            old->thread.join();
+        }
+    }
+
+    double now() const
+    {
+        double t = anchorTime;
+        if (speed > 0) {
+            t += std::chrono::duration<double>(Clock::now() - anchorWall).count() * speed;
+        }
+        const double end = duration.load();
+        return std::clamp(t, 0.0, end > 0 ? end : std::max(t, 0.0));
+    }
+
+    // Stops the current decoding run; its completion, if still owed, is
+    // delivered as interrupted.
+    void stopJob()
+    {
+        if (!job) {
+            return;
+        }
+        {
+            std::lock_guard guard(job->lock);
+            job->cancelled = true;
+        }
+        job->wake.notify_all();
+        if (job->done) {
+            QMetaObject::invokeMethod(&context, std::move(job->done), Qt::QueuedConnection);
+            job->done = nullptr;
+        }
+        retired.push_back(std::move(job));
+        job.reset();
+        // Threads that have already left are joined at once; the others when
+        // they leave, at a later seek or at the end.
+        std::erase_if(retired, [](const std::shared_ptr<Job>& old) {
+            if (!old->exited) {
+                return false;
+            }
+            old->thread.join();
+            return true;
+        });
+    }
+
+    void startJob(double t, std::function<void()> done)
+    {
+        stopJob();
+        job = std::make_shared<Job>();
+        job->done = std::move(done);
+        job->thread = std::thread([this, run = job, file = file, t] { decode(run, file, t); });
+    }
+
+    // Runs on the decoding thread.
+    void decode(const std::shared_ptr<Job>& run, const std::filesystem::path& source, double t)
+    {
+        bool first = true;
+        try {
+            FrameReader reader(source, FrameReader::Options{.start = t});
+            duration = reader.info().duration;
+            while (!run->cancelled) {
+                std::optional<Frame> frame = reader.next();
+                if (!frame) {
+                    break;
+                }
+                std::unique_lock guard(run->lock);
+                run->wake.wait(guard, [&] { return run->cancelled || run->queue.size() < framesAhead; });
+                if (run->cancelled) {
+                    break;
+                }
+                run->queue.push_back(std::move(*frame));
+                guard.unlock();
+                if (first) {
+                    first = false;
+                    QMetaObject::invokeMethod(&context, [this, run] { ready(run); }, Qt::QueuedConnection);
+                }
+            }
+        } catch (const Error&) {
+            // A clip that stops decoding plays on as a still picture; the
+            // editor found the file readable when it loaded it.
+        }
+        if (first && !run->cancelled) {
+            QMetaObject::invokeMethod(&context, [this, run] { ready(run); }, Qt::QueuedConnection);
+        }
+        run->exited = true;
+    }
+
+    // The first frame after a seek has arrived (or the clip had none left).
+    void ready(const std::shared_ptr<Job>& run)
+    {
+        if (run != job) {
+            return;
+        }
+        {
+            std::lock_guard guard(run->lock);
+            if (!run->queue.empty()) {
+                shown = run->queue.front().image;
+                run->queue.pop_front();
+            }
+        }
+        run->wake.notify_all();
+        if (run->done) {
+            auto done = std::move(run->done);
+            run->done = nullptr;
+            done();
+        }
+    }
+
+    void tick()
+    {
+        const double t = now();
+        if (job) {
+            bool taken = false;
+            {
+                std::lock_guard guard(job->lock);
+                while (!job->queue.empty() && job->queue.front().time <= t + 1e-6) {
+                    shown = job->queue.front().image;
+                    job->queue.pop_front();
+                    taken = true;
+                }
+            }
+            if (taken) {
+                job->wake.notify_all();
+            }
+        }
+        // An observer may remove itself or others while being called.
+        std::vector<int> tokens;
+        for (const auto& entry : observers) {
+            tokens.push_back(entry.first);
+        }
+        for (int token : tokens) {
+            auto found = observers.find(token);
+            if (found != observers.end()) {
+                auto call = found->second;
+                call(t);
+            }
+        }
+    }
+
+    static bool audible(double r) { return std::abs(r - 1.0) < 1e-9; }
+
+    void setSpeed(double r)
+    {
+        anchorTime = now();
+        anchorWall = Clock::now();
+        const bool wasAudible = audible(speed);
+        speed = std::max(r, 0.0);
+        if (!audible(speed)) {
+            sound.stop();
+        } else if (!wasAudible) {
+            sound.start(anchorTime);
+        }
+        if (speed > 0) {
+            ticker.start();
+        } else {
+            ticker.stop();
+        }
+    }
+};
+
+VideoPlayer::VideoPlayer() : d(std::make_unique<Impl>()) {}
+
+VideoPlayer::~VideoPlayer() = default;
+
+void VideoPlayer::setSource(const std::filesystem::path& file)
+{
+    d->setSpeed(0);
+    d->stopJob();
+    d->file = file;
+    d->sound.setSource(file);
+    d->duration = 0;
+    d->anchorTime = 0;
+    d->shown = QImage();
+}
+
+void VideoPlayer::seek(double t, std::function<void()> done)
+{
+    d->anchorTime = std::max(t, 0.0);
+    d->anchorWall = Clock::now();
+    if (Impl::audible(d->speed)) {
+        d->sound.start(d->anchorTime);
+    }
+    if (d->file.empty()) {
+        if (done) {
+            QMetaObject::invokeMethod(&d->context, std::move(done), Qt::QueuedConnection);
+        }
+        return;
+    }
+    d->startJob(d->anchorTime, std::move(done));
+}
+
+void VideoPlayer::play() { d->setSpeed(1); }
+
+void VideoPlayer::pause() { d->setSpeed(0); }
+
+double VideoPlayer::rate() const { return d->speed; }
+
+void VideoPlayer::setRate(double rate) { d->setSpeed(rate); }
+
+double VideoPlayer::currentTime() const { return d->now(); }
+
+QImage VideoPlayer::frame() const { return d->shown; }
+
+int VideoPlayer::addObserver(std::function<void(double)> tick)
+{
+    const int token = d->nextToken++;
+    d->observers.emplace(token, std::move(tick));
+    return token;
+}
+
+void VideoPlayer::removeObserver(int token) { d->observers.erase(token); }
+
+} // namespace media

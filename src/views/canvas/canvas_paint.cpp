@@ -1,0 +1,364 @@
+// Painting of the canvas: the frame with the pause's drawings through the
+// renderer, then the editing aids and the hint pill.
+#include "views/canvas/canvas_view.h"
+
+#include "editor/editor.h"
+#include "model/pitch_model.h"
+#include "model/project.h"
+#include "platform/graphics/context.h"
+#include "platform/graphics/paint_thread.h"
+#include "render/finish/finish.h"
+#include "render/standing/labels.h"
+#include "render/ground/polyline.h"
+#include "render/renderer.h"
+#include "render/scene.h"
+#include "render/schedule.h"
+#include "views/canvas/picture_space.h"
+#include "views/style.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr double welcomeTitleSize = 22;
+constexpr double welcomeLineSize = 13;
+constexpr double hintSize = 12.5;
+constexpr std::uint32_t hintBackground = 0x0A1310;
+constexpr double hintOpacity = 0.82;
+constexpr const char* accent = "#c8f03a";
+
+// Moves the context from view points into frame pixels of the picture.
+void toFramePixels(gfx::Context& ctx, const QRectF& frame, QSizeF frameSize)
+{
+    ctx.clipToRect(frame);
+    ctx.translate(frame.left(), frame.top());
+    ctx.scale(frame.width() / frameSize.width(), frame.height() / frameSize.height());
+}
+
+QPainterPath polyline(const std::vector<QPointF>& points)
+{
+    QPainterPath path;
+    if (points.empty()) return path;
+    path.moveTo(points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i]);
+    return path;
+}
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+// Everything a still picture on the canvas is painted from. While the video
+// moves the picture changes every frame, and nothing is kept.
+struct CanvasView::Painted {
+    QSize pixels;
+    double pixelRatio = 1;
+    QSize view;
+    QSizeF frameSize;
+    std::optional<Project> project;
+    std::optional<Pause> pause;
+    std::optional<Drawing> draft;
+    qint64 image = 0;
+    qint64 mask = 0;
+    std::optional<Uuid> selected;
+    std::optional<double> clock;
+    std::optional<std::string> landmark;
+    std::optional<std::string> hint;
+    bool playing = false;
+    bool calibrating = false;
+    bool tactics = false;
+    double fps = 0;
+
+    bool operator==(const Painted&) const = default;
+};
+
+void CanvasView::paint(QImage& target) const
+{
+    std::shared_ptr<const Painted> now;
+    if (editor_.project() && !(editor_.playing() && !editor_.previewClock())) {
+        auto p = std::make_shared<Painted>();
+        p->pixels = target.size();
+        p->pixelRatio = target.devicePixelRatio();
+        p->view = size();
+        p->frameSize = editor_.frameSize();
+        p->project = editor_.project();
+        p->pause = editor_.activePause();
+        p->draft = draft_;
+        p->image = editor_.image() ? editor_.image()->cacheKey() : 0;
+        p->mask = editor_.mask() ? editor_.mask()->cacheKey() : 0;
+        p->selected = editor_.selected();
+        p->clock = editor_.previewClock();
+        p->landmark = editor_.activeLandmark();
+        p->hint = hint();
+        p->playing = editor_.playing();
+        p->calibrating = editor_.calibrating();
+        p->tactics = editor_.showTactics();
+        p->fps = editor_.fps();
+        now = std::move(p);
+    }
+    // The target still holds what was painted last (any write to an image
+    // changes its cache key) and it would be painted the same again.
+    if (now && painted_ && *now == *painted_ && target.cacheKey() == paintedTarget_) return;
+    painted_.reset();
+    // Large antialiased fills are handed out to Qt's pool in pieces unless
+    // the painting thread is one of its threads; the main thread waits here.
+    gfx::paintInline([&] { paintAll(target); });
+    painted_ = std::move(now);
+    paintedTarget_ = target.cacheKey();
+}
+
+void CanvasView::paintAll(QImage& target) const
+{
+    gfx::Context ctx(target);
+    const QRectF bounds(QPointF(0, 0), QSizeF(size()));
+    const QRectF frame = editor_.project() ? frameRect() : QRectF();
+    // The window colour round the picture; the picture's own pixels are
+    // painted once, by what shows there.
+    ctx.setFillColor(Style::window());
+    if (frame.isEmpty()) {
+        ctx.fillRect(bounds);
+    } else {
+        ctx.fillRect(QRectF(0, 0, bounds.width(), frame.top()));
+        ctx.fillRect(QRectF(0, frame.bottom(), bounds.width(), bounds.height() - frame.bottom()));
+        ctx.fillRect(QRectF(0, frame.top(), frame.left(), frame.height()));
+        ctx.fillRect(QRectF(frame.right(), frame.top(), bounds.width() - frame.right(), frame.height()));
+    }
+    if (!editor_.project()) return paintWelcome(ctx);
+    if (frame.isEmpty()) return;
+
+    const bool moving = editor_.playing() && !editor_.previewClock();
+    const QImage shown = moving ? editor_.player().frame() : QImage();
+    if ((moving && shown.isNull()) || (!moving && !editor_.image())) {
+        ctx.setFillColor(Qt::black);
+        ctx.fillRect(frame);
+        return;
+    }
+    if (moving) {
+        // Preview between pauses shows the player's own frames; what follows
+        // players is painted by the overlay above. No editing aids.
+        ctx.save();
+        Renderer::image(ctx, shown, PictureSpace::enter(ctx, frame));
+        ctx.restore();
+        return;
+    }
+    paintPicture(ctx);
+    if (auto text = hint()) paintHint(ctx, *text);
+}
+
+void CanvasView::paintWelcome(gfx::Context& ctx) const
+{
+    const QPointF mid = QRectF(rect()).center();
+    struct Line {
+        QString text;
+        QFont font;
+        QColor colour;
+        double top;
+    };
+    const Line lines[] = {
+        {QStringLiteral("Open a clip to start"), Style::font(welcomeTitleSize, QFont::Bold), Style::text(), mid.y() - 30},
+        {QStringLiteral("File → Open (Ctrl+O), or drag a video file here. MP4 and MOV work best."),
+         Style::font(welcomeLineSize), Style::muted(), mid.y() + 6},
+    };
+    QPainter& p = ctx.painter();
+    p.save();
+    for (const Line& line : lines) {
+        const QFontMetricsF metrics(line.font, &ctx.target());
+        p.setFont(line.font);
+        p.setPen(line.colour);
+        p.drawText(QPointF(mid.x() - metrics.horizontalAdvance(line.text) / 2, line.top + metrics.ascent()),
+                   line.text);
+    }
+    p.restore();
+}
+
+void CanvasView::paintPicture(gfx::Context& ctx) const
+{
+    const QSizeF frameSize = editor_.frameSize();
+    const Project& project = *editor_.project();
+    std::optional<Pause> pause = editor_.activePause();
+    if (pause && draft_) pause->drawings.push_back(*draft_);
+    const bool calibrating = editor_.calibrating();
+    const std::optional<double> clock = editor_.previewClock();
+
+    ctx.save();
+    const QSizeF size = PictureSpace::enter(ctx, frameRect());
+    const QImage& frame = shownFrame(*editor_.image(), size.toSize());
+    if (!pause) {
+        Renderer::image(ctx, frame, size);
+        Finish::bug(ctx, size, &project);
+    } else {
+        const QImage* mask = editor_.mask() ? &*editor_.mask() : nullptr;
+        const std::optional<Uuid> selected = editor_.playing() || calibrating ? std::nullopt : editor_.selected();
+        const bool tactics = editor_.showTactics() && pause->tactics && !calibrating && !clock;
+        Renderer::draw(ctx, &frame, size, *pause, mask, clock, selected, project.broadcast(),
+                       calibrating ? nullptr : &project, true, tactics);
+    }
+    ctx.restore();
+    if (!pause) return;
+
+    // Editing aids, in frame pixels.
+    ctx.save();
+    toFramePixels(ctx, frameRect(), frameSize);
+    if (calibrating) {
+        paintCalibration(ctx, *pause);
+    } else {
+        if (!clock && pause->zoom > 1.01) paintZoomFrame(ctx, *pause);
+        if (!editor_.playing()) paintTrails(ctx, *pause);
+    }
+    ctx.restore();
+}
+
+const QImage& CanvasView::shownFrame(const QImage& image, QSize size) const
+{
+    // The still frame changes only on a seek, while a freeze is repainted for
+    // every step of a drag: it is resampled to the picture's pixels once and
+    // kept, and the renderer then copies it without resampling.
+    if (image.size() == size) return image;
+    if (shownKey_ != image.cacheKey() || shown_.size() != size) {
+        shown_ = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        shownKey_ = image.cacheKey();
+    }
+    return shown_;
+}
+
+void CanvasView::paintCalibration(gfx::Context& ctx, const Pause& pause) const
+{
+    const QSizeF frameSize = editor_.frameSize();
+    const double k = pixelFactor();
+    const Calibration& calibration = pause.calibration;
+    if (auto maps = calibration.homographies(frameSize.width(), frameSize.height())) {
+        ctx.save();
+        ctx.setStrokeColor(Renderer::color(accent, 0.75));
+        ctx.setLineWidth(2 * k);
+        for (const auto& marking : PitchModel::markings(calibration.sport)) {
+            std::vector<QPointF> points;
+            for (const Pt& ground : Renderer::densify(marking, false, 1.0))
+                if (auto p = maps->toImage.apply(ground)) points.emplace_back(p->x, p->y);
+            if (points.size() >= 2) ctx.strokePath(polyline(points));
+        }
+        ctx.restore();
+    }
+    const std::optional<std::string>& active = editor_.activeLandmark();
+    for (const auto& [id, mark] : calibration.marks) {
+        if (!PitchModel::landmark(calibration.sport, id)) continue;
+        const QPointF c(mark.x * frameSize.width(), mark.y * frameSize.height());
+        const QRectF dot(c.x() - 7 * k, c.y() - 7 * k, 14 * k, 14 * k);
+        ctx.save();
+        ctx.setFillColor(active && *active == id ? QColor(Qt::white) : Renderer::color(accent));
+        ctx.fillEllipse(dot);
+        ctx.setStrokeColor(QColor::fromRgbF(0, 0, 0, 0.7f));
+        ctx.setLineWidth(1.5 * k);
+        ctx.strokeEllipse(dot);
+        ctx.restore();
+    }
+}
+
+void CanvasView::paintZoomFrame(gfx::Context& ctx, const Pause& pause) const
+{
+    const QSizeF frameSize = editor_.frameSize();
+    const double k = pixelFactor();
+    const QTransform zoom = Renderer::zoomTransform(pause, 2 * Renderer::zoomTime, frameSize);
+    const QRectF shown = zoom.inverted().mapRect(QRectF(QPointF(0, 0), frameSize));
+    ctx.save();
+    ctx.setStrokeColor(Renderer::color(accent, 0.9));
+    ctx.setLineWidth(2 * k);
+    ctx.setLineDash(0, {10 * k, 6 * k});
+    ctx.strokeRect(shown);
+    ctx.restore();
+    char caption[32];
+    std::snprintf(caption, sizeof caption, "Zoom \u00d7%.1f", pause.zoom);
+    Renderer::pill(ctx, caption, QPointF(shown.left() + 52 * k, shown.top() + 18 * k), 12 * k, accent);
+}
+
+void CanvasView::paintTrails(gfx::Context& ctx, const Pause& pause) const
+{
+    const QSizeF frameSize = editor_.frameSize();
+    const double k = pixelFactor();
+    auto pixel = [&](const Pt& p) { return QPointF(p.x * frameSize.width(), p.y * frameSize.height()); };
+    for (const Drawing& d : pause.drawings) {
+        if (!d.isTracked()) continue;
+        const int shown = d.shownFrames(editor_.fps());
+        for (std::size_t j = 0; j < d.tracks.size(); ++j) {
+            if (j >= d.points.size() || d.tracks[j].empty()) continue;
+            std::vector<QPointF> path{pixel(d.points[j])};
+            const std::size_t n = std::min<std::size_t>(std::size_t(std::max(shown, 0)), d.tracks[j].size());
+            for (std::size_t i = 0; i < n; ++i) path.push_back(pixel(d.tracks[j][i]));
+            ctx.save();
+            ctx.setStrokeColor(Renderer::color(d.color, 0.85));
+            ctx.setLineWidth(2.5 * k);
+            ctx.setLineCap(Qt::RoundCap);
+            ctx.setLineDash(0, {2 * k, 5 * k});
+            ctx.strokePath(polyline(path));
+            ctx.setFillColor(Renderer::color(d.color));
+            ctx.fillEllipse(QRectF(path.back().x() - 4 * k, path.back().y() - 4 * k, 8 * k, 8 * k));
+            ctx.restore();
+        }
+    }
+}
+
+std::optional<std::string> CanvasView::hint() const
+{
+    if (draft_ && draft_->kind == Kind::chain) {
+        const std::size_t n = draft_->points.size();
+        if (n >= 3)
+            return std::string("Click more players \u00b7 double-click or Return to finish") +
+                   " \u00b7 click the first player again for a shaded shape";
+        if (n == 2) return std::string("Click more players \u00b7 double-click or Return to finish");
+        return std::string("Click the next player to link");
+    }
+    const std::optional<Pause> pause = editor_.activePause();
+    if (!editor_.playing() && !pause) {
+        if (!editor_.tool()) return std::string("Pick a drawing tool and click the picture to freeze the clip here");
+        return std::string("Click the picture to freeze the clip here and draw");
+    }
+    if (editor_.pickingZoom()) return std::string("Click the spot to zoom in on");
+    if (editor_.calibrating()) {
+        if (editor_.activeLandmark() && pause) {
+            if (const Landmark* l = PitchModel::landmark(pause->calibration.sport, *editor_.activeLandmark()))
+                return "Click where the " + lowerCase(l->name) + " is in the picture";
+        }
+        const std::size_t n = pause ? pause->calibration.pairs().size() : 0;
+        if (n > 3)
+            return "Lined up with " + std::to_string(n) +
+                   " points. The lime lines should sit on the pitch markings; drag a point to adjust";
+        return "Pick a point on the pitch map, then click where it is in the picture \u00b7 " +
+               std::to_string(4 - n) + " more needed";
+    }
+    if (editor_.previewClock() && pause) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Paused \u00b7 %.0f s left",
+                      std::max(pause->duration - *editor_.previewClock(), 0.0));
+        return std::string(text);
+    }
+    return std::nullopt;
+}
+
+void CanvasView::paintHint(gfx::Context& ctx, const std::string& text) const
+{
+    const QString words = QString::fromStdString(text);
+    const QFont font = Style::font(hintSize, QFont::DemiBold);
+    const QFontMetricsF metrics(font, &ctx.target());
+    const double w = metrics.horizontalAdvance(words), h = metrics.height();
+    const QRectF frame = frameRect();
+    const QRectF pill(frame.center().x() - w / 2 - 14, frame.bottom() - h - 26, w + 28, h + 12);
+    QPainterPath shape;
+    shape.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    ctx.save();
+    ctx.setFillColor(Style::rgb(hintBackground, hintOpacity));
+    ctx.fillPath(shape);
+    ctx.restore();
+    QPainter& p = ctx.painter();
+    p.save();
+    p.setFont(font);
+    p.setPen(Style::text());
+    p.drawText(QPointF(pill.left() + 14, pill.top() + 6 + metrics.ascent()), words);
+    p.restore();
+}

@@ -1,0 +1,63 @@
+#include "views/controls/alert.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Alert::Alert(QWidget* window, const QString& message, const QString& informative, const QStringList& buttons,
+             QWidget* accessory)
+    : QDialog(window)
+{
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(message);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 16);
+    layout->setSpacing(10);
+
+    auto* title = new QLabel(message);
+    title->setTextFormat(Qt::PlainText);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+
+    auto* text = new QLabel(informative);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setMaximumWidth(360);
+    layout->addWidget(text);
+
+    if (accessory != nullptr) {
+        layout->addWidget(accessory);
+    }
+
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    // The platform's alerts put the first button at the right edge.
+    for (int i = int(buttons.size()) - 1; i >= 0; --i) {
+        auto* button = new QPushButton(buttons[i]);
+        button->setAutoDefault(false);
+        button->setDefault(i == 0);
+        connect(button, &QPushButton::clicked, this, [this, i] { press(i); });
+        row->addWidget(button);
+    }
+    layout->addLayout(row);
+}
+
+void Alert::present(std::function<void(int)> completion)
+{
+    connect(this, &QDialog::finished, this, [this, completion = std::move(completion)](int) {
+        if (completion) {
+            completion(pressed_);
+        }
+        deleteLater();
+    });
+    open();
+}
+
+void Alert::press(int index)
+{
+    pressed_ = index;
+    done(index == 0 ? QDialog::Accepted : QDialog::Rejected);
+}

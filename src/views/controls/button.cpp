@@ -1,0 +1,151 @@
+#include "views/controls/button.h"
+
+#include "views/controls/icons.h"
+#include "views/style.h"
+
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+
+// Background shades over the dark bars.
+constexpr double restAlpha = 0.07;
+constexpr double hoverAlpha = 0.12;
+constexpr double pressedAlpha = 0.18;
+constexpr std::uint32_t litHover = 0xD6F765;
+constexpr std::uint32_t litPressed = 0xB5DC2C;
+constexpr double disabledBackground = 0.4;
+constexpr double disabledForeground = 0.35;
+constexpr double iconRadius = 9;
+constexpr double swatchDisc = 20;
+constexpr double swatchRing = 27;
+
+QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha)); }
+
+QColor withAlpha(QColor c, double factor)
+{
+    c.setAlphaF(static_cast<float>(c.alphaF() * factor));
+    return c;
+}
+
+} // namespace
+
+Button::Button(const QString& title, Kind kind, QWidget* parent) : QAbstractButton(parent)
+{
+    setText(title);
+    kind_ = kind;
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover, true);
+    setFont(Style::font(titleSize, QFont::DemiBold));
+    setFixedHeight(kind == Kind::icon ? iconHeight : height);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Button::setKind(Kind kind)
+{
+    if (kind_ == kind) return;
+    kind_ = kind;
+    setFixedHeight(kind == Kind::icon ? iconHeight : height);
+    updateGeometry();
+    update();
+}
+
+void Button::setSymbol(std::optional<QString> name)
+{
+    symbol_ = std::move(name);
+    update();
+}
+
+void Button::setSwatch(std::optional<QColor> colour)
+{
+    swatch_ = std::move(colour);
+    update();
+}
+
+void Button::setState(bool on)
+{
+    on_ = on;
+    if (isCheckable()) setChecked(on);
+    update();
+}
+
+bool Button::lit() const { return kind_ == Kind::primary || (isCheckable() && isChecked()); }
+
+QSize Button::sizeHint() const
+{
+    if (kind_ == Kind::icon) return {iconWidth, iconHeight};
+    const QFontMetricsF metrics(font());
+    const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(text())));
+    return {width + titlePadding, height};
+}
+
+void Button::enterEvent(QEnterEvent* event)
+{
+    hover_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void Button::leaveEvent(QEvent* event)
+{
+    hover_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void Button::changeEvent(QEvent* event)
+{
+    // Another font changes the size the button asks for.
+    if (event->type() == QEvent::FontChange) updateGeometry();
+    QAbstractButton::changeEvent(event);
+}
+
+void Button::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+
+    const bool on = lit();
+    const bool enabled = isEnabled();
+    QColor background = on ? Style::lime() : white(kind_ == Kind::icon ? 0 : restAlpha);
+    if (hover_ && enabled) background = on ? Style::rgb(litHover) : white(hoverAlpha);
+    if (isDown()) background = on ? Style::rgb(litPressed) : white(pressedAlpha);
+
+    const QRectF shape = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double radius = kind_ == Kind::icon ? iconRadius : shape.height() / 2;
+    QPainterPath capsule;
+    capsule.addRoundedRect(shape, radius, radius);
+    p.fillPath(capsule, withAlpha(background, enabled ? 1 : disabledBackground));
+
+    const QColor foreground = on ? Style::ink() : kind_ == Kind::danger ? Style::danger() : Style::text();
+    const double strength = enabled ? 1 : disabledForeground;
+    const QPointF centre = QRectF(rect()).center();
+
+    if (swatch_) {
+        p.setPen(QPen(white(0.25), 1));
+        p.setBrush(*swatch_);
+        p.drawEllipse(centre, swatchDisc / 2, swatchDisc / 2);
+        if (state()) {
+            p.setPen(QPen(Style::lime(), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(centre, swatchRing / 2, swatchRing / 2);
+        }
+        return;
+    }
+    if (symbol_ && Icons::exists(*symbol_)) {
+        p.setOpacity(strength);
+        Icons::paint(p, *symbol_, centre, symbolSize, foreground);
+        return;
+    }
+    const QFontMetricsF metrics(font());
+    const double width = metrics.horizontalAdvance(text());
+    const double top = centre.y() - metrics.height() / 2 - 0.5;
+    p.setFont(font());
+    p.setPen(withAlpha(foreground, strength));
+    p.drawText(QPointF(centre.x() - width / 2, top + metrics.ascent()), text());
+}
