@@ -182,7 +182,8 @@ Outcome run(bool force, double now)
     }
     const std::optional<QUrl> url = feed();
     if (!url) {
-        return {std::nullopt, "The update feed address in UPDATE_FEED, " + qEnvironmentVariable("UPDATE_FEED").toStdString() +
+        const std::string address = qEnvironmentVariable("UPDATE_FEED").toStdString();
+        return {std::nullopt, "The update feed address in UPDATE_FEED, " + address +
                                   ", is not an https address (plain http is read only from this computer)."};
     }
     QByteArray body;

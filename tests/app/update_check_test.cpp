@@ -208,8 +208,8 @@ TEST_F(UpdateCheckTest, CommandLinePrintsUpdateOrNoneOrWhyTheFeedCouldNotBeRead)
         QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
         loop.exec();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return Ran{QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()),
-                   process.exitCode()};
+        return Ran{QString::fromUtf8(process.readAllStandardOutput()),
+                   QString::fromUtf8(process.readAllStandardError()), process.exitCode()};
     };
     const auto printed = [&](const QStringList& words) {
         const Ran ran = run(words);
