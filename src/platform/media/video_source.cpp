@@ -66,10 +66,11 @@ AVCodecContext* VideoSource::codec()
     return codec_.get();
 }
 
-int64_t VideoSource::ticksAt(double clipSeconds) const
+int64_t VideoSource::ticksAt(double clipSeconds, Round round) const
 {
+    static constexpr AVRounding rounding[] = {AV_ROUND_NEAR_INF, AV_ROUND_DOWN, AV_ROUND_UP};
     int64_t ticks = 0;
-    if (__builtin_add_overflow(ticksOf(clipSeconds, stream_->time_base), origin_, &ticks))
+    if (__builtin_add_overflow(ticksOf(clipSeconds, stream_->time_base, rounding[int(round)]), origin_, &ticks))
         return clipSeconds > 0 ? INT64_MAX : INT64_MIN;
     return ticks;
 }
@@ -149,12 +150,19 @@ void VideoSource::flush()
 void VideoSource::seekToStart()
 {
     // Time stamps lead to the packet decoded at the first frame's time,
-    // which with reordered frames is not the first packet: where the
-    // container allows, go back to its first byte instead.
-    if (format_->iformat->flags & AVFMT_NO_BYTE_SEEK)
-        check(av_seek_frame(format_.get(), stream_->index, origin_, AVSEEK_FLAG_BACKWARD));
-    else
-        check(av_seek_frame(format_.get(), -1, 0, AVSEEK_FLAG_BYTE));
+    // which with reordered frames is not the first packet: ask for the
+    // earliest place the file has instead. A seek to the first byte does
+    // that only for demuxers that read straight on from where the file
+    // stands (MPEG-TS, raw streams); those that keep their own place
+    // (Matroska and WebM, AVI, MP4) read on from it, or read nothing.
+    // Raw streams refuse the first way, and a demuxer that refuses both
+    // is sent to the first frame's time.
+    if (avformat_seek_file(format_.get(), -1, INT64_MIN, INT64_MIN, INT64_MIN, 0) < 0) {
+        const bool byBytes = !(format_->iformat->flags & AVFMT_NO_BYTE_SEEK)
+            && av_seek_frame(format_.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+        if (!byBytes)
+            check(av_seek_frame(format_.get(), stream_->index, origin_, AVSEEK_FLAG_BACKWARD));
+    }
     flush();
 }
 

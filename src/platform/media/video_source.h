@@ -61,8 +61,12 @@ public:
     void listenForFormat(std::function<void(FramePtr)> heard) { formatHeard_ = std::move(heard); }
     // Presentation time of a decoded frame in stream ticks.
     static int64_t ptsOf(const AVFrame* frame);
-    // Clip seconds (0 at the first frame) as stream ticks, and back.
-    int64_t ticksAt(double clipSeconds) const;
+    // Clip seconds (0 at the first frame) as stream ticks, and back. A
+    // stream's ticks can be as long as its frames (AVI counts frames): the
+    // frame shown at a time starts at the tick at or before it (`down`),
+    // and one starting after it at the tick at or after it (`up`).
+    enum class Round { nearest, down, up };
+    int64_t ticksAt(double clipSeconds, Round round = Round::nearest) const;
     double secondsAt(int64_t ticks) const;
 
 private:
