@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -324,18 +325,27 @@ TEST(MediaClips, NonSquarePixelsAreDeliveredAtTheirDisplayShape)
 }
 
 // AVI counts time in frames. A time between two frames is shown by the
-// earlier one, there as in every other container.
+// earlier one, there as in every other container. With B-frames its packets
+// carry no presentation times and the decoder hands each frame out a packet
+// late, the last ones with no time at all: every frame still comes at its
+// own time.
 TEST(MediaClips, AviTimesBetweenFramesGiveTheFrameShownThen)
 {
     const ScratchFolder folder;
     constexpr int count = 20;
     ClipMaker::make(folder / "clip.mp4", {.size = {64, 48}, .fps = fps, .frames = count});
-    for (const char* codec : {"mpeg4", "mjpeg"}) {
+    for (const char* codec : {"mpeg4", "mjpeg", "mpeg4 -bf 2"}) {
         SCOPED_TRACE(codec);
-        const fs::path file = folder / (std::string(codec) + ".avi");
+        const fs::path file = folder / (std::to_string(std::strlen(codec)) + ".avi");
         commandOutput("ffmpeg -v error -y -i " + quoted(folder / "clip.mp4") + " -c:v " + codec + " -q:v 2 -g 6 "
                       + quoted(file));
         ASSERT_TRUE(fs::exists(file));
+        const Read all = readAll(file);
+        ASSERT_EQ(all.indices.size(), std::size_t(count));
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(all.indices[std::size_t(k)], k);
+            EXPECT_NEAR(all.times[std::size_t(k)], k / fps, 1e-6) << "frame " << k;
+        }
         media::FrameExtractor extractor(file);
         // Requests in every order: stepping on, going back, seeking far.
         for (const int k : {0, 1, 2, 9, 3, 17, 18, 12, 19}) {

@@ -212,6 +212,22 @@ std::optional<double> startSeconds(const AVStream* stream)
     return std::isfinite(start) ? std::optional(start) : std::nullopt;
 }
 
+// The length of uncompressed sound whose header leaves it out (PCM in
+// AVI), from the bytes its index lists.
+std::optional<double> indexedLength(const AVStream* stream)
+{
+    const AVCodecParameters* c = stream->codecpar;
+    if (c->codec_type != AVMEDIA_TYPE_AUDIO || c->block_align <= 0 || c->sample_rate <= 0
+        || av_get_exact_bits_per_sample(c->codec_id) <= 0)
+        return std::nullopt;
+    auto* s = const_cast<AVStream*>(stream);
+    int64_t bytes = 0;
+    for (int i = 0, count = avformat_index_get_entries_count(s); i < count; ++i)
+        bytes += avformat_index_get_entry(s, i)->size;
+    const double length = double(bytes / c->block_align) / c->sample_rate;
+    return length > 0 ? std::optional(length) : std::nullopt;
+}
+
 } // namespace
 
 double clipStartOf(const AVFormatContext* format)
@@ -254,12 +270,15 @@ Info infoOf(const AVFormatContext* format)
     };
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* s = format->streams[i];
-        if (s->duration == AV_NOPTS_VALUE || s->duration <= 0) {
+        const std::optional<double> own = s->duration != AV_NOPTS_VALUE && s->duration > 0
+            ? std::optional(s->duration * av_q2d(s->time_base))
+            : indexedLength(s);
+        if (!own) {
             if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
                 info.hasAudio = true;
             continue;
         }
-        const double length = lengthFrom(startSeconds(s).value_or(clipStart), s->duration * av_q2d(s->time_base));
+        const double length = lengthFrom(startSeconds(s).value_or(clipStart), *own);
         if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !info.hasAudio) {
             info.hasAudio = true;
             info.audioDuration = length;

@@ -29,6 +29,15 @@ VideoSource::VideoSource(const std::filesystem::path& file)
     info_ = infoOf(format_.get());
     if (stream_->start_time != AV_NOPTS_VALUE)
         origin_ = std::clamp<int64_t>(stream_->start_time, INT64_MIN / 4, INT64_MAX / 4);
+    const AVRational rate = stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate : stream_->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        frameTicks_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream_->time_base));
+    // AVI stamps packets with the count of frames decoded before them, and a
+    // decoder that holds pictures back to put B-frames in order hands each
+    // one out as a later packet goes in: its frames come out stamped as many
+    // frames late as it holds back.
+    if (std::strcmp(format_->iformat->name, "avi") == 0 && stream_->codecpar->video_delay > 0)
+        lateTicks_ = stream_->codecpar->video_delay * frameTicks_;
 }
 
 CodecPtr VideoSource::openPictureDecoder(Threads threads)
@@ -103,8 +112,10 @@ bool VideoSource::decodeNext(AVFrame* frame, const std::function<bool()>& goOn)
     int failures = 0;
     for (;;) {
         const int received = avcodec_receive_frame(codec(), frame);
-        if (received >= 0)
+        if (received >= 0) {
+            restamp(frame);
             return decodedAny_ = true;
+        }
         if (received != AVERROR_EOF && received != AVERROR(EAGAIN)) {
             // A picture that cannot be decoded is left out; the decoder
             // carries on at the next one.
@@ -145,6 +156,23 @@ void VideoSource::flush()
     if (codec_)
         avcodec_flush_buffers(codec_.get());
     draining_ = false;
+    lastShown_ = AV_NOPTS_VALUE;
+}
+
+void VideoSource::restamp(AVFrame* frame)
+{
+    int64_t shown = ptsOf(frame);
+    if (shown == AV_NOPTS_VALUE) {
+        // Frames drained from the decoder at the end of an AVI file come
+        // with no time at all: each follows the one before.
+        if (lastShown_ == AV_NOPTS_VALUE)
+            return;
+        shown = lastShown_ + frameTicks_;
+    } else {
+        shown -= lateTicks_;
+    }
+    frame->best_effort_timestamp = shown;
+    lastShown_ = shown;
 }
 
 void VideoSource::seekToStart()
