@@ -12,8 +12,10 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPalette>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -85,6 +87,10 @@ void AppDelegate::launch()
     wireEditor();
     refresh();
     window_->show();
+    // The frame's own size (title bar, borders) is known once it is shown,
+    // and another screen may be smaller.
+    QTimer::singleShot(0, this, [this] { fitToScreen(false); });
+    connect(window_->windowHandle(), &QWindow::screenChanged, this, [this] { fitToScreen(false); });
     // Space and the arrow keys work the picture from the start.
     canvas_->setFocus();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
