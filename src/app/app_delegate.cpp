@@ -9,6 +9,7 @@
 #include "views/style.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPalette>
@@ -70,6 +71,9 @@ AppDelegate::~AppDelegate()
     }
     editor_->onChange = nullptr;
     editor_->onStatus = nullptr;
+    // The window's views go first; the keyboard leaving them must not reach back.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
     delete window_;
 }
 
