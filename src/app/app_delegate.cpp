@@ -108,8 +108,8 @@ void AppDelegate::launch()
     }
     if (checkUpdatesOnLaunch) {
         QTimer::singleShot(updateDelayMs, this, [this] {
-            UpdateCheck::checkInBackground(false, this, [this](std::optional<UpdateCheck::Latest> latest) {
-                if (latest) UpdateCheck::offer(*latest, appName, window_);
+            UpdateCheck::checkInBackground(false, this, [this](const UpdateCheck::Outcome& outcome) {
+                if (outcome.latest) UpdateCheck::offer(*outcome.latest, appName, window_);
             });
         });
     }
@@ -128,9 +128,9 @@ void AppDelegate::wireEditor()
 
 void AppDelegate::checkForUpdates()
 {
-    UpdateCheck::checkInBackground(true, this, [this](std::optional<UpdateCheck::Latest> latest) {
-        if (latest) {
-            UpdateCheck::offer(*latest, appName, window_);
+    UpdateCheck::checkInBackground(true, this, [this](const UpdateCheck::Outcome& outcome) {
+        if (outcome.latest) {
+            UpdateCheck::offer(*outcome.latest, appName, window_);
         } else {
             UpdateCheck::upToDate(appName, window_);
         }

@@ -17,26 +17,6 @@
 
 namespace {
 
-constexpr const char* usage =
-    "Brenvik Vell: match video with freezes and drawings on the pitch.\n"
-    "\n"
-    "usage: brenvik-vell [window options] | <tool option>\n"
-    "\n"
-    "  --open <clip or project>            open a file in the window at launch, or in\n"
-    "                                      the one already running\n"
-    "  --snapshot-ui <png> [--delay <s>] [--script <commands>]\n"
-    "                                      write a picture of the window and exit\n"
-    "  --ui-test <folder>                  drive the window through the UI self-test\n"
-    "\n"
-    "  --make-sample <file.mp4>            write the synthetic sample match clip\n"
-    "  --make-sample-project <folder>      write a sample clip and a project with a freeze\n"
-    "  --render-test <png> [--clock <s>]   paint the sample freeze at a moment\n"
-    "  --style-test <png>                  paint the drawing styles on the sample freeze\n"
-    "  --marketing-shots <folder>          paint the marketing pictures\n"
-    "  --tactics-test <folder>             check the tactics view and print PASS/FAIL lines\n"
-    "  --zone-test <png>                   check zone drawings and print PASS/FAIL lines\n"
-    "  --update-check [--force]            print UPDATE or NONE for the update feed\n";
-
 QtMessageHandler qtHandler = nullptr;
 
 // The program prints only its own lines: Qt's notes and warnings (such as
@@ -56,8 +36,12 @@ int main(int argc, char** argv)
     // Qt removes the options it knows from argv: the words are read first.
     const std::vector<std::string> words(argv, argv + argc);
 
-    if (const auto unknown = CommandLine::unknownOption(words)) {
-        std::fprintf(stderr, "There is no option %s.\n\n%s", unknown->c_str(), usage);
+    if (CommandLine::wantsHelp(words)) {
+        std::fputs(CommandLine::usage, stdout);
+        return 0;
+    }
+    if (const auto problem = CommandLine::problem(words)) {
+        std::fprintf(stderr, "%s\n\n%s", problem->c_str(), CommandLine::usage);
         return 2;
     }
 

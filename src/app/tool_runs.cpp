@@ -66,18 +66,24 @@ std::string oneLine(const std::string& text)
     return line;
 }
 
+// "NONE" only when the feed was read (or not yet due) and offers nothing
+// newer; a feed that could not be read is said on standard error, status 1.
 int updateCheck(bool force)
 {
-    std::optional<UpdateCheck::Latest> latest;
+    UpdateCheck::Outcome outcome;
     QEventLoop loop;
-    UpdateCheck::checkInBackground(force, &loop, [&](std::optional<UpdateCheck::Latest> result) {
-        latest = std::move(result);
+    UpdateCheck::checkInBackground(force, &loop, [&](UpdateCheck::Outcome result) {
+        outcome = std::move(result);
         loop.quit();
     });
     loop.exec();
-    if (latest) {
-        line("UPDATE " + oneLine(latest->version) + " build " + std::to_string(latest->build) + ": " +
-             oneLine(latest->notes.value_or("")));
+    if (outcome.failure) {
+        std::fputs((oneLine(*outcome.failure) + "\n").c_str(), stderr);
+        return 1;
+    }
+    if (outcome.latest) {
+        line("UPDATE " + oneLine(outcome.latest->version) + " build " + std::to_string(outcome.latest->build) + ": " +
+             oneLine(outcome.latest->notes.value_or("")));
     } else {
         line("NONE");
     }

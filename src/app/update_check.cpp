@@ -63,7 +63,8 @@ bool fetchable(const QUrl& url)
     return url.scheme() == QLatin1String("http") && isLoopback(url);
 }
 
-std::optional<QByteArray> fetch(const QUrl& url)
+// The feed's body; throws a sentence naming why it could not be read.
+QByteArray fetch(const QUrl& url)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
@@ -74,29 +75,34 @@ std::optional<QByteArray> fetch(const QUrl& url)
 
     QNetworkReply* reply = manager.get(request);
     QByteArray body;
-    bool refused = false;
+    std::string refused;
+    const std::string tooLarge = "it is larger than " + std::to_string(bodyLimit / 1024) + " KiB";
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& to) {
         if (fetchable(to)) {
             emit reply->redirectAllowed();
         } else {
-            refused = true;
+            refused = "it moved to " + to.toDisplayString().toStdString() + ", which is not an https address";
             reply->abort();
         }
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
         body += reply->read(bodyLimit + 1 - body.size());
         if (body.size() > bodyLimit) {
-            refused = true;
+            refused = tooLarge;
             reply->abort();
         }
     });
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished()) loop.exec();
-    if (!refused && body.size() <= bodyLimit) body += reply->read(bodyLimit + 1 - body.size());
-    const bool failed = refused || reply->error() != QNetworkReply::NoError || body.size() > bodyLimit;
+    if (refused.empty() && body.size() <= bodyLimit) body += reply->read(bodyLimit + 1 - body.size());
+    if (refused.empty() && body.size() > bodyLimit) refused = tooLarge;
+    if (refused.empty() && reply->error() != QNetworkReply::NoError) refused = reply->errorString().toStdString();
     delete reply;
-    if (failed) return std::nullopt;
+    if (!refused.empty()) {
+        throw Exporter::Failure("Couldn't read the update feed " + url.toDisplayString().toStdString() + " (" +
+                                refused + ").");
+    }
     return body;
 }
 
@@ -166,38 +172,54 @@ std::optional<Latest> decode(const QByteArray& body)
     return latest;
 }
 
-std::optional<Latest> check(bool force, double now)
+Outcome run(bool force, double now)
 {
     if (!force) {
         const double last = storedNumber(lastCheckKey);
         // A last check stamped in the future (a clock set back, a hand-edited
         // store) would otherwise silence the check until that day comes.
-        if (last <= now && now - last <= checkInterval) return std::nullopt;
+        if (last <= now && now - last <= checkInterval) return {};
     }
     const std::optional<QUrl> url = feed();
-    if (!url) return std::nullopt;
-    const std::optional<QByteArray> body = fetch(*url);
-    if (!body) return std::nullopt;
-    std::optional<Latest> latest = decode(*body);
-    if (!latest) return std::nullopt;
+    if (!url) {
+        const std::string address = qEnvironmentVariable("UPDATE_FEED").toStdString();
+        return {std::nullopt, "The update feed address in UPDATE_FEED, " + address +
+                                  ", is not an https address (plain http is read only from this computer)."};
+    }
+    QByteArray body;
+    try {
+        body = fetch(*url);
+    } catch (const Exporter::Failure& failure) {
+        return {std::nullopt, failure.message()};
+    }
+    std::optional<Latest> latest = decode(body);
+    if (!latest) {
+        return {std::nullopt, "What the update feed " + url->toDisplayString().toStdString() +
+                                  " sent is not a feed (a JSON object with a version, a build number and a url)."};
+    }
     try {
         Defaults::write(lastCheckKey, now, suite());
     } catch (const Exporter::Failure&) {
         // Not remembering the time only means the next launch checks again.
     }
-    if (currentBuild() >= latest->build) return std::nullopt;
+    if (currentBuild() >= latest->build) return {};
     if (!force) {
         const double skipped = storedNumber(skipBuildKey);
-        if (skipped == static_cast<double>(latest->build)) return std::nullopt;
+        if (skipped == static_cast<double>(latest->build)) return {};
     }
-    return latest;
+    return {std::move(latest), std::nullopt};
 }
 
-void checkInBackground(bool force, QObject* context, std::function<void(std::optional<Latest>)> done)
+std::optional<Latest> check(bool force, double now)
+{
+    return run(force, now).latest;
+}
+
+void checkInBackground(bool force, QObject* context, std::function<void(Outcome)> done)
 {
     const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    auto result = std::make_shared<std::optional<Latest>>();
-    QThread* worker = QThread::create([result, force, now] { *result = check(force, now); });
+    auto result = std::make_shared<Outcome>();
+    QThread* worker = QThread::create([result, force, now] { *result = run(force, now); });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     QObject::connect(worker, &QThread::finished, context, [result, done = std::move(done)] { done(*result); });
     worker->start();

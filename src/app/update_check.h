@@ -54,14 +54,25 @@ QString currentVersion();
 // The feed object in `body`, or nothing when it is not one.
 std::optional<Latest> decode(const QByteArray& body);
 
+// What one check found: a newer build, nothing newer (also inside the
+// once-a-day limit or for a skipped build), or why the feed could not be read.
+struct Outcome {
+    std::optional<Latest> latest;
+    std::optional<std::string> failure;  // one sentence; set only when the feed was due and not read
+
+    bool operator==(const Outcome&) const = default;
+};
+
 // Runs the check: blocks the calling thread for the fetch (at most the time-out)
-// and never throws; every failure gives nothing. `now` is seconds since 1970.
-// Call it away from the main thread.
+// and never throws. `now` is seconds since 1970. Call it away from the main thread.
+Outcome run(bool force, double now);
+
+// run() for the callers that treat a failed read like nothing newer.
 std::optional<Latest> check(bool force, double now);
 
-// Runs check() on a worker thread with the current time and hands the result
+// Runs run() on a worker thread with the current time and hands the outcome
 // to `done` on `context`'s thread, unless `context` is gone by then.
-void checkInBackground(bool force, QObject* context, std::function<void(std::optional<Latest>)> done);
+void checkInBackground(bool force, QObject* context, std::function<void(Outcome)> done);
 
 // The offer: "Download", "Remind Me Later", "Skip This Version". Main thread.
 void offer(const Latest& latest, const QString& appName, QWidget* parent);

@@ -54,7 +54,7 @@ void writeSnapshot(AppDelegate& delegate, const std::filesystem::path& file)
 Options options(std::span<const std::string> words)
 {
     Options result;
-    if (const auto open = CommandLine::argument(words, "--open")) result.open = std::filesystem::path(*open);
+    if (const auto open = CommandLine::fileToOpen(words)) result.open = std::filesystem::path(*open);
     if (const auto snapshot = CommandLine::argument(words, "--snapshot-ui")) {
         result.snapshot = std::filesystem::path(*snapshot);
     }
@@ -78,6 +78,8 @@ int run(int argc, char** argv, const Options& options, const Hooks& hooks)
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppDelegate::appName);
     QApplication::setOrganizationName(AppDelegate::appName);
+    // Lets the desktop match the window to the installed desktop file and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("brenvik-vell"));
     if (!scripted && drawsWithoutScreen(QGuiApplication::platformName())) {
         std::fprintf(stderr, "%s\n", needsDisplay);
         return 1;

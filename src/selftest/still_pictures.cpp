@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <string>
 #include <system_error>
@@ -179,11 +180,18 @@ Pause styleFreeze(const std::filesystem::path& logo)
 
 void styleTest(const std::filesystem::path& png)
 {
-    const std::filesystem::path logo = png.parent_path() / "test-logo.png";
+    // Drawings name their logo by file: it lives in a folder of its own, gone
+    // with the folder, so the only file left is the picture asked for.
+    const QTemporaryDir folder;
+    if (!folder.isValid()) {
+        throw Exporter::Failure("Couldn't make a temporary folder for the test logo (" +
+                                folder.errorString().toStdString() + ").");
+    }
+    const std::filesystem::path logo = std::filesystem::path(folder.path().toStdString()) / "test-logo.png";
     if (!makeTestLogo(logo)) {
         throw Exporter::Failure("Couldn't write the test logo " + logo.string() + ".");
     }
-    writePicture(renderSample(styleFreeze(std::filesystem::absolute(logo)), std::nullopt), png);
+    writePicture(renderSample(styleFreeze(logo), std::nullopt), png);
 }
 
 void renderTest(const std::filesystem::path& png, std::optional<double> clock)

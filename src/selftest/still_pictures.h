@@ -22,7 +22,8 @@ QImage renderSample(const Pause& pause, std::optional<double> clock, const Proje
 // test logo at `logo`.
 Pause styleFreeze(const std::filesystem::path& logo);
 
-// Writes the test logo beside the PNG, then the style freeze into the PNG.
+// Paints the style freeze into the PNG, its test logo made in a temporary
+// folder removed afterwards.
 void styleTest(const std::filesystem::path& png);
 
 // The sample freeze at a moment of its animation (nothing: every drawing complete).

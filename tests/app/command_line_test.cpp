@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,7 +63,7 @@ TEST(CommandLine, TakesTheWordAfterTheFirstOccurrence)
     EXPECT_FALSE(CommandLine::flag(words, "--force"));
 }
 
-TEST(CommandLine, CountsOnlyFinitePlainDecimalsAsNumbers)
+TEST(CommandLine, ReadsFiniteNumbersAsTheCLocaleDoes)
 {
     const std::vector<std::pair<std::string, std::optional<double>>> cases{
         {"3", 3.0},
@@ -68,18 +72,26 @@ TEST(CommandLine, CountsOnlyFinitePlainDecimalsAsNumbers)
         {"2.", 2.0},
         {"-1.5", -1.5},
         {"+4", 4.0},
+        {"1e0", 1.0},
+        {"1e3", 1000.0},
+        {"2.5E-1", 0.25},
         {"", std::nullopt},
         {" 1", std::nullopt},
         {"1 ", std::nullopt},
         {"1s", std::nullopt},
-        {"1e3", std::nullopt},
+        {"1e", std::nullopt},
+        {"1,5", std::nullopt},
         {"1.2.3", std::nullopt},
         {"-", std::nullopt},
         {".", std::nullopt},
         {"--1", std::nullopt},
+        {"+-1", std::nullopt},
+        {"++1", std::nullopt},
         {"inf", std::nullopt},
+        {"-infinity", std::nullopt},
         {"nan", std::nullopt},
         {"0x10", std::nullopt},
+        {"1e400", std::nullopt},
         {std::string(400, '9'), std::nullopt},
     };
     for (const auto& [word, expected] : cases) {
@@ -103,6 +115,102 @@ TEST(CommandLine, NamesTheFirstOptionItDoesNotKnow)
         std::vector<std::string> words{"/usr/bin/brenvik-vell"};
         words.insert(words.end(), after.begin(), after.end());
         EXPECT_EQ(CommandLine::unknownOption(words), unknown) << (after.empty() ? "" : after.front());
+    }
+}
+
+TEST(CommandLine, FindsHelpAndTheFileToOpenAmongOptionsAndTheirValues)
+{
+    struct Case {
+        std::vector<std::string> words;  // after the program path
+        bool help;
+        std::vector<std::string> bare;
+        std::optional<std::string> open;
+    };
+    const std::vector<Case> cases{
+        {{}, false, {}, std::nullopt},
+        {{"--help"}, true, {}, std::nullopt},
+        {{"clip.mp4", "-h"}, true, {"clip.mp4"}, "clip.mp4"},
+        {{"--open", "--help"}, false, {}, "--help"},
+        {{"--open", "a.bvell", "b.mp4"}, false, {"b.mp4"}, "a.bvell"},
+        {{"b.mp4", "--open", "a.bvell"}, false, {"b.mp4"}, "a.bvell"},
+        {{"-platform", "offscreen", "-reverse", "game.bvclips"}, false, {"game.bvclips"}, "game.bvclips"},
+        {{"--open", "--ui-test", "out"}, false, {}, "--ui-test"},
+        {{"--snapshot-ui", "s.png", "--delay", "2", "x.mp4", "y.mp4"}, false, {"x.mp4", "y.mp4"}, "x.mp4"},
+        {{"--make-sample", "s.mp4"}, false, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words{"/usr/bin/brenvik-vell"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const std::string shown = c.words.empty() ? "" : c.words.front();
+        EXPECT_EQ(CommandLine::wantsHelp(words), c.help) << shown;
+        EXPECT_EQ(CommandLine::barePaths(words), c.bare) << shown;
+        EXPECT_EQ(CommandLine::fileToOpen(words), c.open) << shown;
+    }
+}
+
+TEST(CommandLine, RefusesWhatItCannotDoInOneSentence)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::optional<std::string>>> cases{
+        {{}, std::nullopt},
+        {{"clip.mp4"}, std::nullopt},
+        {{"--open", "clip.mp4", "--snapshot-ui", "s.png", "--delay", "0"}, std::nullopt},
+        {{"--snapshot-ui", "s.png", "--delay", "3600", "--render-test", "r.png", "--clock", "-1e0"}, std::nullopt},
+        {{"--make-smaple", "x.mp4"}, "There is no option --make-smaple."},
+        {{"--open"}, "The option --open needs a clip or project after it."},
+        {{"a.mp4", "b.mp4"}, "Brenvik Vell opens one clip or project at launch, and b.mp4 would be a second."},
+        {{"--open", "a.mp4", "b.mp4"},
+         "Brenvik Vell opens one clip or project at launch, and b.mp4 would be a second."},
+        {{"--snapshot-ui", "s.png", "--delay", "-1"},
+         "The value of --delay, -1, is not a number of seconds from 0 to 3600."},
+        {{"--snapshot-ui", "s.png", "--delay", "3600.5"},
+         "The value of --delay, 3600.5, is not a number of seconds from 0 to 3600."},
+        {{"--snapshot-ui", "s.png", "--delay", "1e9"},
+         "The value of --delay, 1e9, is not a number of seconds from 0 to 3600."},
+        {{"--snapshot-ui", "s.png", "--delay"},
+         "The option --delay needs a number of seconds from 0 to 3600 after it."},
+        {{"--render-test", "r.png", "--clock", "nan"}, "The value of --clock, nan, is not a number of seconds."},
+        {{"--render-test", "r.png", "--clock", "1,5"}, "The value of --clock, 1,5, is not a number of seconds."},
+    };
+    for (const auto& [after, sentence] : cases) {
+        std::vector<std::string> words{"/usr/bin/brenvik-vell"};
+        words.insert(words.end(), after.begin(), after.end());
+        EXPECT_EQ(CommandLine::problem(words), sentence) << (after.empty() ? "" : after.back());
+    }
+}
+
+// Whoever adds an option adds its line to the usage and the README.
+TEST(CommandLine, UsageAndReadmeListEveryOption)
+{
+    std::ifstream file(BV_README);
+    ASSERT_TRUE(file) << BV_README;
+    std::vector<std::string> readme;
+    for (std::string line; std::getline(file, line);) {
+        readme.push_back(line);
+    }
+    // The usage's option lines: two blanks, the options ("-h, --help" or
+    // "--open <clip or project>"), a gap, what they do.
+    std::vector<std::string> listedInUsage;
+    std::istringstream usage(CommandLine::usage);
+    for (std::string line; std::getline(usage, line);) {
+        EXPECT_LE(line.size(), 80u) << "wider than a terminal: " << line;
+        if (!line.starts_with("  -")) {
+            continue;
+        }
+        std::istringstream column(line.substr(2, line.find("  ", 2) - 2));
+        for (std::string word; column >> word;) {
+            if (word.starts_with("-")) {
+                listedInUsage.push_back(word.ends_with(",") ? word.substr(0, word.size() - 1) : word);
+            }
+        }
+    }
+    for (const std::string_view name : CommandLine::optionNames()) {
+        const std::string word(name);
+        EXPECT_EQ(std::count(listedInUsage.begin(), listedInUsage.end(), word), 1) << word << " in the usage";
+        const bool inReadme = std::any_of(readme.begin(), readme.end(), [&](const std::string& line) {
+            return line.starts_with("- ") && (line.find("`" + word + "`") != std::string::npos ||
+                                              line.find("`" + word + " ") != std::string::npos);
+        });
+        EXPECT_TRUE(inReadme) << word << " has no list item of its own in the README";
     }
 }
 

@@ -152,7 +152,9 @@ TEST_F(UpdateCheckTest, BadFeedsGiveNothingAndLeaveTheLastCheckAlone)
     };
     for (const QByteArray& body : bodies) {
         server.body = body;
-        EXPECT_FALSE(UpdateCheck::check(true, now)) << body.left(60).toStdString();
+        const UpdateCheck::Outcome outcome = UpdateCheck::run(true, now);
+        EXPECT_FALSE(outcome.latest) << body.left(60).toStdString();
+        EXPECT_TRUE(outcome.failure) << body.left(60).toStdString();
         EXPECT_EQ(lastCheck(), 0.0);
     }
     server.body = feedBody(42, nullptr);
@@ -189,8 +191,13 @@ TEST_F(UpdateCheckTest, FetchesOnlyHttpsOrLoopbackAndOpensOnlyHttpsLinks)
 }
 
 // The command-line option, as a user runs it.
-TEST_F(UpdateCheckTest, CommandLinePrintsUpdateOrNone)
+TEST_F(UpdateCheckTest, CommandLinePrintsUpdateOrNoneOrWhyTheFeedCouldNotBeRead)
 {
+    struct Ran {
+        QString out;
+        QString err;
+        int status;
+    };
     const auto run = [&](const QStringList& words) {
         QProcess process;
         process.setProgram(QStringLiteral(BV_PROGRAM));
@@ -201,18 +208,40 @@ TEST_F(UpdateCheckTest, CommandLinePrintsUpdateOrNone)
         QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
         loop.exec();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0);
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return Ran{QString::fromUtf8(process.readAllStandardOutput()),
+                   QString::fromUtf8(process.readAllStandardError()), process.exitCode()};
+    };
+    const auto printed = [&](const QStringList& words) {
+        const Ran ran = run(words);
+        EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+        EXPECT_EQ(ran.err, "");
+        return ran.out;
     };
     server.body = feedBody(42, "Better\narrows.");
-    EXPECT_EQ(run({"--update-check"}), "UPDATE 2.0 build 42: Better arrows.\n");
-    EXPECT_EQ(run({"--update-check"}), "NONE\n");  // within a day
-    EXPECT_EQ(run({"--update-check", "--force"}), "UPDATE 2.0 build 42: Better arrows.\n");
+    EXPECT_EQ(printed({"--update-check"}), "UPDATE 2.0 build 42: Better arrows.\n");
+    EXPECT_EQ(printed({"--update-check"}), "NONE\n");  // within a day
+    EXPECT_EQ(printed({"--update-check", "--force"}), "UPDATE 2.0 build 42: Better arrows.\n");
     Defaults::write("updateSkipBuild", 42, "update-test");
     Defaults::remove("updateLastCheck", "update-test");
-    EXPECT_EQ(run({"--update-check"}), "NONE\n");
-    EXPECT_EQ(run({"--force", "--update-check"}), "UPDATE 2.0 build 42: Better arrows.\n");
+    EXPECT_EQ(printed({"--update-check"}), "NONE\n");
+    EXPECT_EQ(printed({"--force", "--update-check"}), "UPDATE 2.0 build 42: Better arrows.\n");
     EXPECT_EQ(server.requests, 4);
+
+    // Read and not a feed: said, with the address, on standard error only.
+    server.body = "<html>Moved</html>";
+    const Ran notAFeed = run({"--update-check", "--force"});
+    EXPECT_EQ(notAFeed.status, 1);
+    EXPECT_EQ(notAFeed.out, "");
+    EXPECT_EQ(notAFeed.err, "What the update feed " + server.url() +
+                                " sent is not a feed (a JSON object with a version, a build number and a url).\n");
+    server.body = feedBody(42).append(QByteArray(UpdateCheck::bodyLimit, ' '));
+    const Ran tooLarge = run({"--update-check", "--force"});
+    EXPECT_EQ(tooLarge.status, 1);
+    EXPECT_EQ(tooLarge.err, "Couldn't read the update feed " + server.url() + " (it is larger than 64 KiB).\n");
+
+    // Not due yet: nothing is read, so nothing can fail.
+    qputenv("UPDATE_FEED", "http://127.0.0.1:9/feed.json");
+    EXPECT_EQ(printed({"--update-check"}), "NONE\n");
 }
 
 } // namespace

@@ -732,6 +732,13 @@ TEST(WindowRun, ReadsTheWindowOptionsEachOnItsOwn)
     EXPECT_EQ(shot.delay, 0.5);
     EXPECT_EQ(shot.script, "tab=pitch");
     EXPECT_EQ(options({"--snapshot-ui", "s.png", "--delay", "soon"}).delay, WindowRun::defaultDelay);
+
+    // A file named the shell's way opens as --open does; Qt's options and their values name none.
+    const WindowRun::Options bare =
+        options({"-platform", "offscreen", "clip.mp4", "--snapshot-ui", "s.png", "--delay", "1e0"});
+    EXPECT_EQ(bare.open, fs::path("clip.mp4"));
+    EXPECT_EQ(bare.delay, 1.0);
+    EXPECT_EQ(options({"--open", "a.bvell", "b.mp4"}).open, fs::path("a.bvell"));
 }
 
 } // namespace

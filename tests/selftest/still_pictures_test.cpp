@@ -37,9 +37,14 @@ TEST(StillPictures, WriteTheirFilesAndReplaceThemOnASecondRun)
     const fs::path folder = scratch("style");
     for (int run = 0; run < 2; ++run) {
         DevTools::styleTest(folder / "style.png");
-        EXPECT_EQ(names(folder), (std::set<std::string>{"style.png", "test-logo.png"}));
+        // The logo the labels show is made elsewhere and gone afterwards.
+        EXPECT_EQ(names(folder), (std::set<std::string>{"style.png"}));
         EXPECT_EQ(QImage(QString::fromStdString((folder / "style.png").string())).size(), QSize(1280, 720));
     }
+    // ... and was there while the picture was painted.
+    const QImage withoutLogo = DevTools::renderSample(DevTools::styleFreeze(folder / "no-logo.png"), std::nullopt);
+    const QImage painted(QString::fromStdString((folder / "style.png").string()));
+    EXPECT_NE(painted.convertToFormat(withoutLogo.format()), withoutLogo);
 
     const fs::path shots = scratch("shots") / "not" / "there" / "yet";
     DevTools::marketingShots(shots);

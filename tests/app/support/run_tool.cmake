@@ -9,11 +9,19 @@
 #                line or the send test's "LIBRARY " notice, and there is at
 #                least one PASS line
 #   MAKES        a file (under WORK) that must exist afterwards (optional)
+#   LEAVES       when defined: everything WORK holds afterwards, "|"-separated
+#                (empty: nothing at all), hidden files included
+#   TIMEOUT      seconds after which the program is ended and the test fails
+#                (optional)
 string(REPLACE "|" ";" words "${WORDS}")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
+set(limit)
+if(TIMEOUT)
+  set(limit TIMEOUT ${TIMEOUT})
+endif()
 execute_process(COMMAND "${EXE}" ${words}
-  WORKING_DIRECTORY "${WORK}"
+  WORKING_DIRECTORY "${WORK}" ${limit}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}${err}")
 if(NOT status STREQUAL STATUS)
@@ -41,4 +49,13 @@ if(ALL_PASS)
 endif()
 if(DEFINED MAKES AND NOT EXISTS "${WORK}/${MAKES}")
   message(FATAL_ERROR "${MAKES} was not written")
+endif()
+if(DEFINED LEAVES)
+  string(REPLACE "|" ";" expected "${LEAVES}")
+  file(GLOB left RELATIVE "${WORK}" LIST_DIRECTORIES true "${WORK}/*" "${WORK}/.*")
+  list(SORT expected)
+  list(SORT left)
+  if(NOT left STREQUAL expected)
+    message(FATAL_ERROR "the run left \"${left}\", expected \"${expected}\"")
+  endif()
 endif()
