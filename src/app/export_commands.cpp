@@ -5,6 +5,7 @@
 
 #include "app/export_names.h"
 #include "app/job.h"
+#include "editor/editor.h"
 #include "export/exporter.h"
 #include "export/export_all.h"
 #include "model/failure.h"
@@ -17,6 +18,8 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -140,12 +143,14 @@ void AppDelegate::runExport(const Project& project, const std::filesystem::path&
                   QStringLiteral(". Choose another name or folder."));
         return;
     }
+    const auto shortfall = std::make_shared<Exporter::Shortfall>();
     startJob(
         QStringLiteral("Exporting ") + name(url) + QStringLiteral("\u2026"),
-        [project, url](Job& job) {
-            Exporter::exportClip(project, url, [&job](double fraction) { job.post(fraction); }, job.stop.get_token());
+        [project, url, shortfall](Job& job) {
+            Exporter::exportClip(project, url, [&job](double fraction) { job.post(fraction); }, job.stop.get_token(),
+                                 shortfall.get());
         },
-        [this, url](Job& job) {
+        [this, url, shortfall](Job& job) {
             if (job.cancelled()) {
                 // A finished export that was cancelled at the last moment is
                 // taken back; an unfinished one never touched the target.
@@ -156,6 +161,12 @@ void AppDelegate::runExport(const Project& project, const std::filesystem::path&
                 status(QStringLiteral("Export cancelled."));
             } else if (job.error) {
                 alert(QStringLiteral("Export failed"), job.failure());
+            } else if (shortfall->readUpTo) {
+                // The export is whole, but not all of it is the clip: say so.
+                status(QStringLiteral("Exported ") + name(url) + QStringLiteral(". The clip could be read only up to ")
+                       + QString::fromStdString(Editor::clock(*shortfall->readUpTo))
+                       + QStringLiteral("; its last picture is held from there."));
+                reveal({url});
             } else {
                 status(QStringLiteral("Exported ") + name(url) + QStringLiteral("."));
                 reveal({url});

@@ -220,6 +220,9 @@ private:
         QImage image;
         long long decodedIndex = 0;
         std::optional<QImage> mask;
+        // Set, with nothing else, when the picture could not be had: the
+        // sentence for the status line.
+        std::string failure;
     };
 
     void changed();

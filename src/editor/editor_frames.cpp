@@ -46,17 +46,31 @@ void Editor::loadFrame(bool exact)
 
     QThreadPool::globalInstance()->start([source = frames_, latest = frameJob_, self = std::weak_ptr<Editor*>(self_),
                                           job, t, fps, exact, atPause, near = std::move(near)] {
+        const auto hand = [self](FrameResult result) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, result = std::move(result)]() mutable {
+                    if (auto editor = self.lock()) {
+                        (*editor)->applyFrame(std::move(result));
+                    }
+                },
+                Qt::QueuedConnection);
+        };
         std::optional<media::Frame> decoded;
         try {
             decoded = source->extract(t, exact, [&] { return *latest == job; });
-        } catch (const media::Error&) {
-            return;  // the previous picture stays up
+        } catch (const media::Error& error) {
+            // The previous picture stays up, and the coach learns why it
+            // does not change.
+            hand(FrameResult{.job = job, .time = t, .failure = "Couldn't show the frame at " + Editor::clock(t) + " ("
+                                 + error.what() + ")."});
+            return;
         }
         if (!decoded || *latest != job) {
             return;  // a newer request has come
         }
         media::Frame& frame = *decoded;
-        FrameResult result{job, t, atPause, frame.image, std::llround(frame.time * fps), std::nullopt};
+        FrameResult result{job, t, atPause, frame.image, std::llround(frame.time * fps), std::nullopt, {}};
         // A mask belongs to the frame that was decoded, which an inexact
         // request may have taken from a neighbour of the one asked for.
         if (auto cached = near.find(result.decodedIndex); cached != near.end()) {
@@ -64,14 +78,7 @@ void Editor::loadFrame(bool exact)
         } else if (atPause) {
             result.mask = GrassMask::make(frame.image);
         }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, result = std::move(result)]() mutable {
-                if (auto editor = self.lock()) {
-                    (*editor)->applyFrame(std::move(result));
-                }
-            },
-            Qt::QueuedConnection);
+        hand(std::move(result));
         // While the picture is looked at, the decoder gets ready for the
         // step that usually follows; any newer request comes first.
         try {
@@ -85,6 +92,10 @@ void Editor::loadFrame(bool exact)
 void Editor::applyFrame(FrameResult result)
 {
     if (result.job != *frameJob_ || std::abs(time_ - result.time) >= 1e-6) {
+        return;
+    }
+    if (!result.failure.empty()) {
+        status(result.failure);
         return;
     }
     image_ = std::move(result.image);

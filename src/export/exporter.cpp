@@ -82,9 +82,14 @@ public:
             step(*frame, t);
             last = std::move(frame);
         }
-        // A clip cut short holds its last good picture for the frames that
-        // are missing, so the picture lasts as long as the clip and its sound.
+        // The last picture lasts as long as the clip and its sound: in a clip
+        // cut short it stands for the frames that are missing, and in one of
+        // sparse frames (a picture every few tenths of a second) it is shown
+        // until the end, not one frame at the nominal rate.
         if (last && reader.cutShort()) {
+            readUpTo = last->time() + 1 / fps_;
+        }
+        if (last) {
             for (long k = 1; last->time() + k / fps_ < duration_ - half_; ++k) {
                 step(*last, last->time() + k / fps_);
             }
@@ -93,6 +98,7 @@ public:
 
     std::vector<Freeze> freezes;
     std::vector<Hold> holds;
+    std::optional<double> readUpTo;  // where a clip cut short ends
 
 private:
     // Two times closer than this are the same instant (half a tick of the
@@ -319,7 +325,7 @@ private:
 } // namespace
 
 std::vector<Freeze> exportClip(const Project& project, const fs::path& target, const Progress& progress,
-                               std::stop_token stop)
+                               std::stop_token stop, Shortfall* shortfall)
 {
     checkPauses(project.pauses);
     const fs::path clip = project.clipURL();
@@ -379,6 +385,9 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
         addSound(clip, info.duration, loop.holds, video, finished);
     }
     temporary.moveInto(finished, target, "Couldn't save the export there");
+    if (shortfall) {
+        shortfall->readUpTo = loop.readUpTo;
+    }
     if (progress) {
         progress(1.0);
     }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <stop_token>
 #include <vector>
@@ -19,6 +20,14 @@ struct Cancelled : std::runtime_error {
 
 // Receives the fraction done, 0 to 1, on the exporting thread.
 using Progress = std::function<void(double)>;
+
+// What a finished export had to make do with, for the sentence after it.
+struct Shortfall {
+    // Set when the clip's file ends before its index does (a copy or a
+    // recording cut short): the seconds up to which its pictures could be
+    // read. The last of them is held from there to the clip's end.
+    std::optional<double> readUpTo;
+};
 
 // Writes one clip with its freezes as an H.264 MP4 at `target`: the clip plays,
 // each pause holds its frozen picture with the drawings animating in, the clip
@@ -38,6 +47,7 @@ using Progress = std::function<void(double)>;
 //
 // Throws Exporter::Failure with a sentence for the user, or Cancelled.
 std::vector<Freeze> exportClip(const Project& project, const std::filesystem::path& target,
-                               const Progress& progress = {}, std::stop_token stop = {});
+                               const Progress& progress = {}, std::stop_token stop = {},
+                               Shortfall* shortfall = nullptr);
 
 } // namespace Exporter

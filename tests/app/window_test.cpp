@@ -6,7 +6,10 @@
 
 #include "app/export_names.h"
 #include "app/window_run.h"
+#include "editor/editor.h"
 #include "model/defaults_store.h"
+#include "platform/media/info.h"
+#include "platform/media/reader.h"
 #include "support/clip_maker.h"
 #include "views/canvas/canvas_view.h"
 #include "views/controls/button.h"
@@ -37,6 +40,8 @@
 #include <deque>
 #include <functional>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -620,6 +625,45 @@ TEST_F(WindowTest, ExportReportsRefusesItsSourceAndLeavesNothingWhenCancelled)
     EXPECT_EQ(delegate->progressSheet(), nullptr);
     EXPECT_EQ(asked.back().message, "Export failed");
     EXPECT_EQ(fs::file_size(corner), before);
+}
+
+// A copy cut short: its index tells of 6 s, its pictures stop about half way.
+// The export runs the whole length, holding the last picture, and the status
+// line says how far the clip could be read.
+TEST_F(WindowTest, ExportOfAClipCutShortSaysHowFarItCouldBeRead)
+{
+    const fs::path whole = clip("Whole.mp4", 150);
+    std::string bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t pictures = bytes.find("mdat");
+    ASSERT_NE(pictures, std::string::npos);
+    const fs::path cut = path("Cut.mp4");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, pictures + (bytes.size() - pictures) / 2);
+    double readUpTo = 0;
+    {
+        media::FrameReader reader(cut);
+        while (const auto frame = reader.next()) readUpTo = frame->time + 1 / 25.0;
+    }
+    ASSERT_GT(readUpTo, 2);
+    ASSERT_LT(readUpTo, 4);
+
+    delegate->open(cut);
+    saveAnswer = path("Cut (Brenvik Vell).mp4");
+    delegate->exportVideo();
+    settle();
+    EXPECT_EQ(status().toStdString(), "Exported Cut (Brenvik Vell).mp4. The clip could be read only up to "
+                                          + Editor::clock(readUpTo) + "; its last picture is held from there.");
+    EXPECT_NEAR(media::probe(*saveAnswer).duration, 6, 0.1);
+
+    // A whole clip's export says nothing more.
+    delegate->open(whole);
+    saveAnswer = path("Whole (Brenvik Vell).mp4");
+    delegate->exportVideo();
+    settle();
+    EXPECT_EQ(status(), "Exported Whole (Brenvik Vell).mp4.");
 }
 
 TEST_F(WindowTest, AllClipsAreExportedOneEachOrJoined)

@@ -1,8 +1,13 @@
 // Frame navigation, the pictures that arrive for it, and their grass masks.
 #include "editor/editor.h"
 #include "editor_fakes.h"
+#include "platform/media_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
 
 using fakes::Rig;
 
@@ -142,4 +147,57 @@ TEST(EditorFrames, AMaskBelongsToTheFrameThatWasDecoded)
     e.seek(0.96, true);
     ASSERT_TRUE(fakes::waitFor([&] { return e.mask().has_value(); }));
     EXPECT_EQ(e.mask()->cacheKey(), own);
+}
+
+// Clips as coaches collect them open on their first picture, at the shape
+// they are shown in: WebM whose sound starts before its picture, and 16:9 DV
+// stored as 720 × 576 wide pixels.
+TEST(EditorFrames, UnusualClipsOpenOnTheirFirstPictureAtTheirShape)
+{
+    const auto folder = fakes::scratch();
+    const QSize shown{1024, 576};
+    const auto square = folder / "square.mp4";
+    ClipMaker::make(square, {.size = shown, .fps = 25, .frames = 5, .toneHz = 440});
+    const std::string from = "ffmpeg -v error -y -i '" + square.string() + "' ";
+    commandOutput(from + "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus '" + (folder / "clip.webm").string()
+                  + "'");
+    commandOutput(from + "-vf scale=720:576,setsar=64/45 -c:v libx264 -preset ultrafast '" + (folder / "dv.mp4").string()
+                  + "'");
+    for (const char* name : {"clip.webm", "dv.mp4"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(std::filesystem::exists(folder / name));
+        Rig rig;
+        rig.editor->openClip(folder / name);
+        ASSERT_TRUE(fakes::waitFor([&] { return rig.editor->image().has_value(); }));
+        EXPECT_EQ(ClipMaker::indexOf(*rig.editor->image()), 0);
+        EXPECT_EQ(rig.editor->image()->size(), shown);
+        EXPECT_EQ(rig.editor->frameSize(), QSizeF(shown));
+        rig.editor->step(3);
+        ASSERT_TRUE(fakes::waitFor([&] { return ClipMaker::indexOf(*rig.editor->image()) == 3; }));
+        EXPECT_TRUE(rig.sentences.empty());
+    }
+}
+
+// A clip whose pictures cannot be decoded, though its header reads, opens
+// with the reason in the status line instead of a silent black picture.
+TEST(EditorFrames, APictureThatCannotBeHadSaysSo)
+{
+    const auto clip = fakes::scratch() / "clip.mp4";
+    std::string bytes;
+    {
+        std::ifstream in(fakes::tenSeconds(), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t pictures = bytes.find("mdat");
+    ASSERT_NE(pictures, std::string::npos);
+    for (std::size_t i = pictures + 4; i < bytes.size(); ++i) {
+        bytes[i] = char(0x5a ^ (i * 37));
+    }
+    std::ofstream(clip, std::ios::binary) << bytes;
+
+    Rig rig;
+    rig.editor->openClip(clip);
+    ASSERT_TRUE(fakes::waitFor([&] { return !rig.sentences.empty(); }));
+    EXPECT_EQ(rig.sentences.back(), "Couldn't show the frame at 0:00.00 (Invalid data found when processing input).");
+    EXPECT_FALSE(rig.editor->image());
 }

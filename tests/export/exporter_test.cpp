@@ -601,13 +601,19 @@ TEST(Export, DamagedAndCutShortClipsAreExportedWhole)
         SCOPED_TRACE(name);
         Project project((folder / name).string());
         project.pauses = {Pause(0.2, 0.2)};
-        const auto freezes = Exporter::exportClip(project, folder / "export.mp4");
+        Exporter::Shortfall shortfall;
+        const auto freezes = Exporter::exportClip(project, folder / "export.mp4", {}, {}, &shortfall);
         expectFreezes(freezes, {{0.2, 0.3, 0.4}});
 
         // The picture runs as long as the clip; where frames are missing at
-        // the end the last good one stays up. The sound there is, is kept.
+        // the end the last good one stays up, and the export says from where.
+        // The sound there is, is kept.
         const bool cut = std::string(name) == "cut.mp4";
         const Output out = readBack(folder / "export.mp4");
+        EXPECT_EQ(shortfall.readUpTo.has_value(), cut);
+        if (cut) {
+            EXPECT_NEAR(*shortfall.readUpTo, (out.indices.back() + 1) / fps, 1e-6);
+        }
         EXPECT_NEAR(out.info.duration, 1.2, 0.05);
         EXPECT_NEAR(media::decodeAudio(folder / "export.mp4").duration(), cut ? 0.86 : 1.2, 0.1);
         EXPECT_EQ(std::vector<int>(out.indices.begin(), out.indices.begin() + 10), joined({upTo(0, 4), sequence({{5, 5}})}));
@@ -617,6 +623,59 @@ TEST(Export, DamagedAndCutShortClipsAreExportedWhole)
             EXPECT_EQ(sequence({{out.indices.back(), 6}}), std::vector<int>(out.indices.end() - 6, out.indices.end()));
         }
     }
+}
+
+// A 16:9 DV clip stores 720 × 576 wide pixels. The export shows it at its
+// shape, 1024 × 576 in square pixels, held frames and drawings included, so
+// that every player shows it as the editor did.
+TEST(Export, NonSquarePixelsAreExportedAtTheirDisplayShape)
+{
+    const fs::path folder = scratch("wide-pixels");
+    const QSize shown{1024, 576};
+    ClipMaker::make(folder / "square.mp4", {shown, fps, 10});
+    const fs::path clip = folder / "dv.mp4";
+    commandOutput("ffmpeg -v error -y -i " + quoted(folder / "square.mp4")
+                  + " -vf scale=720:576,setsar=64/45 -c:v libx264 -preset ultrafast " + quoted(clip));
+    ASSERT_EQ(media::probe(clip).codedSize, QSize(720, 576));
+    Project project(clip.string());
+    project.pauses = {Pause(0.2, 0.2)};
+
+    Exporter::exportClip(project, folder / "export.mp4");
+    const Output out = readBack(folder / "export.mp4");
+    EXPECT_EQ(out.info.size, shown);
+    EXPECT_EQ(out.info.codedSize, shown);
+    EXPECT_EQ(out.indices, joined({upTo(0, 4), sequence({{5, 6}}), upTo(6, 9)}));
+}
+
+// AVI as older cameras and converters write it. With B-frames its packets
+// carry no presentation times: the pause freezes the frame the editor shows
+// and the last frame is kept. With a picture every few tenths of a second
+// (empty chunks between) under PCM sound whose length the header leaves out,
+// the last picture stays up for as long as the sound plays.
+TEST(Export, AviClipsFreezeTheirOwnFramesAndLastAsLongAsTheirSound)
+{
+    const fs::path folder = scratch("avi");
+    const fs::path clip = makeClip(folder, 440);
+    commandOutput("ffmpeg -v error -y -i " + quoted(clip) + " -c:v mpeg4 -bf 2 -q:v 2 -an "
+                  + quoted(folder / "b-frames.avi"));
+    Project project((folder / "b-frames.avi").string());
+    project.pauses = {Pause(0.2, 0.2)};
+    Exporter::exportClip(project, folder / "export.mp4");
+    EXPECT_EQ(readBack(folder / "export.mp4").indices, joined({upTo(0, 4), sequence({{5, 6}}), upTo(6, 24)}));
+
+    ClipMaker::make(folder / "long.mp4", {clipSize, fps, 100, 440});
+    const fs::path sparse = folder / "sparse.avi";
+    commandOutput("ffmpeg -v error -y -i " + quoted(folder / "long.mp4")
+                  + " -vf \"select='lt(n,10)',setpts='(N*0.4+0.1*mod(N,2))/TB'\" -fps_mode vfr -enc_time_base 1/30"
+                  + " -c:v mpeg4 -q:v 2 -an " + quoted(folder / "pictures.avi"));
+    commandOutput("ffmpeg -v error -y -i " + quoted(folder / "pictures.avi") + " -i " + quoted(folder / "long.mp4")
+                  + " -map 0:v -map 1:a -c:v copy -c:a pcm_s16le -t 4 " + quoted(sparse));
+    EXPECT_NEAR(media::probe(sparse).duration, 4, 0.01);
+    Exporter::exportClip(Project(sparse.string()), folder / "sparse.mp4");
+    const Output out = readBack(folder / "sparse.mp4");
+    EXPECT_EQ(out.indices.back(), 9);
+    EXPECT_GT(out.times.back(), 4 - 2 / 30.0);
+    EXPECT_NEAR(media::decodeAudio(folder / "sparse.mp4").duration(), 4, 0.05);
 }
 
 TEST(Export, TargetsThatAreNoPlainFileAreRefusedAndLeftAlone)

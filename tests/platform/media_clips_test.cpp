@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -217,5 +219,146 @@ TEST(MediaClips, PicturesCutIntoSlicesAreTheFramesOfAPlainDecode)
             if (k == 1)
                 extractor.prepareToStepOn([] { return true; });
         }
+    }
+}
+
+namespace {
+
+// A stream's first time stamp in seconds, as the file says it.
+double startOf(const fs::path& file, AVMediaType type)
+{
+    const media::ff::InputPtr input = media::ff::openInput(file);
+    const AVStream* stream = input->streams[media::ff::firstStream(input.get(), type)];
+    return stream->start_time * av_q2d(stream->time_base);
+}
+
+// How far two pictures of one size differ: the mean over their pixels of the
+// largest difference of a colour.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+        }
+    return sum / (double(a.width()) * a.height());
+}
+
+} // namespace
+
+// WebM and Matroska from phones and downloads: VP9 or AV1 pictures starting a
+// few milliseconds in, Opus sound starting as far before 0. Every frame is
+// there, the first one included, whichever way it is asked for.
+TEST(MediaClips, WebmAndMatroskaShowTheirFirstFrame)
+{
+    const ScratchFolder folder;
+    constexpr int count = 12;
+    ClipMaker::make(folder / "clip.mp4", {.size = {64, 48}, .fps = fps, .frames = count, .toneHz = 440});
+    for (const auto& [name, codec] : {std::pair{"clip.webm", "libvpx-vp9"}, {"clip.mkv", "libaom-av1 -cpu-used 8"}}) {
+        SCOPED_TRACE(name);
+        const fs::path file = folder / name;
+        commandOutput("ffmpeg -v error -y -i " + quoted(folder / "clip.mp4") + " -c:v " + codec
+                      + " -c:a libopus -g 5 " + quoted(file));
+        ASSERT_TRUE(fs::exists(file));
+        ASSERT_GT(startOf(file, AVMEDIA_TYPE_VIDEO), 0);
+        ASSERT_LT(startOf(file, AVMEDIA_TYPE_AUDIO), 0);
+
+        const Read all = readAll(file);
+        ASSERT_EQ(all.indices.size(), std::size_t(count));
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(all.indices[std::size_t(k)], k);
+            EXPECT_NEAR(all.times[std::size_t(k)], k / fps, 1e-3);
+        }
+        // The first picture of an opened clip, then back to it from later
+        // on, exactly and within the tolerance of scrubbing.
+        media::FrameExtractor extractor(file);
+        for (const auto& [t, index] : std::vector<std::pair<double, int>>{{0, 0}, {0.3, 7}, {0, 0}, {0.44, 11}}) {
+            EXPECT_EQ(ClipMaker::indexOf(extractor.extract(t, true).image), index) << "at " << t;
+        }
+        const int near = ClipMaker::indexOf(extractor.extract(0.02, false).image);
+        EXPECT_GE(near, 0);
+        EXPECT_LE(near / fps, 0.02 + media::FrameExtractor::tolerance);
+        EXPECT_EQ(readAll(file, {.start = 0.2}).indices.front(), 5);
+    }
+}
+
+// DV and HDV store pictures in pixels that are not square: 720 × 576 for a
+// 16:9 picture, 1440 × 1080 for 1920 × 1080. They are delivered at the shape
+// they are shown in.
+TEST(MediaClips, NonSquarePixelsAreDeliveredAtTheirDisplayShape)
+{
+    const ScratchFolder folder;
+    struct Case {
+        const char* name;
+        QSize display, stored;
+        const char* aspect;
+        const char* codec;
+    };
+    for (const Case& c : {Case{"dv.mp4", {1024, 576}, {720, 576}, "64/45", "libx264"},
+                          Case{"dv.avi", {1024, 576}, {720, 576}, "64/45", "mpeg4 -q:v 2"},
+                          Case{"hdv.mp4", {1920, 1080}, {1440, 1080}, "4/3", "libx264"}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path square = folder / "square.mp4", file = folder / c.name;
+        ClipMaker::make(square, {.size = c.display, .fps = fps, .frames = 3});
+        commandOutput("ffmpeg -v error -y -i " + quoted(square) + " -vf scale=" + std::to_string(c.stored.width())
+                      + ":" + std::to_string(c.stored.height()) + ",setsar=" + c.aspect + " -c:v " + c.codec + " "
+                      + quoted(file));
+        ASSERT_TRUE(fs::exists(file));
+
+        const media::Info info = media::probe(file);
+        EXPECT_EQ(info.codedSize, c.stored);
+        EXPECT_EQ(info.size, c.display);
+        media::FrameReader reader(file);
+        EXPECT_EQ(reader.size(), c.display);
+        const std::optional<media::Frame> first = reader.next();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->image.size(), c.display);
+        EXPECT_LT(meanDifference(first->image, ClipMaker::picture(c.display, 0)), 12);
+        media::FrameExtractor extractor(file);
+        const media::Frame frame = extractor.extract(2 / fps, true);
+        EXPECT_EQ(frame.image.size(), c.display);
+        EXPECT_EQ(ClipMaker::indexOf(frame.image), 2);
+        EXPECT_LT(meanDifference(frame.image, ClipMaker::picture(c.display, 2)), 12);
+    }
+}
+
+// AVI counts time in frames. A time between two frames is shown by the
+// earlier one, there as in every other container. With B-frames its packets
+// carry no presentation times and the decoder hands each frame out a packet
+// late, the last ones with no time at all: every frame still comes at its
+// own time.
+TEST(MediaClips, AviTimesBetweenFramesGiveTheFrameShownThen)
+{
+    const ScratchFolder folder;
+    constexpr int count = 20;
+    ClipMaker::make(folder / "clip.mp4", {.size = {64, 48}, .fps = fps, .frames = count});
+    for (const char* codec : {"mpeg4", "mjpeg", "mpeg4 -bf 2"}) {
+        SCOPED_TRACE(codec);
+        const fs::path file = folder / (std::to_string(std::strlen(codec)) + ".avi");
+        commandOutput("ffmpeg -v error -y -i " + quoted(folder / "clip.mp4") + " -c:v " + codec + " -q:v 2 -g 6 "
+                      + quoted(file));
+        ASSERT_TRUE(fs::exists(file));
+        const Read all = readAll(file);
+        ASSERT_EQ(all.indices.size(), std::size_t(count));
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(all.indices[std::size_t(k)], k);
+            EXPECT_NEAR(all.times[std::size_t(k)], k / fps, 1e-6) << "frame " << k;
+        }
+        media::FrameExtractor extractor(file);
+        // Requests in every order: stepping on, going back, seeking far.
+        for (const int k : {0, 1, 2, 9, 3, 17, 18, 12, 19}) {
+            for (const double within : {0.0, 0.3, 0.5, 0.7, 0.95}) {
+                const double t = (k + within) / fps;
+                const media::Frame frame = extractor.extract(t, true);
+                EXPECT_EQ(ClipMaker::indexOf(frame.image), k) << "at " << t;
+                EXPECT_NEAR(frame.time, k / fps, 1e-6) << "at " << t;
+            }
+        }
+        for (const double start : {0.07, 0.5, 0.52}) {
+            EXPECT_EQ(readAll(file, {.start = start}).indices.front(), int(start * fps)) << "from " << start;
+        }
+        EXPECT_EQ(readAll(file, {.end = 0.41}).indices.size(), 11u);
     }
 }

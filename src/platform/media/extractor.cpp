@@ -240,7 +240,8 @@ const Info& FrameExtractor::info() const
 
 Frame FrameExtractor::extract(double t, bool exact)
 {
-    const int64_t wanted = d->source.ticksAt(t);
+    using Round = ff::VideoSource::Round;
+    const int64_t wanted = d->source.ticksAt(t, exact ? Round::down : Round::nearest);
     const int64_t slack = exact ? 0 : ff::ticksOf(tolerance, d->base());
     const auto within = [&](int64_t pts) { return pts >= wanted - slack && pts <= wanted + slack; };
 

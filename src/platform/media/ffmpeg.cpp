@@ -212,12 +212,49 @@ std::optional<double> startSeconds(const AVStream* stream)
     return std::isfinite(start) ? std::optional(start) : std::nullopt;
 }
 
+// The length of uncompressed sound whose header leaves it out (PCM in
+// AVI), from the bytes its index lists.
+std::optional<double> indexedLength(const AVStream* stream)
+{
+    const AVCodecParameters* c = stream->codecpar;
+    if (c->codec_type != AVMEDIA_TYPE_AUDIO || c->block_align <= 0 || c->sample_rate <= 0
+        || av_get_exact_bits_per_sample(c->codec_id) <= 0)
+        return std::nullopt;
+    auto* s = const_cast<AVStream*>(stream);
+    int64_t bytes = 0;
+    for (int i = 0, count = avformat_index_get_entries_count(s); i < count; ++i)
+        bytes += avformat_index_get_entry(s, i)->size;
+    const double length = double(bytes / c->block_align) / c->sample_rate;
+    return length > 0 ? std::optional(length) : std::nullopt;
+}
+
 } // namespace
 
 double clipStartOf(const AVFormatContext* format)
 {
     const AVStream* video = videoStreamOf(format);
     return video ? startSeconds(video).value_or(0) : 0;
+}
+
+double pixelAspectOf(const AVFormatContext* format, const AVStream* stream)
+{
+    // Where container and stream disagree, the container wins, as players
+    // take it: it is what the recording was tagged with.
+    const AVRational aspect = av_guess_sample_aspect_ratio(const_cast<AVFormatContext*>(format),
+                                                           const_cast<AVStream*>(stream), nullptr);
+    // Pixels more than this many times as wide as high, or as high as wide,
+    // are damage, not a recording: such a clip is shown as stored.
+    constexpr double widest = 4;
+    const double ratio = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1;
+    return ratio >= 1 / widest && ratio <= widest ? ratio : 1;
+}
+
+QSize squarePixels(QSize coded, double pixelAspect)
+{
+    // The height stays: a 720 × 576 picture of wide pixels is shown 1024
+    // wide, as players show it, and keeps every line it was recorded with.
+    const int width = std::max(1, int(std::lround(coded.width() * pixelAspect)));
+    return coded.isEmpty() ? coded : QSize(width, coded.height());
 }
 
 Info infoOf(const AVFormatContext* format)
@@ -233,12 +270,15 @@ Info infoOf(const AVFormatContext* format)
     };
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* s = format->streams[i];
-        if (s->duration == AV_NOPTS_VALUE || s->duration <= 0) {
+        const std::optional<double> own = s->duration != AV_NOPTS_VALUE && s->duration > 0
+            ? std::optional(s->duration * av_q2d(s->time_base))
+            : indexedLength(s);
+        if (!own) {
             if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
                 info.hasAudio = true;
             continue;
         }
-        const double length = lengthFrom(startSeconds(s).value_or(clipStart), s->duration * av_q2d(s->time_base));
+        const double length = lengthFrom(startSeconds(s).value_or(clipStart), *own);
         if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !info.hasAudio) {
             info.hasAudio = true;
             info.audioDuration = length;
@@ -266,7 +306,8 @@ Info infoOf(const AVFormatContext* format)
         info.hasVideo = true;
         info.codedSize = QSize(video->codecpar->width, video->codecpar->height);
         info.rotation = rotationOf(video);
-        info.size = info.rotation % 180 ? info.codedSize.transposed() : info.codedSize;
+        const QSize shown = squarePixels(info.codedSize, pixelAspectOf(format, video));
+        info.size = info.rotation % 180 ? shown.transposed() : shown;
         AVRational rate = video->avg_frame_rate;
         if (rate.num <= 0 || rate.den <= 0)
             rate = video->r_frame_rate;
@@ -325,14 +366,13 @@ int h264Slices(const AVCodecParameters* codec, const AVPacket* packet)
     return slices;
 }
 
-int64_t ticksOf(double seconds, AVRational timeBase)
+int64_t ticksOf(double seconds, AVRational timeBase, AVRounding rounding)
 {
     const double grid = std::round(seconds * timeScale);
     if (!std::isfinite(grid))
         return grid > 0 ? INT64_MAX / 2 : INT64_MIN / 2;
     const auto clamped = int64_t(std::clamp(grid, -9e15, 9e15));
-    return av_rescale_q_rnd(clamped, AVRational{1, timeScale}, timeBase,
-                            AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    return av_rescale_q_rnd(clamped, AVRational{1, timeScale}, timeBase, AVRounding(rounding | AV_ROUND_PASS_MINMAX));
 }
 
 double secondsOf(int64_t ticks, AVRational timeBase)

@@ -110,6 +110,12 @@ const AVStream* videoStreamOf(const AVFormatContext* format);
 // clip time 0 is that first frame for pictures and sound alike. 0 for a file
 // without video.
 double clipStartOf(const AVFormatContext* format);
+// Width over height of one stored pixel: 64/45 for 16:9 PAL DV, 4/3 for
+// HDV; 1 for square pixels and where the file does not say.
+double pixelAspectOf(const AVFormatContext* format, const AVStream* stream);
+// The size at which a picture of `coded` pixels of that shape shows in
+// square pixels.
+QSize squarePixels(QSize coded, double pixelAspect);
 Info infoOf(const AVFormatContext* format);
 
 // How a decoder spreads its work. Frame threads decode several pictures at
@@ -128,7 +134,7 @@ CodecPtr openDecoder(const AVStream* stream, Threads threads = Threads::frames,
 int h264Slices(const AVCodecParameters* codec, const AVPacket* packet);
 
 // Seconds as stream ticks, through the 1/60000 s grid of frame requests.
-int64_t ticksOf(double seconds, AVRational timeBase);
+int64_t ticksOf(double seconds, AVRational timeBase, AVRounding rounding = AV_ROUND_NEAR_INF);
 double secondsOf(int64_t ticks, AVRational timeBase);
 
 } // namespace media::ff

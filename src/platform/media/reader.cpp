@@ -33,8 +33,8 @@ struct FrameReader::Impl {
     Impl(const std::filesystem::path& file, Options o) : source(file), options(o)
     {
         size = scaledSize(source.info().size, options.maxWidth);
-        startTicks = source.ticksAt(options.start);
-        endTicks = source.ticksAt(options.end);
+        startTicks = source.ticksAt(options.start, ff::VideoSource::Round::down);
+        endTicks = source.ticksAt(options.end, ff::VideoSource::Round::up);
     }
 
     ff::FramePtr decodeOne()

@@ -29,6 +29,15 @@ VideoSource::VideoSource(const std::filesystem::path& file)
     info_ = infoOf(format_.get());
     if (stream_->start_time != AV_NOPTS_VALUE)
         origin_ = std::clamp<int64_t>(stream_->start_time, INT64_MIN / 4, INT64_MAX / 4);
+    const AVRational rate = stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate : stream_->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        frameTicks_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream_->time_base));
+    // AVI stamps packets with the count of frames decoded before them, and a
+    // decoder that holds pictures back to put B-frames in order hands each
+    // one out as a later packet goes in: its frames come out stamped as many
+    // frames late as it holds back.
+    if (std::strcmp(format_->iformat->name, "avi") == 0 && stream_->codecpar->video_delay > 0)
+        lateTicks_ = stream_->codecpar->video_delay * frameTicks_;
 }
 
 CodecPtr VideoSource::openPictureDecoder(Threads threads)
@@ -66,10 +75,11 @@ AVCodecContext* VideoSource::codec()
     return codec_.get();
 }
 
-int64_t VideoSource::ticksAt(double clipSeconds) const
+int64_t VideoSource::ticksAt(double clipSeconds, Round round) const
 {
+    static constexpr AVRounding rounding[] = {AV_ROUND_NEAR_INF, AV_ROUND_DOWN, AV_ROUND_UP};
     int64_t ticks = 0;
-    if (__builtin_add_overflow(ticksOf(clipSeconds, stream_->time_base), origin_, &ticks))
+    if (__builtin_add_overflow(ticksOf(clipSeconds, stream_->time_base, rounding[int(round)]), origin_, &ticks))
         return clipSeconds > 0 ? INT64_MAX : INT64_MIN;
     return ticks;
 }
@@ -102,8 +112,10 @@ bool VideoSource::decodeNext(AVFrame* frame, const std::function<bool()>& goOn)
     int failures = 0;
     for (;;) {
         const int received = avcodec_receive_frame(codec(), frame);
-        if (received >= 0)
+        if (received >= 0) {
+            restamp(frame);
             return decodedAny_ = true;
+        }
         if (received != AVERROR_EOF && received != AVERROR(EAGAIN)) {
             // A picture that cannot be decoded is left out; the decoder
             // carries on at the next one.
@@ -144,17 +156,41 @@ void VideoSource::flush()
     if (codec_)
         avcodec_flush_buffers(codec_.get());
     draining_ = false;
+    lastShown_ = AV_NOPTS_VALUE;
+}
+
+void VideoSource::restamp(AVFrame* frame)
+{
+    int64_t shown = ptsOf(frame);
+    if (shown == AV_NOPTS_VALUE) {
+        // Frames drained from the decoder at the end of an AVI file come
+        // with no time at all: each follows the one before.
+        if (lastShown_ == AV_NOPTS_VALUE)
+            return;
+        shown = lastShown_ + frameTicks_;
+    } else {
+        shown -= lateTicks_;
+    }
+    frame->best_effort_timestamp = shown;
+    lastShown_ = shown;
 }
 
 void VideoSource::seekToStart()
 {
     // Time stamps lead to the packet decoded at the first frame's time,
-    // which with reordered frames is not the first packet: where the
-    // container allows, go back to its first byte instead.
-    if (format_->iformat->flags & AVFMT_NO_BYTE_SEEK)
-        check(av_seek_frame(format_.get(), stream_->index, origin_, AVSEEK_FLAG_BACKWARD));
-    else
-        check(av_seek_frame(format_.get(), -1, 0, AVSEEK_FLAG_BYTE));
+    // which with reordered frames is not the first packet: ask for the
+    // earliest place the file has instead. A seek to the first byte does
+    // that only for demuxers that read straight on from where the file
+    // stands (MPEG-TS, raw streams); those that keep their own place
+    // (Matroska and WebM, AVI, MP4) read on from it, or read nothing.
+    // Raw streams refuse the first way, and a demuxer that refuses both
+    // is sent to the first frame's time.
+    if (avformat_seek_file(format_.get(), -1, INT64_MIN, INT64_MIN, INT64_MIN, 0) < 0) {
+        const bool byBytes = !(format_->iformat->flags & AVFMT_NO_BYTE_SEEK)
+            && av_seek_frame(format_.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+        if (!byBytes)
+            check(av_seek_frame(format_.get(), stream_->index, origin_, AVSEEK_FLAG_BACKWARD));
+    }
     flush();
 }
 

@@ -61,8 +61,12 @@ public:
     void listenForFormat(std::function<void(FramePtr)> heard) { formatHeard_ = std::move(heard); }
     // Presentation time of a decoded frame in stream ticks.
     static int64_t ptsOf(const AVFrame* frame);
-    // Clip seconds (0 at the first frame) as stream ticks, and back.
-    int64_t ticksAt(double clipSeconds) const;
+    // Clip seconds (0 at the first frame) as stream ticks, and back. A
+    // stream's ticks can be as long as its frames (AVI counts frames): the
+    // frame shown at a time starts at the tick at or before it (`down`),
+    // and one starting after it at the tick at or after it (`up`).
+    enum class Round { nearest, down, up };
+    int64_t ticksAt(double clipSeconds, Round round = Round::nearest) const;
     double secondsAt(int64_t ticks) const;
 
 private:
@@ -74,6 +78,9 @@ private:
     PacketPtr packet_;
     Info info_;
     int64_t origin_ = 0;  // stream ticks of clip time 0
+    int64_t frameTicks_ = 1;  // one frame at the stream's rate
+    int64_t lateTicks_ = 0;   // how late the decoder's frames are stamped
+    int64_t lastShown_ = AV_NOPTS_VALUE;  // time of the frame decoded last
     bool draining_ = false;
     bool decodedAny_ = false;
     bool stopped_ = false;
@@ -86,6 +93,9 @@ private:
     AVCodecContext* codec();
     void seek(int64_t ticks);
     void flush();
+    // Gives a decoded frame the time it is shown at, where the decoder's
+    // guess from packet times is late or missing.
+    void restamp(AVFrame* frame);
     void seekToStart();
     // decode() without its check that the track gave a picture at all.
     bool decodeNext(AVFrame* frame, const std::function<bool()>& goOn);
