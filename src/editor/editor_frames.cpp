@@ -62,8 +62,11 @@ void Editor::loadFrame(bool exact)
         } catch (const media::Error& error) {
             // The previous picture stays up, and the coach learns why it
             // does not change.
-            hand(FrameResult{.job = job, .time = t, .failure = "Couldn't show the frame at " + Editor::clock(t) + " ("
-                                 + error.what() + ")."});
+            FrameResult failed;
+            failed.job = job;
+            failed.time = t;
+            failed.failure = "Couldn't show the frame at " + Editor::clock(t) + " (" + error.what() + ").";
+            hand(std::move(failed));
             return;
         }
         if (!decoded || *latest != job) {
