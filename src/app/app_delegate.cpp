@@ -9,11 +9,14 @@
 #include "views/style.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPalette>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -68,6 +71,9 @@ AppDelegate::~AppDelegate()
     }
     editor_->onChange = nullptr;
     editor_->onStatus = nullptr;
+    // The window's views go first; the keyboard leaving them must not reach back.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
     delete window_;
 }
 
@@ -85,6 +91,10 @@ void AppDelegate::launch()
     wireEditor();
     refresh();
     window_->show();
+    // The frame's own size (title bar, borders) is known once it is shown,
+    // and another screen may be smaller.
+    QTimer::singleShot(0, this, [this] { fitToScreen(false); });
+    connect(window_->windowHandle(), &QWindow::screenChanged, this, [this] { fitToScreen(false); });
     // Space and the arrow keys work the picture from the start.
     canvas_->setFocus();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {

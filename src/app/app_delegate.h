@@ -7,12 +7,14 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class Button;
+class QAction;
 class CanvasView;
 class Inspector;
 class QLabel;
@@ -80,6 +82,9 @@ public:
 
     // ---- Refresh and toolbar actions (window_refresh.cpp)
     void refresh();
+    // Enables the Edit menu's clipboard items by what the keyboard's owner
+    // can do now (main_menu.cpp).
+    void refreshEditMenu();
     void toolTapped(Button* button);
     void colourTapped(Button* button);
     void addPause();
@@ -96,9 +101,11 @@ public:
     void open(const std::filesystem::path& url);
     void open(const std::vector<std::filesystem::path>& urls);
     // A file handed over by the desktop while the program runs (opened from
-    // the file manager): opens it without asking about unsaved changes and
-    // brings the window to the front. Always true: the file is taken.
+    // the file manager): brings the window to the front and opens the file
+    // there, asking first about unsaved changes. Always true: the file is taken.
     bool openFile(const std::filesystem::path& file);
+    // The window in front and active: the program was started again.
+    void bringToFront();
     void addClips(const std::vector<std::filesystem::path>& urls);
     // Asks "Save changes to this project?" when there are unsaved changes;
     // true when the caller may go on.
@@ -156,6 +163,9 @@ private:
     void buildMenu();
     void buildWindow();
     void placeWindow();
+    // Keeps the window and its least size within the screen's free area,
+    // centred on it when asked (main_window.cpp).
+    void fitToScreen(bool centre);
     void wireEditor();
     void wireViews();
     void openOne(const std::filesystem::path& url);
@@ -183,6 +193,8 @@ private:
     QLabel* timeLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QTimer* statusTimer_ = nullptr;
+    // Copy, Cut, Paste and Duplicate, in the order of the canvas's edit actions.
+    std::array<QAction*, 4> editActions_{};
     std::shared_ptr<Job> job_;
     // The last file handed over while a question, panel or progress sheet was up.
     std::optional<std::filesystem::path> handedFile_;

@@ -184,13 +184,18 @@ void AppDelegate::openHandedFile()
     }
     const std::filesystem::path file = *handedFile_;
     handedFile_.reset();
-    if (window_) {
-        window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
-    }
-    open(file);
+    bringToFront();
+    // The coach's unsaved drawings are asked about first, as Open does.
+    if (confirmDiscard()) open(file);
+}
+
+void AppDelegate::bringToFront()
+{
+    if (!window_) return;
+    window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
 }
 
 void AppDelegate::open(const std::vector<std::filesystem::path>& urls)

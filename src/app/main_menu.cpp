@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -26,6 +27,7 @@ struct Item {
     QString title;  // empty for a separator
     QKeySequence key;
     std::function<void()> action;
+    QAction** kept = nullptr;  // where the made item is kept, when it is
 };
 
 // The widget that has the keyboard when it edits text, else null.
@@ -60,9 +62,14 @@ void AppDelegate::buildMenu()
             }
             QAction* action = submenu->addAction(item.title);
             action->setShortcut(item.key);
+            // The menu is the whole program's, as a desktop's global menu bar
+            // is: its keys work from every window of it (Ctrl+Q in Settings).
+            action->setShortcutContext(Qt::ApplicationShortcut);
             action->setMenuRole(QAction::NoRole);
             connect(action, &QAction::triggered, this, item.action);
+            if (item.kept != nullptr) *item.kept = action;
         }
+        return submenu;
     };
     // The canvas's own commands; a text field with the keyboard keeps its own.
     const auto canvasCommand = [this](const char* textSlot, CanvasView::EditAction action) {
@@ -105,25 +112,52 @@ void AppDelegate::buildMenu()
         {QStringLiteral("Send to Brenvik\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_T),
          [this] { sendToBrenvik(); }},
     });
-    menu(QStringLiteral("Edit"), {
+    using Edit = CanvasView::EditAction;
+    QMenu* edit = menu(QStringLiteral("Edit"), {
         {QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undoEdit(); }},
         {QStringLiteral("Redo"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), [this] { redoEdit(); }},
         separator,
-        {QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), canvasCommand("cut", CanvasView::EditAction::cut)},
-        {QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), canvasCommand("copy", CanvasView::EditAction::copy)},
-        {QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), canvasCommand("paste", CanvasView::EditAction::paste)},
-        {QStringLiteral("Duplicate"), QKeySequence(Qt::CTRL | Qt::Key_D), canvasCommand("", CanvasView::EditAction::duplicate)},
+        {QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), canvasCommand("cut", Edit::cut),
+         &editActions_[std::size_t(Edit::cut)]},
+        {QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), canvasCommand("copy", Edit::copy),
+         &editActions_[std::size_t(Edit::copy)]},
+        {QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), canvasCommand("paste", Edit::paste),
+         &editActions_[std::size_t(Edit::paste)]},
+        {QStringLiteral("Duplicate"), QKeySequence(Qt::CTRL | Qt::Key_D), canvasCommand("", Edit::duplicate),
+         &editActions_[std::size_t(Edit::duplicate)]},
         {QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), [] { inTextField("selectAll"); }},
         separator,
         {QStringLiteral("Add Pause Here"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_P), [this] { addPause(); }},
         {QStringLiteral("Delete Pause"), {}, [this] { deletePause(); }},
     });
+    // A disabled item's key does nothing either, so the clipboard keys obey
+    // the same rule as the menu. What the rule reads can change without an
+    // edit: the keyboard moving to a text field, or another program copying.
+    connect(edit, &QMenu::aboutToShow, this, [this] { refreshEditMenu(); });
+    connect(qApp, &QApplication::focusChanged, this, [this] { refreshEditMenu(); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { refreshEditMenu(); });
     menu(QStringLiteral("Play"), {
         {QStringLiteral("Preview"), QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { togglePreview(); }},
         {QStringLiteral("Previous Frame  (\u2190)"), {}, [this] { prevFrame(); }},
         {QStringLiteral("Next Frame  (\u2192)"), {}, [this] { nextFrame(); }},
     });
     menu(QStringLiteral("Window"), {
-        {QStringLiteral("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), [this] { window_->showMinimized(); }},
+        {QStringLiteral("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), [this] {
+             QWidget* front = QApplication::activeWindow();
+             (front != nullptr ? front : window_.data())->showMinimized();
+         }},
     });
+}
+
+void AppDelegate::refreshEditMenu()
+{
+    if (!canvas_) return;
+    // A text field with the keyboard takes cut, copy and paste itself; it has
+    // nothing to duplicate.
+    const bool typing = textField() != nullptr;
+    for (std::size_t i = 0; i < editActions_.size(); ++i) {
+        if (editActions_[i] == nullptr) continue;
+        const auto action = static_cast<CanvasView::EditAction>(i);
+        editActions_[i]->setEnabled(typing ? action != CanvasView::EditAction::duplicate : canvas_->canPerform(action));
+    }
 }

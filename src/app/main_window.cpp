@@ -13,12 +13,14 @@
 #include "views/controls/fill.h"
 #include "views/style.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -42,6 +44,7 @@ constexpr int timelineHeight = 64;
 constexpr int statusInset = 16;
 constexpr int statusBottom = 8;
 constexpr int toolbarInset = 12;
+constexpr int toolbarSpacing = 4;
 constexpr int separatorHeight = 24;
 
 // Where the window's frame is kept between runs, in the user-defaults store.
@@ -67,10 +70,11 @@ struct Tool {
     const char* identifier;  // the kind's stored name, or "select"
     const char* symbol;
     const char* tip;
+    int key = 0;  // the key the tip names, if any
 };
 
 constexpr std::array<Tool, 13> tools{{
-    {"select", "cursorarrow", "Select and move (V)"},
+    {"select", "cursorarrow", "Select and move (V)", Qt::Key_V},
     {"ring", "circle", "Ring round a player"},
     {"spotlight", "flashlight.on.fill", "Spotlight: ring with a beam of light"},
     {"arrow", "arrow.up.right", "Arrow: drag along the path"},
@@ -85,25 +89,54 @@ constexpr std::array<Tool, 13> tools{{
     {"pen", "pencil.tip", "Freehand pen"},
 }};
 
+// How long the frame must stand still before it is saved: a drag across
+// the screen is saved once, when it ends.
+constexpr int frameSaveDelayMs = 400;
+
 // Closing the window ends the application, so unsaved work is asked about
-// before the window goes.
+// before the window goes. The frame is saved whenever it moves or changes
+// size, so a crash or a kill does not lose it.
 class MainWindow : public QMainWindow {
 public:
-    explicit MainWindow(AppDelegate& delegate) : delegate_(delegate) {}
+    explicit MainWindow(AppDelegate& delegate) : delegate_(delegate)
+    {
+        frameSaver_.setSingleShot(true);
+        frameSaver_.setInterval(frameSaveDelayMs);
+        QObject::connect(&frameSaver_, &QTimer::timeout, this, [this] { saveFrame(saveGeometry()); });
+    }
 
 protected:
+    void moveEvent(QMoveEvent* event) override
+    {
+        QMainWindow::moveEvent(event);
+        if (isVisible()) frameSaver_.start();
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QMainWindow::resizeEvent(event);
+        if (isVisible()) frameSaver_.start();
+    }
+
     void closeEvent(QCloseEvent* event) override
     {
         if (!delegate_.windowMayClose()) {
             event->ignore();
             return;
         }
+        frameSaver_.stop();
         saveFrame(saveGeometry());
         event->accept();
+        // Closing the main window ends the program: no other window of it
+        // (Settings, a warning over it) may stay open and keep it running.
+        for (QWidget* other : QApplication::topLevelWidgets()) {
+            if (other != this && other->isVisible()) other->close();
+        }
     }
 
 private:
     AppDelegate& delegate_;
+    QTimer frameSaver_;
 };
 
 // The bottom bar places its three parts at fixed distances from its edges;
@@ -157,6 +190,83 @@ protected:
     }
 };
 
+// The toolbar across the top. On a window narrower than its items at their
+// usual sizes it closes the gaps between them, then trims the room around
+// the titles, then narrows the symbol buttons, so every title reads whole.
+class Toolbar : public Fill {
+public:
+    explicit Toolbar(const QList<QWidget*>& items) : Fill(Style::panel()), items_(items)
+    {
+        setFixedHeight(toolbarHeight);
+        row_ = Style::row(items, rooms.front().spacing);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(toolbarInset, 0, toolbarInset, 0);
+        layout->addWidget(row_, 0, Qt::AlignVCenter);
+        // A title that changes (the export button's) asks the row for room.
+        row_->installEventFilter(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        Fill::resizeEvent(event);
+        fit();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) fit();
+        return Fill::eventFilter(watched, event);
+    }
+
+private:
+    struct Room {
+        int spacing;
+        int padding;
+        int symbolWidth;
+    };
+    static constexpr std::array<Room, 4> rooms{{
+        {toolbarSpacing, Button::titlePadding, Button::iconWidth},
+        {2, Button::titlePadding, Button::iconWidth},
+        {2, 14, Button::iconWidth},
+        {2, 14, 30},
+    }};
+
+    int widthWith(const Room& room) const
+    {
+        int width = 2 * toolbarInset + room.spacing * static_cast<int>(items_.size() - 1);
+        for (const QWidget* item : items_) {
+            if (const auto* button = qobject_cast<const Button*>(item)) {
+                width += button->kind() == Button::Kind::icon ? room.symbolWidth : button->titleWidth() + room.padding;
+            } else {
+                width += item->minimumSize().width();
+            }
+        }
+        return width;
+    }
+
+    void fit()
+    {
+        const Room* chosen = &rooms.back();
+        for (const Room& room : rooms) {
+            if (widthWith(room) <= width()) {
+                chosen = &room;
+                break;
+            }
+        }
+        if (chosen == current_) return;
+        current_ = chosen;
+        row_->layout()->setSpacing(chosen->spacing);
+        for (QWidget* item : items_) {
+            if (auto* button = qobject_cast<Button*>(item)) button->setRoom(chosen->padding, chosen->symbolWidth);
+        }
+    }
+
+    QList<QWidget*> items_;
+    QWidget* row_ = nullptr;
+    const Room* current_ = &rooms.front();
+};
+
 Fill* separator()
 {
     auto* line = new Fill(Style::line());
@@ -199,6 +309,13 @@ void AppDelegate::buildWindow()
         button->setToggle(true);
         button->setIdentifier(QString::fromLatin1(tools[row].identifier));
         connect(button, &QAbstractButton::clicked, this, [this, button] { toolTapped(button); });
+        if (tools[row].key != 0) {
+            // A text field with the keyboard keeps the letter for itself.
+            auto* key = new QShortcut(QKeySequence(tools[row].key), window);
+            connect(key, &QShortcut::activated, this, [this, button] {
+                if (button->isEnabled()) toolTapped(button);
+            });
+        }
         toolButtons_.push_back(button);
         items.append(button);
     }
@@ -225,12 +342,7 @@ void AppDelegate::buildWindow()
     connect(exportButton_, &QAbstractButton::clicked, this, [this] { exportAll(); });
     items.append({addPauseButton_, calibrateButton_, exportButton_});
 
-    auto* toolbar = new Fill(Style::panel());
-    toolbar->setFixedHeight(toolbarHeight);
-    QWidget* toolRow = Style::row(items, 4);
-    auto* toolbarLayout = new QHBoxLayout(toolbar);
-    toolbarLayout->setContentsMargins(toolbarInset, 0, toolbarInset, 0);
-    toolbarLayout->addWidget(toolRow, 0, Qt::AlignVCenter);
+    auto* toolbar = new Toolbar(items);
 
     // ---- Transport row
     playButton_->setSymbol(QStringLiteral("play.fill"));
@@ -285,17 +397,49 @@ void AppDelegate::placeWindow()
 {
     // The content view has the window's first size; a frame saved by an
     // earlier run comes back, else the window is centred.
-    QWidget* content = window_->centralWidget();
-    content->setMinimumSize(minimumWidth, minimumHeight);
     const int menuHeight = window_->menuWidget() ? window_->menuWidget()->sizeHint().height() : 0;
     window_->resize(windowWidth, windowHeight + menuHeight);
-    if (!window_->restoreGeometry(savedFrame())) {
-        if (const QScreen* screen = window_->screen()) {
+    const bool restored = window_->restoreGeometry(savedFrame());
+    fitToScreen(!restored);
+}
+
+void AppDelegate::fitToScreen(bool centre)
+{
+    QWidget* content = window_->centralWidget();
+    content->setMinimumSize(minimumWidth, minimumHeight);
+    // The offscreen platform's screen is a stand-in of no particular size:
+    // a window drawn there keeps its own.
+    const QScreen* screen = QGuiApplication::screenAt(window_->frameGeometry().center());
+    if (screen == nullptr) screen = window_->screen();
+    if (screen == nullptr || QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        if (centre && screen != nullptr) {
             QRect frame = window_->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
             window_->move(frame.topLeft());
         }
+        return;
     }
+    // Never larger than the screen's free area (a small screen, or a large
+    // scale): the title bar and the toolbar must stay where they can be reached.
+    const QRect area = screen->availableGeometry();
+    const QSize frameExtra = window_->frameGeometry().size() - window_->geometry().size();
+    const int menuHeight = window_->menuWidget() ? window_->menuWidget()->sizeHint().height() : 0;
+    const QSize room(area.width() - frameExtra.width(), area.height() - frameExtra.height() - menuHeight);
+    content->setMinimumSize(std::min(minimumWidth, room.width()), std::min(minimumHeight, room.height()));
+
+    QRect frame = window_->frameGeometry();
+    if (frame.width() > area.width() || frame.height() > area.height()) {
+        window_->resize(std::min(window_->width(), area.width() - frameExtra.width()),
+                        std::min(window_->height(), area.height() - frameExtra.height()));
+        frame = window_->frameGeometry();
+    }
+    if (centre) {
+        frame.moveCenter(area.center());
+    }
+    // A frame saved on a screen that is gone or smaller comes back inside this one.
+    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    window_->move(frame.topLeft());
 }
 
 void AppDelegate::wireViews()

@@ -11,6 +11,7 @@
 #include "model/uuid.h"
 #include "export/package.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
 
@@ -76,9 +77,12 @@ void AppDelegate::runSend(const std::vector<Project>& projects, const QString& n
             } else if (job.error) {
                 alert(QStringLiteral("Couldn't send to Brenvik"), job.failure());
             } else if (here) {
+                // Where the package went, for a coach who looks for it or copies it on.
                 alert(QStringLiteral("\u201C") + name + QStringLiteral("\u201D is ready in Brenvik"),
                       QStringLiteral("Start Brenvik's session as usual, then tap Clips on the iPad to play ") +
-                          (count == 1 ? QStringLiteral("it") : QStringLiteral("them")) + QStringLiteral(" on the TV."));
+                          (count == 1 ? QStringLiteral("it") : QStringLiteral("them")) +
+                          QStringLiteral(" on the TV.\n\nThe clips are in ") +
+                          QDir::toNativeSeparators(QString::fromStdString(folder.string())) + QStringLiteral("."));
             } else {
                 status(QStringLiteral("Saved for another computer. In Brenvik there, choose File \u2192 Import Clips "
                                       "from Brenvik Vell."));

@@ -232,7 +232,7 @@ QString offerText(const Latest& latest)
         const QString notes = QString::fromStdString(*latest.notes).trimmed();
         if (!notes.isEmpty()) text += QStringLiteral("\n\nWhat's new: ") + notes;
     }
-    text += QStringLiteral("\n\nDownload it, drag it into Applications and choose Replace.");
+    text += QStringLiteral("\n\nDownload it and install it in place of this version.");
     return text;
 }
 

@@ -20,6 +20,7 @@ void AppDelegate::refresh()
 
     canvas_->refresh();
     timeline_->update();
+    refreshEditMenu();
     inspector_->editorChanged();
 
     const QString tool = e.tool() ? QString::fromStdString(std::string(e.tool()->rawValue())) : QStringLiteral("select");

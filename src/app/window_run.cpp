@@ -85,11 +85,13 @@ int run(int argc, char** argv, const Options& options, const Hooks& hooks)
         return 1;
     }
 
-    // A copy started with a file while this user's window already runs (the
-    // file manager opening a clip) hands the file over and ends. Scripted runs
-    // stand on their own: they neither hand over nor listen.
+    // A copy started while this user's window already runs hands its file
+    // over (the file manager opening a clip), or without one brings that
+    // window to the front, and ends: one window takes every file. Scripted
+    // runs stand on their own: they neither hand over nor listen.
     const QString handoverName = FileHandover::serverName();
-    if (!scripted && options.open && FileHandover::send(handoverName, std::filesystem::absolute(*options.open))) {
+    if (!scripted && (options.open ? FileHandover::send(handoverName, std::filesystem::absolute(*options.open))
+                                   : FileHandover::bringToFront(handoverName))) {
         return 0;
     }
 
@@ -102,7 +104,8 @@ int run(int argc, char** argv, const Options& options, const Hooks& hooks)
     // Made after the delegate, so it is gone before the delegate is.
     std::optional<FileHandover::Receiver> receiver;
     if (!scripted) {
-        receiver.emplace([&delegate](const std::filesystem::path& file) { delegate.openFile(file); });
+        receiver.emplace([&delegate](const std::filesystem::path& file) { delegate.openFile(file); },
+                         [&delegate] { delegate.bringToFront(); });
         // Without the socket the window still works; files opened from the
         // file manager then start a window of their own.
         receiver->listen(handoverName);

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -203,6 +204,16 @@ void SettingsWindow::load()
     }
     removeLogo_->setEnabled(!s.logo.empty());
     corner_->setEnabled(!s.logo.empty());
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Every change is already stored: Escape only puts the window away.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsWindow::warn(const QString& title, const std::string& sentence)

@@ -43,6 +43,9 @@ public:
     // Clears the corner logo and turns its corner off.
     void dropLogo();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void build();
     void load();

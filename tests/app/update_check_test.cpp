@@ -128,7 +128,7 @@ TEST_F(UpdateCheckTest, ComparesBuildsAndHonoursASkippedBuildUnlessForced)
     ASSERT_TRUE(latest);
     EXPECT_EQ(*latest, (UpdateCheck::Latest{"2.0", 42, "  \n Better arrows.\n\n", "https://example.org/vell.zip"}));
     EXPECT_EQ(UpdateCheck::offerText(*latest).toStdString(),
-              "You have 1.4.\n\nWhat's new: Better arrows.\n\nDownload it, drag it into Applications and choose Replace.");
+              "You have 1.4.\n\nWhat's new: Better arrows.\n\nDownload it and install it in place of this version.");
 
     Defaults::write("updateSkipBuild", 42, "update-test");
     EXPECT_FALSE(UpdateCheck::check(false, now + 2 * UpdateCheck::checkInterval));

@@ -11,19 +11,24 @@
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
 #include "support/clip_maker.h"
+#include "views/canvas/canvas_view.h"
 #include "views/controls/button.h"
+#include "views/panel/inspector.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDomDocument>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -31,7 +36,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -80,6 +87,9 @@ protected:
         };
         delegate->reveal = [this](const std::vector<fs::path>& paths) { revealed = paths; };
         delegate->launch();
+        // Keys reach the menu's shortcuts only in the active window.
+        delegate->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(delegate->window()));
     }
 
     fs::path path(const QString& name) const { return fs::path(dir_.filePath(name).toStdString()); }
@@ -154,6 +164,20 @@ TEST_F(WindowTest, TheWindowComesBackAtTheSizeItWasClosedAt)
     again.launch();
     QTest::qWait(0);
     EXPECT_EQ(again.window()->size(), closedAt);
+}
+
+TEST_F(WindowTest, TheFrameIsKeptAsSoonAsItMovesOrResizesNotOnlyOnClosing)
+{
+    delegate->window()->resize(1200, 760);
+    delegate->window()->move(40, 30);
+    QTest::qWait(800);
+    const QRect frame = delegate->window()->geometry();
+    // The program ends without closing its window, as a crash or a kill does.
+    AppDelegate again;
+    again.checkUpdatesOnLaunch = false;
+    again.launch();
+    QTest::qWait(0);
+    EXPECT_EQ(again.window()->geometry(), frame);
 }
 
 TEST_F(WindowTest, MenusHoldTheirItemsKeysInOrder)
@@ -247,6 +271,157 @@ TEST_F(WindowTest, ControlsFollowTheEditor)
     EXPECT_EQ(status(), "Added Press.mp4. Pick a clip in the Clips list to work on it.");
 }
 
+TEST_F(WindowTest, TheEditMenuFollowsTheCanvasRulesAndItsKeysObeyThem)
+{
+    QGuiApplication::clipboard()->clear();
+    QMenu* edit = nullptr;
+    for (QAction* top : delegate->window()->menuBar()->actions()) {
+        if (top->text() == "Edit") edit = top->menu();
+    }
+    ASSERT_NE(edit, nullptr);
+    // The clipboard items as the menu shows them when it opens.
+    const auto shown = [&] {
+        emit edit->aboutToShow();
+        std::string items;
+        for (QAction* item : edit->actions()) {
+            if (QStringList{"Cut", "Copy", "Paste", "Duplicate"}.contains(item->text()) && item->isEnabled()) {
+                items += (items.empty() ? "" : " ") + item->text().toStdString();
+            }
+        }
+        return items;
+    };
+    CanvasView* canvas = delegate->canvas();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        QTest::keyClick(canvas, key, modifiers);
+    };
+    const auto drawingCount = [&] {
+        std::size_t count = 0;
+        for (const Pause& pause : delegate->editor().project()->pauses) count += pause.drawings.size();
+        return count;
+    };
+
+    delegate->open(clip("a.mp4", 250));
+    canvas->setFocus();
+    QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
+    EXPECT_EQ(shown(), "");
+    delegate->editor().add(Drawing(Kind::ring, "#ff4d4d", {Pt{0.5, 0.6}}));
+    EXPECT_EQ(shown(), "Cut Copy Duplicate");
+    press(Qt::Key_C);
+    EXPECT_EQ(shown(), "Cut Copy Paste Duplicate");
+    press(Qt::Key_V);
+    EXPECT_EQ(drawingCount(), 2u);
+
+    // While the preview plays nothing is enabled, and Ctrl+V adds no pause
+    // mid-playback and pastes nothing.
+    press(Qt::Key_Space, Qt::NoModifier);
+    ASSERT_TRUE(delegate->editor().playing());
+    QTest::qWait(150);
+    EXPECT_EQ(shown(), "");
+    const std::vector<Project> before = delegate->editor().clips();
+    for (const Qt::Key key : {Qt::Key_V, Qt::Key_D, Qt::Key_X}) press(key);
+    EXPECT_EQ(delegate->editor().clips(), before);
+    press(Qt::Key_Space, Qt::NoModifier);
+    ASSERT_FALSE(delegate->editor().playing());
+
+    // Another program copying something else takes Paste away at once.
+    delegate->editor().setSelected(std::nullopt);
+    EXPECT_EQ(shown(), "Paste");
+    QGuiApplication::clipboard()->setText("from elsewhere");
+    QTest::qWait(0);
+    EXPECT_FALSE(edit->actions()[5]->isEnabled()) << edit->actions()[5]->text().toStdString();
+    EXPECT_EQ(shown(), "");
+}
+
+TEST_F(WindowTest, EveryKeyATipNamesDoesWhatItSays)
+{
+    const fs::path a = clip("a.mp4", 100);
+    delegate->open(a);
+    CanvasView* canvas = delegate->canvas();
+    canvas->setFocus();
+    Editor& editor = delegate->editor();
+    struct Case {
+        QString named;  // as the tip writes it
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void()> before;
+        std::function<bool()> done;
+    };
+    std::vector<QString> panels;
+    delegate->chooseFiles = [&](const QString& message, bool) {
+        panels.push_back(message);
+        return std::vector<fs::path>{};
+    };
+    const std::vector<Case> cases{
+        {"V", Qt::Key_V, Qt::NoModifier, [&] { QTest::mouseClick(delegate->toolButtons()[1], Qt::LeftButton); },
+         [&] { return !editor.tool() && delegate->toolButtons()[0]->state(); }},
+        {"\u2192", Qt::Key_Right, Qt::NoModifier, [&] { editor.seek(0, true); },
+         [&] { return std::abs(editor.time() - 0.04) < 1e-6; }},
+        {"\u2190", Qt::Key_Left, Qt::NoModifier, [&] { editor.seek(1, true); },
+         [&] { return std::abs(editor.time() - 0.96) < 1e-6; }},
+        {"Shift+Ctrl+P", Qt::Key_P, Qt::ShiftModifier | Qt::ControlModifier, [] {},
+         [&] { return editor.activePause().has_value(); }},
+        {"Space", Qt::Key_Space, Qt::NoModifier, [] {}, [&] { return editor.playing(); }},
+        {"Shift+Ctrl+O", Qt::Key_O, Qt::ShiftModifier | Qt::ControlModifier, [&] { editor.stopPreview(); },
+         [&] { return panels == std::vector<QString>{"Choose clips to add to this project"}; }},
+        {"Shift+Ctrl+E", Qt::Key_E, Qt::ShiftModifier | Qt::ControlModifier, [] {},
+         [&] { return proposals.size() == 1; }},
+    };
+
+    // Every key any tip of the window names has its row here.
+    QStringList named;
+    const QRegularExpression inBrackets(QStringLiteral("\\(([^()]+)\\)"));
+    for (QWidget* widget : delegate->window()->findChildren<QWidget*>()) {
+        for (const QRegularExpressionMatch& m : inBrackets.globalMatch(widget->toolTip())) {
+            const QString text = m.captured(1);
+            if (!text.contains(' ') && !named.contains(text)) named.append(text);
+        }
+    }
+    QStringList covered;
+    for (const Case& c : cases) covered.append(c.named);
+    named.sort();
+    covered.sort();
+    EXPECT_EQ(named, covered);
+
+    for (const Case& c : cases) {
+        c.before();
+        canvas->setFocus();
+        ASSERT_FALSE(c.done()) << c.named.toStdString();
+        QTest::keyClick(canvas, c.key, c.modifiers);
+        QTest::qWait(20);
+        EXPECT_TRUE(c.done()) << c.named.toStdString();
+    }
+
+    // A text field with the keyboard keeps the letter.
+    editor.stopPreview();
+    editor.seek(0, true);
+    editor.ensurePause();
+    QTest::mouseClick(delegate->toolButtons()[1], Qt::LeftButton);
+    editor.add(Drawing(Kind::text, "#ff4d4d", {Pt{0.5, 0.5}}, "Pres"));
+    delegate->inspector()->focusText();
+    QLineEdit* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(field, nullptr);
+    field->end(false);
+    QTest::keyClick(field, Qt::Key_V);
+    EXPECT_EQ(field->text(), "Presv");
+    EXPECT_EQ(editor.tool(), Kind::ring);
+}
+
+TEST_F(WindowTest, ToolbarTitlesReadWholeAtTheLeastWidth)
+{
+    delegate->open(std::vector<fs::path>{clip("a.mp4"), clip("b.mp4")});
+    delegate->window()->resize(1, 1);
+    QTest::qWait(0);
+    EXPECT_EQ(delegate->content()->width(), AppDelegate::minimumWidth);
+    ASSERT_EQ(delegate->exportButton()->text(), "Export clips…");
+    for (Button* button : delegate->content()->findChildren<Button*>()) {
+        if (button->text().isEmpty() || !button->isVisible() || button->parentWidget() == nullptr) continue;
+        if (button->mapTo(delegate->content(), QPoint(0, 0)).y() > 52) continue;  // the toolbar's only
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        const QRect shown(button->mapTo(delegate->content(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(delegate->content()->rect().contains(shown)) << button->text().toStdString();
+    }
+}
+
 TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)
 {
     const fs::path a = clip("a.mp4");
@@ -324,13 +499,17 @@ TEST_F(WindowTest, AFileOpenedOnItsOwnIsNotedInTheRecentFiles)
     EXPECT_EQ(recent(), expected);
 }
 
-TEST_F(WindowTest, AFileHandedOverReplacesTheDocumentWithoutAskingOnceNoQuestionIsUp)
+TEST_F(WindowTest, AFileHandedOverWaitsForAnOpenQuestionThenAsksAboutUnsavedChanges)
 {
     const fs::path a = clip("a.mp4");
     const fs::path b = clip("b.mp4");
     delegate->open(a);
     delegate->addPause();
     ASSERT_TRUE(delegate->editor().dirty());
+    const auto current = [&] { return delegate->editor().project()->clipURL(); };
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 50 && !done(); ++i) QTest::qWait(20);
+    };
 
     // A question is up: its answer must still act on the document it asked about.
     QDialog question(delegate->window());
@@ -338,14 +517,30 @@ TEST_F(WindowTest, AFileHandedOverReplacesTheDocumentWithoutAskingOnceNoQuestion
     question.show();
     EXPECT_TRUE(delegate->openFile(b));
     QTest::qWait(400);
-    ASSERT_TRUE(delegate->editor().project());
-    EXPECT_EQ(delegate->editor().project()->clipURL(), a);
-
-    question.close();
-    for (int i = 0; i < 50 && delegate->editor().project()->clipURL() != b; ++i) QTest::qWait(20);
-    EXPECT_EQ(delegate->editor().project()->clipURL(), b);
-    EXPECT_FALSE(delegate->editor().dirty());
+    EXPECT_EQ(current(), a);
     EXPECT_TRUE(asked.empty());
+
+    // Then the coach is asked, and Cancel keeps the drawings.
+    answers = {1};
+    question.close();
+    waitFor([&] { return !asked.empty(); });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message, "Save changes to this project?");
+    EXPECT_EQ(current(), a);
+    EXPECT_TRUE(delegate->editor().dirty());
+
+    answers = {2};  // Don't Save
+    EXPECT_TRUE(delegate->openFile(b));
+    waitFor([&] { return current() == b; });
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(current(), b);
+    EXPECT_FALSE(delegate->editor().dirty());
+
+    // A clean document is replaced without a question.
+    EXPECT_TRUE(delegate->openFile(a));
+    waitFor([&] { return current() == a; });
+    EXPECT_EQ(current(), a);
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 TEST_F(WindowTest, ClosingWithUnsavedChangesAsksFirst)
@@ -513,8 +708,13 @@ TEST_F(WindowTest, SendWritesToTheLibraryOrAFolderForAnotherComputer)
     EXPECT_EQ(delegate->progressSheet()->findChild<QLabel*>()->text(), "Preparing clip 1 of 2 for Brenvik…");
     settle();
     EXPECT_EQ(asked.back().message, "“Derby” is ready in Brenvik");
-    EXPECT_TRUE(asked.back().informative.endsWith("to play them on the TV."));
-    EXPECT_EQ(std::distance(fs::directory_iterator(path("library")), fs::directory_iterator()), 1);
+    ASSERT_EQ(std::distance(fs::directory_iterator(path("library")), fs::directory_iterator()), 1);
+    // It says where the clips went.
+    const fs::path package = fs::directory_iterator(path("library"))->path();
+    EXPECT_EQ(asked.back().informative.toStdString(),
+              "Start Brenvik's session as usual, then tap Clips on the iPad to play them on the TV.\n\nThe clips are "
+              "in " + package.string() + ".");
+    EXPECT_TRUE(fs::exists(package / "playlist.json"));
 
     playlistAnswer = 2;
     playlistName = "Sat 12/3: derby";

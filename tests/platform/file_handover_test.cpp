@@ -92,9 +92,27 @@ TEST_F(FileHandoverTest, APeerGetsOnePathAConnectionAndNothingElse)
     }
 }
 
+TEST_F(FileHandoverTest, ACopyStartedWithoutAFileBringsTheRunningWindowToTheFront)
+{
+    int fronted = 0;
+    FileHandover::Receiver window{[this](const fs::path& file) { received.push_back(file); }, [&] { ++fronted; }};
+    ASSERT_TRUE(window.listen(name()));
+    std::future<bool> sent = std::async(std::launch::async, [&] { return FileHandover::bringToFront(name()); });
+    while (sent.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) QTest::qWait(10);
+    EXPECT_TRUE(sent.get());
+    EXPECT_EQ(fronted, 1);
+    EXPECT_TRUE(received.empty());
+
+    // Paths still arrive as paths.
+    EXPECT_EQ(exchange("/clips/a.mp4\n"), "ok\n");
+    EXPECT_EQ(received, std::vector<fs::path>{"/clips/a.mp4"});
+    EXPECT_EQ(fronted, 1);
+}
+
 TEST_F(FileHandoverTest, NothingIsSentWhereNoWindowListens)
 {
     EXPECT_FALSE(FileHandover::send(name(), "/clips/a.mp4"));
+    EXPECT_FALSE(FileHandover::bringToFront(name()));
     // Nor is a path that is not absolute ever sent.
     ASSERT_TRUE(receiver.listen(name()));
     EXPECT_FALSE(FileHandover::send(name(), "clips/a.mp4"));

@@ -36,6 +36,20 @@ bool acceptable(const QByteArray& path)
     return !path.isEmpty() && path.size() <= maxPathBytes && path.front() == '/' && !path.contains('\0');
 }
 
+// Sends one line (without its newline) and waits for the window to take it.
+bool handOver(const QString& name, const QByteArray& line)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(waitMs) || !sameUser(socket)) return false;
+    socket.write(line + '\n');
+    if (!socket.waitForBytesWritten(waitMs)) return false;
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(waitMs)) return false;
+    }
+    return socket.readLine() == taken;
+}
+
 } // namespace
 
 QString serverName()
@@ -51,19 +65,16 @@ bool send(const QString& name, const std::filesystem::path& file)
 {
     const QByteArray path = QByteArray::fromStdString(file.string());
     if (!file.is_absolute() || !acceptable(path)) return false;
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(waitMs) || !sameUser(socket)) return false;
-    socket.write(path + '\n');
-    if (!socket.waitForBytesWritten(waitMs)) return false;
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(waitMs)) return false;
-    }
-    return socket.readLine() == taken;
+    return handOver(name, path);
 }
 
-Receiver::Receiver(std::function<void(const std::filesystem::path&)> onFile)
-    : server_(std::make_unique<QLocalServer>()), onFile_(std::move(onFile))
+bool bringToFront(const QString& name)
+{
+    return handOver(name, QByteArray());
+}
+
+Receiver::Receiver(std::function<void(const std::filesystem::path&)> onFile, std::function<void()> onFront)
+    : server_(std::make_unique<QLocalServer>()), onFile_(std::move(onFile)), onFront_(std::move(onFront))
 {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { accept(); });
@@ -110,7 +121,8 @@ void Receiver::read(QLocalSocket* socket, QByteArray& line)
     if (end < 0 && line.size() <= maxPathBytes) return;
     // One path a connection: whatever follows it is not read.
     const QByteArray path = line.left(end);
-    if (end < 0 || !acceptable(path)) {
+    const bool front = end == 0 && onFront_;
+    if (end < 0 || (!front && !acceptable(path))) {
         socket->abort();
         socket->deleteLater();
         return;
@@ -118,7 +130,11 @@ void Receiver::read(QLocalSocket* socket, QByteArray& line)
     socket->write(taken);
     socket->flush();
     socket->disconnectFromServer();
-    onFile_(std::filesystem::path(path.toStdString()));
+    if (front) {
+        onFront_();
+    } else {
+        onFile_(std::filesystem::path(path.toStdString()));
+    }
 }
 
 } // namespace FileHandover

@@ -15,8 +15,9 @@ class QLocalSocket;
 // and ends, and the running window opens it.
 //
 // What travels is one absolute path, as bytes, ended by a newline; the
-// receiver answers "ok" once it has taken it. Only a peer of the same user is
-// listened to or handed a path.
+// receiver answers "ok" once it has taken it. A copy started without a file
+// sends an empty line instead, which asks the running window to come to the
+// front. Only a peer of the same user is listened to or handed a path.
 namespace FileHandover {
 
 // The longest path accepted (the system's own limit).
@@ -34,11 +35,16 @@ QString serverName();
 // another user's, or it does not answer in time.
 bool send(const QString& name, const std::filesystem::path& file);
 
+// Asks the window listening under `name` to come to the front. True once it
+// has; false when none listens, it is another user's, or it does not answer.
+bool bringToFront(const QString& name);
+
 // The running window's end: calls `onFile` on the thread it was made on with
-// each absolute path handed over.
+// each absolute path handed over, and `onFront` when asked to come to the
+// front (without it, that request is refused).
 class Receiver {
 public:
-    explicit Receiver(std::function<void(const std::filesystem::path&)> onFile);
+    explicit Receiver(std::function<void(const std::filesystem::path&)> onFile, std::function<void()> onFront = {});
     ~Receiver();
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
@@ -54,6 +60,7 @@ private:
 
     std::unique_ptr<QLocalServer> server_;
     std::function<void(const std::filesystem::path&)> onFile_;
+    std::function<void()> onFront_;
 };
 
 } // namespace FileHandover

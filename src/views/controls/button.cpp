@@ -75,12 +75,24 @@ void Button::setState(bool on)
 
 bool Button::lit() const { return kind_ == Kind::primary || (isCheckable() && isChecked()); }
 
+void Button::setRoom(int padding, int symbolWidth)
+{
+    if (padding == padding_ && symbolWidth == symbolWidth_) return;
+    padding_ = padding;
+    symbolWidth_ = symbolWidth;
+    updateGeometry();
+}
+
+int Button::titleWidth() const
+{
+    const QFontMetricsF metrics(font());
+    return static_cast<int>(std::ceil(metrics.horizontalAdvance(text())));
+}
+
 QSize Button::sizeHint() const
 {
-    if (kind_ == Kind::icon) return {iconWidth, iconHeight};
-    const QFontMetricsF metrics(font());
-    const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(text())));
-    return {width + titlePadding, height};
+    if (kind_ == Kind::icon) return {symbolWidth_, iconHeight};
+    return {titleWidth() + padding_, height};
 }
 
 void Button::enterEvent(QEnterEvent* event)

@@ -63,6 +63,13 @@ public:
     // Lime background: primary buttons and toggles that are on.
     bool lit() const;
 
+    // A narrow window takes room from around titles and beside symbols
+    // before any title is cut (the toolbar does); the sizes above are the
+    // usual ones.
+    void setRoom(int padding, int symbolWidth);
+    // The title's own width, without the room around it.
+    int titleWidth() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -81,4 +88,6 @@ private:
     QString identifier_;
     bool hover_ = false;
     bool on_ = false;
+    int padding_ = titlePadding;
+    int symbolWidth_ = iconWidth;
 };

@@ -1,12 +1,27 @@
 #include "views/controls/pop_up.h"
 
 #include <QSignalBlocker>
+#include <QWheelEvent>
+
+namespace {
+
+class Box : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    // A notch of the wheel on its way down the panel would otherwise pick
+    // another item and edit the document.
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
+
+} // namespace
 
 namespace PopUp {
 
 QComboBox* make(QWidget* parent)
 {
-    auto* box = new QComboBox(parent);
+    auto* box = new Box(parent);
     box->setFocusPolicy(Qt::NoFocus);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return box;

@@ -10,7 +10,9 @@
 // data, like a menu item's represented object.
 namespace PopUp {
 
-// A pop-up that takes no keyboard focus, so arrow keys stay with the canvas.
+// A pop-up that takes no keyboard focus, so arrow keys stay with the canvas,
+// and that the mouse wheel passes over: the wheel scrolls what holds it, and
+// a choice is made only by clicking.
 QComboBox* make(QWidget* parent = nullptr);
 void add(QComboBox* box, std::string_view title, std::string_view id);
 // Selects the first item carrying `id`; leaves the selection when none does.

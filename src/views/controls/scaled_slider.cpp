@@ -1,6 +1,7 @@
 #include "views/controls/scaled_slider.h"
 
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -44,4 +45,9 @@ void ScaledSlider::setRange(double minimum, double maximum)
     const QSignalBlocker quiet(this);
     QSlider::setRange(0, ticks(maximum_));
     QSlider::setValue(ticks(kept));
+}
+
+void ScaledSlider::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
 }

@@ -25,6 +25,11 @@ public:
 signals:
     void moved(double value);
 
+protected:
+    // The wheel scrolls what holds the slider; the value changes only by
+    // clicking or dragging.
+    void wheelEvent(QWheelEvent* event) override;
+
 private:
     int ticks(double value) const;
 

@@ -81,6 +81,10 @@ void Inspector::buildClipTab()
         slowCheck,
         divider(),
     };
-    // The closing divider is kept with the tab's views but not shown in its panel.
+    // The closing divider is kept with the tab's views but not shown in its
+    // panel. It still needs a parent: a widget without one that is shown
+    // becomes a window of its own, which keeps the program running after Quit.
     boxes[Tab::clip] = column({projectViews.begin(), projectViews.end() - 1}, 10);
+    projectViews.back()->setParent(this);
+    projectViews.back()->hide();
 }

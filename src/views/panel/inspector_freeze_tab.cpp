@@ -2,6 +2,7 @@
 #include "views/panel/inspector.h"
 
 #include "views/controls/button.h"
+#include "views/controls/pop_up.h"
 #include "views/panel/panel_rules.h"
 #include "views/controls/scaled_slider.h"
 #include "views/style.h"
@@ -44,8 +45,7 @@ void Inspector::buildFreezeTab()
         QStringLiteral("Players are found in the picture and shown in their shirt colours. Line up the pitch first."),
         11.5, Style::faint());
 
-    stickPopup = new QComboBox();
-    stickPopup->setFocusPolicy(Qt::NoFocus);
+    stickPopup = PopUp::make();
     for (const auto& choice : PanelRules::stickChoices) {
         stickPopup->addItem(QString::fromUtf8(choice.title), choice.seconds);
     }

@@ -3,6 +3,7 @@
 
 #include "model/calibration.h"
 #include "views/controls/button.h"
+#include "views/controls/pop_up.h"
 #include "views/panel/pitch_map_view.h"
 #include "views/style.h"
 
@@ -13,8 +14,7 @@ void Inspector::buildPitchTab()
 {
     pitchNoPause = Style::wrapping(
         QStringLiteral("Freeze the clip first: pick a drawing tool and click the picture, or press ＋ Pause."));
-    sportPopup = new QComboBox();
-    sportPopup->setFocusPolicy(Qt::NoFocus);
+    sportPopup = PopUp::make();
     for (Sport sport : Sport::allCases()) {
         const std::string_view title = sport.title();
         sportPopup->addItem(QString::fromUtf8(title.data(), qsizetype(title.size())) + QStringLiteral(" pitch"));

@@ -111,7 +111,8 @@ void Inspector::refresh()
 void Inspector::refreshClip()
 {
     const auto& project = editor.project();
-    hideAll(projectViews, !project);
+    // The closing divider stays out of the panel.
+    hideAll({projectViews.begin(), projectViews.end() - 1}, !project);
     if (!project) {
         return;
     }
