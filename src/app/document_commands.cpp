@@ -7,6 +7,7 @@
 #include "app/modal.h"
 #include "model/failure.h"
 #include "platform/desktop/recent_documents.h"
+#include "views/controls/open_panel.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -79,7 +80,8 @@ void AppDelegate::useStandardPanels()
     };
     chooseFolder = [this](const QString& message, const QString& prompt,
                           const std::filesystem::path& folder) -> std::optional<std::filesystem::path> {
-        QFileDialog panel(window_, message, QString::fromStdString(folder.string()));
+        QFileDialog panel(window_, QString(), QString::fromStdString(folder.string()));
+        OpenPanel::showMessage(&panel, message);
         panel.setFileMode(QFileDialog::Directory);
         panel.setOption(QFileDialog::ShowDirsOnly);
         panel.setLabelText(QFileDialog::Accept, prompt);

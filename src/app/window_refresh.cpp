@@ -21,9 +21,7 @@ void AppDelegate::refresh()
     canvas_->refresh();
     timeline_->update();
     refreshEditMenu();
-    // The side panel waits while the video moves between pauses: it has
-    // nothing new to show then, and refreshing it would cost every frame.
-    if (!playing || e.previewClock()) inspector_->refresh();
+    inspector_->editorChanged();
 
     const QString tool = e.tool() ? QString::fromStdString(std::string(e.tool()->rawValue())) : QStringLiteral("select");
     for (Button* button : toolButtons_) {

@@ -9,6 +9,7 @@
 #include "views/controls/open_panel.h"
 #include "views/controls/pop_up.h"
 #include "views/controls/scaled_slider.h"
+#include "views/style.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,13 +62,6 @@ QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
-QCheckBox* checkBox(const char* title)
-{
-    auto* box = new QCheckBox(QString::fromUtf8(title));
-    box->setFocusPolicy(Qt::NoFocus);
-    return box;
-}
-
 QPushButton* pushButton(const char* title)
 {
     auto* button = new QPushButton(QString::fromUtf8(title));
@@ -104,9 +98,9 @@ void SettingsWindow::build()
     font_ = PopUp::make();
     zone_ = PopUp::make();
     arrows_ = PopUp::make();
-    sound_ = checkBox("Keep the clip's sound");
-    slow_ = checkBox("Slow down into each freeze");
-    front_ = checkBox("Players in front of drawings on the grass");
+    sound_ = Style::checkBox(QStringLiteral("Keep the clip's sound"));
+    slow_ = Style::checkBox(QStringLiteral("Slow down into each freeze"));
+    front_ = Style::checkBox(QStringLiteral("Players in front of drawings on the grass"));
     colour_ = new ColourButton();
     colour_->setFixedSize(52, 26);
     logoView_ = new QLabel();

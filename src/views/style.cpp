@@ -1,11 +1,18 @@
 #include "views/style.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Style {
@@ -18,9 +25,64 @@ constexpr const char* interfaceFamily = "Lato";
 // Roboto's default figures are tabular.
 constexpr const char* digitsFamily = "Roboto";
 
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color)
+// A layout asks a label's height for the width of its cell, which may be wider
+// than the label may grow: it wraps at its own limit. Its lines are measured
+// as they are painted, in fractional widths: whole-number measures break a
+// line fewer than the painting does.
+class WrappingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override
+    {
+        const QMargins margins = contentsMargins();
+        const double room = std::min(width, maximumWidth()) - margins.left() - margins.right();
+        const QRectF lines = QFontMetricsF(font(), this)
+                                 .boundingRect(QRectF(0, 0, room, QWIDGETSIZE_MAX), int(alignment()) | Qt::TextWordWrap,
+                                               text());
+        return int(std::ceil(lines.height())) + margins.top() + margins.bottom();
+    }
+};
+
+constexpr double checkBoxRounding = 2;
+
+// The platform's check box draws its box in shades of the window colour,
+// which vanish on the dark panels: an edge in the faint text colour is drawn
+// round the box, ticked or not.
+class EdgedCheckBoxes : public QProxyStyle {
+public:
+    EdgedCheckBoxes() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorCheckBox) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setBrush(Qt::NoBrush);
+        QColor edge = faint();
+        if (!(option->state & State_Enabled)) edge.setAlphaF(0.5f);
+        painter->setPen(QPen(edge, 1));
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), checkBoxRounding,
+                                 checkBoxRounding);
+        painter->restore();
+    }
+};
+
+QStyle* edgedCheckBoxes()
 {
-    auto* label = new QLabel(text);
+    // Kept by the application, which outlives every check box.
+    static QStyle* const style = [] {
+        auto* made = new EdgedCheckBoxes();
+        made->setParent(qApp);
+        return made;
+    }();
+    return style;
+}
+
+QLabel* makeLabel(QLabel* label, const QString& text, const QFont& font, const QColor& color)
+{
+    label->setText(text);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setFocusPolicy(Qt::NoFocus);
@@ -71,13 +133,17 @@ QFont digitsFont(double size, QFont::Weight weight) { return sized(digitsFamily,
 
 QLabel* label(const QString& text, double size, QFont::Weight weight, const QColor& color)
 {
-    return makeLabel(text, font(size, weight), color);
+    return makeLabel(new QLabel(), text, font(size, weight), color);
 }
 
 QLabel* wrapping(const QString& text, double size, const QColor& color, double width)
 {
-    QLabel* l = makeLabel(text, font(size), color);
+    QLabel* l = makeLabel(new WrappingLabel(), text, font(size), color);
     l->setWordWrap(true);
+    // Stacks give wrapping text the whole width it may take.
+    QSizePolicy policy = l->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Expanding);
+    l->setSizePolicy(policy);
     l->setMaximumWidth(static_cast<int>(std::ceil(width)));
     return l;
 }
@@ -86,7 +152,15 @@ QLabel* heading(const QString& text)
 {
     QFont f = font(10.5, QFont::Bold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    return makeLabel(text.toUpper(), f, faint());
+    return makeLabel(new QLabel(), text.toUpper(), f, faint());
+}
+
+QCheckBox* checkBox(const QString& title)
+{
+    auto* box = new QCheckBox(title);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setStyle(edgedCheckBoxes());
+    return box;
 }
 
 QWidget* row(const QList<QWidget*>& views, double spacing)

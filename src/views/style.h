@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class QCheckBox;
 
 namespace Style {
 
@@ -43,11 +44,16 @@ QFont digitsFont(double size, QFont::Weight weight = QFont::Normal);
 QLabel* label(const QString& text, double size = 12, QFont::Weight weight = QFont::Normal,
               const QColor& color = muted());
 
-// A label that wraps onto further lines once it is wider than width.
+// A label that wraps onto further lines once it is wider than width. In a
+// stack it takes the stack's width up to that limit.
 QLabel* wrapping(const QString& text, double size = 12, const QColor& color = muted(), double width = 250);
 
 // A section heading: the text upper-cased, bold 10.5, faint, spaced out.
 QLabel* heading(const QString& text);
+
+// The platform's check box, with an edge round its box that shows on the dark
+// panels whether ticked or not. It takes no keyboard focus.
+QCheckBox* checkBox(const QString& title);
 
 // The views side by side, centred on one horizontal line.
 QWidget* row(const QList<QWidget*>& views, double spacing = 8);

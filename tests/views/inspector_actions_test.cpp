@@ -400,3 +400,24 @@ TEST(InspectorActions, BoardChooserOffersStepsAndAddsTheChosenOne)
     EXPECT_TRUE(inset.boardPlay);
     unsetenv("BOARD_DATA_DIR");
 }
+
+TEST(InspectorActions, BoardChooserWithoutBoardsOffersAFile)
+{
+    Panel p;
+    p.openWithPause();
+    const auto empty = p.folder / "no boards";
+    std::filesystem::create_directories(empty);
+    setenv("BOARD_DATA_DIR", empty.c_str(), 1);
+    p.window->show();
+
+    p.inspector->addBoardTapped();
+    auto* alert = p.window->findChild<Alert*>();
+    ASSERT_NE(alert, nullptr);
+    QComboBox* board = alert->findChildren<QComboBox*>().at(0);
+    EXPECT_EQ(board->count(), 1);
+    EXPECT_EQ(board->currentText(), "Choose a board file…");
+    EXPECT_EQ(board->currentData().toString(), "choose");
+    alert->press(1);
+    fakes::settle();
+    unsetenv("BOARD_DATA_DIR");
+}

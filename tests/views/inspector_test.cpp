@@ -5,12 +5,17 @@
 #include "views/controls/label_field.h"
 #include "views/panel/pitch_map_view.h"
 #include "views/controls/scaled_slider.h"
+#include "views/settings_window.h"
+#include "views/style.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +153,100 @@ TEST(Inspector, DrawingListIsRebuiltOnlyWhenItsRowsChange)
     EXPECT_LE(row->sizeHint().width(), 256);
 }
 
+namespace {
+
+// The words the drawing list shows: its row titles and its note.
+std::vector<QString> listShows(Inspector& in)
+{
+    std::vector<QString> shown;
+    for (int i = 0; i < in.list->layout()->count(); ++i) {
+        QWidget* view = in.list->layout()->itemAt(i)->widget();
+        if (auto* button = qobject_cast<Button*>(view)) shown.push_back(button->text());
+        if (auto* label = qobject_cast<QLabel*>(view)) shown.push_back(label->text());
+    }
+    return shown;
+}
+
+const QString nothingDrawn = QStringLiteral("Nothing drawn yet. They'll appear one after another, in this order.");
+
+// How far a colour is from another, over the three channels.
+int distance(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+} // namespace
+
+TEST(Inspector, EmptyPauseNoteShowsOnlyWhileTheActivePauseIsEmpty)
+{
+    Panel p;
+    p.editor->openClip(fakes::tenSeconds());
+    fakes::settle();
+    Inspector& in = *p.inspector;
+    in.show(Tab::drawings);
+    EXPECT_TRUE(listShows(in).empty());
+    EXPECT_FALSE(in.drawingsNoPause->isHidden());
+
+    p.editor->mutate(std::nullopt, [](Project& project) { project.pauses.push_back(Pause(2.0, 4.0)); });
+    p.editor->seek(2.0, true);
+    fakes::settle();
+    EXPECT_EQ(listShows(in), std::vector<QString>{nothingDrawn});
+    EXPECT_TRUE(in.drawingsNoPause->isHidden());
+
+    p.editor->seek(0, true);
+    fakes::settle();
+    EXPECT_TRUE(listShows(in).empty());
+    p.editor->seek(2.0, true);
+    fakes::settle();
+    EXPECT_EQ(listShows(in), std::vector<QString>{nothingDrawn});
+
+    p.editor->undo(); // the pause goes, the clip stays at its time
+    EXPECT_FALSE(p.editor->activePause());
+    EXPECT_TRUE(listShows(in).empty());
+    EXPECT_FALSE(in.drawingsNoPause->isHidden());
+}
+
+TEST(Inspector, DrawingListFollowsTheActivePauseWhilePreviewing)
+{
+    Panel p;
+    p.editor->onChange = [&p] { p.inspector->editorChanged(); };
+    p.editor->openClip(fakes::tenSeconds());
+    fakes::settle();
+    p.editor->mutate(std::nullopt, [](Project& project) {
+        Pause first(1.0, 0.5);
+        first.drawings = {make(Kind::ring, 1)};
+        Pause second(3.0, 0.5);
+        second.drawings = {make(Kind::zone), make(Kind::arrow)};
+        project.pauses = {first, second};
+    });
+    Inspector& in = *p.inspector;
+    in.show(Tab::drawings);
+
+    p.editor->startPreview();
+    p.player->completeSeeks();
+    p.player->tick(1.0);
+    ASSERT_TRUE(p.editor->previewClock());
+    EXPECT_EQ(listShows(in), std::vector<QString>{"1.  Ring"});
+
+    // The hold runs out and the video moves on: no pause is active.
+    p.world->now += 1;
+    p.fireTimers();
+    ASSERT_TRUE(p.editor->playing());
+    ASSERT_FALSE(p.editor->previewClock());
+    p.player->tick(2.0);
+    EXPECT_TRUE(listShows(in).empty());
+    EXPECT_FALSE(in.drawingsNoPause->isHidden());
+    EXPECT_FALSE(in.noPause->isHidden());
+    p.player->tick(2.5);
+    EXPECT_TRUE(listShows(in).empty());
+
+    p.player->tick(3.0);
+    ASSERT_TRUE(p.editor->previewClock());
+    EXPECT_EQ(listShows(in), (std::vector<QString>{"1.  Zone", "2.  Arrow"}));
+    EXPECT_EQ(in.pauseTitle->text(), "Freezes at 0:03.00");
+    p.editor->stopPreview();
+}
+
 TEST(Inspector, SelectedDrawingRowsShowForItsKind)
 {
     Panel p;
@@ -260,4 +359,70 @@ TEST(Inspector, LabelFieldLetsUndoThroughToTheDocument)
     QKeyEvent other(QEvent::ShortcutOverride, Qt::Key_A, Qt::ControlModifier);
     QCoreApplication::sendEvent(p.inspector->textField, &other);
     EXPECT_TRUE(other.isAccepted()); // select-all stays the field's own
+}
+
+TEST(Inspector, UntickedCheckBoxesShowTheirEdgeInThePanelAndTheSettingsWindow)
+{
+    Panel p;
+    p.openWithPause({make(Kind::ring, 1)});
+    p.select(0);
+    p.window->resize(290, 2400);
+    p.inspector->setGeometry(0, 0, 290, 2400);
+    p.window->show();
+    SettingsWindow settings;
+    // The settings window's dark look comes from the application's palette.
+    QPalette dark = settings.palette();
+    dark.setColor(QPalette::Window, Style::panel());
+    dark.setColor(QPalette::Base, Style::window());
+    settings.setPalette(dark);
+    settings.show();
+    struct Shown {
+        QCheckBox* box;
+        std::optional<Tab> tab;
+    };
+    std::vector<Shown> boxes{{p.inspector->soundCheck, Tab::clip},
+                             {p.inspector->tacticsCheck, Tab::freeze},
+                             {p.inspector->behindCheck, Tab::drawings}};
+    for (QCheckBox* box : settings.findChildren<QCheckBox*>()) {
+        boxes.push_back({box, std::nullopt});
+    }
+    ASSERT_GE(boxes.size(), 5u);
+    for (const auto& [box, tab] : boxes) {
+        SCOPED_TRACE(box->text().toStdString());
+        if (tab) {
+            p.inspector->show(*tab);
+        }
+        for (int level = 0; level < 10; ++level) {
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(box->isVisible());
+        box->setChecked(false);
+        const QImage image = box->grab().toImage();
+        const double ratio = image.devicePixelRatio();
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect edge = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        ASSERT_FALSE(edge.isEmpty());
+        // Across the middle of each side of the box, the edge stands out from the panel.
+        const QRectF r(edge);
+        const QPointF centre = r.center();
+        const struct {
+            QPointF at;
+            QPointF across;
+        } sides[] = {{{r.left() + 0.5, centre.y()}, {1, 0}},
+                     {{r.right() - 0.5, centre.y()}, {1, 0}},
+                     {{centre.x(), r.top() + 0.5}, {0, 1}},
+                     {{centre.x(), r.bottom() - 0.5}, {0, 1}}};
+        for (const auto& side : sides) {
+            int strongest = 0;
+            for (double step = -1.5; step <= 1.5; step += 0.5) {
+                const QPointF at = (side.at + side.across * step) * ratio;
+                const QPoint pixel(int(std::floor(at.x())), int(std::floor(at.y())));
+                if (image.rect().contains(pixel)) {
+                    strongest = std::max(strongest, distance(image.pixelColor(pixel), Style::panel()));
+                }
+            }
+            EXPECT_GT(strongest, 90);
+        }
+    }
 }

@@ -1,12 +1,16 @@
 // The shared look: palette, text builders, self-drawn buttons, fills and
 // symbols, checked on the pixels they paint.
+#include "views/controls/alert.h"
 #include "views/controls/button.h"
+#include "views/controls/open_panel.h"
 #include "views/controls/fill.h"
 #include "views/controls/icons.h"
 #include "views/style.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QImage>
@@ -238,4 +242,67 @@ TEST(Fill, PaintsItsWholeAreaAndFollowsItsColour)
     EXPECT_EQ(pixelsNear(fill.grab().toImage(), Style::panel(), 0), 15);
     fill.setColor(Style::raised());
     EXPECT_EQ(pixelsNear(fill.grab().toImage(), Style::raised(), 0), 15);
+}
+
+TEST(Alert, ShowsItsWholeExplanation)
+{
+    const struct {
+        const char* message;
+        const char* informative;
+        QStringList buttons;
+    } cases[] = {
+        {"Export all 3 clips", "Each clip with its freezes and drawings, in the order of the Clips list.",
+         {"One Video Each…", "Cancel", "Join Into One Video…", "Only This Clip…"}},
+        {"Take this clip out of the project?",
+         "Its freezes and drawings go with it. The video file itself isn't touched.", {"Remove", "Cancel"}},
+        {"Add a tactics board",
+         "No boards from Brenvik Board on this computer yet. Choose a board file sent from another computer, or save "
+         "a board in Brenvik Board first.",
+         {"Add", "Cancel"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Alert alert(nullptr, QString::fromUtf8(c.message), QString::fromUtf8(c.informative), c.buttons);
+        alert.show();
+        for (int level = 0; level < 10; ++level) {
+            QApplication::processEvents();
+        }
+        for (QLabel* label : alert.findChildren<QLabel*>()) {
+            const QRectF room = label->contentsRect();
+            const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+            const QRectF needed = QFontMetricsF(label->font(), label).boundingRect(room, flags, label->text());
+            EXPECT_LE(needed.height(), room.height() + 0.5) << label->text().toStdString();
+            EXPECT_LE(needed.width(), room.width() + 0.5) << label->text().toStdString();
+            EXPECT_TRUE(alert.rect().contains(label->geometry()));
+        }
+    }
+}
+
+TEST(OpenPanel, ShowsItsInstructionsInThePanel)
+{
+    const QString message = QStringLiteral("Choose a board saved by Brenvik Board (a .json file, e.g. sent from another "
+                                           "computer)");
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QString chosen = QStringLiteral("not yet");
+    OpenPanel::show(&window, message, OpenPanel::boards(), [&chosen](const QString& file) { chosen = file; });
+    auto* panel = window.findChild<QFileDialog*>();
+    ASSERT_NE(panel, nullptr);
+    for (int level = 0; level < 10; ++level) {
+        QApplication::processEvents();
+    }
+    QLabel* shown = nullptr;
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        if (label->text() == message && label->isVisible()) shown = label;
+    }
+    ASSERT_NE(shown, nullptr);
+    const QRectF room = shown->contentsRect();
+    const QRectF needed = QFontMetricsF(shown->font(), shown)
+                              .boundingRect(room, int(shown->alignment()) | Qt::TextWordWrap, message);
+    EXPECT_LE(needed.height(), room.height() + 0.5);
+    EXPECT_TRUE(panel->rect().contains(QRect(shown->mapTo(panel, QPoint(0, 0)), shown->size())));
+    panel->reject();
+    QApplication::processEvents();
+    EXPECT_EQ(chosen, QString());
 }

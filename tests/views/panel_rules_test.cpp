@@ -119,6 +119,8 @@ TEST(PanelRules, DrawingListNumbersStepsAndJoinsTogetherOnes)
     Pause retitled = pause;
     retitled.drawings[0].text = "A";
     EXPECT_NE(listKey(retitled, std::nullopt), key);
+    // An empty pause shows a note, no pause shows nothing.
+    EXPECT_NE(listKey(Pause(2.0, 3.0), std::nullopt), listKey(std::nullopt, std::nullopt));
 }
 
 TEST(ColourText, HexRoundsComponentsHalvesAwayFromZero)

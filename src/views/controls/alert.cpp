@@ -1,9 +1,19 @@
 #include "views/controls/alert.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// The widest the explanation gets before it wraps.
+constexpr double textWidth = 360;
+
+} // namespace
 
 Alert::Alert(QWidget* window, const QString& message, const QString& informative, const QStringList& buttons,
              QWidget* accessory)
@@ -25,8 +35,15 @@ Alert::Alert(QWidget* window, const QString& message, const QString& informative
     auto* text = new QLabel(informative);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    text->setMaximumWidth(360);
     layout->addWidget(text);
+    // A window's layout does not give wrapping text the height of its lines
+    // at the width it ends up with: the text gets the size of its lines at
+    // its widest, measured as they are painted.
+    text->ensurePolished();
+    const QRectF lines = QFontMetricsF(text->font(), text)
+                             .boundingRect(QRectF(0, 0, textWidth, QWIDGETSIZE_MAX),
+                                           int(text->alignment()) | Qt::TextWordWrap, informative);
+    text->setFixedSize(int(std::ceil(lines.width())), int(std::ceil(lines.height())));
 
     if (accessory != nullptr) {
         layout->addWidget(accessory);

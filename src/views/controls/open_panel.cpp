@@ -1,6 +1,10 @@
 #include "views/controls/open_panel.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+
+#include <vector>
 
 namespace OpenPanel {
 
@@ -27,9 +31,39 @@ QString boards()
     return filter(QStringLiteral("Boards"), {"json"});
 }
 
+void showMessage(QFileDialog* panel, const QString& message)
+{
+    panel->setWindowTitle(message);
+    // The platform's own dialogs have no room for it; ours do.
+    panel->setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* grid = qobject_cast<QGridLayout*>(panel->layout());
+    if (grid == nullptr) {
+        return;
+    }
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rows, columns;
+    };
+    std::vector<Placed> placed;
+    while (grid->count() > 0) {
+        Placed p{};
+        grid->getItemPosition(0, &p.row, &p.column, &p.rows, &p.columns);
+        p.item = grid->takeAt(0);
+        placed.push_back(p);
+    }
+    auto* text = new QLabel(message);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    grid->addWidget(text, 0, 0, 1, -1);
+    for (const Placed& p : placed) {
+        grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
+    }
+}
+
 void show(QWidget* window, const QString& message, const QString& filter, std::function<void(const QString&)> done)
 {
-    auto* panel = new QFileDialog(window, message);
+    auto* panel = new QFileDialog(window);
+    showMessage(panel, message);
     panel->setWindowModality(Qt::WindowModal);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setNameFilter(filter);

@@ -18,6 +18,10 @@
 namespace {
 
 constexpr int dividerWidth = 256;
+// The content's inset from the panel's edges, and the column between them in
+// the panel's 290 points.
+constexpr int margin = 16;
+constexpr int columnWidth = 290 - 2 * margin;
 // Of a titled button's side padding, this much may go when its row is full.
 constexpr int squeeze = 12;
 const char* const tabTitles[] = {"Clip", "Freeze", "Pitch", "Drawings"};
@@ -50,6 +54,17 @@ QPalette darkPalette(QPalette palette)
 }
 
 } // namespace
+
+QSize FlippedDoc::minimumSizeHint() const
+{
+    const QSize least = QWidget::minimumSizeHint();
+    // With wrapping text shown the scroll view asks the height for its width;
+    // otherwise the rows' own heights are the least.
+    if (layout() == nullptr || layout()->hasHeightForWidth()) {
+        return least;
+    }
+    return {least.width(), std::max(least.height(), layout()->totalSizeHint().height())};
+}
 
 std::optional<Inspector::Tab> Inspector::tabFrom(int raw)
 {
@@ -112,10 +127,13 @@ void Inspector::build()
     auto* stackLayout = new QVBoxLayout(stack);
     stackLayout->setContentsMargins(0, 0, 0, 0);
     stackLayout->setSpacing(10);
+    // The column keeps its width when the scroll bar shows: the bar takes the
+    // right margin, as the other platform's scrollers lie over the content.
+    stack->setFixedWidth(columnWidth);
     auto* docLayout = new QVBoxLayout(doc);
-    docLayout->setContentsMargins(16, 16, 16, 16);
+    docLayout->setContentsMargins(margin, margin, 0, margin);
     docLayout->setSpacing(0);
-    docLayout->addWidget(stack);
+    docLayout->addWidget(stack, 0, Qt::AlignLeft);
     docLayout->addStretch(1);
 
     buildClipTab();
@@ -168,8 +186,7 @@ QWidget* Inspector::divider()
 
 QCheckBox* Inspector::checkBox(const char* title)
 {
-    auto* box = new QCheckBox(QString::fromUtf8(title));
-    box->setFocusPolicy(Qt::NoFocus);
+    QCheckBox* box = Style::checkBox(QString::fromUtf8(title));
     box->setFont(Style::font(12.5));
     QPalette palette = box->palette();
     palette.setColor(QPalette::WindowText, Style::text());
@@ -192,16 +209,20 @@ QWidget* Inspector::column(const std::vector<QWidget*>& views, int spacing)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     for (QWidget* view : views) {
-        // Wrapping text takes the column's width so that its height fits its
-        // lines; everything else keeps its own width at the left edge.
-        const auto* text = qobject_cast<QLabel*>(view);
-        if (text != nullptr && text->wordWrap()) {
-            layout->addWidget(view);
-        } else {
-            layout->addWidget(view, 0, Qt::AlignLeft);
-        }
+        place(layout, view);
     }
     return group;
+}
+
+void Inspector::place(QLayout* layout, QWidget* view)
+{
+    // What grows (wrapping text, the lists) takes the column's width, so that
+    // its height fits its lines; everything else keeps its own width at the
+    // left edge.
+    layout->addWidget(view);
+    if ((view->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) == 0) {
+        layout->setAlignment(view, Qt::AlignLeft);
+    }
 }
 
 bool Inspector::broadcast() const

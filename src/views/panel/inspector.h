@@ -24,16 +24,19 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QScrollArea;
 class ScaledSlider;
 struct Drawing;
 struct Pause;
 
-// The scroll view's content: it grows downwards from the top.
+// The scroll view's content: it grows downwards from the top, and is never
+// made lower than its rows need: a short panel scrolls instead.
 class FlippedDoc : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
+    QSize minimumSizeHint() const override;
 };
 
 // Runs a callback as a control's action (the board chooser refills its step
@@ -79,6 +82,11 @@ public:
     void show(Tab tab);
     Tab tab() const { return tab_; }
     void refresh();
+    // What the window calls after each change of the editor: a refresh,
+    // except while the video moves between pauses, when the panel only
+    // follows the active pause (there is nothing else new to show then, and
+    // refreshing every frame would cost much).
+    void editorChanged();
     // Refreshes, then puts the keyboard in the label field with its text selected.
     void focusText();
 
@@ -298,6 +306,8 @@ private:
     QCheckBox* checkBox(const char* title);
     ScaledSlider* slider(double value, double minimum, double maximum, int width);
     QWidget* column(const std::vector<QWidget*>& views, int spacing);
+    // Adds a view to a stack of the panel: across its width or at its left.
+    static void place(QLayout* layout, QWidget* view);
     void tabTapped(int index);
 
     // Refreshing.
@@ -328,4 +338,6 @@ private:
     // A corner chosen while the clip had no logo, kept until the logo is chosen.
     std::optional<std::string> pendingCorner_;
     QScrollArea* scroll_ = nullptr;
+    // The pause the last refresh showed, by its place in the clip.
+    std::optional<int> shownPause_;
 };

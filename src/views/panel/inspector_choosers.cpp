@@ -11,6 +11,7 @@
 #include "views/controls/pop_up.h"
 #include "views/panel/recent_logos.h"
 #include "views/panel/zone_shape.h"
+#include "views/style.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,10 +63,12 @@ void Inspector::addBoardTapped()
     for (const auto& entry : boards) {
         boardPopup->addItem(QString::fromStdString(entry.name), QString::fromStdString(entry.url.string()));
     }
-    boardPopup->insertSeparator(boardPopup->count());
+    if (!boards.empty()) {
+        boardPopup->insertSeparator(boardPopup->count());
+    }
     boardPopup->addItem(QStringLiteral("Choose a board file…"), QStringLiteral("choose"));
     auto* stepPopup = new QComboBox();
-    auto* play = new QCheckBox(QStringLiteral("Play through its steps during the freeze"));
+    QCheckBox* play = Style::checkBox(QStringLiteral("Play through its steps during the freeze"));
     for (QWidget* control : std::initializer_list<QWidget*>{boardPopup, stepPopup, play}) {
         control->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(control);

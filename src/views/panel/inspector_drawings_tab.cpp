@@ -53,6 +53,8 @@ void Inspector::buildDrawingsTab()
     drawingsNoPause = Style::wrapping(QStringLiteral("Freeze the clip first, then draw on it. Its drawings are "
                                                      "listed here."));
     list = column({}, 4);
+    // The list is as wide as the column: its note wraps at the column's width.
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     upButton = new Button(QStringLiteral("↑ Earlier"));
     connect(upButton, &Button::clicked, this, &Inspector::upTapped);
     downButton = new Button(QStringLiteral("↓ Later"));

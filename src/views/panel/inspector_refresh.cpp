@@ -58,8 +58,17 @@ void setTextColour(QLabel* label, const QColor& colour)
 
 } // namespace
 
+void Inspector::editorChanged()
+{
+    if (editor.playing() && !editor.previewClock() && editor.activeIndex() == shownPause_) {
+        return;
+    }
+    refresh();
+}
+
 void Inspector::refresh()
 {
+    shownPause_ = editor.activeIndex();
     if (editor.calibrating() && !lastCalibrating) {
         show(Tab::pitch);
     }
@@ -138,7 +147,7 @@ void Inspector::rebuildClips()
             row->setTag(i);
             row->setToolTip(QString::fromStdString(clips[std::size_t(i)].clipPath));
             connect(row, &Button::clicked, this, [this, i] { clipTapped(i); });
-            clipRows->layout()->addWidget(row);
+            place(clipRows->layout(), row);
         }
     }
     markRows();
@@ -234,9 +243,9 @@ void Inspector::rebuildList(const std::optional<Pause>& pause)
         return;
     }
     if (pause->drawings.empty()) {
-        list->layout()->addWidget(Style::wrapping(
-            QStringLiteral("Nothing drawn yet. They'll appear one after another, in this order."), 11.5,
-            Style::faint()));
+        place(list->layout(),
+              Style::wrapping(QStringLiteral("Nothing drawn yet. They'll appear one after another, in this order."),
+                              11.5, Style::faint()));
         return;
     }
     const std::vector<QString> titles = PanelRules::listTitles(*pause);
@@ -254,7 +263,7 @@ void Inspector::rebuildList(const std::optional<Pause>& pause)
         row->setToggle(true);
         row->setIdentifier(QString::fromStdString(d.id.string()));
         connect(row, &Button::clicked, this, [this, row] { rowTapped(row->identifier()); });
-        list->layout()->addWidget(row);
+        place(list->layout(), row);
     }
     markRows();
 }

@@ -146,6 +146,9 @@ std::string listKey(const std::optional<Pause>& pause, const std::optional<Uuid>
 {
     std::string key = selected ? selected->string() : std::string();
     if (pause) {
+        // An empty pause shows a note that no pause does not: the mark tells
+        // them apart when nothing is selected.
+        key += "#";
         for (const Drawing& d : pause->drawings) {
             // Lengths keep one drawing's text from reading as the next one's id.
             key += "|" + d.id.string() + std::string(d.kind.rawValue()) + std::to_string(d.text.size()) + ":" +
