@@ -96,7 +96,8 @@ TEST(SoundReader, PlayerPlaysAClipWithSoundAtEveryRate)
     player.setRate(0.5);
     player.seek(0.2);
     player.setRate(1);
-    runFor(10000, [&] { return player.currentTime() > 0.25; });
+    // The clock can pass a time before the picture for it is decoded.
+    runFor(10000, [&] { return player.currentTime() > 0.25 && !player.frame().isNull(); });
     EXPECT_GT(player.currentTime(), 0.25);
     player.pause();
     EXPECT_FALSE(player.frame().isNull());
