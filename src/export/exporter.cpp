@@ -382,7 +382,12 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     fs::path finished = video;
     if (withSound) {
         finished = temporary.make();
-        addSound(clip, info.duration, loop.holds, video, finished);
+        // A match's sound takes a while to encode: a stop still ends it.
+        addSound(clip, info.duration, loop.holds, video, finished, [&](double) {
+            if (stop.stop_requested()) {
+                throw Cancelled();
+            }
+        });
     }
     temporary.moveInto(finished, target, "Couldn't save the export there");
     if (shortfall) {
