@@ -1,6 +1,7 @@
 #include "model/failure.h"
 #include "model/json_stream.h"
 #include "model/project_json.h"
+#include "support/full_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,19 @@ TEST(ProjectFile, SaveReplacesWholeAndAFailedSaveKeepsTheOldFile)
 
     EXPECT_THROW(ProjectFile::save(dir / "missing" / "x.bvell", {p}, 0), Exporter::Failure);
     EXPECT_THROW(ProjectFile::load(dir / "absent.bvell"), Exporter::Failure);
+}
+
+TEST(ProjectFile, ASaveOntoAFullDiskKeepsTheOldBytesAndLeavesNothingBeside)
+{
+    const fs::path dir = scratch("full-disk");
+    const fs::path file = dir / "match.bvell";
+    const Project p = fullProject();
+    ProjectFile::save(file, {p}, 0);
+    const std::string before = slurp(file);
+
+    EXPECT_EQ(FullDisk::write([&] { ProjectFile::save(file, {p, Project("/b.mp4")}, 1); }), FullDisk::Outcome::refused);
+    EXPECT_EQ(slurp(file), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST(Project, DerivedValues)

@@ -3,6 +3,7 @@
 #include "model/project.h"
 #include "model/settings.h"
 #include "model/settings_json.h"
+#include "support/full_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,21 @@ TEST_F(SettingsStore, UnwritableStoreIsAnError)
     // The config folder is a file, so the store's folder cannot be made.
     std::ofstream(dir / "config") << "in the way";
     EXPECT_THROW(Settings::setCurrent(Settings()), Exporter::Failure);
+}
+
+TEST_F(SettingsStore, AStoreWrittenOntoAFullDiskKeepsTheOldBytesAndLeavesNothingBeside)
+{
+    Settings s;
+    s.pauseLength = 4;
+    Settings::setCurrent(s);
+    const std::string before = storedText();
+    ASSERT_GT(before.size(), FullDisk::room);
+
+    s.pauseLength = 9;
+    EXPECT_EQ(FullDisk::write([&] { Settings::setCurrent(s); }), FullDisk::Outcome::refused);
+    EXPECT_EQ(storedText(), before);
+    const fs::path folder = Defaults::file().parent_path();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 TEST_F(SettingsStore, DataFolder)
