@@ -170,7 +170,14 @@ TEST_F(WindowTest, TheFrameIsKeptAsSoonAsItMovesOrResizesNotOnlyOnClosing)
 {
     delegate->window()->resize(1200, 760);
     delegate->window()->move(40, 30);
-    QTest::qWait(800);
+    // The frame is kept a moment after the last move; a loaded machine can take
+    // longer than that moment, so wait for the store rather than for a fixed time.
+    const auto stored = [] {
+        const std::optional<nlohmann::json> kept = Defaults::read("VellWindow");
+        return kept && kept->is_string() ? QByteArray::fromBase64(QByteArray::fromStdString(kept->get<std::string>()))
+                                         : QByteArray();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == delegate->window()->saveGeometry(); }, 10000));
     const QRect frame = delegate->window()->geometry();
     // The program ends without closing its window, as a crash or a kill does.
     AppDelegate again;

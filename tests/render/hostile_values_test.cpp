@@ -17,9 +17,10 @@ namespace {
 using namespace groundfixture;
 
 // Painting every kind once at these values took minutes inside the painter,
-// or overflowed it: a generous bound tells a painter that runs away from one
-// that is merely slow on a loaded machine.
-constexpr double runawaySeconds = 5;
+// or overflowed it. A painting takes milliseconds; the bound is far enough
+// above that for a machine busy with a parallel build and suite to stay
+// under it, and far enough below a runaway to tell the two apart.
+constexpr double runawaySeconds = 30;
 
 std::vector<Drawing> everyKind(const Renderer::Scene& scene)
 {
