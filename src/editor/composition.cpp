@@ -3,6 +3,7 @@
 #include "motion/camera_path.h"
 #include "render/finish/board_inset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -45,36 +46,45 @@ Pause emptyCopy(const Pause& pause)
 
 } // namespace
 
-std::optional<Pause> following(const Project& project, double t, double fps)
+std::optional<Pause> following(const Project& project, double t, double fps, const std::vector<Uuid>& held)
 {
     const double half = 0.5 / fps;
     std::optional<Pause> result;
     for (const Pause& pause : project.pauses) {
-        if (!(t > pause.time + half)) {
+        // A pause just held is shown on its own picture, where its drawings
+        // stand as drawn: frame -1 of its tracks and camera rows.
+        const bool own = std::find(held.begin(), held.end(), pause.id) != held.end();
+        if (!own && !(t > pause.time + half)) {
             continue;
         }
-        const std::int64_t i = frameAfter(t, pause.time, fps);
+        const std::int64_t i = own ? -1 : frameAfter(t, pause.time, fps);
+        if (i < 0 && !own) {
+            continue;
+        }
         const CameraRow* row = cameraRow(pause, i);
 
         std::vector<Drawing> followed;
         for (const Drawing& d : pause.drawings) {
-            if (!d.isTracked() || i < 0 || i >= d.shownFrames(fps)) {
+            if (!d.isTracked() || std::max<std::int64_t>(i, 0) >= d.shownFrames(fps)) {
                 continue;
             }
             Drawing copy = d;
             copy.together = false;
-            const auto at = static_cast<std::size_t>(i);
-            for (std::size_t k = 0; k < copy.points.size() && k < d.tracks.size(); ++k) {
-                if (d.tracks[k].size() > at) {
-                    copy.points[k] = d.tracks[k][at];
+            if (i >= 0) {
+                const auto at = static_cast<std::size_t>(i);
+                for (std::size_t k = 0; k < copy.points.size() && k < d.tracks.size(); ++k) {
+                    if (d.tracks[k].size() > at) {
+                        copy.points[k] = d.tracks[k][at];
+                    }
                 }
             }
             followed.push_back(std::move(copy));
         }
 
         std::vector<Drawing> sticking;
-        const bool sticks = row != nullptr && pause.stickFor != 0
-            && (pause.stickFor < 0 || t - pause.time <= pause.stickFor + half);
+        const bool followsCamera = own ? !pause.camera.empty() : row != nullptr;
+        const bool sticks = followsCamera && pause.stickFor != 0
+            && (pause.stickFor < 0 || own || t - pause.time <= pause.stickFor + half);
         if (sticks) {
             for (const Drawing& d : pause.drawings) {
                 if (!d.sticksToPitch()) {
@@ -82,8 +92,10 @@ std::optional<Pause> following(const Project& project, double t, double fps)
                 }
                 Drawing copy = d;
                 copy.together = false;
-                for (Pt& p : copy.points) {
-                    p = CameraPath::apply(*row, p);
+                if (row != nullptr) {
+                    for (Pt& p : copy.points) {
+                        p = CameraPath::apply(*row, p);
+                    }
                 }
                 sticking.push_back(std::move(copy));
             }
@@ -110,11 +122,14 @@ std::optional<Pause> following(const Project& project, double t, double fps)
     return result;
 }
 
-std::optional<Pause> overlays(const Project& project, double t, double fps, double duration)
+std::optional<Pause> overlays(const Project& project, double t, double fps, double duration,
+                              const std::vector<Uuid>& held)
 {
     const double half = 0.5 / fps;
-    std::optional<Pause> result = following(project, t, fps);
+    std::optional<Pause> result = following(project, t, fps, held);
     for (const Pause& pause : project.pauses) {
+        // Leaving its hold, a pause's inset that stays after it goes on.
+        const bool own = std::find(held.begin(), held.end(), pause.id) != held.end();
         std::vector<Drawing> insets;
         for (const Drawing& d : pause.drawings) {
             if (d.kind != Kind::inset) {
@@ -122,13 +137,14 @@ std::optional<Pause> overlays(const Project& project, double t, double fps, doub
             }
             const double start = d.stayBefore < 0 ? -1 : pause.time - d.stayBefore;
             const double end = d.stayAfter < 0 ? duration + 1 : pause.time + d.stayAfter;
-            const bool covered = (t < pause.time - half && t >= start) || (t > pause.time + half && t <= end);
+            const bool covered = own ? (d.stayAfter < 0 || d.stayAfter > 0)
+                                     : (t < pause.time - half && t >= start) || (t > pause.time + half && t <= end);
             if (!covered) {
                 continue;
             }
             Drawing copy = d;
             copy.together = false;
-            if (d.boardPlay && t > pause.time) {
+            if (d.boardPlay && (own || t > pause.time)) {
                 // After its pause a board that played through its steps stands on the last one.
                 const auto board = BoardInset::decode(d.board);
                 if (board && board->steps && !board->steps->empty()) {

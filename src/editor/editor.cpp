@@ -3,6 +3,8 @@
 #include "editor/frame_source.h"
 #include "model/settings.h"
 #include "render/finish/board_inset.h"
+#include "render/scene.h"
+#include "render/schedule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -281,10 +283,15 @@ void Editor::updateSelected(const std::optional<std::string>& key, const std::fu
     }
     const Uuid id = *selected_;
     mutate(key, [&](Project& p) {
-        auto& drawings = p.pauses[std::size_t(*index)].drawings;
+        Pause& pause = p.pauses[std::size_t(*index)];
+        auto& drawings = pause.drawings;
         auto found = std::find_if(drawings.begin(), drawings.end(), [&](const Drawing& d) { return d.id == id; });
         if (found != drawings.end()) {
+            const bool wasTogether = found->together;
             change(*found);
+            if (wasTogether && !found->together) {
+                lengthenToShow(pause, p.broadcast());
+            }
         }
     });
 }
@@ -292,9 +299,19 @@ void Editor::updateSelected(const std::optional<std::string>& key, const std::fu
 void Editor::add(const Drawing& drawing)
 {
     if (const auto index = activeIndex()) {
-        mutate(std::nullopt, [&](Project& p) { p.pauses[std::size_t(*index)].drawings.push_back(drawing); });
+        mutate(std::nullopt, [&](Project& p) {
+            Pause& pause = p.pauses[std::size_t(*index)];
+            pause.drawings.push_back(drawing);
+            lengthenToShow(pause, p.broadcast());
+        });
     }
     setSelected(drawing.id);
+}
+
+void Editor::lengthenToShow(Pause& pause, bool broadcast) const
+{
+    const auto scene = Renderer::scene(pause, frameSize_, broadcast);
+    pause.duration = Renderer::lengthToShow(pause, scene ? &*scene : nullptr);
 }
 
 void Editor::addBoard(const std::string& json, std::int64_t step, bool play)

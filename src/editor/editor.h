@@ -242,6 +242,14 @@ private:
     double followUntil(const Pause& pause) const;
     // Cancels both following jobs and forgets their progress.
     void cancelJobs();
+    // Before another clip is shown: stops a running stay-on-pitch job and
+    // leaves its pause as not staying on the pitch. True when one was running.
+    bool leaveCameraJob();
+    // A drawing added, or made to come in on a step of its own, can leave
+    // the pause too short for its last drawing to be fully shown before the
+    // clip moves on: the pause then lasts to the next whole second that
+    // shows it, in the same undo step. Stored projects are not changed.
+    void lengthenToShow(Pause& pause, bool broadcast) const;
 
     EditorEnvironment env_;
     std::unique_ptr<media::Player> player_;

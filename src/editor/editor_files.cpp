@@ -196,6 +196,7 @@ void Editor::showClip(int i)
         return;
     }
     stopPreview();
+    const bool stoppedCamera = leaveCameraJob();
     clipList_ = clips();
     if (current_ >= 0 && std::size_t(current_) < history_.size()) {
         history_[std::size_t(current_)] = History{undoStack_, redoStack_};
@@ -212,6 +213,32 @@ void Editor::showClip(int i)
     fileURL_ = keptURL;
     dirty_ = keptDirty;
     changed();
+    if (stoppedCamera) {
+        status("Stopped keeping drawings on the pitch: another clip was opened.");
+    }
+}
+
+bool Editor::leaveCameraJob()
+{
+    if (!followingCamera_) {
+        return false;
+    }
+    const Uuid id = followingCamera_->pause;
+    if (cameraTask_) {
+        cameraTask_->request_stop();
+        cameraTask_.reset();
+    }
+    followingCamera_.reset();
+    // Rows found for a clip not shown would arrive where the coach can
+    // neither see nor undo them in context: the pause is left as not
+    // staying on the pitch, one undo step of its own clip.
+    const auto& pauses = project_->pauses;
+    const auto pause = std::find_if(pauses.begin(), pauses.end(), [&](const Pause& p) { return p.id == id; });
+    if (pause != pauses.end() && pause->stickFor != 0) {
+        const std::size_t pi = std::size_t(pause - pauses.begin());
+        mutate(std::nullopt, [&](Project& project) { project.pauses[pi].stickFor = 0; });
+    }
+    return true;
 }
 
 void Editor::removeClip(int i)

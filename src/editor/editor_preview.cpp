@@ -3,13 +3,23 @@
 #include "editor/composition.h"
 
 #include <cmath>
+#include <vector>
 
 std::optional<Pause> Editor::followingNow() const
 {
     if (!playing_ || previewClock_ || !project_) {
         return std::nullopt;
     }
-    return overlays(*project_, time_, fps_, duration_);
+    // Leaving a hold, the video shows the held picture until it moves on:
+    // what follows the pause stays on it from the first moment.
+    std::vector<Uuid> held;
+    const auto& pauses = project_->pauses;
+    for (std::size_t i = 0; i < nextPause_ && i < pauses.size(); ++i) {
+        if (std::abs(pauses[i].time - time_) < 0.5 / fps_) {
+            held.push_back(pauses[i].id);
+        }
+    }
+    return overlays(*project_, time_, fps_, duration_, held);
 }
 
 void Editor::togglePreview()

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Exporter {
 
@@ -75,11 +76,13 @@ public:
             const double t = frame->time();
             const std::optional<double> following = read(reader, &media::FrameReader::nextTime);
             const double coveredUntil = following ? *following : duration_;
+            std::vector<Uuid> held;
             while (next_ < pauses_.size() && gridTime(pauses_[next_].time) < coveredUntil - sameInstant) {
                 freeze(pauses_[next_], picture(*frame), t);
+                held.push_back(pauses_[next_].id);
                 ++next_;
             }
-            step(*frame, t);
+            step(*frame, t, held);
             last = std::move(frame);
         }
         // The last picture lasts as long as the clip and its sound: in a clip
@@ -174,14 +177,15 @@ private:
 
     // Frames with nothing drawn over them (the most by far) go from the
     // decoder to the encoder in the decoder's colours; only the others are
-    // converted to be painted on.
-    void step(const media::Decoded& frame, double t)
+    // converted to be painted on. `held` names the pauses just frozen on
+    // this frame, which it now leaves.
+    void step(const media::Decoded& frame, double t, const std::vector<Uuid>& held = {})
     {
         const double at = offset_ + t;
         if (tick(at) <= last_) {
             return;  // time stamps that do not increase
         }
-        const std::optional<Pause> overlay = overlays(project_, t, fps_, duration_);
+        const std::optional<Pause> overlay = overlays(project_, t, fps_, duration_, held);
         const std::optional<double> speed = project_.slowSpeed(t, fps_);
         if (speed) {
             slowIn(picture(frame), overlay, *speed, at);
@@ -382,7 +386,12 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     fs::path finished = video;
     if (withSound) {
         finished = temporary.make();
-        addSound(clip, info.duration, loop.holds, video, finished);
+        // A match's sound takes a while to encode: a stop still ends it.
+        addSound(clip, info.duration, loop.holds, video, finished, [&](double) {
+            if (stop.stop_requested()) {
+                throw Cancelled();
+            }
+        });
     }
     temporary.moveInto(finished, target, "Couldn't save the export there");
     if (shortfall) {

@@ -2,6 +2,7 @@
 
 #include "model/failure.h"
 #include "platform/media/error.h"
+#include "platform/media/sound_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,43 +31,66 @@ std::vector<SoundSegment> soundSegments(std::span<const Hold> holds, double dura
     return segments;
 }
 
-media::Pcm placeSound(const media::Pcm& clip, std::span<const SoundSegment> segments)
+PlacedSound::PlacedSound(media::SoundSource& clip, std::span<const SoundSegment> segments) : clip_(clip)
 {
-    media::Pcm out;
-    out.rate = clip.rate;
-    out.channels = clip.channels;
-    const long available = clip.frames();
-    const auto sample = [&](double seconds) { return std::lround(seconds * clip.rate); };
-
-    struct Copy {
-        long from;
-        long count;
-        long to;
-    };
-    std::vector<Copy> copies;
-    long length = 0;
+    const auto sample = [&](double seconds) { return std::lround(seconds * clip.rate()); };
     for (const SoundSegment& s : segments) {
-        const long from = std::clamp(sample(s.start), 0L, available);
-        const long until = std::clamp(sample(s.end), from, available);
-        const long to = std::max(0L, sample(s.at));
-        copies.push_back({from, until - from, to});
-        length = std::max(length, to + (until - from));
+        const long from = std::max(0L, sample(s.start));
+        const long until = std::max(from, sample(s.end));
+        copies_.push_back({from, until - from, std::max(0L, sample(s.at))});
     }
-    out.samples.assign(static_cast<std::size_t>(length) * clip.channels, 0.0f);
-    for (const Copy& c : copies) {
-        std::copy_n(clip.samples.begin() + c.from * clip.channels, c.count * clip.channels,
-                    out.samples.begin() + c.to * clip.channels);
+}
+
+bool PlacedSound::skipTo(long until)
+{
+    constexpr long piece = 4096;
+    scratch_.resize(std::size_t(piece) * std::size_t(channels()));
+    while (read_ < until && !clipEnded_) {
+        const std::size_t got = clip_.read(scratch_.data(), std::size_t(std::min(piece, until - read_)));
+        clipEnded_ = got == 0;
+        read_ += long(got);
     }
-    return out;
+    return !clipEnded_;
+}
+
+std::size_t PlacedSound::read(float* out, std::size_t frames)
+{
+    const auto channels = std::size_t(this->channels());
+    std::size_t done = 0;
+    while (done < frames && current_ < copies_.size()) {
+        const Copy& c = copies_[current_];
+        const long room = long(frames - done);
+        if (written_ < c.to) {
+            // Silence up to where the stretch starts: the holds.
+            const long count = std::min(room, c.to - written_);
+            std::fill_n(out + done * channels, std::size_t(count) * channels, 0.0f);
+            written_ += count;
+            done += std::size_t(count);
+            continue;
+        }
+        // A clip whose sound ends early leaves the rest of its stretches out.
+        const long end = c.to + c.count;
+        if (written_ >= end || !skipTo(c.from + (written_ - c.to))) {
+            ++current_;
+            continue;
+        }
+        const std::size_t got = clip_.read(out + done * channels, std::size_t(std::min(room, end - written_)));
+        clipEnded_ = got == 0;
+        written_ += long(got);
+        read_ += long(got);
+        done += got;
+    }
+    return done;
 }
 
 void addSound(const std::filesystem::path& clip, double duration, std::span<const Hold> holds,
-              const std::filesystem::path& video, const std::filesystem::path& target)
+              const std::filesystem::path& video, const std::filesystem::path& target,
+              const std::function<void(double)>& progress)
 {
     try {
-        const media::Pcm sound = media::decodeAudio(clip);
-        const std::vector<SoundSegment> segments = soundSegments(holds, duration);
-        media::muxWithAudio(video, placeSound(sound, segments), target);
+        media::SoundReader sound(clip);
+        PlacedSound placed(sound, soundSegments(holds, duration));
+        media::muxWithAudio(video, &placed, target, progress);
     } catch (const media::Error&) {
         throw Failure("Couldn't add the clip's sound to the export.");
     }

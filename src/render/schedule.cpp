@@ -25,6 +25,8 @@ constexpr double maxRun = 5;
 constexpr double fallbackRun = 1.5;
 // Appear time of a replay whose path cannot be built: fallback run + pulse.
 constexpr double fallbackReplayLength = 2.3;
+// A last drawing that comes in this close to a pause's end counts as shown.
+constexpr double fitSlack = 1e-9;
 
 double gapFor(int steps, double duration)
 {
@@ -37,6 +39,53 @@ double gapFor(int steps, double duration)
 }
 
 bool zooms(const Pause& pause) { return pause.zoom > zoomThreshold; }
+
+// Step of each drawing in stored order: a drawing that comes in together
+// with the one before shares its step.
+std::vector<int> stepsOf(const Pause& pause)
+{
+    std::vector<int> steps;
+    steps.reserve(pause.drawings.size());
+    for (std::size_t i = 0; i < pause.drawings.size(); ++i) {
+        if (i == 0)
+            steps.push_back(0);
+        else
+            steps.push_back(pause.drawings[i].together ? steps.back() : steps.back() + 1);
+    }
+    return steps;
+}
+
+double firstOf(const Pause& pause)
+{
+    double first = zooms(pause) ? firstDelay + zoomTime : firstDelay;
+    if (pause.tactics)
+        first += Tactics::flipTime;
+    return first;
+}
+
+// Seconds a drawing takes to come in fully.
+double spanOf(const Drawing& d, const Scene* scene)
+{
+    if (d.kind != Kind::moved || d.style != "replay")
+        return drawTime;
+    const auto path = scene ? movePath(*scene, d) : std::nullopt;
+    return path ? std::min(std::max(length(*path) / replayPace, minRun), maxRun) + replayPulse
+                : fallbackReplayLength;
+}
+
+// The pause clock at which its last drawing is fully shown (0 without drawings).
+double shownBy(const Pause& pause, const Scene* scene)
+{
+    const std::vector<int> steps = stepsOf(pause);
+    if (steps.empty())
+        return 0;
+    const double gap = gapFor(steps.back() + 1, pause.duration);
+    const double first = firstOf(pause);
+    double end = 0;
+    for (std::size_t i = 0; i < pause.drawings.size(); ++i)
+        end = std::max(end, first + steps[i] * gap + spanOf(pause.drawings[i], scene));
+    return end;
+}
 
 }
 
@@ -93,33 +142,33 @@ std::vector<Item> schedule(const Pause& pause, const Scene* scene, std::optional
             items.push_back({&d, 1.0});
         return items;
     }
-    std::vector<int> steps;
-    steps.reserve(pause.drawings.size());
-    for (std::size_t i = 0; i < pause.drawings.size(); ++i) {
-        if (i == 0)
-            steps.push_back(0);
-        else
-            steps.push_back(pause.drawings[i].together ? steps.back() : steps.back() + 1);
-    }
+    const std::vector<int> steps = stepsOf(pause);
     const int count = steps.empty() ? 0 : steps.back() + 1;
     const double gap = gapFor(count, pause.duration);
-    double first = zooms(pause) ? firstDelay + zoomTime : firstDelay;
-    if (pause.tactics)
-        first += Tactics::flipTime;
+    const double first = firstOf(pause);
     for (std::size_t i = 0; i < pause.drawings.size(); ++i) {
         const Drawing& d = pause.drawings[i];
-        double span = drawTime;
-        if (d.kind == Kind::moved && d.style == "replay") {
-            const auto path = scene ? movePath(*scene, d) : std::nullopt;
-            span = path ? std::min(std::max(length(*path) / replayPace, minRun), maxRun) + replayPulse
-                        : fallbackReplayLength;
-        }
-        double p = (*clock - first - steps[i] * gap) / span;
+        double p = (*clock - first - steps[i] * gap) / spanOf(d, scene);
         p = std::isnan(p) ? 0 : std::min(std::max(p, 0.0), 1.0);
         if (p > 0)
             items.push_back({&d, p});
     }
     return items;
+}
+
+double lengthToShow(const Pause& pause, const Scene* scene)
+{
+    if (!std::isfinite(pause.duration) || pause.drawings.empty())
+        return pause.duration;
+    // A longer pause spreads its steps further apart, up to the largest gap,
+    // so each whole second is tried in turn; past that gap every step's
+    // start stays put and the first whole second that fits is found.
+    Pause longer = pause;
+    for (double d = pause.duration;; d = std::floor(d) + 1) {
+        longer.duration = d;
+        if (shownBy(longer, scene) <= d + fitSlack)
+            return d;
+    }
 }
 
 }

@@ -48,4 +48,9 @@ struct Item {
 // order; those at progress 0 are left out.
 std::vector<Item> schedule(const Pause& pause, const Scene* scene, std::optional<double> clock);
 
+// How long the pause must last for its last drawing to be fully shown before
+// the clip moves on: its own duration when that is enough, else the next
+// whole second that is. scene places replayed moved players (may be null).
+double lengthToShow(const Pause& pause, const Scene* scene);
+
 }

@@ -229,3 +229,80 @@ TEST(Overlays, InsetsFollowTheFollowedDrawings)
 }
 
 } // namespace
+
+TEST(Overlays, LeavingAHoldKeepsWhatCarriesOnWhereItWasDrawn)
+{
+    // The frame a hold ends on is the pause's own picture, shown once more as
+    // the clip moves on: what carries on after the pause is there already,
+    // standing as drawn (no track position, no camera row applied yet).
+    Project project("clip.mp4");
+    Pause earlier(0.5, 2);
+    Drawing earlierFollowed = drawing(Kind::ring, "earlier followed", {{0.2, 0.2}});
+    earlierFollowed.tracks = {track(100)};
+    earlier.drawings = {earlierFollowed};
+    Pause pause(2.0, 3);
+    pause.camera = shiftRows(50);
+    Drawing followed = drawing(Kind::spotlight, "followed", {{0.6, 0.6}});
+    followed.tracks = {track(30)};
+    Drawing inset = drawing(Kind::inset, "inset");
+    inset.board = R"({"steps":[{},{}]})";
+    inset.boardPlay = true;
+    pause.drawings = {drawing(Kind::ring, "still"), drawing(Kind::arrow, "sticking", {{0.5, 0.5}, {0.6, 0.4}}),
+                      followed, inset};
+    project.pauses = {earlier, pause};
+
+    struct Case {
+        std::string name;
+        double stickFor;
+        double stayAfter;
+        bool cameraRows;
+        bool tracked;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases{
+        {"everything carries on", -1, -1, true, true, {"sticking", "followed", "inset"}},
+        {"stays on the pitch for a while", 3, 1, true, true, {"sticking", "followed", "inset"}},
+        {"pitch drawings do not stay", 0, 0, true, true, {"followed"}},
+        {"camera never followed", 3, 0, false, true, {"followed"}},
+        {"players never followed", 3, 0, true, false, {"sticking"}},
+        {"nothing carries on", 0, 0, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pause& p = project.pauses[1];
+        p.stickFor = c.stickFor;
+        p.drawings[3].stayAfter = c.stayAfter;
+        p.camera = c.cameraRows ? shiftRows(50) : std::vector<CameraRow>{};
+        p.drawings[2].tracks = c.tracked ? std::vector<std::vector<Pt>>{track(30)} : std::vector<std::vector<Pt>>{};
+
+        const auto result = overlays(project, 2.0, fps, 10, {p.id});
+        std::vector<std::string> expected{"earlier followed"};
+        expected.insert(expected.end(), c.shown.begin(), c.shown.end());
+        EXPECT_EQ(tags(result), expected);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->calibration, earlier.calibration);
+        for (const Drawing& d : result->drawings) {
+            const Drawing* stored = nullptr;
+            for (const Pause& q : project.pauses) {
+                for (const Drawing& original : q.drawings) {
+                    if (original.id == d.id) {
+                        stored = &original;
+                    }
+                }
+            }
+            ASSERT_NE(stored, nullptr);
+            if (d.text == "earlier followed") {
+                EXPECT_EQ(d.points[0], (Pt{37 / 1000.0, 0.1}));  // 1.5 s after its own pause
+            } else {
+                EXPECT_EQ(d.points, stored->points) << d.text;
+            }
+            if (d.text == "inset") {
+                EXPECT_EQ(d.boardStep, 1);
+                EXPECT_FALSE(d.boardPlay);
+            }
+        }
+        // Without being told the pause was just held, the same moment is the
+        // pause itself, which shows its drawings on its own.
+        EXPECT_EQ(tags(overlays(project, 2.0, fps, 10)), std::vector<std::string>{"earlier followed"});
+    }
+}

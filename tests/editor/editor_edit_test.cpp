@@ -104,6 +104,80 @@ TEST(EditorEdits, AddSelectsAndOneUndoTakesOnlyTheDrawing)
     EXPECT_TRUE(rig.pause(0).drawings.empty());
 }
 
+TEST(EditorEdits, ABusyPauseLastsUntilItsLastDrawingIsShown)
+{
+    // The default pause of 3 s holds nine drawings that come in one after
+    // another; the tenth would still be coming in when the clip moves on.
+    Opened rig;
+    Editor& e = *rig.editor;
+    e.seek(2, true);
+    ASSERT_TRUE(e.ensurePause());
+    ASSERT_EQ(rig.pause(0).duration, 3);
+    struct Step {
+        int drawings;
+        double duration;
+    };
+    const std::vector<Step> steps{{9, 3}, {10, 4}, {12, 4}, {13, 4}, {14, 5}};
+    int added = 0;
+    for (const Step& step : steps) {
+        while (added < step.drawings) {
+            e.add(ring({0.05 * ++added, 0.5}));
+        }
+        EXPECT_EQ(rig.pause(0).duration, step.duration) << step.drawings << " drawings";
+    }
+    // One undo takes the drawing and the longer pause back together.
+    e.undo();
+    EXPECT_EQ(rig.pause(0).drawings.size(), 13u);
+    EXPECT_EQ(rig.pause(0).duration, 4);
+    e.undo();
+    e.undo();
+    e.undo();
+    EXPECT_EQ(rig.pause(0).drawings.size(), 10u);
+    EXPECT_EQ(rig.pause(0).duration, 4);
+    e.undo();
+    EXPECT_EQ(rig.pause(0).drawings.size(), 9u);
+    EXPECT_EQ(rig.pause(0).duration, 3);
+
+    // A drawing that came in with the one before, made to come in on its own
+    // step, lengthens the pause the same way; making one come in together
+    // leaves the length as the coach set it.
+    Drawing joining = ring({0.9, 0.9});
+    joining.together = true;
+    e.add(joining);
+    EXPECT_EQ(rig.pause(0).duration, 3);
+    e.updateSelected(std::nullopt, [](Drawing& d) { d.together = false; });
+    EXPECT_EQ(rig.pause(0).duration, 4);
+    e.undo();
+    EXPECT_TRUE(rig.pause(0).drawings.back().together);
+    EXPECT_EQ(rig.pause(0).duration, 3);
+    e.setSelected(rig.pause(0).drawings[4].id);
+    e.updatePause(std::nullopt, [](Pause& p) { p.duration = 4; });
+    e.updateSelected(std::nullopt, [](Drawing& d) { d.together = true; });
+    EXPECT_EQ(rig.pause(0).duration, 4);
+}
+
+TEST(EditorEdits, AStoredPauseTooShortForItsDrawingsIsOpenedAsStored)
+{
+    const auto dir = fakes::scratch();
+    Opened rig;
+    Editor& e = *rig.editor;
+    e.mutate(std::nullopt, [](Project& p) {
+        Pause pause(2, 3);
+        for (int i = 0; i < 12; ++i) {
+            pause.drawings.push_back(ring({0.05 * i, 0.5}));
+        }
+        p.pauses.push_back(pause);
+    });
+    e.save(dir / "busy.bvell");
+
+    Rig reader;
+    reader.editor->openProject(dir / "busy.bvell");
+    ASSERT_EQ(reader.editor->project()->pauses.size(), 1u);
+    EXPECT_EQ(reader.editor->project()->pauses[0].duration, 3);
+    EXPECT_FALSE(reader.editor->dirty());
+    EXPECT_FALSE(reader.editor->canUndo());
+}
+
 TEST(EditorEdits, UpdateSelectedAndMoveSelected)
 {
     Opened rig;

@@ -188,7 +188,7 @@ TEST(EditorJobs, AResultForADeletedDrawingChangesNothing)
     EXPECT_TRUE(rig.sentences.empty());
 }
 
-TEST(EditorJobs, SwitchingClipsCancelsBothJobs)
+TEST(EditorJobs, SwitchingClipsStopsBothJobsAndSaysSoForTheCamera)
 {
     Opened rig;
     Editor& e = *rig.editor;
@@ -199,18 +199,33 @@ TEST(EditorJobs, SwitchingClipsCancelsBothJobs)
     e.stickToPitch(-1);
     ASSERT_TRUE(e.tracking());
     ASSERT_TRUE(e.followingCamera());
+    const int depth = rig.undoDepth();
     rig.sentences.clear();
     e.showClip(1);
     EXPECT_FALSE(e.tracking());
     EXPECT_FALSE(e.followingCamera());
     fakes::settle();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(rig.sentences.empty());
+    EXPECT_EQ(rig.sentences, std::vector<std::string>{"Stopped keeping drawings on the pitch: another clip was opened."});
     EXPECT_FALSE(e.canUndo());
+
+    // Back on the first clip the pause does not stay on the pitch, one undo
+    // step of that clip's own history, and nothing of either job arrived.
     e.showClip(0);
-    EXPECT_TRUE(e.activePause() || e.project()->pauses.size() == 1);
-    EXPECT_TRUE(e.project()->pauses.front().drawings.front().tracks.empty());
-    EXPECT_TRUE(e.project()->pauses.front().camera.empty());
+    ASSERT_EQ(e.project()->pauses.size(), 1u);
+    const Pause& pause = e.project()->pauses.front();
+    EXPECT_EQ(pause.stickFor, 0);
+    EXPECT_TRUE(pause.drawings.front().tracks.empty());
+    EXPECT_TRUE(pause.camera.empty());
+    EXPECT_EQ(rig.undoDepth(), depth + 1);
+    e.undo();
+    EXPECT_EQ(e.project()->pauses.front().stickFor, -1);
+
+    // Without a camera job running, switching says nothing.
+    rig.sentences.clear();
+    e.showClip(1);
+    e.showClip(0);
+    EXPECT_TRUE(rig.sentences.empty());
 }
 
 TEST(EditorJobs, StopFollowingCancelsOnlyItsOwnJob)

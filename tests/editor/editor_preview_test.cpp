@@ -181,3 +181,35 @@ TEST(EditorPreview, ALateSeekCompletionAfterStopDoesNothing)
     EXPECT_TRUE(rig.player->observers.empty());
     EXPECT_EQ(rig.player->rate(), 0);
 }
+
+TEST(EditorPreview, WhatFollowsAPauseIsOnFromTheMomentItsHoldEnds)
+{
+    // The player stands on the held picture until it shows its next frame:
+    // the followed ring is on it from the moment the hold ends, as drawn,
+    // and on each later frame where its track puts it.
+    Previewing rig;
+    Editor& e = *rig.editor;
+    Drawing ring(Kind::ring, "#ffe14d", {{0.5, 0.5}});
+    ring.tracks = {std::vector<Pt>(50, Pt{0.6, 0.5})};
+    e.mutate(std::nullopt, [&](Project& p) { p.pauses[0].drawings = {ring}; });
+    e.seek(4.9, true);
+    e.startPreview();
+    rig.player->completeSeeks();
+    rig.player->tick(5.0);
+    rig.hold(3.1);
+    ASSERT_TRUE(rig.moving());
+    for (const double t : {5.0, 5.01}) {
+        SCOPED_TRACE(t);
+        if (t != 5.0) {
+            rig.player->tick(t);
+        }
+        const auto shown = e.followingNow();
+        ASSERT_TRUE(shown.has_value());
+        ASSERT_EQ(shown->drawings.size(), 1u);
+        EXPECT_EQ(shown->drawings[0].points[0], (Pt{0.5, 0.5}));
+    }
+    rig.player->tick(5.04);
+    const auto next = e.followingNow();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->drawings[0].points[0], (Pt{0.6, 0.5}));
+}

@@ -4,6 +4,8 @@
 #include "platform/media/audio.h"
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
+#include "platform/graphics/context.h"
+#include "render/renderer.h"
 #include "platform/media/extractor.h"
 #include "platform/media_test_support.h"
 #include "support/clip_maker.h"
@@ -14,6 +16,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 
 #include <algorithm>
 #include <cmath>
@@ -316,8 +319,9 @@ TEST(Export, FollowedDrawingsStayOnThePlayingFrames)
 
     Exporter::exportClip(project, folder / "export.mp4");
 
-    // Source frames 6 to 10 carry the ring; the frames either side of them do
-    // not, nor do the held frames, which end before the ring comes in.
+    // The frozen frame written once more after the hold and source frames 6
+    // to 10 carry the ring; the frames either side of them do not, nor do the
+    // held frames, which end before the ring comes in.
     media::FrameReader reader(folder / "export.mp4");
     std::vector<int> ringed;
     while (auto frame = reader.next()) {
@@ -334,7 +338,158 @@ TEST(Export, FollowedDrawingsStayOnThePlayingFrames)
             ringed.push_back(index);
         }
     }
-    EXPECT_EQ(ringed, upTo(6, 10));
+    EXPECT_EQ(ringed, upTo(5, 10));
+}
+
+// Mean difference of two pictures' colour channels, 0 to 255, over the
+// whole picture or a part of it.
+double difference(const QImage& a, const QImage& b, QRect part = {})
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32).scaled(x.size());
+    if (part.isNull()) {
+        part = x.rect();
+    }
+    double sum = 0;
+    for (int row = part.top(); row <= part.bottom(); ++row) {
+        for (int col = part.left(); col <= part.right(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * part.width() * part.height());
+}
+
+// How far a decoded frame is from a painting and from the bare picture under
+// it, over the pixels the painting changes plainly.
+struct Closeness {
+    double painted = 0;
+    double bare = 0;
+};
+Closeness closeness(const QImage& frame, const QImage& painted, const QImage& bare)
+{
+    const QImage f = frame.convertToFormat(QImage::Format_RGB32);
+    const QImage p = painted.convertToFormat(QImage::Format_RGB32);
+    const QImage b = bare.convertToFormat(QImage::Format_RGB32);
+    const auto distance = [](QRgb u, QRgb v) {
+        return std::max({std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)), std::abs(qBlue(u) - qBlue(v))});
+    };
+    Closeness c;
+    int pixels = 0;
+    for (int y = 0; y < f.height(); ++y) {
+        for (int x = 0; x < f.width(); ++x) {
+            if (distance(p.pixel(x, y), b.pixel(x, y)) > 80) {
+                c.painted += distance(f.pixel(x, y), p.pixel(x, y));
+                c.bare += distance(f.pixel(x, y), b.pixel(x, y));
+                ++pixels;
+            }
+        }
+    }
+    EXPECT_GT(pixels, 100) << "the painting changes too little to compare";
+    c.painted /= std::max(pixels, 1);
+    c.bare /= std::max(pixels, 1);
+    return c;
+}
+
+TEST(Export, FrameAfterAHoldCarriesWhatFollowsThePause)
+{
+    // Frame 10 holds for ten frames and is written once more as output frame
+    // 20, after which the clip plays on with the drawing that follows the
+    // pause: that frame shows the drawing where it was drawn on this picture.
+    const QSize size(640, 360);
+    Drawing ring(Kind::ring, "#ff00ff", {{0.5, 0.6}});
+    ring.size = 2.5;
+    ring.tracks = {std::vector<Pt>(10, Pt{0.52, 0.6})};
+    Drawing arrow(Kind::arrow, "#ff00ff", {{0.3, 0.7}, {0.7, 0.65}});
+    arrow.size = 2.5;
+    struct Case {
+        std::string name;
+        Drawing drawing;
+        double stickFor;
+    };
+    const std::vector<Case> cases{{"followed", ring, 0}, {"sticking", arrow, -1}};
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = scratch("after-hold-" + c.name);
+        Project project(makeClip(folder, 0, 0, size).string());
+        c.drawing.behind = false;  // the index blocks are no grass to paint under
+        Pause pause(0.4, 0.4);
+        pause.drawings = {c.drawing};
+        pause.stickFor = c.stickFor;
+        // The camera pans a little every frame after the pause.
+        pause.camera = std::vector<CameraRow>(10, CameraRow{1, 0, 0.01, 0, 1, 0, 0, 0, 1});
+        project.pauses = {pause};
+
+        Exporter::exportClip(project, folder / "export.mp4");
+
+        media::FrameReader reader(folder / "export.mp4");
+        std::vector<QImage> frames;
+        while (auto frame = reader.next()) {
+            frames.push_back(frame->image);
+        }
+        ASSERT_GT(frames.size(), 20u);
+        ASSERT_EQ(ClipMaker::indexOf(frames[20]), 10);
+        const QImage source = ClipMaker::picture(size, 10);
+        QImage painted(size, QImage::Format_ARGB32_Premultiplied);
+        {
+            gfx::Context ctx(painted);
+            Renderer::draw(ctx, &source, QSizeF(size), pause, nullptr, std::nullopt, std::nullopt,
+                           project.broadcast(), &project, false, false);
+        }
+        const Closeness after = closeness(frames[20], painted, source);
+        EXPECT_GT(after.bare, 3 * after.painted) << "from the painting " << after.painted;
+    }
+}
+
+TEST(Export, ABusyPauseShowsItsLastDrawingBeforeTheClipMovesOn)
+{
+    // Twelve drawings on the default 3 s pause: the twelfth starts at 3.10 s.
+    // Lengthened as the editor lengthens it, the last held frame shows every
+    // drawing fully; a project stored too short is exported as stored.
+    const QSize size(320, 180);
+    const fs::path folder = scratch("busy-pause");
+    Project project(makeClip(folder, 0, 0, size).string());
+    Pause pause(0.4, 3);
+    for (int i = 0; i < 12; ++i) {
+        const Pt at = i == 11 ? Pt{0.85, 0.75} : Pt{0.08 + 0.06 * i, 0.35};
+        Drawing ring(Kind::ring, i == 11 ? "#00ffff" : "#ff00ff", {at});
+        ring.behind = false;  // the index blocks are no grass to paint under
+        pause.drawings.push_back(ring);
+    }
+    const QImage source = ClipMaker::picture(size, 10);
+    QImage everything(size, QImage::Format_ARGB32_Premultiplied);
+    {
+        gfx::Context ctx(everything);
+        Renderer::draw(ctx, &source, QSizeF(size), pause, nullptr, std::nullopt, std::nullopt, project.broadcast(),
+                       &project, true, false);
+    }
+
+    struct Case {
+        std::string name;
+        double duration;
+        bool lastShown;
+    };
+    const std::vector<Case> cases{{"lengthened", Renderer::lengthToShow(pause, nullptr), true},
+                                  {"as stored", 3, false}};
+    ASSERT_EQ(cases[0].duration, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pause.duration = c.duration;
+        project.pauses = {pause};
+        Exporter::exportClip(project, folder / "export.mp4");
+        const Output out = readBack(folder / "export.mp4");
+        const int held = int(std::lround(c.duration * fps));
+        ASSERT_EQ(int(out.indices.size()), 25 + held);
+        media::FrameReader reader(folder / "export.mp4");
+        QImage lastHeld;
+        for (int k = 0; k <= 10 + held - 1; ++k) {
+            lastHeld = reader.next()->image;
+        }
+        // Around the last drawing, which stands apart from the others.
+        const QRect last(236, 100, 76, 72);
+        const double off = difference(lastHeld, everything, last);
+        EXPECT_EQ(off < 3, c.lastShown) << off;
+    }
 }
 
 TEST(Export, NoSoundTrackWithoutSoundToKeep)

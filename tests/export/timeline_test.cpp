@@ -139,13 +139,18 @@ TEST(SoundSegments, PlaceTheSoundWithSilenceBetween)
         clip.samples.push_back(float(-(k + 1)));
     }
     const std::vector<SoundSegment> segments{{0, 0.3, 0}, {0.3, 1.0, 0.5}};
-    const media::Pcm placed = Exporter::placeSound(clip, segments);
-    EXPECT_EQ(placed.rate, 10);
-    EXPECT_EQ(placed.channels, 2);
+    media::PcmSource source(clip);
+    Exporter::PlacedSound placed(source, segments);
+    EXPECT_EQ(placed.rate(), 10);
+    EXPECT_EQ(placed.channels(), 2);
+    // Handed out in pieces that straddle the stretches' ends.
     std::vector<float> left;
-    for (std::size_t i = 0; i < placed.samples.size(); i += 2) {
-        left.push_back(placed.samples[i]);
-        EXPECT_EQ(placed.samples[i + 1], -placed.samples[i]);
+    std::vector<float> piece(2 * 4);
+    while (const std::size_t frames = placed.read(piece.data(), 4)) {
+        for (std::size_t i = 0; i < frames; ++i) {
+            left.push_back(piece[2 * i]);
+            EXPECT_EQ(piece[2 * i + 1], -piece[2 * i]);
+        }
     }
     EXPECT_EQ(left, (std::vector<float>{1, 2, 3, 0, 0, 4, 5, 6, 7, 8, 9, 10}));
 }

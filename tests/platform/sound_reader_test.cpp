@@ -7,6 +7,7 @@
 
 #include "platform/media_test_support.h"
 #include "support/clip_maker.h"
+#include "support/gapped_sound.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,10 +24,10 @@ namespace {
 std::vector<double> readFrom(const std::filesystem::path& file, double start)
 {
     media::SoundReader reader(file, start, 48000, 2);
-    std::vector<std::int16_t> piece(2 * 500);
+    std::vector<float> piece(2 * 500);
     std::vector<double> left;
     while (const std::size_t frames = reader.read(piece.data(), 500)) {
-        for (std::size_t i = 0; i < frames; ++i) left.push_back(piece[2 * i] / 32768.0);
+        for (std::size_t i = 0; i < frames; ++i) left.push_back(piece[2 * i]);
     }
     return left;
 }
@@ -70,6 +71,39 @@ TEST(SoundReader, ReadsFromTheMomentAsked)
 
     ClipMaker::make(folder / "silent.mp4", {.size = {64, 48}, .fps = 25, .frames = 10});
     EXPECT_THROW(media::SoundReader(folder / "silent.mp4", 0, 48000, 2), media::Error);
+}
+
+// Preview plays the sound where its time stamps put it, from the start or
+// from any moment: a late start and a gap are silent and the sound after them
+// keeps in step with the picture.
+TEST(SoundReader, PlaysEveryPieceOfSoundAtItsTimeStamp)
+{
+    using GappedSound::priming;
+    struct Case {
+        const char* name;
+        GappedSound::Spec spec;
+        double start;
+        std::vector<GappedSound::Window> windows;  // seconds after the moment read from
+    };
+    // Picture from 0.08 s, sound packets at 0 s and then from 0.58 s: the
+    // tone starts at 0.5 s of the clip and lasts 1 s.
+    const GappedSound::Spec late{.pictureFrom = 0.08, .soundSeconds = 1.5, .toneTo = 1, .gaps = {{1, 0.58 - priming}}};
+    // No sound for 0.3 s after 0.512 s; the tone ends at 1.32 s.
+    const GappedSound::Spec gap{.gaps = {{24, 0.3}}};
+    const Case cases[] = {
+        {"late start", late, 0, {{0, 0.48, false}, {0.52, 1.48, true}, {1.52, 1.95, false}}},
+        {"late start, from a moment", late, 0.3, {{0, 0.18, false}, {0.22, 1.18, true}, {1.22, 1.6, false}}},
+        {"gap", gap, 0, {{0.02, 0.5, true}, {0.53, 0.79, false}, {0.83, 1.3, true}, {1.34, 1.95, false}}},
+        {"gap, from a moment before it", gap, 0.3,
+         {{0, 0.2, true}, {0.23, 0.49, false}, {0.53, 1.0, true}, {1.04, 1.6, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchFolder folder(std::string("SoundReader-") + c.name);
+        GappedSound::make(folder / "clip.mp4", c.spec);
+        const std::vector<double> left = readFrom(folder / "clip.mp4", c.start);
+        GappedSound::expectWindows(media::Pcm{48000, 1, std::vector<float>(left.begin(), left.end())}, c.windows);
+    }
 }
 
 // With or without a sound output, a clip with sound plays at rate 1, and

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "ground_fixture.h"
@@ -106,6 +107,57 @@ TEST(Schedule, ReplayRunsTakeTheirRunTimePlusThePulse)
     Pause pause(0, 20);
     pause.drawings.push_back(lost);
     EXPECT_NEAR(progress(pause, 0.35 + 1.15, &blind)[0], 0.5, 1e-9) << "2.3 s without a path";
+}
+
+TEST(Schedule, LengthToShowFitsTheLastDrawingToTheNextWholeSecond)
+{
+    const auto scene = standard();
+    struct Case {
+        const char* name;
+        int drawings;
+        double duration;
+        double zoom;
+        int together;  // the last this many come in with the one before
+        double expected;
+    };
+    const std::vector<Case> cases{
+        {"nine steps fit three seconds", 9, 3, 1, 0, 3},
+        {"ten do not", 10, 3, 1, 0, 4},
+        {"twelve: the eleventh at 2.85 s, the twelfth at 3.10 s", 12, 3, 1, 0, 4},
+        {"thirteen still fit four seconds", 13, 4, 1, 0, 4},
+        {"fourteen need five", 14, 3, 1, 0, 5},
+        {"drawings that come in together share a step", 12, 3, 1, 3, 3},
+        {"a part second goes up to the next whole one", 12, 3.5, 1, 0, 4},
+        {"a longer pause spreads the steps: a zoom needs two more seconds", 8, 3, 2, 0, 5},
+        {"a long pause is left alone", 3, 7, 1, 0, 7},
+        {"no drawings", 0, 0.5, 1, 0, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pause pause = pauseWith(c.drawings, c.duration);
+        pause.zoom = c.zoom;
+        for (int i = 0; i < c.together; ++i)
+            pause.drawings[pause.drawings.size() - 1 - std::size_t(i)].together = true;
+        const double length = Renderer::lengthToShow(pause, &scene);
+        EXPECT_DOUBLE_EQ(length, c.expected);
+        // At that length every drawing is fully in when the hold ends, and a
+        // second less would leave one still coming in.
+        pause.duration = length;
+        for (const double p : progress(pause, length))
+            EXPECT_EQ(p, 1);
+        if (length > c.duration) {
+            pause.duration = length - 1;
+            const auto shorter = progress(pause, length - 1);
+            EXPECT_LT(*std::min_element(shorter.begin(), shorter.end()), 1);
+        }
+    }
+
+    // A replayed moved player runs longer than a drawing comes in.
+    Pause replay = pauseWith(2, 3);
+    Drawing moved(Kind::moved, "#ffffff", {at(scene, {60, 30}), at(scene, {80, 30})});
+    moved.style = "replay";
+    replay.drawings.push_back(moved);
+    EXPECT_DOUBLE_EQ(Renderer::lengthToShow(replay, &scene), 8);  // 0.35 + 2 × 0.8 + 20 / 4.5 + 0.8 = 7.19 s
 }
 
 TEST(Schedule, ZoomTransform)

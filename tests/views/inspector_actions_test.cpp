@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QFileDialog>
 #include <QImage>
 #include <QAbstractButton>
@@ -210,6 +211,32 @@ TEST(InspectorActions, TacticsFlipLengthensShortPausesOnly)
     EXPECT_FALSE(p.editor->showTactics());
 }
 
+TEST(InspectorActions, UntickingTogetherLengthensABusyPauseAndTheFreezeTabShowsIt)
+{
+    // Thirteen steps fit the 4 s pause; a fourteenth, made by unticking
+    // "Appears with the one before", needs 5 s.
+    std::vector<Drawing> drawings(14, make(Kind::ring, 1));
+    for (Drawing& d : drawings) {
+        d.id = Uuid::make();
+    }
+    drawings.back().together = true;
+    Panel p;
+    p.openWithPause(drawings);
+    Inspector& in = *p.inspector;
+    ASSERT_EQ(in.durationLabel->text(), "4 s");
+    p.select(13);
+    p.inspector->refresh();
+    ASSERT_TRUE(in.togetherCheck->isChecked());
+    const std::size_t steps = p.undoSteps();
+    in.togetherCheck->click();
+    EXPECT_FALSE(p.drawing(13).together);
+    EXPECT_DOUBLE_EQ(p.pause().duration, 5);
+    EXPECT_EQ(in.durationLabel->text(), "5 s");
+    EXPECT_EQ(p.undoSteps(), steps + 1);
+    p.editor->undo();
+    EXPECT_EQ(in.durationLabel->text(), "4 s");
+}
+
 TEST(InspectorActions, SportChangeAndPointRemoval)
 {
     Panel p;
@@ -334,6 +361,27 @@ TEST(InspectorActions, StayOnPitchChoiceGoesThroughTheEditor)
     in.stickPopup->setCurrentIndex(0);
     in.stickChanged();
     EXPECT_DOUBLE_EQ(p.pause().stickFor, 0);
+}
+
+TEST(InspectorActions, StayOnPitchStoppedByAnotherClipShowsOffOnReturn)
+{
+    Panel p;
+    p.openWithPause();
+    p.editor->addClips({fakes::clip(25, 100)});
+    Inspector& in = *p.inspector;
+    in.stickPopup->setCurrentIndex(4);
+    in.stickChanged();
+    ASSERT_TRUE(p.editor->followingCamera());
+    EXPECT_TRUE(in.stickHint->text().startsWith("Following the camera"));
+    p.sentences.clear();
+    p.editor->showClip(1);
+    EXPECT_EQ(p.sentences, std::vector<std::string>{"Stopped keeping drawings on the pitch: another clip was opened."});
+    p.editor->showClip(0);
+    fakes::settle();
+    in.refresh();
+    ASSERT_TRUE(p.editor->activePause());
+    EXPECT_EQ(in.stickPopup->currentIndex(), 0);
+    EXPECT_TRUE(in.stickHint->text().startsWith("Keep zones"));
 }
 
 TEST(InspectorActions, RemovingAClipAsksFirst)

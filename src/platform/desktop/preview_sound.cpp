@@ -9,8 +9,10 @@
 #include <QIODevice>
 #include <QMediaDevices>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -79,7 +81,7 @@ private:
             // The picture moved on while the file opened: skip that much sound.
             std::size_t late = std::size_t(std::chrono::duration<double>(Clock::now() - asked).count() *
                                            PreviewSound::rate);
-            std::vector<std::int16_t> buffer(piece * PreviewSound::channels);
+            std::vector<float> buffer(piece * PreviewSound::channels);
             const std::size_t limit = std::size_t(PreviewSound::ahead * PreviewSound::rate) * PreviewSound::channels;
             for (;;) {
                 {
@@ -92,8 +94,8 @@ private:
                 const std::size_t skip = std::min(late, frames);
                 late -= skip;
                 std::lock_guard guard(lock_);
-                store_.insert(store_.end(), buffer.begin() + std::ptrdiff_t(skip * PreviewSound::channels),
-                              buffer.begin() + std::ptrdiff_t(frames * PreviewSound::channels));
+                for (std::size_t i = skip * PreviewSound::channels; i < frames * PreviewSound::channels; ++i)
+                    store_.push_back(std::int16_t(std::lround(std::clamp(buffer[i], -1.0f, 1.0f) * 32767)));
             }
         } catch (const Error&) {
             // A clip without sound, or sound that stops decoding, previews silently.

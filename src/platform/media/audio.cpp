@@ -1,6 +1,7 @@
 #include "platform/media/audio.h"
 
 #include "platform/media/ffmpeg.h"
+#include "platform/media/sound_reader.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -33,20 +34,26 @@ struct Layout {
     Layout& operator=(const Layout&) = delete;
 };
 
-// Encodes PCM as AAC one packet at a time, so a muxer can interleave the
+// Encodes sound as AAC one packet at a time, so a muxer can interleave the
 // packets with another track's without holding either track in memory.
 class AacSource {
 public:
-    AacSource(const Pcm& sound, AVFormatContext* output) : sound_(sound)
+    // Reads the sound's first piece: a sound with nothing in it makes no
+    // stream (see empty()).
+    AacSource(SoundSource& sound, AVFormatContext* output) : sound_(sound)
     {
-        if (sound.rate <= 0 || sound.channels <= 0)
+        if (sound.rate() <= 0 || sound.channels() <= 0)
             throw Error("The sound has no sample rate or no channels.");
+        input_.resize(std::size_t(chunk) * std::size_t(sound.channels()));
+        inputFrames_ = sound_.read(input_.data(), chunk);
+        if (inputFrames_ == 0)
+            return;
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!codec)
             ff::fail(AVERROR_ENCODER_NOT_FOUND);
         encoder_.reset(ff::checkAlloc(avcodec_alloc_context3(codec)));
         AVCodecContext* enc = encoder_.get();
-        int rate = sound.rate;
+        int rate = sound.rate();
         if (codec->supported_samplerates) {
             bool supported = false;
             for (const int* r = codec->supported_samplerates; *r; ++r)
@@ -56,8 +63,8 @@ public:
         }
         enc->sample_rate = rate;
         enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        av_channel_layout_default(&enc->ch_layout, sound.channels);
-        enc->bit_rate = std::min(aacBitRatePerChannel * sound.channels, aacBitRateCeiling);
+        av_channel_layout_default(&enc->ch_layout, sound.channels());
+        enc->bit_rate = std::min(aacBitRatePerChannel * sound.channels(), aacBitRateCeiling);
         enc->time_base = AVRational{1, rate};
         if (output->oformat->flags & AVFMT_GLOBALHEADER)
             enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -68,15 +75,17 @@ public:
         stream_->time_base = enc->time_base;
 
         SwrContext* swr = nullptr;
-        Layout layout(sound.channels);
+        Layout layout(sound.channels());
         ff::check(swr_alloc_set_opts2(&swr, &enc->ch_layout, AV_SAMPLE_FMT_FLTP, rate, &layout.value,
-                                      AV_SAMPLE_FMT_FLT, sound.rate, 0, nullptr));
+                                      AV_SAMPLE_FMT_FLT, sound.rate(), 0, nullptr));
         swr_.reset(swr);
         ff::check(swr_init(swr));
-        fifo_.reset(ff::checkAlloc(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, sound.channels, 4 * frameSize())));
+        fifo_.reset(ff::checkAlloc(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, sound.channels(), 4 * frameSize())));
         frame_ = ff::makeFrame();
     }
 
+    // True when the sound had nothing to encode; there is no stream then.
+    bool empty() const { return stream_ == nullptr; }
     AVStream* stream() const { return stream_; }
 
     // The next encoded packet, its time in the stream's time base; false
@@ -99,15 +108,21 @@ public:
     }
 
 private:
+    // Frames of sound read and converted at a time.
+    static constexpr int chunk = 4096;
+
     int frameSize() const { return encoder_->frame_size > 0 ? encoder_->frame_size : 1024; }
 
     // Gives the encoder one more frame, or the end of the sound.
     void feed()
     {
-        constexpr int chunk = 4096;
         while (av_audio_fifo_size(fifo_.get()) < frameSize() && !converted_) {
-            const int count = int(std::min<long>(sound_.frames() - offset_, chunk));
-            const auto* in = reinterpret_cast<const uint8_t*>(sound_.samples.data() + offset_ * sound_.channels);
+            if (!firstRead_)
+                inputFrames_ = ended_ ? 0 : sound_.read(input_.data(), chunk);
+            firstRead_ = false;
+            ended_ = ended_ || inputFrames_ == 0;
+            const int count = int(inputFrames_);
+            const auto* in = reinterpret_cast<const uint8_t*>(input_.data());
             const int room = std::max(swr_get_out_samples(swr_.get(), count), 1);
             if (!scratch_ || scratch_->nb_samples < room) {
                 scratch_ = ff::makeFrame();
@@ -121,7 +136,6 @@ private:
                                                    count > 0 ? &in : nullptr, count));
             if (made > 0)
                 ff::check(av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(scratch_->extended_data), made));
-            offset_ += count;
             converted_ = count == 0 && made == 0;
         }
         const int available = av_audio_fifo_size(fifo_.get());
@@ -145,14 +159,17 @@ private:
         ff::check(avcodec_send_frame(encoder_.get(), frame_.get()));
     }
 
-    const Pcm& sound_;
+    SoundSource& sound_;
+    std::vector<float> input_;
+    std::size_t inputFrames_ = 0;
+    bool firstRead_ = true;  // the constructor's piece is still to be converted
+    bool ended_ = false;
     ff::CodecPtr encoder_;
     AVStream* stream_ = nullptr;
     ff::SwrPtr swr_;
     FifoPtr fifo_;
     ff::FramePtr frame_;
     ff::FramePtr scratch_;
-    long offset_ = 0;
     int64_t samplesSent_ = 0;
     bool converted_ = false;
     bool flushed_ = false;
@@ -197,101 +214,28 @@ void interleave(AVFormatContext* output, NextVideo nextVideo, NextAudio nextAudi
 
 } // namespace
 
+std::size_t PcmSource::read(float* out, std::size_t frames)
+{
+    const std::size_t count = std::min(frames, std::size_t(sound_.frames()) - at_);
+    const auto channels = std::size_t(sound_.channels);
+    std::copy_n(sound_.samples.begin() + std::ptrdiff_t(at_ * channels), count * channels, out);
+    at_ += count;
+    return count;
+}
+
 Pcm decodeAudio(const std::filesystem::path& file, int rate, int channels)
 {
-    ff::InputPtr input = ff::openInput(file);
-    const double clipStart = ff::clipStartOf(input.get());
-    const int index = ff::firstStream(input.get(), AVMEDIA_TYPE_AUDIO);
-    AVStream* stream = input->streams[index];
-    for (unsigned i = 0; i < input->nb_streams; ++i)
-        if (int(i) != index)
-            input->streams[i]->discard = AVDISCARD_ALL;
-    ff::CodecPtr decoder = ff::openDecoder(stream);
-
-    Pcm pcm;
-    pcm.rate = rate > 0 ? rate : decoder->sample_rate;
-    pcm.channels = channels > 0 ? channels : decoder->ch_layout.nb_channels;
-    if (pcm.rate <= 0 || pcm.channels <= 0)
-        ff::fail(AVERROR_INVALIDDATA);
-    Layout outLayout(pcm.channels);
-    ff::SwrPtr swr;
-    std::optional<int64_t> firstPts;
-    // Time stamps of a damaged file can be anything: the sound is never
-    // moved by more than this.
-    constexpr double maxLead = 600;
-    long dropped = 0;  // frames of sound from before the clip's first picture
-
-    ff::PacketPtr packet = ff::makePacket();
-    ff::FramePtr frame = ff::makeFrame();
-    const auto append = [&](const AVFrame* in) {
-        if (!swr) {
-            SwrContext* raw = nullptr;
-            ff::check(swr_alloc_set_opts2(&raw, &outLayout.value, AV_SAMPLE_FMT_FLT, pcm.rate,
-                                          const_cast<AVChannelLayout*>(&in->ch_layout),
-                                          AVSampleFormat(in->format), in->sample_rate, 0, nullptr));
-            swr.reset(raw);
-            // A mono track plays at full level on every channel (the
-            // library's own mix lowers it by 3 dB).
-            if (in->ch_layout.nb_channels == 1 && pcm.channels > 1) {
-                const std::vector<double> copyToAll(std::size_t(pcm.channels), 1.0);
-                ff::check(swr_set_matrix(raw, copyToAll.data(), 1));
-            }
-            ff::check(swr_init(raw));
-        }
-        const int room = swr_get_out_samples(swr.get(), in ? in->nb_samples : 0);
-        if (room <= 0)
-            return 0;
+    SoundReader reader(file, 0, rate, channels);
+    Pcm pcm{reader.rate(), reader.channels(), {}};
+    constexpr std::size_t piece = 4096;
+    for (;;) {
         const std::size_t old = pcm.samples.size();
-        pcm.samples.resize(old + std::size_t(room) * pcm.channels);
-        uint8_t* out = reinterpret_cast<uint8_t*>(pcm.samples.data() + old);
-        const int made = ff::check(swr_convert(swr.get(), &out, room, in ? const_cast<const uint8_t**>(in->extended_data) : nullptr,
-                                               in ? in->nb_samples : 0));
-        pcm.samples.resize(old + std::size_t(made) * pcm.channels);
-        return made;
-    };
-    const auto receive = [&] {
-        for (;;) {
-            const int result = avcodec_receive_frame(decoder.get(), frame.get());
-            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
-                return;
-            // Sound that cannot be decoded is left out, as the picture is.
-            if (result == AVERROR_INVALIDDATA)
-                continue;
-            ff::check(result);
-            if (!firstPts) {
-                firstPts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : 0;
-                // Sound that starts late keeps its place after leading
-                // silence; sound from before the first picture is cut, so
-                // both start together at clip time 0.
-                const double lead = *firstPts * av_q2d(stream->time_base) - clipStart;
-                if (lead > 0)
-                    pcm.samples.assign(std::size_t(std::llround(std::min(lead, maxLead) * pcm.rate)) * pcm.channels,
-                                       0.0f);
-                else if (lead < 0 && clipStart != 0)
-                    dropped = std::lround(std::min(-lead, maxLead) * pcm.rate);
-            }
-            append(frame.get());
-            av_frame_unref(frame.get());
-        }
-    };
-    bool cutShort = false;  // a file cut short ends its sound where it stops
-    while (ff::readPacketTolerantly(input.get(), packet.get(), cutShort)) {
-        if (packet->stream_index == index) {
-            const int sent = avcodec_send_packet(decoder.get(), packet.get());
-            if (sent < 0 && sent != AVERROR_INVALIDDATA)
-                ff::fail(sent);
-        }
-        av_packet_unref(packet.get());
-        receive();
+        pcm.samples.resize(old + piece * std::size_t(pcm.channels));
+        const std::size_t read = reader.read(pcm.samples.data() + old, piece);
+        pcm.samples.resize(old + read * std::size_t(pcm.channels));
+        if (read == 0)
+            return pcm;
     }
-    ff::check(avcodec_send_packet(decoder.get(), nullptr));
-    receive();
-    if (swr)
-        while (append(nullptr) > 0) {
-        }
-    const auto cut = std::min(pcm.samples.size(), std::size_t(dropped) * std::size_t(pcm.channels));
-    pcm.samples.erase(pcm.samples.begin(), pcm.samples.begin() + std::ptrdiff_t(cut));
-    return pcm;
 }
 
 void writeAudio(const Pcm& sound, const std::filesystem::path& file)
@@ -299,7 +243,10 @@ void writeAudio(const Pcm& sound, const std::filesystem::path& file)
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
     ff::OutputPtr output = ff::openOutput(file, "ipod");
-    AacSource aac(sound, output.get());
+    PcmSource source(sound);
+    AacSource aac(source, output.get());
+    if (aac.empty())
+        throw Error("There is no sound to write.");
     writeHeader(output.get());
     ff::PacketPtr packet = ff::makePacket();
     while (aac.next(packet.get()))
@@ -404,26 +351,43 @@ AVStream* addCopiedStream(AVFormatContext* output, const AVStream* source)
 
 } // namespace
 
-void muxWithAudio(const std::filesystem::path& video, const Pcm& sound, const std::filesystem::path& target)
+void muxWithAudio(const std::filesystem::path& video, SoundSource* sound, const std::filesystem::path& target,
+                  const std::function<void(double)>& progress)
 {
     VideoCopy copy(video);
+    const double total = copy.length();
     std::error_code ignored;
     std::filesystem::remove(target, ignored);
     ff::OutputPtr output = ff::openOutput(target, "mp4");
     AVStream* videoOut = addCopiedStream(output.get(), copy.stream());
     std::optional<AacSource> aac;
-    if (sound.frames() > 0)
-        aac.emplace(sound, output.get());
+    if (sound) {
+        aac.emplace(*sound, output.get());
+        if (aac->empty())
+            aac.reset();
+    }
     writeHeader(output.get());
+    const auto nextVideo = [&](AVPacket* p) {
+        const bool more = copy.next(p, videoOut, 0);
+        if (more && progress && total > 0 && p->dts != AV_NOPTS_VALUE)
+            progress(std::clamp(ff::secondsOf(p->dts, videoOut->time_base) / total, 0.0, 1.0));
+        return more;
+    };
     interleave(
-        output.get(), [&](AVPacket* p) { return copy.next(p, videoOut, 0); },
-        [&](AVPacket* p) { return aac->next(p); }, videoOut, aac ? aac->stream() : nullptr);
+        output.get(), nextVideo, [&](AVPacket* p) { return aac->next(p); }, videoOut,
+        aac ? aac->stream() : nullptr);
     finishOutput(output.get());
+}
+
+void muxWithAudio(const std::filesystem::path& video, const Pcm& sound, const std::filesystem::path& target)
+{
+    PcmSource source(sound);
+    muxWithAudio(video, &source, target);
 }
 
 namespace ff {
 
-void copyJoin(const std::vector<JoinPart>& parts, const Pcm& sound, const std::filesystem::path& target,
+void copyJoin(const std::vector<JoinPart>& parts, SoundSource* sound, const std::filesystem::path& target,
               const std::function<void(double)>& progress)
 {
     const double total = parts.empty() ? 0 : parts.back().start + parts.back().length;
@@ -433,8 +397,11 @@ void copyJoin(const std::vector<JoinPart>& parts, const Pcm& sound, const std::f
     auto copy = std::make_unique<VideoCopy>(parts.front().file);
     AVStream* videoOut = addCopiedStream(output.get(), copy->stream());
     std::optional<AacSource> aac;
-    if (sound.frames() > 0)
-        aac.emplace(sound, output.get());
+    if (sound) {
+        aac.emplace(*sound, output.get());
+        if (aac->empty())
+            aac.reset();
+    }
     writeHeader(output.get());
     std::size_t current = 0;
     const auto nextVideo = [&](AVPacket* p) {

@@ -162,11 +162,12 @@ struct JoinPart {
 };
 
 // Copies the parts' video packets end to end into `target` (replacing it),
-// with `sound` encoded as AAC beside them (no audio track when it is empty).
+// with `sound` encoded as AAC beside them (no audio track when there is none
+// or it is empty).
 // The parts must share one encoding; the first part's stream settings and
 // rotation are used for all. `progress` gets the fraction of the joined
 // timeline written and may throw to stop.
-void copyJoin(const std::vector<JoinPart>& parts, const Pcm& sound, const std::filesystem::path& target,
+void copyJoin(const std::vector<JoinPart>& parts, SoundSource* sound, const std::filesystem::path& target,
               const std::function<void(double)>& progress);
 
 } // namespace media::ff

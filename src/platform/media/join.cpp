@@ -3,6 +3,7 @@
 #include "platform/media/audio.h"
 #include "platform/media/ffmpeg.h"
 #include "platform/media/reader.h"
+#include "platform/media/sound_reader.h"
 #include "platform/media/writer.h"
 
 #include <QPainter>
@@ -73,36 +74,88 @@ bool sameEncoding(const Scanned& a, const Scanned& b)
         && a.rotation == b.rotation;
 }
 
-// Each file's sound at its place, silence between, as long as the whole
-// join; empty when no file has sound.
-Pcm layOutSound(const std::vector<Scanned>& files, const std::function<void(double)>& progress)
-{
-    std::optional<Pcm> sound;
-    for (const Scanned& file : files) {
-        if (!file.hasAudio)
-            continue;
-        // Nothing is written yet, but a caller that wants to stop can do so
-        // between files.
-        if (progress)
-            progress(0);
-        Pcm piece = sound ? decodeAudio(file.part.file, sound->rate, sound->channels) : decodeAudio(file.part.file);
-        if (!sound)
-            sound = Pcm{piece.rate, piece.channels, {}};
-        const auto at = std::size_t(std::llround(file.part.start * sound->rate)) * sound->channels;
-        const auto count = std::min<std::size_t>(
-            piece.samples.size(), std::size_t(std::llround(file.part.length * sound->rate)) * sound->channels);
-        if (sound->samples.size() < at + count)
-            sound->samples.resize(at + count, 0.0f);
-        std::copy_n(piece.samples.begin(), count, sound->samples.begin() + std::ptrdiff_t(at));
+// Each file's sound at its place, no longer than its picture, silence
+// between, as long as the whole join; read a file at a time as it is handed
+// out, so a join of whole matches never holds their sound in memory. The
+// first file with sound sets the rate and channels; empty when no file has
+// sound.
+class JoinedSound : public SoundSource {
+public:
+    explicit JoinedSound(const std::vector<Scanned>& files) : files_(files)
+    {
+        for (const Scanned& file : files) {
+            if (file.hasAudio) {
+                const SoundReader first(file.part.file);
+                rate_ = first.rate();
+                channels_ = first.channels();
+                break;
+            }
+        }
+        if (!empty()) {
+            const ff::JoinPart& last = files.back().part;
+            total_ = frameOf(last.start + last.length);
+        }
     }
-    if (!sound)
-        return Pcm{44100, 1, {}};
-    const ff::JoinPart& last = files.back().part;
-    const auto total = std::size_t(std::llround((last.start + last.length) * sound->rate)) * sound->channels;
-    if (sound->samples.size() < total)
-        sound->samples.resize(total, 0.0f);
-    return *sound;
-}
+
+    bool empty() const { return rate_ == 0; }
+    int rate() const override { return rate_; }
+    int channels() const override { return channels_; }
+
+    std::size_t read(float* out, std::size_t frames) override
+    {
+        const auto channels = std::size_t(channels_);
+        std::size_t done = 0;
+        while (done < frames) {
+            if (written_ >= end_ && !open())
+                break;
+            const int64_t room = int64_t(frames - done);
+            if (written_ < start_ || !reader_ || readerEnded_) {
+                // Silence: before a file's sound, after it ends, and where a
+                // file has none.
+                const int64_t count = std::min(room, end_ - written_);
+                std::fill_n(out + done * channels, std::size_t(count) * channels, 0.0f);
+                written_ += count;
+                done += std::size_t(count);
+            } else {
+                const std::size_t got = reader_->read(out + done * channels, std::size_t(std::min(room, end_ - written_)));
+                readerEnded_ = got == 0;
+                written_ += int64_t(got);
+                done += got;
+            }
+        }
+        return done;
+    }
+
+private:
+    int64_t frameOf(double seconds) const { return std::llround(seconds * rate_); }
+
+    // Moves on to the next file's stretch, reading its sound from the start;
+    // false after the last.
+    bool open()
+    {
+        if (next_ >= files_.size())
+            return false;
+        const Scanned& file = files_[next_++];
+        start_ = std::max(written_, frameOf(file.part.start));
+        end_ = next_ < files_.size() ? frameOf(files_[next_].part.start) : total_;
+        reader_.reset();
+        readerEnded_ = false;
+        if (file.hasAudio)
+            reader_ = std::make_unique<SoundReader>(file.part.file, 0, rate_, channels_);
+        return true;
+    }
+
+    const std::vector<Scanned>& files_;
+    int rate_ = 0;
+    int channels_ = 0;
+    int64_t total_ = 0;
+    std::size_t next_ = 0;
+    std::unique_ptr<SoundReader> reader_;
+    bool readerEnded_ = false;
+    int64_t start_ = 0;  // where the file's stretch begins, in frames
+    int64_t end_ = 0;    // and where the next one begins
+    int64_t written_ = 0;
+};
 
 // Removes a working file however the join ends.
 struct ScratchFile {
@@ -189,21 +242,26 @@ JoinKind join(const std::vector<std::filesystem::path>& files, const std::filesy
     }
     const bool copy = std::all_of(scanned.begin(), scanned.end(),
                                   [&](const Scanned& s) { return sameEncoding(scanned.front(), s); });
-    const Pcm sound = layOutSound(scanned, progress);
+    JoinedSound sound(scanned);
     if (copy) {
         std::vector<ff::JoinPart> parts;
         for (const Scanned& s : scanned)
             parts.push_back(s.part);
-        ff::copyJoin(parts, sound, target, progress);
+        ff::copyJoin(parts, sound.empty() ? nullptr : &sound, target, progress);
         return JoinKind::copied;
     }
-    if (sound.frames() == 0) {
+    if (sound.empty()) {
         encodeJoin(scanned, target, progress);
         return JoinKind::encoded;
     }
     const ScratchFile picture{target.parent_path() / ("." + target.filename().string() + ".picture.mp4")};
     encodeJoin(scanned, picture.path, progress);
-    muxWithAudio(picture.path, sound, target);
+    // The pictures are all written: the sound goes in beside them, and a
+    // caller can still stop.
+    muxWithAudio(picture.path, &sound, target, [&](double) {
+        if (progress)
+            progress(1.0);
+    });
     return JoinKind::encoded;
 }
 

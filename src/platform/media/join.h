@@ -25,7 +25,7 @@ enum class JoinKind {
 // sound is silence; without any sound the result has no audio track.
 //
 // `progress` receives the fraction done, 0 to 1, once per packet or picture
-// written (and 0 before each file's sound is read); it may throw to stop the join, which then ends with that
+// written; it may throw to stop the join, which then ends with that
 // exception. Throws media::Error when there is no file, a file cannot be read
 // or holds no picture (the error names the file), or writing fails. Files are
 // read in order and the target is touched only once every file has passed;

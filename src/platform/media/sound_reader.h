@@ -1,26 +1,35 @@
 #pragma once
 
-#include <cstdint>
+#include "platform/media/audio.h"
+
 #include <filesystem>
 #include <memory>
 
 namespace media {
 
-// Reads a clip's sound from a moment onwards as interleaved 16-bit samples at
-// a fixed rate and channel count, a piece at a time, so that preview can play
-// a long match without decoding it whole. Clip time 0 is the start of the
-// file's earliest stream. Not thread-safe: one thread reads.
-class SoundReader {
+// Reads a clip's sound from a moment onwards at a fixed rate and channel
+// count, a piece at a time, so that preview and export can play a long match
+// without decoding it whole. Clip time 0 is the clip's first picture. Every
+// decoded frame of sound is laid at its own time stamp: where the stamps
+// leave a gap (sound that starts late, packets a camera or a broadcast
+// dropped) there is silence, and where they overlap the later frame's start
+// is left out, so the sound never drifts from the picture. Sound from before
+// the first picture is cut. A mono track fills every channel at full level.
+// Not thread-safe: one thread reads.
+class SoundReader : public SoundSource {
 public:
-    // Throws media::Error when the file cannot be read or has no sound.
-    SoundReader(const std::filesystem::path& file, double start, int rate, int channels);
-    ~SoundReader();
+    // `rate` and `channels` of 0 keep the track's own. Throws media::Error
+    // when the file cannot be read or has no sound.
+    SoundReader(const std::filesystem::path& file, double start = 0, int rate = 0, int channels = 0);
+    ~SoundReader() override;
     SoundReader(const SoundReader&) = delete;
     SoundReader& operator=(const SoundReader&) = delete;
 
-    // Fills up to `frames` frames; returns how many, 0 at the end of the sound.
-    // Throws media::Error when decoding fails.
-    std::size_t read(std::int16_t* out, std::size_t frames);
+    int rate() const override;
+    int channels() const override;
+    // Throws media::Error when decoding fails; sound that cannot be decoded
+    // is left out, and a file cut short ends its sound where it stops.
+    std::size_t read(float* out, std::size_t frames) override;
 
 private:
     struct Impl;

@@ -1,0 +1,54 @@
+// The clip's sound in an export lies where its time stamps put it: a late
+// start and a gap in the middle stay silent, and the sound after them stays
+// in step with the picture, across the holds too.
+#include "export/exporter.h"
+
+#include "platform/media/audio.h"
+#include "platform/media/info.h"
+#include "platform/media_test_support.h"
+#include "support/gapped_sound.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using GappedSound::priming;
+using GappedSound::Window;
+
+TEST(ExportSound, EveryPieceOfSoundPlaysAtItsTimeStamp)
+{
+    struct Case {
+        const char* name;
+        GappedSound::Spec spec;
+        std::vector<Pause> pauses;
+        std::vector<Window> windows;  // output seconds
+    };
+    // The first picture at 0.08 s, the first sound packet at 0 s lasting
+    // until the next at 0.58 s: the tone starts at 0.5 s of the clip.
+    const GappedSound::Spec late{.pictureFrom = 0.08, .soundSeconds = 1.5, .toneTo = 1, .gaps = {{1, 0.58 - priming}}};
+    // Sound packets missing for 0.3 s after 0.512 s: the tone, meant to end
+    // at 1.02 s, ends at 1.32 s.
+    const GappedSound::Spec gap{.gaps = {{24, 0.3}}};
+    const Case cases[] = {
+        {"late start", late, {}, {{0.02, 0.44, false}, {0.56, 1.44, true}, {1.56, 1.95, false}}},
+        {"gap in the middle", gap, {},
+         {{0.05, 0.47, true}, {0.58, 0.76, false}, {0.86, 1.27, true}, {1.38, 1.95, false}}},
+        // A 0.5 s hold at 1 s, after the gap: the rest of the tone follows it.
+        {"gap, then a hold", gap, {Pause(1.0, 0.5)},
+         {{0.86, 0.97, true}, {1.06, 1.45, false}, {1.55, 1.77, true}, {1.88, 2.4, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchFolder folder(std::string("ExportSound-") + c.name);
+        const auto clip = folder / "clip.mp4";
+        GappedSound::make(clip, c.spec);
+        Project project(clip.string());
+        project.pauses = c.pauses;
+
+        Exporter::exportClip(project, folder / "export.mp4");
+
+        ASSERT_TRUE(media::probe(folder / "export.mp4").hasAudio);
+        GappedSound::expectWindows(media::decodeAudio(folder / "export.mp4"), c.windows);
+    }
+}
