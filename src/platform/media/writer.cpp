@@ -171,8 +171,6 @@ VideoWriter::VideoWriter(const std::filesystem::path& file, QSize size, double f
     if (d->output->oformat->flags & AVFMT_GLOBALHEADER)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     ff::check(av_opt_set(enc->priv_data, "profile", "high", 0));
-    if (!compression.psychovisual)
-        ff::check(av_opt_set(enc->priv_data, "tune", "psnr", 0));
     ff::check(avcodec_open2(enc, codec, nullptr));
 
     d->stream = ff::checkAlloc(avformat_new_stream(d->output.get(), nullptr));

@@ -16,12 +16,6 @@ namespace media {
 struct Compression {
     // Average bits a second; 0 takes VideoWriter::bitRate(size).
     std::int64_t averageBitRate = 0;
-    // The encoder's psychovisual tuning (adaptive quantisation, psy-rd)
-    // spends bits on keeping the look of grain, not the grain itself:
-    // under heavy compression it paints noise-like texture that moves
-    // with the blocks and overshoots the bit rate. Off, the bits go to
-    // staying close to the picture, as a hardware encoder's do.
-    bool psychovisual = true;
 };
 
 // Writes H.264 (High profile, 4:2:0, BT.709) in MP4 with the index at the
