@@ -3,6 +3,7 @@
 #include "app/job.h"
 #include "app/modal.h"
 #include "app/update_check.h"
+#include "model/defaults_store.h"
 #include "views/controls/button.h"
 #include "views/canvas/canvas_view.h"
 #include "views/settings_window.h"
@@ -65,6 +66,7 @@ AppDelegate::AppDelegate(std::unique_ptr<Editor> editor) : editor_(std::move(edi
 AppDelegate::~AppDelegate()
 {
     *alive_ = false;
+    Defaults::onUnreadable(nullptr);
     if (job_) {
         job_->stop.request_stop();
         if (job_->thread.joinable()) job_->thread.join();
@@ -91,6 +93,12 @@ void AppDelegate::launch()
     wireEditor();
     refresh();
     window_->show();
+    // An unreadable settings file is found on the first read, which making
+    // the editor did; later ones may be found on any thread.
+    Defaults::onUnreadable([this](const std::string& sentence) {
+        QMetaObject::invokeMethod(
+            this, [this, text = QString::fromStdString(sentence)] { status(text); }, Qt::QueuedConnection);
+    });
     // The frame's own size (title bar, borders) is known once it is shown,
     // and another screen may be smaller.
     QTimer::singleShot(0, this, [this] { fitToScreen(false); });

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/tool_runs.h"
 #include "app/window_run.h"
+#include "model/hidden_files.h"
 
 #include <QGuiApplication>
 
@@ -44,6 +45,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n\n%s", problem->c_str(), CommandLine::usage);
         return 2;
     }
+
+    // Logout's SIGTERM or SIGHUP, or Ctrl-C, in the middle of a save, an
+    // export or a sample would leave its working file beside the target.
+    HiddenFiles::removeOnSignals();
 
     if (const auto tool = CommandLine::toolRun(words)) {
         // Tool runs never show a window and must work without a display.

@@ -1,5 +1,6 @@
 #include "export/sound.h"
 
+#include "export/work_files.h"
 #include "model/failure.h"
 #include "platform/media/error.h"
 #include "platform/media/sound_reader.h"
@@ -91,8 +92,9 @@ void addSound(const std::filesystem::path& clip, double duration, std::span<cons
         media::SoundReader sound(clip);
         PlacedSound placed(sound, soundSegments(holds, duration));
         media::muxWithAudio(video, &placed, target, progress);
-    } catch (const media::Error&) {
-        throw Failure("Couldn't add the clip's sound to the export.");
+    } catch (const media::Error& error) {
+        // A full disk shows here first, the sound being the last thing written.
+        throw Failure(described("Couldn't add the clip's sound to the export", error));
     }
 }
 

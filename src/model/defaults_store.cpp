@@ -1,15 +1,20 @@
 #include "model/defaults_store.h"
 
 #include "model/atomic_file.h"
+#include "model/document_file.h"
 #include "model/failure.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
-#include <sstream>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -18,6 +23,7 @@ constexpr const char* fileName = "settings.json";
 
 // Serialises read-modify-write cycles of this process on the file.
 std::mutex storeMutex;
+bool toldUnmovable = false;
 
 std::filesystem::path configHome()
 {
@@ -31,16 +37,57 @@ std::filesystem::path configHome()
     return std::filesystem::path("/") / ".config";
 }
 
-// The stored object; an empty one when the file is missing or not a JSON object.
+std::function<void(const std::string&)> unreadableHandler;
+std::vector<std::string> unheardNotices;
+
+void tell(const std::string& sentence)
+{
+    if (unreadableHandler) unreadableHandler(sentence);
+    else unheardNotices.push_back(sentence);
+}
+
+// Moves a store that can't be read to "<name> (unreadable).json" (or
+// "… (unreadable 2).json" and on when that is taken), so the next write
+// doesn't replace the coach's settings with the defaults.
+std::optional<std::filesystem::path> setAside(const std::filesystem::path& file)
+{
+    const std::string stem = file.stem().string();
+    for (int n = 1; n <= 100; ++n) {
+        const std::string suffix = n == 1 ? " (unreadable)" : " (unreadable " + std::to_string(n) + ")";
+        const std::filesystem::path aside = file.parent_path() / (stem + suffix + file.extension().string());
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The stored object; an empty one when there is no file. A file that can't be
+// read as a JSON object is set aside and the coach is told once; when it can't
+// be set aside, the store can't be written either.
 nlohmann::json load(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nlohmann::json::object();
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    nlohmann::json value = nlohmann::json::parse(buffer.str(), nullptr, false);
-    if (!value.is_object()) return nlohmann::json::object();
-    return value;
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return nlohmann::json::object();
+        throw Exporter::Failure("Couldn't read the settings file \"" + file.string() + "\" (" +
+                                std::strerror(errno) + ").");
+    }
+    std::string why;
+    try {
+        nlohmann::json value = DocumentFile::parse(DocumentFile::read(file));
+        if (value.is_object()) return value;
+        why = "it doesn't hold a JSON object";
+    } catch (const DocumentFile::Unreadable& e) {
+        why = e.detail;
+    }
+    const std::optional<std::filesystem::path> aside = setAside(file);
+    if (!aside) {
+        throw Exporter::Failure("The settings file \"" + file.string() + "\" can't be read (" + why +
+                                ") or moved aside, so it is left as it is and the defaults are used.");
+    }
+    tell("The settings couldn't be read (" + why + "), so the defaults are used; the file is kept as \"" +
+         aside->filename().string() + "\".");
+    return nlohmann::json::object();
 }
 
 void store(const std::filesystem::path& file, const nlohmann::json& object)
@@ -62,6 +109,15 @@ void store(const std::filesystem::path& file, const nlohmann::json& object)
 
 } // namespace
 
+void Defaults::onUnreadable(std::function<void(const std::string&)> handler)
+{
+    const std::lock_guard lock(storeMutex);
+    unreadableHandler = std::move(handler);
+    if (!unreadableHandler) return;
+    for (const std::string& sentence : unheardNotices) unreadableHandler(sentence);
+    unheardNotices.clear();
+}
+
 std::filesystem::path Defaults::file(std::string_view suite)
 {
     if (suite.empty()) return configHome() / appFolderName / fileName;
@@ -78,10 +134,19 @@ std::filesystem::path Defaults::file(std::string_view suite)
 std::optional<nlohmann::json> Defaults::read(std::string_view key, std::string_view suite)
 {
     const std::lock_guard lock(storeMutex);
-    const nlohmann::json object = load(file(suite));
+    nlohmann::json object;
+    try {
+        object = load(file(suite));
+    } catch (const Exporter::Failure& failure) {
+        // Reading goes on with the defaults; the failure is told once, and
+        // writes refuse until the file is dealt with.
+        if (!toldUnmovable) tell(failure.message());
+        toldUnmovable = true;
+        return std::nullopt;
+    }
     const auto it = object.find(key);
     if (it == object.end()) return std::nullopt;
-    return *it;
+    return std::move(*it);
 }
 
 void Defaults::write(std::string_view key, const nlohmann::json& value, std::string_view suite)

@@ -1,5 +1,6 @@
 #include "model/drawing_json.h"
 
+#include "model/document_file.h"
 #include "model/failure.h"
 #include "model/json_fields.h"
 #include "model/json_stream.h"
@@ -199,9 +200,9 @@ Drawing decodeDrawing(std::string_view text)
 {
     json value;
     try {
-        value = json::parse(text);
-    } catch (const json::exception& e) {
-        throw Exporter::Failure(std::string("The copied text isn't a drawing (") + describe(e) + ").");
+        value = DocumentFile::parse(text);
+    } catch (const DocumentFile::Unreadable& e) {
+        throw Exporter::Failure("The copied text isn't a drawing (" + e.detail + ").");
     }
     return readDrawing(value);
 }

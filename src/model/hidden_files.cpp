@@ -3,7 +3,10 @@
 #include "model/failure.h"
 #include "model/uuid.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -21,20 +24,79 @@ namespace {
 // for one whose writer is gone.
 constexpr std::time_t idleSeconds = 60;
 
-// The extensions hidden files are written with.
-constexpr std::string_view extensions[] = {".mp4", ".m4a"};
+// The extensions hidden files are written with: videos and sound of exports
+// and samples, and the text of saves.
+constexpr std::string_view extensions[] = {".mp4", ".m4a", ".tmp"};
 
 bool ownName(const std::string& name)
 {
     // "." + 36 characters of UUID + extension.
     constexpr std::size_t uuidLength = 36;
-    if (name.size() < 1 + uuidLength || name[0] != '.')
+    if (name.empty() || name[0] != '.')
         return false;
-    const std::string_view rest = std::string_view(name).substr(1 + uuidLength);
-    bool known = false;
-    for (const std::string_view extension : extensions)
-        known = known || rest == extension;
-    return known && Uuid::parse(name.substr(1, uuidLength)).has_value();
+    for (const std::string_view extension : extensions) {
+        if (name.size() < 1 + uuidLength + extension.size() || !name.ends_with(extension))
+            continue;
+        const std::size_t uuidStart = name.size() - extension.size() - uuidLength;
+        if (!Uuid::parse(name.substr(uuidStart, uuidLength)))
+            continue;
+        // Saves of earlier versions put the target's name in front,
+        // ".<name>.<UUID>.tmp", which a long name could not afford.
+        return uuidStart == 1 || (extension == ".tmp" && name[uuidStart - 1] == '.');
+    }
+    return false;
+}
+
+// The working files of this process, by path, in a table that a signal
+// handler can read: a slot is free, being filled, held, or taken by the
+// handler (and then never used again).
+enum SlotState : int { freeSlot, fillingSlot, heldSlot, takenSlot };
+struct Slot {
+    std::atomic<int> state{freeSlot};
+    char path[PATH_MAX];
+};
+constexpr std::size_t slotCount = 64;
+Slot slots[slotCount];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the table without locks");
+
+// The slot now holding `path`, or -1 when the table is full or the path too
+// long: such a file is left to the next sweep.
+int enlist(const fs::path& path)
+{
+    const std::string& text = path.native();
+    if (text.size() >= PATH_MAX)
+        return -1;
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        int expected = freeSlot;
+        if (slots[i].state.compare_exchange_strong(expected, fillingSlot)) {
+            std::memcpy(slots[i].path, text.c_str(), text.size() + 1);
+            slots[i].state.store(heldSlot);
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+void release(int slot)
+{
+    if (slot < 0)
+        return;
+    int expected = heldSlot;
+    slots[std::size_t(slot)].state.compare_exchange_strong(expected, freeSlot);
+}
+
+// Only calls that are safe in a signal handler: the files of the writers
+// cut short go, then the signal does what it would have done.
+extern "C" void removeAndStop(int signal)
+{
+    const int saved = errno;
+    for (Slot& slot : slots) {
+        int expected = heldSlot;
+        if (slot.state.compare_exchange_strong(expected, takenSlot))
+            ::unlink(slot.path);
+    }
+    errno = saved;
+    ::raise(signal);  // the handler was reset on entry; delivered once this returns
 }
 
 [[noreturn]] void fail(const std::string& sentence, int error)
@@ -67,6 +129,7 @@ File::File(const fs::path& folder, std::string_view extension, const std::string
                 fail(sentence, errno);
             continue;
         }
+        slot_ = enlist(path_);
         // The lock is the mark of a living writer; it goes with the process.
         // A sweep may have taken the file between its making and the lock:
         // then the name is made again.
@@ -76,6 +139,8 @@ File::File(const fs::path& folder, std::string_view extension, const std::string
             const int error = errno;
             ::close(lock_);
             lock_ = -1;
+            release(slot_);
+            slot_ = -1;
             if (attempt >= 3)
                 fail(sentence, error);
         }
@@ -99,7 +164,23 @@ File::~File()
 {
     if (!moved_)
         ::unlink(path_.c_str());
+    release(slot_);
     ::close(lock_);
+}
+
+void File::write(std::string_view bytes, const std::string& sentence)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(lock_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(sentence, errno);
+        bytes.remove_prefix(std::size_t(n));
+    }
+    // A full disk or a lost network share may only say so now.
+    if (::fsync(lock_) != 0)
+        fail(sentence, errno);
 }
 
 void File::moveInto(const fs::path& target, const std::string& sentence)
@@ -109,6 +190,8 @@ void File::moveInto(const fs::path& target, const std::string& sentence)
     if (std::rename(path_.c_str(), target.c_str()) != 0)
         fail(sentence, errno);
     moved_ = true;
+    release(slot_);
+    slot_ = -1;
 }
 
 void sweep(const fs::path& folder)
@@ -131,6 +214,21 @@ void sweep(const fs::path& folder)
         if (idle && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(entry.path().c_str());
         ::close(fd);
+    }
+}
+
+void removeOnSignals()
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction current {};
+        // Started with the signal ignored (nohup): it stays ignored.
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = removeAndStop;
+        ::sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(signal, &action, nullptr);
     }
 }
 

@@ -7,7 +7,11 @@
 
 // Files written beside their target under a hidden name and moved over it
 // only when complete, so an interrupted write (Ctrl-C, a full disk, a crash)
-// never leaves a half file where a good one was.
+// never leaves a half file where a good one was. The name has a fixed length,
+// "." + a UUID + the extension, so a target whose name is as long as the
+// folder allows can still be written. What a stopped writer leaves behind is
+// removed: at once when it is stopped by a signal it can catch (logout's
+// SIGTERM or SIGHUP, Ctrl-C), else by the next write into the folder.
 namespace HiddenFiles {
 
 // Why a finished file can't be moved to `target`, in a few words for a
@@ -34,6 +38,10 @@ public:
     // this once it has opened its file.
     void hold();
 
+    // Writes all of `bytes` to the file and flushes them to the disk. Throws
+    // Exporter::Failure with `sentence` and the system's reason.
+    void write(std::string_view bytes, const std::string& sentence);
+
     // Renames the finished file over `target`. Throws Exporter::Failure with
     // `sentence` and the system's reason when it can't.
     void moveInto(const std::filesystem::path& target, const std::string& sentence);
@@ -41,6 +49,7 @@ public:
 private:
     std::filesystem::path path_;
     int lock_ = -1;
+    int slot_ = -1;  // in the table of files removed on a signal
     bool moved_ = false;
 };
 
@@ -49,5 +58,10 @@ private:
 // sample maker that was killed left behind. Files of any other name are
 // never touched.
 void sweep(const std::filesystem::path& folder);
+
+// From now on SIGTERM, SIGHUP and SIGINT first remove the hidden files of
+// this process that are still being written, then end it as they would have.
+// A signal the process was started ignoring stays ignored.
+void removeOnSignals();
 
 } // namespace HiddenFiles

@@ -1,17 +1,12 @@
 #include "model/project_json.h"
 
 #include "model/atomic_file.h"
+#include "model/document_file.h"
 #include "model/failure.h"
 #include "model/json_fields.h"
 #include "model/json_stream.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ModelJson {
 
@@ -286,25 +281,45 @@ namespace ProjectFile {
 
 using nlohmann::json;
 
-std::string encode(const std::vector<Project>& clips, std::int64_t current)
+namespace {
+
+std::string encodeAs(const std::vector<Project>& clips, std::int64_t current, ModelJson::Writer::Style style)
 {
     using ModelJson::Writer;
-    if (clips.size() == 1) return ModelJson::text(clips.front(), Writer::Style::pretty) + '\n';
-    Writer w(Writer::Style::pretty);
-    ModelJson::writeSession(w, 2, clips, current);
-    std::string out = w.take();
+    std::string out;
+    if (clips.size() == 1) {
+        out = ModelJson::text(clips.front(), style);
+    } else {
+        Writer w(style);
+        ModelJson::writeSession(w, 2, clips, current);
+        out = w.take();
+    }
     out.push_back('\n');
     return out;
+}
+
+} // namespace
+
+std::string encode(const std::vector<Project>& clips, std::int64_t current, std::int64_t limit)
+{
+    using Style = ModelJson::Writer::Style;
+    std::string out = encodeAs(clips, current, Style::pretty);
+    if (std::int64_t(out.size()) <= limit) return out;
+    out.clear();
+    out.shrink_to_fit();
+    out = encodeAs(clips, current, Style::compact);
+    if (std::int64_t(out.size()) <= limit) return out;
+    throw Exporter::Failure("This project is too large to save, since a project file can be opened only up to "
+                            + std::to_string(limit >> 20) + " MB.");
 }
 
 Contents decode(std::string_view text)
 {
     json value;
     try {
-        value = json::parse(text);
-    } catch (const json::exception& e) {
-        // Syntax errors and numbers too large for a double alike.
-        throw Exporter::Failure(std::string("This file isn't a readable project (") + ModelJson::Fields::describe(e) + ").");
+        value = DocumentFile::parse(text);
+    } catch (const DocumentFile::Unreadable& e) {
+        throw Exporter::Failure("This file isn't a readable project (" + e.detail + ").");
     }
     try {
         int omitted = 0;
@@ -331,45 +346,23 @@ void save(const std::filesystem::path& file, const std::vector<Project>& clips, 
 
 Contents load(const std::filesystem::path& file)
 {
-    // Opened without waiting, so a pipe with no writer can be refused
-    // instead of blocking; the checks are made on what was opened.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        throw Exporter::Failure("Couldn't open \"" + file.string() + "\" (" + std::strerror(errno) + ").");
-    }
-    const std::unique_ptr<int, void (*)(int*)> closing(new int(fd), [](int* f) {
-        ::close(*f);
-        delete f;
-    });
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        throw Exporter::Failure("Couldn't open \"" + file.string() + "\" (" + std::strerror(errno) + ").");
-    }
-    if (S_ISDIR(info.st_mode)) throw Exporter::Failure("That is a folder, not a project file.");
-    if (!S_ISREG(info.st_mode)) throw Exporter::Failure("That is a device or a pipe, not a project file.");
-    const auto tooLarge = [] {
-        return Exporter::Failure("That file is too large to be a project (more than "
-                                 + std::to_string(maxFileBytes >> 20) + " MB).");
-    };
-    if (info.st_size > maxFileBytes) throw tooLarge();
-
-    // The size may change while the file is read: read to its end, but never
-    // past the limit.
     std::string bytes;
-    bytes.resize(std::size_t(info.st_size) + 1);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (std::int64_t(filled) > maxFileBytes) throw tooLarge();
-            bytes.resize(std::min<std::size_t>(bytes.size() * 2, std::size_t(maxFileBytes) + 1));
+    try {
+        bytes = DocumentFile::read(file);
+    } catch (const DocumentFile::Unreadable& e) {
+        using Problem = DocumentFile::Unreadable::Problem;
+        switch (e.problem) {
+        case Problem::open: throw Exporter::Failure("Couldn't open \"" + file.string() + "\" (" + e.detail + ").");
+        case Problem::folder: throw Exporter::Failure("That is a folder, not a project file.");
+        case Problem::device: throw Exporter::Failure("That is a device or a pipe, not a project file.");
+        case Problem::tooLarge:
+            throw Exporter::Failure("That file is too large to be a project (more than "
+                                    + std::to_string(DocumentFile::maxBytes >> 20) + " MB).");
+        case Problem::read:
+        case Problem::notJson: break;
         }
-        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw Exporter::Failure("Couldn't read \"" + file.string() + "\" (" + std::strerror(errno) + ").");
-        if (n == 0) break;
-        filled += std::size_t(n);
+        throw;
     }
-    bytes.resize(filled);
     return decode(bytes);
 }
 

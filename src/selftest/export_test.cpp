@@ -27,7 +27,6 @@ constexpr double freezeTime = 2.0;
 constexpr double followUntil = 5.9;
 constexpr double expectedLength = 13;  // 6 s of clip and a 7 s freeze
 constexpr double lengthTolerance = 0.15;
-constexpr int silencePeak = 300;
 constexpr int shortestFollow = 61;
 
 struct Still {
@@ -86,13 +85,7 @@ int exportTest(const fs::path& folder, std::ostream& out)
                      format("length is clip + pause (13 s): %.2f s", info.duration));
         const double sound = info.hasAudio ? info.audioDuration : 0;
         report.check(sound > 12, format("sound kept, running to the end (%.1f s)", sound));
-        if (info.hasAudio) {
-            const int peak = soundPeak(exported, 4, 6);
-            report.check(peak < silencePeak, "silent while frozen (peak " + std::to_string(peak) + ")");
-        } else {
-            // Nothing to measure is not silence: the check fails rather than vanish.
-            report.check(false, "silent while frozen (no sound)");
-        }
+        checkSilent(report, exported, 4, 6);
         const int n = int(followed.feet.size());
         report.check(n >= shortestFollow, "spotlight follows its player (" + std::to_string(n) + " frames)");
 

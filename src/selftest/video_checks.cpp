@@ -2,9 +2,12 @@
 
 #include "platform/media/audio.h"
 #include "platform/media/extractor.h"
+#include "platform/media/info.h"
+#include "selftest/report.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace DevTools {
 
@@ -26,6 +29,16 @@ int soundPeak(const std::filesystem::path& video, double from, double to)
         peak = std::max(peak, int(std::abs(std::lround(value))));
     }
     return peak;
+}
+
+bool checkSilent(Report& report, const std::filesystem::path& video, double from, double to)
+{
+    if (!media::probe(video).hasAudio) {
+        // Nothing to measure is not silence: the check fails rather than vanish.
+        return report.check(false, "silent while frozen (no sound)");
+    }
+    const int peak = soundPeak(video, from, to);
+    return report.check(peak < silencePeak, "silent while frozen (peak " + std::to_string(peak) + ")");
 }
 
 } // namespace DevTools

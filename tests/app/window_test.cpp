@@ -36,12 +36,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -575,6 +577,51 @@ TEST_F(WindowTest, ClosingWithUnsavedChangesAsksFirst)
     EXPECT_FALSE(delegate->window()->isVisible());
 }
 
+TEST_F(WindowTest, ASaveThatFailsInTheSaveQuestionKeepsTheWorkOpen)
+{
+    const fs::path a = clip("a.mp4");
+    const fs::path b = clip("b.mp4");
+    delegate->open(a);
+    delegate->addPause();
+    fs::create_directories(path("kept"));
+    saveAnswer = path("kept/Match.bvell");
+    delegate->saveDocument();
+    ASSERT_EQ(status(), "Saved Match.bvell.");
+    // More work, then the project's folder gives way to a file: the save can't be written.
+    delegate->editor().mutate(std::nullopt, [](Project& p) { p.pauses.push_back(Pause(0.2)); });
+    const Project edited = *delegate->editor().project();
+    fs::remove_all(path("kept"));
+    std::ofstream(path("kept")) << "in the way";
+
+    std::vector<QString> chosen;
+    delegate->chooseFiles = [&](const QString& message, bool) {
+        chosen.push_back(message);
+        return std::vector<fs::path>{b};
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"closing the window", [&] { delegate->window()->close(); }},
+        {"opening another file", [&] { delegate->openDocument(); }},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        answers = {0};  // Save
+        c.command();
+        ASSERT_EQ(asked.size(), 2u) << c.name;
+        EXPECT_EQ(asked[0].message, "Save changes to this project?") << c.name;
+        EXPECT_EQ(asked[1].message, "Couldn't save") << c.name;
+        EXPECT_TRUE(delegate->window()->isVisible()) << c.name;
+        EXPECT_TRUE(chosen.empty()) << c.name << ": the command went on";
+        EXPECT_TRUE(delegate->editor().dirty()) << c.name;
+        EXPECT_TRUE(delegate->window()->isWindowModified()) << c.name;
+        ASSERT_TRUE(delegate->editor().project()) << c.name;
+        EXPECT_EQ(*delegate->editor().project(), edited) << c.name;
+    }
+}
+
 TEST_F(WindowTest, TheSaveQuestionShowsItsButtonsInOrder)
 {
     delegate->useStandardPanels();
@@ -632,6 +679,23 @@ TEST_F(WindowTest, ExportReportsRefusesItsSourceAndLeavesNothingWhenCancelled)
     EXPECT_EQ(delegate->progressSheet(), nullptr);
     EXPECT_EQ(asked.back().message, "Export failed");
     EXPECT_EQ(fs::file_size(corner), before);
+}
+
+TEST_F(WindowTest, AnExportCancelledAsItFinishesIsTakenBack)
+{
+    delegate->open(clip("Corner kick.mp4"));
+    saveAnswer = path("Just done.mp4");
+    delegate->exportVideo();
+    // The export's end is handed to the main thread, which waits here without
+    // taking it in until the finished file is in place: the Cancel comes
+    // after the export finished and before its end is seen.
+    for (int i = 0; i < 6000 && !fs::exists(*saveAnswer); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(*saveAnswer));
+    delegate->cancelExport();
+    settle();
+    EXPECT_EQ(status(), "Export cancelled.");
+    EXPECT_FALSE(fs::exists(*saveAnswer));
+    EXPECT_TRUE(revealed.empty());
 }
 
 // A copy cut short: its index tells of 6 s, its pictures stop about half way.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -61,10 +62,20 @@ TEST(EditorFrames, OnlyTheLastSeekShows)
 {
     Opened rig;
     Editor& e = *rig.editor;
+    std::vector<int> shown;
+    e.onChange = [&] {
+        if (e.image()) shown.push_back(ClipMaker::indexOf(*e.image()));
+    };
+    // Both pictures are decoded and on their way before either arrives, the
+    // one asked for first ahead: the editor alone has to drop it.
     e.seek(8, true);
+    QThreadPool::globalInstance()->waitForDone();
     e.seek(2, true);
-    ASSERT_TRUE(rig.shows(2));
+    QThreadPool::globalInstance()->waitForDone();
+    shown.clear();
     fakes::settle();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), 200), 0) << "the picture of the seek before showed";
     EXPECT_EQ(ClipMaker::indexOf(*e.image()), 50);
 }
 

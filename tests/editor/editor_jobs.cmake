@@ -2,5 +2,5 @@ bv_test(editor_jobs_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor_jobs_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../support/clip_maker.cpp
-  LINK bv_editor
+  LINK bv_editor bv_selftest
   GUI)

@@ -2,8 +2,13 @@
 // while they run, and what their results may change when they come back.
 #include "editor/editor.h"
 #include "editor_fakes.h"
+#include "platform/media/writer.h"
+#include "selftest/sample_match.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
 
 using fakes::Rig;
 
@@ -52,6 +57,54 @@ struct Opened : Rig {
 };
 
 Drawing ring() { return Drawing(Kind::ring, "#ffffff", {Pt{0.5, 0.6}}); }
+
+// Footage the follow and stay-on-pitch jobs can work on: the sample match at
+// 25 fps from a fixed camera, 3 s long. From `cutAt` on the camera shows
+// another stretch of the pitch, as after a cut, and every followed player is
+// lost from view there.
+constexpr double matchFps = 25;
+constexpr double matchPause = 0.6;  // on frame 15
+
+std::filesystem::path matchClip(const std::filesystem::path& folder, std::optional<double> cutAt = std::nullopt)
+{
+    const auto file = folder / (cutAt ? "cut.mp4" : "match.mp4");
+    media::VideoWriter writer(file, DevTools::size, matchFps);
+    for (int k = 0; k < int(3 * matchFps); ++k) {
+        const double t = k / matchFps;
+        const auto people = DevTools::playersAt(t);
+        const QPointF pan = cutAt && t >= *cutAt ? QPointF(-500, 150) : QPointF();
+        writer.write(DevTools::sampleFrame(t, people, pan), t);
+    }
+    writer.finish();
+    return file;
+}
+
+// The match open in the rig with a pause at matchPause lined up with the
+// sample camera, holding `drawing`, and its picture shown.
+void openMatch(Rig& rig, const std::filesystem::path& clip, const Drawing& drawing)
+{
+    Editor& e = *rig.editor;
+    e.openClip(clip);
+    fakes::settle();
+    Pause pause(matchPause, 6, DevTools::sampleCalibration());
+    pause.drawings.push_back(drawing);
+    e.mutate(std::nullopt, [&](Project& p) { p.pauses.push_back(pause); });
+    e.seek(matchPause, true);
+    ASSERT_TRUE(fakes::waitFor([&] { return e.image().has_value(); }));
+    fakes::settle();
+    rig.sentences.clear();
+}
+
+// Where player i of the sample match stands at the pause, as a picture fraction.
+Pt footOf(int i) { return DevTools::fraction(DevTools::foot(DevTools::players()[std::size_t(i)], matchPause)); }
+
+// Seconds with one decimal, as the status line gives them.
+std::string tenths(double s)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", s);
+    return text;
+}
 
 } // namespace
 
@@ -151,22 +204,63 @@ TEST(EditorJobs, FollowRefusesWhatCannotBeFollowed)
 
 TEST(EditorJobs, AFollowJobWritesTracksAsOneUndoStep)
 {
+    // A ring on one player of the whole clip, and a chain over two players of
+    // a clip that cuts away from them: how long they were followed is the
+    // shortest track over the clip's rate.
+    struct Case {
+        const char* name;
+        bool cut;
+        Drawing drawing;
+        const char* who;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"one player followed to the end", false, Drawing(Kind::ring, "#ffffff", {footOf(1)}), "the player", "."},
+        {"two players lost at a cut", true, Drawing(Kind::chain, "#ffffff", {footOf(1), footOf(9)}), "the players",
+         ", until one was lost from view."},
+    };
+    const auto folder = fakes::scratch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened rig;
+        Editor& e = *rig.editor;
+        openMatch(rig, matchClip(folder, c.cut ? std::optional<double>(1.5) : std::nullopt), c.drawing);
+        const int before = rig.undoDepth();
+        e.follow(c.drawing.id);
+        ASSERT_TRUE(e.tracking()) << testing::PrintToString(rig.sentences);
+        EXPECT_EQ(e.tracking()->id, c.drawing.id);
+        ASSERT_TRUE(rig.jobsIdle());
+        EXPECT_EQ(rig.undoDepth(), before + 1);
+        const auto tracks = e.activePause()->drawings.front().tracks;
+        ASSERT_EQ(tracks.size(), c.drawing.points.size());
+        std::size_t frames = tracks.front().size();
+        for (const auto& track : tracks) {
+            frames = std::min(frames, track.size());
+        }
+        ASSERT_GT(frames, 0u);
+        if (c.cut) {
+            EXPECT_LE(double(frames) / matchFps, 1.5 - matchPause + 0.1) << "followed past the cut";
+        }
+        EXPECT_EQ(rig.sentences, std::vector<std::string>{"Follows " + std::string(c.who) + " for " +
+                                                          tenths(double(frames) / matchFps) + " s after the pause" +
+                                                          c.ending});
+    }
+}
+
+TEST(EditorJobs, AStayOnPitchJobThatFindsTheCameraSaysForHowLong)
+{
     Opened rig;
     Editor& e = *rig.editor;
-    const Drawing drawing = ring();
-    rig.pauseWith(2, drawing);
+    openMatch(rig, matchClip(fakes::scratch()), Drawing(Kind::arrow, "#ffe14d", {footOf(1), footOf(3)}));
     const int before = rig.undoDepth();
-    e.follow(drawing.id);
-    ASSERT_TRUE(e.tracking());
-    EXPECT_EQ(e.tracking()->id, drawing.id);
+    e.stickToPitch(-1);
+    ASSERT_TRUE(e.followingCamera()) << testing::PrintToString(rig.sentences);
     ASSERT_TRUE(rig.jobsIdle());
-    ASSERT_EQ(rig.sentences.size(), 1u);
-    const std::string& said = rig.sentences.front();
-    EXPECT_TRUE(said.starts_with("Follows the player for ") ||
-                said == "Couldn't follow the player. Put the points right on their feet and try again.")
-        << said;
-    EXPECT_EQ(rig.undoDepth(), before + 1);
-    EXPECT_EQ(e.activePause()->drawings.front().tracks.size(), 1u);
+    const auto rows = e.activePause()->camera;
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rig.undoDepth(), before + 2);  // the choice, then the camera found
+    EXPECT_EQ(rig.sentences, std::vector<std::string>{"Drawings stay on the pitch as the camera moves (followed for " +
+                                                      tenths(double(rows.size()) / matchFps) + " s)."});
 }
 
 TEST(EditorJobs, AResultForADeletedDrawingChangesNothing)

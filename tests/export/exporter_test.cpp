@@ -1,4 +1,5 @@
 #include "export/exporter.h"
+#include "export/sound.h"
 
 #include "model/failure.h"
 #include "platform/media/audio.h"
@@ -13,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QColor>
 #include <QImage>
@@ -22,6 +27,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -879,3 +886,74 @@ TEST(Export, TargetsThatAreNoPlainFileAreRefusedAndLeftAlone)
 }
 
 } // namespace
+
+namespace {
+
+// What `work` says when run in a child process that sees a small disk of
+// `bytes` (a memory file system in a mount namespace of its own) at
+// `folder`, or why no such disk could be made.
+std::string onASmallDisk(const fs::path& folder, std::uintmax_t bytes, const std::function<std::string()>& work)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string said;
+        const std::string size = "size=" + std::to_string(bytes);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+            said = std::string("no disk: ") + std::strerror(errno);
+        } else {
+            said = work();
+        }
+        [[maybe_unused]] const ssize_t n = ::write(pipe[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, std::size_t(n));
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    return said;
+}
+
+} // namespace
+
+// The sound is the last thing an export writes, so a filling disk meets it
+// first. Wherever in the writing it runs out, the sentence says why.
+TEST(Export, AFullDiskWhileAddingTheSoundSaysWhy)
+{
+    const fs::path folder = scratch("full-disk");
+    // Long enough for the writing to reach the disk several times on the way.
+    constexpr int frames = 250;
+    const fs::path clip = folder / "clip.mp4", video = folder / "picture.mp4";
+    ClipMaker::make(clip, {clipSize, fps, frames, 440});
+    ClipMaker::make(video, {clipSize, fps, frames});
+    Exporter::addSound(clip, frames / fps, {}, video, folder / "whole.mp4");
+    const std::uintmax_t whole = fs::file_size(folder / "whole.mp4");
+    const fs::path disk = folder / "disk";
+    fs::create_directory(disk);
+
+    const auto addSound = [&] {
+        try {
+            Exporter::addSound(clip, frames / fps, {}, video, disk / "export.mp4");
+            return std::string("written");
+        } catch (const Exporter::Failure& failure) {
+            return failure.message();
+        }
+    };
+    if (const std::string said = onASmallDisk(disk, whole, addSound); said.starts_with("no disk")) {
+        GTEST_SKIP() << "a small disk needs a mount namespace: " << said;
+    }
+    // From the first write to the last, in eight steps.
+    constexpr std::uintmax_t page = 4096;
+    const std::uintmax_t step = std::max(page, whole / 8 / page * page);
+    for (std::uintmax_t room = page; room < whole; room += step) {
+        EXPECT_EQ(onASmallDisk(disk, room, addSound),
+                  "Couldn't add the clip's sound to the export (No space left on device).")
+            << room << " of " << whole << " bytes";
+    }
+    EXPECT_EQ(onASmallDisk(disk, whole + page, addSound), "written");
+}

@@ -1,5 +1,7 @@
 #include "model/failure.h"
+#include "model/json_stream.h"
 #include "model/project_json.h"
+#include "support/full_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -295,6 +297,19 @@ TEST(ProjectFile, SaveReplacesWholeAndAFailedSaveKeepsTheOldFile)
     EXPECT_THROW(ProjectFile::load(dir / "absent.bvell"), Exporter::Failure);
 }
 
+TEST(ProjectFile, ASaveOntoAFullDiskKeepsTheOldBytesAndLeavesNothingBeside)
+{
+    const fs::path dir = scratch("full-disk");
+    const fs::path file = dir / "match.bvell";
+    const Project p = fullProject();
+    ProjectFile::save(file, {p}, 0);
+    const std::string before = slurp(file);
+
+    EXPECT_EQ(FullDisk::write([&] { ProjectFile::save(file, {p, Project("/b.mp4")}, 1); }), FullDisk::Outcome::refused);
+    EXPECT_EQ(slurp(file), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 TEST(Project, DerivedValues)
 {
     const std::pair<const char*, bool> looks[] = {
@@ -367,5 +382,75 @@ TEST(ProjectFile, OnlyPlainFilesOfSensibleSizeAreRead)
         } catch (const Exporter::Failure& failure) {
             EXPECT_EQ(failure.what(), c.sentence);
         }
+    }
+}
+
+namespace {
+
+// `inner` wrapped in `levels` arrays.
+std::string nested(int levels, const std::string& inner = "1")
+{
+    return std::string(std::size_t(levels), '[') + inner + std::string(std::size_t(levels), ']');
+}
+
+} // namespace
+
+// The JSON library builds and copies trees by recursion: a few hundred
+// kilobytes of "[" would take the stack. Every document is refused past the
+// depth ours can reach, wherever the nesting is, and read up to it.
+TEST(ProjectFile, DeeplyNestedDocumentsAreRefusedWithoutCrashing)
+{
+    const std::string deep = nested(400'000);
+    const std::string tooDeep = "This file isn't a readable project (it nests more than 64 levels deep).";
+    for (const std::string& text :
+         {deep, R"({"clipPath":"/a.mp4","pauses":)" + deep + "}",
+          R"({"clipPath":"/a.mp4","pauses":[{"time":1,"drawings":[)" + nested(70) + "]}]}"}) {
+        try {
+            ProjectFile::decode(text);
+            ADD_FAILURE() << "read " << text.substr(0, 80);
+        } catch (const Exporter::Failure& f) {
+            EXPECT_EQ(f.what(), tooDeep);
+        }
+    }
+    EXPECT_THROW(ModelJson::decodeDrawing(nested(100'000)), Exporter::Failure);
+
+    const fs::path file = scratch("deep") / "deep.bvell";
+    std::ofstream(file, std::ios::binary) << deep;
+    try {
+        ProjectFile::load(file);
+        ADD_FAILURE() << "read " << file;
+    } catch (const Exporter::Failure& f) {
+        EXPECT_EQ(f.what(), tooDeep);
+    }
+
+    // Nesting up to the limit reads, and brackets inside text don't count.
+    const std::string path = "/clips/" + std::string(500, '[') + "\\\"{" + ".mp4";
+    const ProjectFile::Contents read =
+        ProjectFile::decode(R"({"clipPath":")" + path + R"(","extra":)" + nested(DocumentFile::maxDepth - 1) + "}");
+    EXPECT_EQ(read.clips.at(0).clipPath, "/clips/" + std::string(500, '[') + "\"{.mp4");
+}
+
+// Indenting makes a project of many drawings several times larger: one that
+// would pass what opening reads is written without it, and one too large
+// even so is not written at all, since it could never be opened again.
+TEST(ProjectFile, SavingKeepsWithinWhatOpeningReads)
+{
+    Project p = fullProject();
+    for (int k = 0; k < 200; ++k) {
+        p.pauses[0].drawings.push_back(Drawing(Kind::run, "#ffffff", {{0.1, 0.2}, {0.3, 0.4}, {0.5, 0.6}}));
+    }
+    const std::string pretty = ProjectFile::encode({p}, 0);
+    const std::string compact = ModelJson::text(p, ModelJson::Writer::Style::compact) + "\n";
+    ASSERT_GT(pretty.size(), compact.size() + compact.size() / 2);
+
+    EXPECT_EQ(ProjectFile::encode({p}, 0, std::int64_t(pretty.size())), pretty);
+    const std::string small = ProjectFile::encode({p}, 0, std::int64_t(pretty.size()) - 1);
+    EXPECT_EQ(small, compact);
+    EXPECT_EQ(ProjectFile::decode(small).clips.at(0), p);
+    try {
+        ProjectFile::encode({p}, 0, std::int64_t(compact.size()) - 1);
+        ADD_FAILURE() << "wrote a project larger than the limit";
+    } catch (const Exporter::Failure& f) {
+        EXPECT_TRUE(std::string(f.what()).starts_with("This project is too large to save")) << f.what();
     }
 }

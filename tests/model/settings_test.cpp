@@ -3,14 +3,18 @@
 #include "model/project.h"
 #include "model/settings.h"
 #include "model/settings_json.h"
+#include "support/full_disk.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
+#include <sys/stat.h>
+#include <vector>
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -34,7 +38,11 @@ protected:
         unsetenv("VELL_DATA_DIR");
         Settings::setTesting(false);
     }
-    void TearDown() override { Settings::setTesting(false); }
+    void TearDown() override
+    {
+        Defaults::onUnreadable(nullptr);
+        Settings::setTesting(false);
+    }
 
     void storeRaw(const std::string& text)
     {
@@ -166,6 +174,21 @@ TEST_F(SettingsStore, UnwritableStoreIsAnError)
     EXPECT_THROW(Settings::setCurrent(Settings()), Exporter::Failure);
 }
 
+TEST_F(SettingsStore, AStoreWrittenOntoAFullDiskKeepsTheOldBytesAndLeavesNothingBeside)
+{
+    Settings s;
+    s.pauseLength = 4;
+    Settings::setCurrent(s);
+    const std::string before = storedText();
+    ASSERT_GT(before.size(), FullDisk::room);
+
+    s.pauseLength = 9;
+    EXPECT_EQ(FullDisk::write([&] { Settings::setCurrent(s); }), FullDisk::Outcome::refused);
+    EXPECT_EQ(storedText(), before);
+    const fs::path folder = Defaults::file().parent_path();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
 TEST_F(SettingsStore, DataFolder)
 {
     EXPECT_EQ(Settings::folder(), dir / "data" / "Brenvik Vell");
@@ -203,4 +226,76 @@ TEST(ProjectFromSettings, CopiesTheLookAndDropsACornerWithoutALogo)
     const Project withLogo("/a.mp4", s);
     EXPECT_EQ(withLogo.logoCorner, "tr");
     EXPECT_EQ(withLogo.logo, "/logos/club.png");
+}
+
+namespace {
+
+std::string nested(std::size_t levels)
+{
+    return std::string(levels, '[') + std::string(levels, ']');
+}
+
+} // namespace
+
+// A store that can't be read is neither a reason to hang or crash at every
+// start nor to be replaced unseen by the next write: it is set aside under a
+// name that says so, the defaults are used, and the coach is told once.
+TEST_F(SettingsStore, UnreadableStoreIsSetAsideAndTheDefaultsUsed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* why;
+    };
+    const auto text = [](std::string t) { return [t](const fs::path& f) { std::ofstream(f, std::ios::binary) << t; }; };
+    const Case cases[] = {
+        // A hand edit's trailing comma.
+        {"comma", text(R"({"defaults":{"pauseLength":4.5,},"recentLogos":["/a.png"]})"), "parse error"},
+        // About 400 KB of "[": the library copies and writes trees by recursion.
+        {"deep", text(R"({"defaults":)" + nested(200'000) + "}"), "it nests more than 64 levels deep"},
+        {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "it is a device or a pipe"},
+        {"zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "it is a device or a pipe"},
+        {"folder", [](const fs::path& f) { fs::create_directory(f); }, "it is a folder"},
+        {"list", text(R"([{"defaults":{"pauseLength":9}}])"), "it doesn't hold a JSON object"},
+    };
+    const fs::path store = Defaults::file();
+    const fs::path aside = store.parent_path() / "settings (unreadable).json";
+    std::vector<std::string> told;
+    Defaults::onUnreadable([&](const std::string& sentence) { told.push_back(sentence); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(store.parent_path());
+        fs::create_directories(store.parent_path());
+        c.make(store);
+        const fs::file_type type = fs::symlink_status(store).type();
+        const std::string before = type == fs::file_type::regular ? storedText() : "";
+        told.clear();
+
+        EXPECT_EQ(Settings::current(), Settings());
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told[0].starts_with("The settings couldn't be read (" + std::string(c.why))) << told[0];
+        EXPECT_TRUE(told[0].ends_with(R"(, so the defaults are used; the file is kept as "settings (unreadable).json".)"))
+            << told[0];
+        // What was there is kept as it was, under a name that says so.
+        EXPECT_FALSE(fs::exists(fs::symlink_status(store)));
+        EXPECT_EQ(fs::symlink_status(aside).type(), type);
+        if (type == fs::file_type::regular) {
+            std::ifstream in(aside, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+        }
+
+        // The next write makes a new store and leaves the old one alone.
+        Settings s;
+        s.pauseLength = 6;
+        Settings::setCurrent(s);
+        EXPECT_EQ(Settings::current(), s);
+        EXPECT_EQ(fs::symlink_status(aside).type(), type);
+        EXPECT_EQ(told.size(), 1u);
+    }
+
+    // A second broken store doesn't take the place of the first one set aside.
+    text("{,}")(store);
+    EXPECT_FALSE(Defaults::read("defaults"));
+    EXPECT_TRUE(fs::exists(store.parent_path() / "settings (unreadable 2).json"));
+    EXPECT_EQ(told.size(), 2u);
 }

@@ -1,5 +1,7 @@
 #include "ground_fixture.h"
 #include "render/renderer.h"
+#include "render/schedule.h"
+#include "render/standing/labels.h"
 
 #include <thread>
 
@@ -9,12 +11,15 @@ using namespace groundfixture;
 
 const QColor grass(40, 120, 50);
 
-// A grass mask (half size) that is black over a rectangle of picture pixels.
+// A grass mask (half size) that is black over a rectangle of picture pixels;
+// what lies outside the picture is left out, so a player put there by a
+// broken line-up fails the test instead of writing past the mask.
 QImage maskWithPlayer(QRect player)
 {
     QImage mask(960, 540, QImage::Format_Grayscale8);
     mask.fill(255);
-    const QRect half(player.x() / 2, player.y() / 2, player.width() / 2, player.height() / 2);
+    const QRect half =
+        QRect(player.x() / 2, player.y() / 2, player.width() / 2, player.height() / 2).intersected(mask.rect());
     for (int y = half.top(); y <= half.bottom(); ++y)
         for (int x = half.left(); x <= half.right(); ++x)
             mask.scanLine(y)[x] = 0;
@@ -287,6 +292,84 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
         std::thread([&] { fresh = compose(*s.pause, shown, s.clock, nullptr, false, s.view).image; }).join();
         ASSERT_EQ(again.size(), fresh.size());
         EXPECT_LE(largestDifference(again, fresh), roundingShades);
+    }
+}
+
+}
+
+namespace {
+
+TEST(Compositor, NameTagsLandWhereTheViewPutsTheirDrawing)
+{
+    // The canvas paints through its fit to the widget, and a zoomed pause
+    // through its zoom as well; a tag painted in the picture's own pixels, or
+    // kept from a painting through another view, is left behind. Each case is
+    // told from the same pause without the tag's text: what differs is the tag
+    // (with its shadow and leader), and it must sit on the tag's place carried
+    // through the view.
+    const auto scene = standard();
+    Pause plainPause(0, 6);
+    Drawing ring(Kind::ring, "#ff4d4d", {at(scene, {95, 20})}, "Nine");
+    ring.behind = false;
+    ring.ringStyle = "solid";
+    plainPause.drawings = {ring};
+    const auto tag = Renderer::tagRect(scene, ring);
+    ASSERT_TRUE(tag);
+    Pause zoomedPause = plainPause;
+    zoomedPause.zoom = 2;
+    zoomedPause.zoomCentre = {tag->center().x() / hd.width(), tag->center().y() / hd.height()};
+    const QSize smaller(1280, 800);
+    const QTransform fitted = QTransform::fromTranslate(0, 40).scale(2.0 / 3, 2.0 / 3);
+
+    struct Case {
+        const char* name;
+        const Pause* pause;
+        QSize canvas;
+        QTransform view;
+    };
+    const Case cases[] = {{"the picture's own size", &plainPause, hd.toSize(), {}},
+                          {"fitted into a smaller canvas", &plainPause, smaller, fitted},
+                          {"in a zoomed pause", &zoomedPause, hd.toSize(), {}},
+                          {"in a zoomed pause in a smaller canvas", &zoomedPause, smaller, fitted},
+                          {"fitted again", &plainPause, smaller, fitted},
+                          {"the picture's own size again", &plainPause, hd.toSize(), {}}};
+    constexpr double clock = 3;
+    const QImage frame = plain(grass);
+    const auto paint = [&](const Pause& pause, const Case& c) {
+        QImage image(c.canvas, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        gfx::Context ctx(image);
+        ctx.concat(c.view);
+        Renderer::draw(ctx, &frame, hd, pause, nullptr, clock, std::nullopt, false, nullptr, true, false);
+        ctx.painter().end();
+        return image;
+    };
+    for (const Case& c : cases) {
+        Pause untagged = *c.pause;
+        untagged.drawings[0].text.clear();
+        const QImage with = paint(*c.pause, c);
+        const QImage without = paint(untagged, c);
+        const QRectF place = (Renderer::zoomTransform(*c.pause, clock, hd) * c.view).mapRect(*tag);
+        const double h = place.height();
+        const QRectF around = place.adjusted(-0.3 * h, -0.3 * h, 0.3 * h, 0.8 * h);
+        const QRectF inner = place.adjusted(0.3 * place.width(), 0.3 * h, -0.3 * place.width(), -0.3 * h);
+        int differing = 0, outside = 0, innerPixels = 0, innerDiffering = 0;
+        for (int y = 0; y < with.height(); ++y) {
+            for (int x = 0; x < with.width(); ++x) {
+                const bool differs = with.pixel(x, y) != without.pixel(x, y);
+                const QPointF centre(x + 0.5, y + 0.5);
+                differing += differs;
+                outside += differs && !around.contains(centre);
+                if (inner.contains(centre)) {
+                    ++innerPixels;
+                    innerDiffering += differs;
+                }
+            }
+        }
+        ASSERT_GT(innerPixels, 0) << c.name;
+        EXPECT_GT(differing, 0) << c.name;
+        EXPECT_LE(outside, differing / 20) << c.name << ": painted away from its place";
+        EXPECT_GE(2 * innerDiffering, innerPixels) << c.name << ": its place is left bare";
     }
 }
 

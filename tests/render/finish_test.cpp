@@ -136,6 +136,49 @@ TEST(FinishBackground, CutOutsFollowTheFocusPointsToFourDecimals)
     }
 }
 
+// The line-up with every ground length multiplied by `k`: the same picture
+// seen as a pitch `k` times larger, so a player looks 1 / k times his size.
+Renderer::Scene stretched(Renderer::Scene scene, double k)
+{
+    for (const int i : {0, 1, 3, 4, 6, 7}) {
+        scene.H.m[std::size_t(i)] *= k;
+    }
+    scene.Hi = *scene.H.inverse();
+    return scene;
+}
+
+TEST(FinishBackground, CutOutsBelongToTheLineUpTheyWereMadeFor)
+{
+    // One frame picture under two line-ups, which size the search for the
+    // focused player differently, so their cut-outs differ. Painted in turn,
+    // each must look as it does painted on its own.
+    const QSize size(640, 360);
+    const auto standard = synthetic::standardScene(QSizeF(size));
+    QImage frame = synthetic::grassFrame(size);
+    const Pt foot = synthetic::paintPlayer(frame, standard, Pt{96, 30}, QColor(210, 30, 40));
+    synthetic::paintPlayer(frame, standard, Pt{97.2, 30}, QColor(30, 60, 210));
+    const Renderer::Scene lineUps[] = {standard, stretched(standard, 4), stretched(standard, 0.25)};
+    const Pause pause = pauseOf(6, {Drawing(Kind::ring, "#ffffff", {foot})});
+    const auto paint = [&](const QImage& picture, const Renderer::Scene& scene) {
+        QImage target = synthetic::grassFrame(size);
+        gfx::Context ctx(target);
+        Finish::background(ctx, picture, QSizeF(size), pause, "darken", std::nullopt, &scene);
+        return target;
+    };
+    // Alone: each on a copy of its own, which nothing was cut from before.
+    std::vector<QImage> alone;
+    for (const Renderer::Scene& scene : lineUps) {
+        alone.push_back(paint(frame.copy(), scene));
+    }
+    ASSERT_NE(alone[0], alone[1]);
+    ASSERT_NE(alone[0], alone[2]);
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < std::size(lineUps); ++i) {
+            EXPECT_EQ(paint(frame, lineUps[i]), alone[i]) << "line-up " << i << ", round " << round;
+        }
+    }
+}
+
 TEST(FinishBackground, BlurClampsEdgesAndIsCachedPerFramePicture)
 {
     // Left half black, right half white, in a buffer the test can change behind

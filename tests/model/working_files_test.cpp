@@ -1,0 +1,148 @@
+#include "model/atomic_file.h"
+#include "model/failure.h"
+#include "model/hidden_files.h"
+#include "model/project_json.h"
+#include "model/uuid.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratch(const std::string& name)
+{
+    const char* root = std::getenv("BV_TEST_TMP");
+    fs::path dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) / "working-files" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::vector<std::string> names(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Runs `work` in a child process and returns how the child ended.
+int inChild(const std::function<void()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+// A save's working file in `folder`, part written, when its writer is
+// stopped by `signal`.
+void savingWhenStopped(const fs::path& folder, int signal)
+{
+    HiddenFiles::File file(folder, ".tmp", "Couldn't save");
+    std::ofstream(file.path(), std::ios::binary | std::ios::app) << R"({"clipPath":"/a.mp4","pauses":[)";
+    ::raise(signal);
+}
+
+void makeOld(const fs::path& file)
+{
+    const utimbuf old{std::time(nullptr) - 120, std::time(nullptr) - 120};
+    ASSERT_EQ(::utime(file.c_str(), &old), 0);
+}
+
+} // namespace
+
+// Logout sends SIGTERM or SIGHUP, a terminal Ctrl-C: the writer takes its
+// working files with it and stops as the signal says.
+TEST(WorkingFiles, AWriterStoppedByASignalRemovesItsWorkingFile)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const fs::path folder = scratch("signal");
+        std::ofstream(folder / "match.bvell") << "{}";
+        const int status = inChild([&] {
+            HiddenFiles::removeOnSignals();
+            savingWhenStopped(folder, signal);
+        });
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(names(folder), std::vector<std::string>{"match.bvell"});
+    }
+    // Started with the hang-up ignored (nohup), it stays ignored.
+    const fs::path folder = scratch("nohup");
+    const int status = inChild([&] {
+        std::signal(SIGHUP, SIG_IGN);
+        HiddenFiles::removeOnSignals();
+        ::raise(SIGHUP);
+        std::ofstream(folder / "still running") << "";
+    });
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(names(folder), std::vector<std::string>{"still running"});
+}
+
+// kill -9 can't be caught: the working file stays, and the next write into
+// the folder removes it once nothing holds it and it has been left alone
+// for a minute. Working files of other writers, still held, and files of
+// other names stay.
+TEST(WorkingFiles, TheNextSaveRemovesWhatAKilledWriterLeft)
+{
+    const fs::path folder = scratch("killed");
+    const int status = inChild([&] { savingWhenStopped(folder, SIGKILL); });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<std::string> left = names(folder);
+    ASSERT_EQ(left.size(), 1u);
+    const fs::path killed = folder / left[0];
+    EXPECT_EQ(left[0].size(), 41u);
+
+    // What a save of an earlier version left, the target's name in front.
+    const fs::path older = folder / (".match.bvell." + Uuid::make().string() + ".tmp");
+    const fs::path recent = folder / ("." + Uuid::make().string() + ".tmp");
+    const fs::path notOurs = folder / ".match.bvell.notes.tmp";
+    for (const fs::path& file : {older, recent, notOurs}) std::ofstream(file) << "{";
+    const HiddenFiles::File held(folder, ".tmp", "Couldn't save");
+    for (const fs::path& file : {killed, older, notOurs, held.path()}) makeOld(file);
+
+    ProjectFile::save(folder / "match.bvell", {Project("/a.mp4")}, 0);
+    EXPECT_EQ(ProjectFile::load(folder / "match.bvell").clips.at(0).clipPath, "/a.mp4");
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_FALSE(fs::exists(older));
+    EXPECT_TRUE(fs::exists(recent));
+    EXPECT_TRUE(fs::exists(notOurs));
+    EXPECT_TRUE(fs::exists(held.path()));
+}
+
+// The working name has a fixed length, so a name as long as the folder
+// allows saves: Save As proposes the clip's name, and 115 Cyrillic letters
+// are 230 bytes.
+TEST(WorkingFiles, ALongNameSaves)
+{
+    const fs::path folder = scratch("long");
+    std::string name;
+    for (int k = 0; k < 115; ++k) name += "Я";
+    ASSERT_EQ(name.size(), 230u);
+    for (const std::string& target : {name + ".bvell", std::string(255, 'a')}) {
+        ProjectFile::save(folder / target, {Project("/" + name + ".mp4")}, 0);
+        EXPECT_EQ(ProjectFile::load(folder / target).clips.at(0).clipPath, "/" + name + ".mp4");
+        AtomicFile::write(folder / target, "{}");
+    }
+    EXPECT_EQ(names(folder).size(), 2u);
+}
