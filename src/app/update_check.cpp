@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QThread>
+#include <QTimer>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -92,9 +93,19 @@ QByteArray fetch(const QUrl& url)
             reply->abort();
         }
     });
+    // The request's time-out starts again with every byte: a feed that drips
+    // would hold the check for as long as it likes.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
+        refused = "it didn't arrive within " + std::to_string(deadlineMs / 1000) + " seconds";
+        reply->abort();
+    });
+    deadline.start(deadlineMs);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished()) loop.exec();
+    deadline.stop();
     if (refused.empty() && body.size() <= bodyLimit) body += reply->read(bodyLimit + 1 - body.size());
     if (refused.empty() && body.size() > bodyLimit) refused = tooLarge;
     if (refused.empty() && reply->error() != QNetworkReply::NoError) refused = reply->errorString().toStdString();

@@ -34,6 +34,8 @@ struct Latest {
 // last successful one.
 constexpr double checkInterval = 86400;
 constexpr int timeoutMs = 10'000;
+// The whole fetch, however the feed trickles in.
+constexpr int deadlineMs = 10'000;
 // A feed is a few hundred bytes; anything past this is not a feed.
 constexpr qint64 bodyLimit = 64 * 1024;
 
@@ -63,7 +65,7 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-// Runs the check: blocks the calling thread for the fetch (at most the time-out)
+// Runs the check: blocks the calling thread for the fetch (at most deadlineMs)
 // and never throws. `now` is seconds since 1970. Call it away from the main thread.
 Outcome run(bool force, double now);
 

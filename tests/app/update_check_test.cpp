@@ -33,8 +33,22 @@ public:
                     lastRequest = request_;
                     request_.clear();
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                    socket->disconnectFromHost();
+                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+                    if (dripMs == 0) {
+                        socket->write(body);
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    auto* drip = new QTimer(socket);
+                    QObject::connect(drip, &QTimer::timeout, socket, [socket, drip, left = body]() mutable {
+                        socket->write(left.left(1));
+                        left.remove(0, 1);
+                        if (left.isEmpty()) {
+                            drip->stop();
+                            socket->disconnectFromHost();
+                        }
+                    });
+                    drip->start(dripMs);
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
@@ -43,6 +57,8 @@ public:
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/feed.json").arg(server_.serverPort()); }
 
     QByteArray body;
+    // When set, the body goes one byte at a time, this many milliseconds apart.
+    int dripMs = 0;
     int requests = 0;
     QByteArray lastRequest;
 
@@ -188,6 +204,22 @@ TEST_F(UpdateCheckTest, FetchesOnlyHttpsOrLoopbackAndOpensOnlyHttpsLinks)
         latest.url = url;
         EXPECT_FALSE(UpdateCheck::downloadLink(latest)) << url;
     }
+}
+
+// A feed that sends a byte every second never lets the request's own
+// time-out run out; the check as a whole still ends at its deadline, long
+// before the feed would be whole, and says why.
+TEST_F(UpdateCheckTest, AFeedThatDripsEndsAtTheDeadline)
+{
+    server.body = feedBody(42);
+    server.dripMs = 1000;
+    ASSERT_GT(server.body.size() * server.dripMs, 5 * UpdateCheck::deadlineMs);
+    const UpdateCheck::Outcome outcome = UpdateCheck::run(true, now);
+    EXPECT_FALSE(outcome.latest);
+    EXPECT_EQ(outcome.failure, "Couldn't read the update feed " + server.url().toStdString() +
+                                   " (it didn't arrive within 10 seconds).");
+    EXPECT_EQ(server.requests, 1);
+    EXPECT_EQ(lastCheck(), 0.0);
 }
 
 // The command-line option, as a user runs it.

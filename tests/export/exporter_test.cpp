@@ -1,9 +1,11 @@
 #include "export/exporter.h"
+#include "export/sound.h"
 
 #include "model/failure.h"
 #include "platform/media/audio.h"
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
+#include "platform/media/writer.h"
 #include "platform/graphics/context.h"
 #include "render/renderer.h"
 #include "platform/media/extractor.h"
@@ -12,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QColor>
 #include <QImage>
@@ -21,6 +27,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -676,6 +684,30 @@ std::string quoted(const fs::path& path)
     return "'" + path.string() + "'";
 }
 
+TEST(Export, AGrainyClipKeepsToItsAverageBitRate)
+{
+    // Four seconds of fresh grain in every pixel of every frame: the
+    // encoder's average-rate control alone wrote twice the rate asked for.
+    const fs::path folder = scratch("grain");
+    const fs::path clip = folder / "grain.mp4";
+    const QSize size(1280, 720);
+    commandOutput("ffmpeg -v error -y -f lavfi -i testsrc2=s=1280x720:r=25:d=4"
+                  " -vf noise=alls=24:allf=t+u,format=yuv420p -c:v libx264 -preset ultrafast -qp 14 "
+                  + quoted(clip));
+    ASSERT_TRUE(fs::exists(clip));
+    Project project(clip.string());
+
+    Exporter::exportClip(project, folder / "export.mp4");
+
+    const media::Info info = media::probe(folder / "export.mp4");
+    ASSERT_EQ(info.size, size);
+    ASSERT_NEAR(info.duration, 4, 0.05);
+    // The file is all picture but for an index of a few kilobytes.
+    const double rate = double(fs::file_size(folder / "export.mp4")) * 8 / info.duration;
+    const double asked = double(media::VideoWriter::bitRate(size));
+    EXPECT_NEAR(rate / asked, 1, 0.1) << rate / 1e6 << " Mbit/s for " << asked / 1e6;
+}
+
 TEST(Export, UnevenlySpacedFramesFreezeThePictureTheEditorShows)
 {
     // Frames 10 to 14 stand for a tenth of a second each, as a phone that
@@ -854,3 +886,74 @@ TEST(Export, TargetsThatAreNoPlainFileAreRefusedAndLeftAlone)
 }
 
 } // namespace
+
+namespace {
+
+// What `work` says when run in a child process that sees a small disk of
+// `bytes` (a memory file system in a mount namespace of its own) at
+// `folder`, or why no such disk could be made.
+std::string onASmallDisk(const fs::path& folder, std::uintmax_t bytes, const std::function<std::string()>& work)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string said;
+        const std::string size = "size=" + std::to_string(bytes);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+            said = std::string("no disk: ") + std::strerror(errno);
+        } else {
+            said = work();
+        }
+        [[maybe_unused]] const ssize_t n = ::write(pipe[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, std::size_t(n));
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    return said;
+}
+
+} // namespace
+
+// The sound is the last thing an export writes, so a filling disk meets it
+// first. Wherever in the writing it runs out, the sentence says why.
+TEST(Export, AFullDiskWhileAddingTheSoundSaysWhy)
+{
+    const fs::path folder = scratch("full-disk");
+    // Long enough for the writing to reach the disk several times on the way.
+    constexpr int frames = 250;
+    const fs::path clip = folder / "clip.mp4", video = folder / "picture.mp4";
+    ClipMaker::make(clip, {clipSize, fps, frames, 440});
+    ClipMaker::make(video, {clipSize, fps, frames});
+    Exporter::addSound(clip, frames / fps, {}, video, folder / "whole.mp4");
+    const std::uintmax_t whole = fs::file_size(folder / "whole.mp4");
+    const fs::path disk = folder / "disk";
+    fs::create_directory(disk);
+
+    const auto addSound = [&] {
+        try {
+            Exporter::addSound(clip, frames / fps, {}, video, disk / "export.mp4");
+            return std::string("written");
+        } catch (const Exporter::Failure& failure) {
+            return failure.message();
+        }
+    };
+    if (const std::string said = onASmallDisk(disk, whole, addSound); said.starts_with("no disk")) {
+        GTEST_SKIP() << "a small disk needs a mount namespace: " << said;
+    }
+    // From the first write to the last, in eight steps.
+    constexpr std::uintmax_t page = 4096;
+    const std::uintmax_t step = std::max(page, whole / 8 / page * page);
+    for (std::uintmax_t room = page; room < whole; room += step) {
+        EXPECT_EQ(onASmallDisk(disk, room, addSound),
+                  "Couldn't add the clip's sound to the export (No space left on device).")
+            << room << " of " << whole << " bytes";
+    }
+    EXPECT_EQ(onASmallDisk(disk, whole + page, addSound), "written");
+}

@@ -1,0 +1,142 @@
+// Peak memory of exporting a long match beside a short clip of the same kind
+// (320x180 picture, 48 kHz stereo sound, one 3 s freeze at 30 s): the sound
+// and the picture are both read, placed and written a piece at a time, so the
+// peaks should differ by less than 50 MB however long the match. Each export
+// runs in a child process of its own (this program, started again with
+// --export), whose peak resident size the system reports when it ends:
+// "peak_1min_MB", "peak_45min_MB" and their "difference_MB".
+#include "export/exporter.h"
+#include "platform/media/info.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int shortMinutes = 1;
+constexpr int longMinutes = 45;
+// A low frame rate keeps the long clip quick to make and to export; the
+// picture's share of memory does not grow with the length either way.
+constexpr int clipFps = 5;
+constexpr double pauseTime = 30;
+constexpr double pauseLength = 3;
+
+fs::path folder()
+{
+    const char* root = std::getenv("BV_BENCH_TMP");
+    auto path = fs::path(root ? root : fs::temp_directory_path().string()) / "bv-long-match-bench";
+    fs::create_directories(path);
+    return path;
+}
+
+// A clip of `minutes` with a tone under it, made once and kept for later runs.
+fs::path clip(int minutes)
+{
+    const fs::path file = folder() / ("match-" + std::to_string(minutes) + "min.mp4");
+    if (fs::exists(file))
+        return file;
+    const fs::path making = folder() / ("." + file.filename().string());
+    const std::string command = "ffmpeg -v error -y -f lavfi -i color=c=green:s=320x180:r=" + std::to_string(clipFps)
+        + " -f lavfi -i sine=f=440:sample_rate=48000 -t " + std::to_string(minutes * 60)
+        + " -ac 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k -f mp4 '" + making.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("The ffmpeg tool could not make the benchmark's clip.");
+    fs::rename(making, file);
+    return file;
+}
+
+struct Peak {
+    double megabytes = 0;
+    double seconds = 0;
+};
+
+// Exports `source` in a child process and returns its peak resident size.
+Peak exportInChild(const fs::path& source, const fs::path& target)
+{
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> args{self, "--export", source.string(), target.string()};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("Couldn't start the exporting process.");
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("The export of " + source.filename().string() + " failed.");
+    if (!media::probe(target).hasAudio)
+        throw std::runtime_error("The export of " + source.filename().string() + " has no sound.");
+    Peak peak;
+    peak.megabytes = double(usage.ru_maxrss) / 1024;  // the system counts kilobytes
+    peak.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return peak;
+}
+
+void exportPeakMemoryOfALongMatch(benchmark::State& state)
+{
+    const fs::path shortClip = clip(shortMinutes);
+    const fs::path longClip = clip(longMinutes);
+    Peak shortPeak, longPeak;
+    for (auto _ : state) {
+        shortPeak = exportInChild(shortClip, folder() / "export-short.mp4");
+        longPeak = exportInChild(longClip, folder() / "export-long.mp4");
+    }
+    state.counters["peak_1min_MB"] = shortPeak.megabytes;
+    state.counters["peak_45min_MB"] = longPeak.megabytes;
+    state.counters["difference_MB"] = longPeak.megabytes - shortPeak.megabytes;
+    state.counters["export_1min_s"] = shortPeak.seconds;
+    state.counters["export_45min_s"] = longPeak.seconds;
+}
+
+BENCHMARK(exportPeakMemoryOfALongMatch)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The child's work: one export of the clip with its freeze.
+int exportOne(const char* source, const char* target)
+{
+    Project project(source);
+    project.pauses = {Pause(pauseTime, pauseLength)};
+    try {
+        Exporter::exportClip(project, target);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 4 && std::strcmp(argv[1], "--export") == 0) {
+        QGuiApplication app(argc, argv);
+        return exportOne(argv[2], argv[3]);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
