@@ -54,7 +54,7 @@ std::vector<CameraRow> analyse(const std::filesystem::path& clip, double start, 
     const Matrix Ni = diagonal(W, H);
     std::mt19937 random(seed);
 
-    std::vector<CameraRow> rows;
+    std::vector<Matrix> path;
     std::optional<Gray> key;
     std::vector<Spot> spots;
     Matrix startToKey, p1, p2;
@@ -89,7 +89,7 @@ std::vector<CameraRow> analyse(const std::filesystem::path& clip, double start, 
             break;
         }
         const Matrix T = *M * startToKey;
-        rows.push_back(flat(N * T * Ni));
+        path.push_back(T);
 
         const QPointF centre = map(*M, QPointF(W / 2, H / 2));
         const QPointF a = map(*M, QPointF(0.25 * W, scaleRowY)), b = map(*M, QPointF(0.75 * W, scaleRowY));
@@ -108,6 +108,12 @@ std::vector<CameraRow> analyse(const std::filesystem::path& clip, double start, 
             progress(std::min((picture->time - start) / std::max(until - start, 0.01), 1.0));
         }
         previous = thumbnail;
+    }
+    // The whole path is known before any of it is shown, so each frame's map
+    // can lean on the frames after it as well as those before.
+    std::vector<CameraRow> rows;
+    for (const Matrix& T : steady(path, QSizeF(W, H), int(std::lround(steadySeconds * frames->info().fps)))) {
+        rows.push_back(flat(N * T * Ni));
     }
     return rows;
 }

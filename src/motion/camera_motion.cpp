@@ -3,7 +3,9 @@
 #include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numeric>
 
 namespace CameraPath {
 
@@ -33,6 +35,17 @@ constexpr double agreement = 1.2;
 constexpr std::size_t fewestPairs = 12;
 constexpr std::size_t manyPairs = 40;
 constexpr std::size_t fewestAgreeing = 10;
+// A patch whose weakest direction weighs less than lineGrip lies on a line;
+// samples are drawn from patches of at least sampleGrip while there are
+// fewestSampled of them.
+constexpr double lineGrip = 0.1;
+constexpr double sampleGrip = 0.3;
+constexpr std::size_t fewestSampled = 12;
+// The final fit: rounds over the agreeing pairs, Gauss–Newton steps in each,
+// and a step small enough to stop at (units of the scaled coordinates).
+constexpr int refits = 3;
+constexpr int refineSteps = 5;
+constexpr double settled = 1e-9;
 
 constexpr int side = 2 * Gray::half + 1;     // 15
 constexpr int room = Gray::half + Gray::reach + 1;  // 14
@@ -86,6 +99,25 @@ void smooth(std::vector<float>& v, std::vector<float>& across, int w, int h)
     });
 }
 
+// The gradient structure matrix (its three distinct sums) over the pixels
+// within `r` of (x, y), with gradients by central differences, summed in
+// `Real`.
+template <class Real>
+std::array<Real, 3> structure(const Gray& g, int x, int y, int r)
+{
+    Real sxx = 0, sxy = 0, syy = 0;
+    for (int j = -r; j <= r; ++j) {
+        for (int i = -r; i <= r; ++i) {
+            const Real gx = g.at(x + i + 1, y + j) - g.at(x + i - 1, y + j);
+            const Real gy = g.at(x + i, y + j + 1) - g.at(x + i, y + j - 1);
+            sxx += gx * gx;
+            sxy += gx * gy;
+            syy += gy * gy;
+        }
+    }
+    return {sxx, sxy, syy};
+}
+
 } // namespace
 
 QPointF map(const Matrix& m, QPointF p)
@@ -120,16 +152,7 @@ std::vector<Spot> Gray::spots() const
             std::optional<Spot> spot;
             for (int y = y0; y < std::min(y0 + cell, h - margin); y += candidateStep) {
                 for (int x = x0; x < std::min(x0 + cell, w - margin); x += candidateStep) {
-                    float sxx = 0, sxy = 0, syy = 0;
-                    for (int j = -window; j <= window; ++j) {
-                        for (int i = -window; i <= window; ++i) {
-                            const float gx = at(x + i + 1, y + j) - at(x + i - 1, y + j);
-                            const float gy = at(x + i, y + j + 1) - at(x + i, y + j - 1);
-                            sxx += gx * gx;
-                            sxy += gx * gy;
-                            syy += gy * gy;
-                        }
-                    }
+                    const auto [sxx, sxy, syy] = structure<float>(*this, x, y, window);
                     const float score = (sxx + syy) / 2 -
                                         std::sqrt((sxx + syy) * (sxx + syy) / 4 - (sxx * syy - sxy * sxy));
                     if (score > best) {
@@ -247,34 +270,150 @@ bool enoughAgreement(std::size_t pairs, std::size_t agreeing)
     return agreeing >= (pairs >= manyPairs ? pairs / 4 : fewestAgreeing);
 }
 
-std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<Pt>& to, std::mt19937& random)
+double Grip::weakest() const
+{
+    const double mid = (xx + yy) / 2, spread = std::hypot((xx - yy) / 2, xy);
+    return mid - spread;
+}
+
+Grip Gray::grip(Spot a) const
+{
+    const int ax = int(std::lround(a.x())), ay = int(std::lround(a.y()));
+    const auto [sxx, sxy, syy] = structure<double>(*this, ax, ay, half);
+    const double firmest = (sxx + syy) / 2 + std::hypot((sxx - syy) / 2, sxy);
+    if (!(firmest > 0)) {
+        return {};
+    }
+    Grip g{sxx / firmest, sxy / firmest, syy / firmest};
+    if (g.weakest() >= lineGrip) {
+        return g;
+    }
+    // Along a line the patch is held by grain and by the encoder's blocks,
+    // not by the ground: only the firm direction, across the line, is kept.
+    double nx = g.xy, ny = 1 - g.xx;
+    if (std::hypot(nx, ny) < parabolaFloor) {
+        nx = g.xx >= g.yy ? 1 : 0;
+        ny = 1 - nx;
+    }
+    const double n = std::hypot(nx, ny);
+    nx /= n;
+    ny /= n;
+    return Grip{nx * nx, nx * ny, ny * ny};
+}
+
+namespace {
+
+// The map refined by Gauss–Newton steps so that the grip-weighted squared
+// distances of the pairs `use` are least. Coordinates are moved to their
+// middle and scaled to about 1 first, which keeps the steps well conditioned.
+Matrix refined(Matrix m, const std::vector<Pt>& from, const std::vector<Pt>& to, const std::vector<Grip>& grips,
+               const std::vector<std::size_t>& use)
+{
+    double cx = 0, cy = 0;
+    for (std::size_t k : use) {
+        cx += from[k].x;
+        cy += from[k].y;
+    }
+    cx /= double(use.size());
+    cy /= double(use.size());
+    double spread = 0;
+    for (std::size_t k : use) {
+        spread += std::hypot(from[k].x - cx, from[k].y - cy);
+    }
+    const double scale = spread > 0 ? double(use.size()) / spread : 1;
+    Matrix toUnit;
+    toUnit(0, 0) = toUnit(1, 1) = scale;
+    toUnit(0, 2) = -scale * cx;
+    toUnit(1, 2) = -scale * cy;
+    const auto fromUnit = toUnit.inverse();
+    Matrix h = toUnit * m * *fromUnit;
+    if (!(std::abs(h(2, 2)) > flatEpsilon)) {
+        return m;
+    }
+    for (double& v : h.m) {
+        v /= h.m[8];
+    }
+    for (int step = 0; step < refineSteps; ++step) {
+        cv::Matx<double, 8, 8> normal = cv::Matx<double, 8, 8>::zeros();
+        cv::Vec<double, 8> gradient = cv::Vec<double, 8>::all(0);
+        for (std::size_t k : use) {
+            const double x = scale * (from[k].x - cx), y = scale * (from[k].y - cy);
+            const double X = h(0, 0) * x + h(0, 1) * y + h(0, 2);
+            const double Y = h(1, 0) * x + h(1, 1) * y + h(1, 2);
+            const double Z = h(2, 0) * x + h(2, 1) * y + h(2, 2);
+            if (!(std::abs(Z) > applyEpsilon)) {
+                continue;
+            }
+            const double u = X / Z, v = Y / Z;
+            const double ru = u - scale * (to[k].x - cx), rv = v - scale * (to[k].y - cy);
+            const cv::Vec<double, 8> ju(x / Z, y / Z, 1 / Z, 0, 0, 0, -u * x / Z, -u * y / Z);
+            const cv::Vec<double, 8> jv(0, 0, 0, x / Z, y / Z, 1 / Z, -v * x / Z, -v * y / Z);
+            const Grip g = grips.empty() ? Grip{} : grips[k];
+            normal += g.xx * ju * ju.t() + g.xy * (ju * jv.t() + jv * ju.t()) + g.yy * jv * jv.t();
+            gradient += g.xx * ru * ju + g.xy * (rv * ju + ru * jv) + g.yy * rv * jv;
+        }
+        cv::Vec<double, 8> delta;
+        if (!cv::solve(normal, -gradient, delta, cv::DECOMP_CHOLESKY) || !std::isfinite(cv::norm(delta))) {
+            break;
+        }
+        for (int i = 0; i < 8; ++i) {
+            h.m[std::size_t(i)] += delta[i];
+        }
+        if (cv::norm(delta) < settled) {
+            break;
+        }
+    }
+    return *fromUnit * h * toUnit;
+}
+
+} // namespace
+
+std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<Pt>& to, std::mt19937& random,
+                                const std::vector<Grip>& grips)
 {
     const std::size_t pairs = from.size();
-    if (pairs < 4 || to.size() != pairs) {
+    if (pairs < 4 || to.size() != pairs || (!grips.empty() && grips.size() != pairs)) {
         return std::nullopt;
+    }
+    const auto gripOf = [&](std::size_t k) { return grips.empty() ? Grip{} : grips[k]; };
+    // A sample of four points fixes the map exactly, so a point that may have
+    // slid along a line would bend it: samples are drawn from the pairs held
+    // in every direction while there are enough of them.
+    std::vector<std::size_t> pool;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        if (gripOf(k).weakest() >= sampleGrip) {
+            pool.push_back(k);
+        }
+    }
+    if (pool.size() < fewestSampled) {
+        pool.resize(pairs);
+        std::iota(pool.begin(), pool.end(), std::size_t(0));
     }
     // The samples are drawn in turn, so that a seed gives the same trials;
     // the trials are then counted on every core.
-    std::uniform_int_distribution<std::size_t> pick(0, pairs - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
     std::vector<std::array<std::size_t, 4>> samples(trials);
     for (auto& sample : samples) {
         for (int drawn = 0; drawn < 4;) {
-            const std::size_t k = pick(random);
+            const std::size_t k = pool[pick(random)];
             if (std::find(sample.begin(), sample.begin() + drawn, k) == sample.begin() + drawn) {
                 sample[std::size_t(drawn++)] = k;
             }
         }
     }
+    // Each agreeing pair with its weighted squared distance from the map.
     const auto agreeingWith = [&](const Matrix& m, auto&& each) {
         for (std::size_t k = 0; k < pairs; ++k) {
             const QPointF p = map(m, QPointF(from[k].x, from[k].y));
-            if (std::hypot(p.x() - to[k].x, p.y() - to[k].y) < agreement) {
-                each(k);
+            const double d = gripOf(k).weigh(p.x() - to[k].x, p.y() - to[k].y);
+            if (d < agreement * agreement) {
+                each(k, d);
             }
         }
     };
     std::vector<std::optional<Matrix>> maps(trials);
     std::vector<std::size_t> counts(trials, 0);
+    std::vector<double> misses(trials, 0);
     cv::parallel_for_(cv::Range(0, trials), [&](const cv::Range& range) {
         for (int trial = range.start; trial < range.end; ++trial) {
             const auto& sample = samples[std::size_t(trial)];
@@ -289,21 +428,26 @@ std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<P
             }
             const Matrix m = matrix(*h4);
             maps[std::size_t(trial)] = m;
-            agreeingWith(m, [&](std::size_t) { ++counts[std::size_t(trial)]; });
+            agreeingWith(m, [&](std::size_t, double d) {
+                ++counts[std::size_t(trial)];
+                misses[std::size_t(trial)] += d;
+            });
         }
     });
-    // The first of the largest agreeing sets wins.
-    std::vector<std::size_t> best;
-    std::size_t bestCount = 0;
-    std::optional<Matrix> bestMap;
+    // The largest agreeing set wins; of sets as large, the one that agrees
+    // most closely, since grain lets many maps near the true one gather the
+    // same count; of those, the first.
+    std::optional<std::size_t> chosen;
     for (std::size_t trial = 0; trial < samples.size(); ++trial) {
-        if (maps[trial] && counts[trial] > bestCount) {
-            bestCount = counts[trial];
-            bestMap = maps[trial];
+        if (maps[trial] && counts[trial] > 0 &&
+            (!chosen || counts[trial] > counts[*chosen] ||
+             (counts[trial] == counts[*chosen] && misses[trial] < misses[*chosen]))) {
+            chosen = trial;
         }
     }
-    if (bestMap) {
-        agreeingWith(*bestMap, [&](std::size_t k) { best.push_back(k); });
+    std::vector<std::size_t> best;
+    if (chosen) {
+        agreeingWith(*maps[*chosen], [&](std::size_t k, double) { best.push_back(k); });
     }
     if (!enoughAgreement(pairs, best.size())) {
         return std::nullopt;
@@ -317,7 +461,19 @@ std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<P
     if (!fit) {
         return std::nullopt;
     }
-    return matrix(*fit);
+    // The fit is weighed by grip and made again over every pair that agrees
+    // with it, until that set stays the same.
+    Matrix m = refined(matrix(*fit), from, to, grips, best);
+    for (int round = 0; round < refits; ++round) {
+        std::vector<std::size_t> agreeing;
+        agreeingWith(m, [&](std::size_t k, double) { agreeing.push_back(k); });
+        if (agreeing == best || agreeing.size() < 4) {
+            break;
+        }
+        best = std::move(agreeing);
+        m = refined(m, from, to, grips, best);
+    }
+    return m;
 }
 
 std::optional<Matrix> follow(const Gray& key, const std::vector<Spot>& spots, const Gray& current,
@@ -332,16 +488,18 @@ std::optional<Matrix> follow(const Gray& key, const std::vector<Spot>& spots, co
         }
     });
     std::vector<Pt> from, to;
+    std::vector<Grip> grips;
     for (std::size_t i = 0; i < spots.size(); ++i) {
         if (found[i]) {
             from.push_back(Pt{spots[i].x(), spots[i].y()});
             to.push_back(Pt{found[i]->x(), found[i]->y()});
+            grips.push_back(key.grip(spots[i]));
         }
     }
     if (from.size() < fewestPairs) {
         return std::nullopt;
     }
-    return robustFit(from, to, random);
+    return robustFit(from, to, random, grips);
 }
 
 } // namespace CameraPath

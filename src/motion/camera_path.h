@@ -56,6 +56,22 @@ Pt apply(std::span<const double> row, Pt p);
 // A pixel position as a pair of doubles.
 using Spot = QPointF;
 
+// How firmly a patch is pinned in each direction: the structure matrix of its
+// gradients, scaled so that its firmest direction weighs 1. A patch on a line
+// (a pitch line, the edge of a board) can slide along it and be matched
+// anywhere there; its weight along the line is (close to) nothing, so a match
+// of it only tells where it lies across the line.
+struct Grip {
+    double xx = 1, xy = 0, yy = 1;
+
+    bool operator==(const Grip&) const = default;
+
+    // The squared length of an offset measured with these weights.
+    double weigh(double dx, double dy) const { return xx * dx * dx + 2 * xy * dx * dy + yy * dy * dy; }
+    // The weight of the weakest direction (0 on a perfect line, 1 on an even corner).
+    double weakest() const;
+};
+
 // A smoothed grey picture of a frame: luminance on the 0 to 255 scale.
 struct Gray {
     // Half size of a matching patch (15 by 15) and how far the search reaches
@@ -80,6 +96,10 @@ struct Gray {
     // searched within `reach` pixels of `near`, to a fraction of a pixel; nothing
     // when the prediction lacks room, the patch is flat or matches nothing well.
     std::optional<QPointF> find(const Gray& source, Spot at, QPointF near) const;
+
+    // How firmly the 15 by 15 patch around `at` is pinned; `at` lies at least
+    // 8 pixels inside the picture.
+    Grip grip(Spot at) const;
 };
 
 // A map from pixel positions (x, y) to (X / Z, Y / Z).
@@ -95,11 +115,27 @@ std::optional<Matrix> follow(const Gray& key, const std::vector<Spot>& spots, co
 // pairs when there are many, else at least ten.
 bool enoughAgreement(std::size_t pairs, std::size_t agreeing);
 
-// The robust fit alone: random samples of four pairs, the largest set of
-// pairs that agree with one of them, and a least-squares map over that set.
-std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<Pt>& to, std::mt19937& random);
+// The robust fit alone: random samples of four well-pinned pairs, the largest
+// set of pairs that agree with one of them (of equal sets, the one they agree
+// with most closely), and a map fitted over that set, weighing each pair by
+// its grip; the map is then fitted again over every pair that agrees with it.
+// `grips` holds one grip for each pair, or none for even weights.
+std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<Pt>& to, std::mt19937& random,
+                                const std::vector<Grip>& grips = {});
 
 // ---- The camera path job
+
+// The path steadied in time. `path` holds the maps from the start frame to
+// each later frame (pixels of pictures of `size`). Each becomes the map that
+// puts four points of the picture where a quadratic in time, fitted to their
+// paths over `reach` frames either side, puts them; the start frame, where
+// the map is the identity, takes part as the frame before the first. A pan
+// or zoom, steady or speeding up, is kept; the jitter of the matches from
+// frame to frame is averaged away.
+std::vector<Matrix> steady(const std::vector<Matrix>& path, QSizeF size, int reach);
+
+// Seconds of the path either side of a frame that steady() fits over.
+inline constexpr double steadySeconds = 0.2;
 
 // Largest width of the pictures analysed.
 inline constexpr double width = 640;

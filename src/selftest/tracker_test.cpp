@@ -22,7 +22,7 @@ constexpr double followTo = length - 0.1;
 // A foot at most this far (picture units) from the truth, and the camera's
 // points at most this far, count as followed.
 constexpr double footError = 12;
-constexpr double cameraError = 8;
+constexpr double cameraTolerance = 8;
 // Seconds the tracker may take for the 4 s of clip up to the cut.
 constexpr double budget = 15;
 
@@ -97,23 +97,13 @@ int run(const std::filesystem::path& folder, std::ostream& out)
     }
     const double cameraTime = seconds(began);
     const int m = int(rows.size());
-    double cameraWorst = 0;
-    for (int i = 0; i < m && i < followable; ++i) {
-        const double t = pauseAt + double(i + 1) / fps;
-        const QPointF p = pan(t);
-        const double z = zoom(t);
-        for (double x : {0.2, 0.5, 0.8}) {
-            for (double y : {0.4, 0.65, 0.9}) {
-                const Pt expected{((x - p.x() / DevTools::size.width()) - 0.5) * z + 0.5,
-                                  ((y - p.y() / DevTools::size.height()) - 0.5) * z + 0.5};
-                cameraWorst = std::max(cameraWorst, units(CameraPath::apply(rows[std::size_t(i)], Pt{x, y}), expected));
-            }
-        }
-    }
-    report.info(DevTools::format("camera: %d frames, worst %.1f px, %.1f s", m, cameraWorst, cameraTime));
+    const CameraError camera = cameraError(rows, followable);
+    const double cameraWorst = camera.worst;
+    report.info(DevTools::format("camera: %d frames, worst %.1f px, mean %.1f px of 1280, %.1f s", m, camera.worst,
+                                 camera.mean, cameraTime));
     report.check(m >= followable - 2 && m <= followable + 1,
                  DevTools::format("follows the camera up to the cut (%d of %d frames)", m, followable));
-    report.check(cameraWorst < cameraError,
+    report.check(cameraWorst < cameraTolerance,
                  DevTools::format("drawings stay on the grass as the camera pans and zooms (worst %.1f px of 1280)",
                                   cameraWorst));
     return report.result();

@@ -1,6 +1,7 @@
 #include "selftest/tracking_clip.h"
 
 #include "model/failure.h"
+#include "motion/camera_path.h"
 #include "platform/media/error.h"
 #include "platform/media/writer.h"
 #include "selftest/sample_match.h"
@@ -178,18 +179,19 @@ QImage frame(double t)
     return image;
 }
 
-void makeClip(const std::filesystem::path& file)
+void makeClip(const std::filesystem::path& file, double seconds)
 {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);  // the writer reports a target it cannot replace
     try {
-        // Broadcast-like compression: the followers must prove themselves
-        // through it. A hardware encoder's: the bits go to the picture, not
-        // to grain-like texture that slides with the blocks.
-        media::VideoWriter writer(file, canvas, fps, 0, {.averageBitRate = clipBitRate, .psychovisual = false});
+        // Compressed as cameras and broadcasters do, with the encoder's own
+        // settings at a low rate: the followers must prove themselves through
+        // the texture it paints into the grass, which stays with its blocks
+        // while the picture moves under them.
+        media::VideoWriter writer(file, canvas, fps, 0, {.averageBitRate = clipBitRate});
         // Painting a frame costs more than encoding it: a batch of frames is
         // painted on every core while the encoder works through the last.
-        const int frames = int(std::lround(length * fps));
+        const int frames = int(std::lround(std::min(seconds, length) * fps));
         const int batch = std::max(2, QThread::idealThreadCount());
         std::vector<QImage> shown(std::size_t(batch), QImage(canvas, QImage::Format_ARGB32_Premultiplied));
         for (int first = 0; first < frames; first += batch) {
@@ -223,6 +225,31 @@ QPointF truthPixel(Pt ground, double t)
 {
     const QPointF q = DevTools::picture(ground).value_or(QPointF());
     return zoom(t) * (q - pan(t) - centre) + centre;
+}
+
+CameraError cameraError(const std::vector<CameraRow>& rows, int frames)
+{
+    CameraError error;
+    int measured = 0;
+    for (int i = 0; i < frames && i < int(rows.size()); ++i) {
+        const double t = pauseAt + double(i + 1) / fps;
+        const QPointF p = pan(t);
+        const double z = zoom(t);
+        for (double x : {0.2, 0.5, 0.8}) {
+            for (double y : {0.4, 0.65, 0.9}) {
+                const Pt expected{((x - p.x() / DevTools::size.width()) - 0.5) * z + 0.5,
+                                  ((y - p.y() / DevTools::size.height()) - 0.5) * z + 0.5};
+                const Pt moved = CameraPath::apply(rows[std::size_t(i)], Pt{x, y});
+                const double e = std::hypot((moved.x - expected.x) * DevTools::size.width(),
+                                            (moved.y - expected.y) * DevTools::size.height());
+                error.worst = std::max(error.worst, e);
+                error.mean += e;
+                ++measured;
+            }
+        }
+    }
+    error.mean /= std::max(measured, 1);
+    return error;
 }
 
 } // namespace TrackerTest

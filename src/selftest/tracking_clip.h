@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/pause.h"
 #include "model/pt.h"
 
 #include <QColor>
@@ -43,13 +44,24 @@ double zoom(double t);
 QImage frame(double t);
 
 // Writes the clip (H.264 MP4), replacing the file: each frame is frame(t)
-// enlarged by zoom(t) about the centre, with a fixed noise per frame. Throws
-// Exporter::Failure "clip failed: …".
-void makeClip(const std::filesystem::path& file);
+// enlarged by zoom(t) about the centre, with a fixed noise per frame; its
+// first `seconds` only when that is shorter. Throws Exporter::Failure
+// "clip failed: …".
+void makeClip(const std::filesystem::path& file, double seconds = length);
 
 // Where the target's foot shows at t, as a picture fraction.
 Pt truth(double t);
 // Where a pitch point shows at t, in picture units.
 QPointF truthPixel(Pt ground, double t);
+
+// How far camera rows of the clip (one for each frame after the freeze at
+// pauseAt) move points of the paused picture from where the camera shows
+// them, in picture units: the worst and the mean over nine points spread
+// over the grass, through the first `frames` rows.
+struct CameraError {
+    double worst = 0;
+    double mean = 0;
+};
+CameraError cameraError(const std::vector<CameraRow>& rows, int frames);
 
 } // namespace TrackerTest

@@ -80,6 +80,9 @@ TEST(WorkingFiles, AWriterStoppedByASignalRemovesItsWorkingFile)
         const fs::path folder = scratch("signal");
         std::ofstream(folder / "match.bvell") << "{}";
         const int status = inChild([&] {
+            // Whoever started the tests may have had it ignored (a shell's
+            // background job ignores SIGINT), which would stay so.
+            std::signal(signal, SIG_DFL);
             HiddenFiles::removeOnSignals();
             savingWhenStopped(folder, signal);
         });

@@ -105,6 +105,73 @@ TEST(CameraMotion, FollowFindsAShift)
     EXPECT_FALSE(CameraPath::follow(key, spots, later, CameraPath::Matrix::identity(), random));
 }
 
+// Pitch lines across the top of the picture and squares of grain-like blocks
+// below them; the ground is shown moved by `shift`. Along the lines the
+// encoder's ringing makes a texture of its own, which stays where its blocks
+// are whatever the ground does.
+QImage linesAndSquares(QPoint shift)
+{
+    QImage image(QSize(320, 180), QImage::Format_ARGB32_Premultiplied);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> level(0, 255), ringing(-20, 20);
+    std::vector<int> blocks(std::size_t(60 * 35));
+    for (int& b : blocks) {
+        b = level(random);
+    }
+    std::vector<int> ring(std::size_t(80));
+    for (int& r : ring) {
+        r = ringing(random);
+    }
+    for (int y = 0; y < 180; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const int gx = x - shift.x(), gy = y - shift.y();  // the ground point shown here
+            int v = 100;
+            for (const int line : {20, 44, 68}) {
+                if (std::abs(gy - line) <= 1) {
+                    v = 210;
+                }
+                if (std::abs(gy - line) <= 4) {
+                    v += ring[std::size_t(x / 4)];
+                }
+            }
+            for (const int left : {30, 140, 250}) {
+                if (gx >= left && gx < left + 40 && gy >= 105 && gy < 150) {
+                    v = blocks[std::size_t((gy / 6) * 60 + gx / 6)];
+                }
+            }
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    }
+    return image;
+}
+
+TEST(CameraMotion, SpotsOnLinesCountOnlyAcrossThem)
+{
+    // The lines outnumber the squares, and their patches are matched where the
+    // ringing stays, not where the ground went: they must not carry the map.
+    const auto key = grayOf(linesAndSquares({0, 0}));
+    const auto later = grayOf(linesAndSquares({3, 2}));
+    const auto spots = key.spots();
+    const auto onLines = std::count_if(spots.begin(), spots.end(), [](const QPointF& s) { return s.y() < 90; });
+    ASSERT_GT(onLines, std::ptrdiff_t(spots.size()) - onLines);
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 random(seed);
+        const auto m = CameraPath::follow(key, spots, later, CameraPath::Matrix::identity(), random);
+        ASSERT_TRUE(m) << seed;
+        for (const QPointF p : {QPointF(40, 30), QPointF(280, 30), QPointF(160, 130)}) {
+            const QPointF q = CameraPath::map(*m, p);
+            EXPECT_NEAR(q.x(), p.x() + 3, 0.2) << seed;
+            EXPECT_NEAR(q.y(), p.y() + 2, 0.2) << seed;
+        }
+    }
+
+    // A patch on a line weighs nothing along it; a corner weighs in every direction.
+    const CameraPath::Grip line = key.grip(QPointF(160, 44)), corner = key.grip(QPointF(150, 115));
+    EXPECT_LT(line.weigh(1, 0), 0.05);
+    EXPECT_NEAR(line.weigh(0, 1), 1, 0.05);
+    EXPECT_GT(corner.weakest(), 0.1);
+}
+
 TEST(CameraMotion, EnoughPairsMustAgree)
 {
     const struct {

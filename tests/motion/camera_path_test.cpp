@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -96,6 +97,68 @@ TEST(CameraPath, ProductAndInverse)
     CameraPath::Matrix singular;
     singular.m = {1, 2, 3, 2, 4, 6, 0, 0, 1};
     EXPECT_FALSE(singular.inverse().has_value());
+}
+
+// A pan that speeds up and a zoom about the middle of a 640 by 360 picture,
+// as the map from the start frame to frame k.
+CameraPath::Matrix camera(int k)
+{
+    const double z = 1 + 0.003 * k;
+    const double panX = 1.2 * k + 0.02 * k * k, panY = -0.3 * k;
+    CameraPath::Matrix m;
+    m(0, 0) = m(1, 1) = z;
+    m(0, 2) = 320 - z * 320 - panX;
+    m(1, 2) = 180 - z * 180 - panY;
+    return m;
+}
+
+double distance(const CameraPath::Matrix& a, const CameraPath::Matrix& b, QPointF p)
+{
+    const QPointF d = CameraPath::map(a, p) - CameraPath::map(b, p);
+    return std::hypot(d.x(), d.y());
+}
+
+TEST(CameraPath, SteadyingKeepsTheMotionAndCalmsTheJitter)
+{
+    constexpr int frames = 120, reach = 10;
+    const QPointF points[] = {{20, 20}, {620, 20}, {320, 180}, {20, 340}, {620, 340}, {200, 250}};
+    std::vector<CameraPath::Matrix> truth, jittered;
+    std::mt19937 random(5);
+    std::normal_distribution<double> jitter(0, 0.8);
+    for (int k = 1; k <= frames; ++k) {
+        truth.push_back(camera(k));
+        CameraPath::Matrix shake;
+        shake(0, 2) = jitter(random);
+        shake(1, 2) = jitter(random);
+        jittered.push_back(shake * camera(k));
+    }
+
+    const auto kept = CameraPath::steady(truth, QSizeF(640, 360), reach);
+    ASSERT_EQ(kept.size(), truth.size());
+    for (int k = 0; k < frames; ++k) {
+        for (const QPointF p : points) {
+            EXPECT_LT(distance(kept[std::size_t(k)], truth[std::size_t(k)], p), 1e-6) << k;
+        }
+    }
+
+    const auto calmed = CameraPath::steady(jittered, QSizeF(640, 360), reach);
+    ASSERT_EQ(calmed.size(), jittered.size());
+    double before = 0, after = 0, worst = 0;
+    for (int k = 0; k < frames; ++k) {
+        for (const QPointF p : points) {
+            before += distance(jittered[std::size_t(k)], truth[std::size_t(k)], p);
+            const double e = distance(calmed[std::size_t(k)], truth[std::size_t(k)], p);
+            after += e;
+            worst = std::max(worst, e);
+        }
+    }
+    EXPECT_LT(after, 0.5 * before);
+    EXPECT_LT(worst, 1.5);
+
+    // Nothing to steady: no reach, or a single frame.
+    EXPECT_EQ(CameraPath::steady(jittered, QSizeF(640, 360), 0), jittered);
+    const std::vector<CameraPath::Matrix> one{jittered.front()};
+    EXPECT_EQ(CameraPath::steady(one, QSizeF(640, 360), reach), one);
 }
 
 } // namespace

@@ -14,14 +14,12 @@ namespace media {
 // How a file that must look like the output of another encoder is
 // compressed; the defaults are this program's own files.
 struct Compression {
-    // Average bits a second; 0 takes VideoWriter::bitRate(size).
+    // Average bits a second; 0 takes VideoWriter::bitRate(size), which the
+    // encoder keeps to over the whole file through a buffer model (its
+    // average-rate control alone spends two or three times as much on a
+    // few seconds of grainy footage). Another rate is left to the average-
+    // rate control, as the files it imitates were written.
     std::int64_t averageBitRate = 0;
-    // The encoder's psychovisual tuning (adaptive quantisation, psy-rd)
-    // spends bits on keeping the look of grain, not the grain itself:
-    // under heavy compression it paints noise-like texture that moves
-    // with the blocks and overshoots the bit rate. Off, the bits go to
-    // staying close to the picture, as a hardware encoder's do.
-    bool psychovisual = true;
 };
 
 // Writes H.264 (High profile, 4:2:0, BT.709) in MP4 with the index at the
