@@ -47,7 +47,8 @@ private:
     std::vector<std::unique_ptr<HiddenFiles::File>> files_;
 };
 
-// A new folder that is removed with everything in it when the owner goes.
+// A new folder that is removed with everything in it when the owner goes,
+// or when a signal stops the process. It holds files only.
 class WorkFolder {
 public:
     // Creates the folder (and missing parents); throws Exporter::Failure
@@ -59,10 +60,16 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     // The folder has been put to use elsewhere: it is no longer removed.
-    void keep() { kept_ = true; }
+    void keep()
+    {
+        kept_ = true;
+        onSignal_.release();
+    }
 
 private:
     std::filesystem::path path_;
+    // Logout or Ctrl-C in the middle of the work take the folder along too.
+    HiddenFiles::RemovedOnSignal onSignal_{path_};
     bool kept_ = false;
 };
 

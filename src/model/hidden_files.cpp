@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -53,6 +54,7 @@ bool ownName(const std::string& name)
 enum SlotState : int { freeSlot, fillingSlot, heldSlot, takenSlot };
 struct Slot {
     std::atomic<int> state{freeSlot};
+    bool folder = false;  // a flat folder of working files, removed with them
     char path[PATH_MAX];
 };
 constexpr std::size_t slotCount = 64;
@@ -61,7 +63,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads t
 
 // The slot now holding `path`, or -1 when the table is full or the path too
 // long: such a file is left to the next sweep.
-int enlist(const fs::path& path)
+int enlist(const fs::path& path, bool folder = false)
 {
     const std::string& text = path.native();
     if (text.size() >= PATH_MAX)
@@ -70,6 +72,7 @@ int enlist(const fs::path& path)
         int expected = freeSlot;
         if (slots[i].state.compare_exchange_strong(expected, fillingSlot)) {
             std::memcpy(slots[i].path, text.c_str(), text.size() + 1);
+            slots[i].folder = folder;
             slots[i].state.store(heldSlot);
             return int(i);
         }
@@ -85,15 +88,51 @@ void release(int slot)
     slots[std::size_t(slot)].state.compare_exchange_strong(expected, freeSlot);
 }
 
+// Empties a flat folder and removes it, with system calls alone.
+void removeFolder(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    alignas(dirent64) char buffer[4096];
+    // Entries removed don't come back: read from the start until none is left.
+    for (bool removed = true; removed;) {
+        removed = false;
+        ::lseek(fd, 0, SEEK_SET);
+        ssize_t n;
+        while ((n = ::getdents64(fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                    continue;
+                removed = ::unlinkat(fd, name, 0) == 0 || removed;
+            }
+        }
+    }
+    ::close(fd);
+    ::rmdir(path);
+}
+
 // Only calls that are safe in a signal handler: the files of the writers
-// cut short go, then the signal does what it would have done.
+// cut short go, then their folders, then the signal does what it would have
+// done.
 extern "C" void removeAndStop(int signal)
 {
     const int saved = errno;
-    for (Slot& slot : slots) {
-        int expected = heldSlot;
-        if (slot.state.compare_exchange_strong(expected, takenSlot))
-            ::unlink(slot.path);
+    for (const bool folders : {false, true}) {
+        for (Slot& slot : slots) {
+            if (slot.folder != folders)
+                continue;
+            int expected = heldSlot;
+            if (!slot.state.compare_exchange_strong(expected, takenSlot))
+                continue;
+            if (folders)
+                removeFolder(slot.path);
+            else
+                ::unlink(slot.path);
+        }
     }
     errno = saved;
     ::raise(signal);  // the handler was reset on entry; delivered once this returns
@@ -215,6 +254,19 @@ void sweep(const fs::path& folder)
             ::unlink(entry.path().c_str());
         ::close(fd);
     }
+}
+
+RemovedOnSignal::RemovedOnSignal(const fs::path& folder) : slot_(enlist(folder, true)) {}
+
+RemovedOnSignal::~RemovedOnSignal()
+{
+    release();
+}
+
+void RemovedOnSignal::release()
+{
+    HiddenFiles::release(slot_);
+    slot_ = -1;
 }
 
 void removeOnSignals()

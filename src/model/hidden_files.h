@@ -59,8 +59,26 @@ private:
 // never touched.
 void sweep(const std::filesystem::path& folder);
 
+// A flat folder of working files that a signal handled as removeOnSignals()
+// says removes with everything in it, while this object lives and until
+// release(). The folder itself is made and removed otherwise by its owner.
+class RemovedOnSignal {
+public:
+    explicit RemovedOnSignal(const std::filesystem::path& folder);
+    ~RemovedOnSignal();
+    RemovedOnSignal(const RemovedOnSignal&) = delete;
+    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+
+    // The folder is no longer for work (it was put in place): a signal leaves it.
+    void release();
+
+private:
+    int slot_;
+};
+
 // From now on SIGTERM, SIGHUP and SIGINT first remove the hidden files of
-// this process that are still being written, then end it as they would have.
+// this process that are still being written and the folders of working files
+// (RemovedOnSignal), then end it as they would have.
 // A signal the process was started ignoring stays ignored.
 void removeOnSignals();
 

@@ -4,7 +4,7 @@
 set(bv_cli_work ${CMAKE_BINARY_DIR}/test-tmp/cli)
 
 function(bv_cli_test name)
-  cmake_parse_arguments(ARG "ALL_PASS;LEAVES_NOTHING" "STATUS;OUTPUT;ERRORS;MAKES;TIMEOUT" "ARGS;LEAVES;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "ALL_PASS;LEAVES_NOTHING" "STATUS;OUTPUT;ERRORS;MAKES;TIMEOUT;CHECKS" "ARGS;LEAVES;ENV" ${ARGN})
   # The words travel as one "|"-separated value: a list would be split up.
   list(JOIN ARG_ARGS "|" words)
   set(defs -DEXE=$<TARGET_FILE:brenvik-vell> "-DWORDS=${words}" -DWORK=${bv_cli_work}/${name} -DSTATUS=${ARG_STATUS})
@@ -20,8 +20,13 @@ function(bv_cli_test name)
   if(ARG_MAKES)
     list(APPEND defs -DMAKES=${ARG_MAKES})
   endif()
+  # A self-test that must pass every check says how many it has, so that
+  # one stopping half-way fails too.
   if(ARG_ALL_PASS)
-    list(APPEND defs -DALL_PASS=ON)
+    if(NOT ARG_CHECKS GREATER 0)
+      message(FATAL_ERROR "bv_cli_test(${name}) passes every check: give CHECKS, the number it has.")
+    endif()
+    list(APPEND defs -DALL_PASS=ON -DCHECKS=${ARG_CHECKS})
   endif()
   if(ARG_LEAVES_NOTHING)
     list(APPEND defs -DLEAVES=)
@@ -39,8 +44,8 @@ function(bv_cli_test name)
 endfunction()
 
 # Picture options write the files they name and nothing beside them.
-bv_cli_test(zone_test ARGS --zone-test zones.png STATUS 0 ALL_PASS MAKES zones.png LEAVES zones.png)
-bv_cli_test(tactics_test ARGS --tactics-test plans STATUS 0 ALL_PASS MAKES plans/tactics-3-plan.png LEAVES plans)
+bv_cli_test(zone_test ARGS --zone-test zones.png STATUS 0 ALL_PASS CHECKS 10 MAKES zones.png LEAVES zones.png)
+bv_cli_test(tactics_test ARGS --tactics-test plans STATUS 0 ALL_PASS CHECKS 8 MAKES plans/tactics-3-plan.png LEAVES plans)
 bv_cli_test(render_test ARGS --render-test freeze.png --clock 0.5 STATUS 0 MAKES freeze.png LEAVES freeze.png)
 bv_cli_test(style_test ARGS --style-test style.png STATUS 0 OUTPUT "^$" LEAVES style.png)
 bv_cli_test(marketing_shots ARGS --marketing-shots shots STATUS 0 OUTPUT "^$" MAKES shots/vell-move.jpg LEAVES shots)
@@ -57,10 +62,10 @@ bv_cli_test(make_sample_project ARGS --make-sample-project proj STATUS 0
   OUTPUT "^✔ /[^\n]*/proj/sample.bvell\n$" MAKES proj/sample.mp4)
 bv_cli_test(snapshot_ui ARGS --snapshot-ui shot.png --delay 0.2 STATUS 0 MAKES shot.png)
 # The workflow self-tests make their own sample clips and export them.
-bv_cli_test(finish_test ARGS --finish-test finish STATUS 0 ALL_PASS MAKES finish/export-frozen.png)
-bv_cli_test(export_test ARGS --export-test export STATUS 0 ALL_PASS MAKES export/frame-after-late.png)
-bv_cli_test(clips_test ARGS --clips-test clips STATUS 0 ALL_PASS MAKES clips/mixed-late.png)
-bv_cli_test(send_test ARGS --send-test send STATUS 0 ALL_PASS MAKES send/hold.png)
+bv_cli_test(finish_test ARGS --finish-test finish STATUS 0 ALL_PASS CHECKS 19 MAKES finish/export-frozen.png)
+bv_cli_test(export_test ARGS --export-test export STATUS 0 ALL_PASS CHECKS 5 MAKES export/frame-after-late.png)
+bv_cli_test(clips_test ARGS --clips-test clips STATUS 0 ALL_PASS CHECKS 16 MAKES clips/mixed-late.png)
+bv_cli_test(send_test ARGS --send-test send STATUS 0 ALL_PASS CHECKS 6 MAKES send/hold.png)
 
 # Help, and the mistakes a new user makes: each refused in one sentence with
 # the usage before anything runs, leaving nothing behind. A delay that never

@@ -7,7 +7,7 @@ endif()
 # The self-test must pass every check.
 add_test(NAME cli_ui_test
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:brenvik-vell> -DWORK=${bv_cli_work}/ui_test
-    -P ${CMAKE_CURRENT_LIST_DIR}/support/run_ui_test.cmake)
+    -DCHECKS=${bv_ui_test_checks} -P ${CMAKE_CURRENT_LIST_DIR}/support/run_ui_test.cmake)
 set_tests_properties(cli_ui_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 
 # A snapshot after a script writes the window's picture and the Settings

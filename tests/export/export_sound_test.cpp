@@ -1,6 +1,7 @@
 // The clip's sound in an export lies where its time stamps put it: a late
 // start and a gap in the middle stay silent, and the sound after them stays
 // in step with the picture, across the holds too.
+#include "export/export_all.h"
 #include "export/exporter.h"
 
 #include "platform/media/audio.h"
@@ -30,10 +31,16 @@ TEST(ExportSound, EveryPieceOfSoundPlaysAtItsTimeStamp)
     // Sound packets missing for 0.3 s after 0.512 s: the tone, meant to end
     // at 1.02 s, ends at 1.32 s.
     const GappedSound::Spec gap{.gaps = {{24, 0.3}}};
+    // Ten packets after 0.512 s each stamped 500 samples before the one
+    // before it ends: the tone, meant to end at 1.02 s, ends 0.1 s earlier.
+    GappedSound::Spec overlap;
+    for (int i = 24; i < 34; ++i)
+        overlap.gaps.push_back({i, -500.0 / GappedSound::rate});
     const Case cases[] = {
         {"late start", late, {}, {{0.02, 0.44, false}, {0.56, 1.44, true}, {1.56, 1.95, false}}},
         {"gap in the middle", gap, {},
          {{0.05, 0.47, true}, {0.58, 0.76, false}, {0.86, 1.27, true}, {1.38, 1.95, false}}},
+        {"overlap in the middle", overlap, {}, {{0.05, 0.88, true}, {0.97, 1.95, false}}},
         // A 0.5 s hold at 1 s, after the gap: the rest of the tone follows it.
         {"gap, then a hold", gap, {Pause(1.0, 0.5)},
          {{0.86, 0.97, true}, {1.06, 1.45, false}, {1.55, 1.77, true}, {1.88, 2.4, false}}},
@@ -51,4 +58,20 @@ TEST(ExportSound, EveryPieceOfSoundPlaysAtItsTimeStamp)
         ASSERT_TRUE(media::probe(folder / "export.mp4").hasAudio);
         GappedSound::expectWindows(media::decodeAudio(folder / "export.mp4"), c.windows);
     }
+}
+
+// A join lays each file's sound by its time stamps too.
+TEST(ExportSound, JoinedFilesKeepTheirSoundAtItsTimeStamps)
+{
+    const ScratchFolder folder;
+    // Two 2 s clips whose tone starts 0.5 s in.
+    const GappedSound::Spec late{.pictureFrom = 0.08, .soundSeconds = 1.5, .toneTo = 1, .gaps = {{1, 0.58 - priming}}};
+    GappedSound::make(folder / "a.mp4", late);
+    GappedSound::make(folder / "b.mp4", late);
+
+    EXPECT_EQ(Exporter::join({folder / "a.mp4", folder / "b.mp4"}, folder / "joined.mp4"), media::JoinKind::copied);
+
+    GappedSound::expectWindows(media::decodeAudio(folder / "joined.mp4"),
+                               {{0.02, 0.44, false}, {0.56, 1.44, true}, {1.56, 2.44, false}, {2.56, 3.44, true},
+                                {3.56, 3.95, false}});
 }

@@ -5,6 +5,7 @@
 #include "platform/media/audio.h"
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
+#include "platform/media/writer.h"
 #include "platform/graphics/context.h"
 #include "render/renderer.h"
 #include "platform/media/extractor.h"
@@ -681,6 +682,30 @@ int frozenIndex(const Output& out, int held)
 std::string quoted(const fs::path& path)
 {
     return "'" + path.string() + "'";
+}
+
+TEST(Export, AGrainyClipKeepsToItsAverageBitRate)
+{
+    // Four seconds of fresh grain in every pixel of every frame: the
+    // encoder's average-rate control alone wrote twice the rate asked for.
+    const fs::path folder = scratch("grain");
+    const fs::path clip = folder / "grain.mp4";
+    const QSize size(1280, 720);
+    commandOutput("ffmpeg -v error -y -f lavfi -i testsrc2=s=1280x720:r=25:d=4"
+                  " -vf noise=alls=24:allf=t+u,format=yuv420p -c:v libx264 -preset ultrafast -qp 14 "
+                  + quoted(clip));
+    ASSERT_TRUE(fs::exists(clip));
+    Project project(clip.string());
+
+    Exporter::exportClip(project, folder / "export.mp4");
+
+    const media::Info info = media::probe(folder / "export.mp4");
+    ASSERT_EQ(info.size, size);
+    ASSERT_NEAR(info.duration, 4, 0.05);
+    // The file is all picture but for an index of a few kilobytes.
+    const double rate = double(fs::file_size(folder / "export.mp4")) * 8 / info.duration;
+    const double asked = double(media::VideoWriter::bitRate(size));
+    EXPECT_NEAR(rate / asked, 1, 0.1) << rate / 1e6 << " Mbit/s for " << asked / 1e6;
 }
 
 TEST(Export, UnevenlySpacedFramesFreezeThePictureTheEditorShows)

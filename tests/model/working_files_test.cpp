@@ -80,6 +80,9 @@ TEST(WorkingFiles, AWriterStoppedByASignalRemovesItsWorkingFile)
         const fs::path folder = scratch("signal");
         std::ofstream(folder / "match.bvell") << "{}";
         const int status = inChild([&] {
+            // Whoever started the tests may have had it ignored (a shell's
+            // background job ignores SIGINT), which would stay so.
+            std::signal(signal, SIG_DFL);
             HiddenFiles::removeOnSignals();
             savingWhenStopped(folder, signal);
         });
@@ -97,6 +100,29 @@ TEST(WorkingFiles, AWriterStoppedByASignalRemovesItsWorkingFile)
     });
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(names(folder), std::vector<std::string>{"still running"});
+}
+
+// The joined export and the send work in folders of their own: a signal
+// takes those along, whatever they hold by then, but not one already put
+// in place.
+TEST(WorkingFiles, AWriterStoppedByASignalRemovesItsWorkingFolders)
+{
+    const fs::path folder = scratch("folders");
+    const fs::path work = folder / ".work", kept = folder / "kept";
+    const int status = inChild([&] {
+        std::signal(SIGTERM, SIG_DFL);
+        HiddenFiles::removeOnSignals();
+        HiddenFiles::RemovedOnSignal working(work), published(kept);
+        for (const fs::path& f : {work, kept}) fs::create_directory(f);
+        // More names than one read of the folder returns.
+        for (int k = 0; k < 300; ++k) std::ofstream(work / ("part " + std::to_string(k) + ".mp4")) << k;
+        std::ofstream(kept / "playlist.json") << "{}";
+        published.release();
+        savingWhenStopped(work, SIGTERM);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(names(folder), std::vector<std::string>{"kept"});
+    EXPECT_EQ(names(kept), std::vector<std::string>{"playlist.json"});
 }
 
 // kill -9 can't be caught: the working file stays, and the next write into

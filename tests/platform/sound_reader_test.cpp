@@ -90,12 +90,18 @@ TEST(SoundReader, PlaysEveryPieceOfSoundAtItsTimeStamp)
     const GappedSound::Spec late{.pictureFrom = 0.08, .soundSeconds = 1.5, .toneTo = 1, .gaps = {{1, 0.58 - priming}}};
     // No sound for 0.3 s after 0.512 s; the tone ends at 1.32 s.
     const GappedSound::Spec gap{.gaps = {{24, 0.3}}};
+    // Ten packets after 0.512 s each stamped 500 samples before the one
+    // before it ends: the tone ends 0.1 s early, at 0.92 s.
+    GappedSound::Spec overlap;
+    for (int i = 24; i < 34; ++i)
+        overlap.gaps.push_back({i, -500.0 / GappedSound::rate});
     const Case cases[] = {
         {"late start", late, 0, {{0, 0.48, false}, {0.52, 1.48, true}, {1.52, 1.95, false}}},
         {"late start, from a moment", late, 0.3, {{0, 0.18, false}, {0.22, 1.18, true}, {1.22, 1.6, false}}},
         {"gap", gap, 0, {{0.02, 0.5, true}, {0.53, 0.79, false}, {0.83, 1.3, true}, {1.34, 1.95, false}}},
         {"gap, from a moment before it", gap, 0.3,
          {{0, 0.2, true}, {0.23, 0.49, false}, {0.53, 1.0, true}, {1.04, 1.6, false}}},
+        {"overlap", overlap, 0, {{0.02, 0.89, true}, {0.96, 1.9, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

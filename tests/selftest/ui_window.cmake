@@ -8,4 +8,5 @@ if(TARGET bv_uitest AND NOT EXISTS ${PROJECT_SOURCE_DIR}/src/app/window_run.cpp)
       ${CMAKE_CURRENT_LIST_DIR}/../support/clip_maker.cpp
     LINK bv_uitest
     WIDGETS)
+  target_compile_definitions(selftest_ui_window_test PRIVATE BV_UI_TEST_CHECKS=${bv_ui_test_checks})
 endif()

@@ -11,22 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iostream>
 #include <sstream>
-
-namespace {
-
-// Check sentences known to fail for a fault outside the UI self-test: the
-// player tracker loses sample player 1 where an away player crosses him,
-// and one linked player likewise. Their lines must still say FAIL.
-const std::vector<std::string> knownFailures = {
-    "FAIL  tracking stays on the player's feet",
-    "FAIL  highlight tracking stays on the player",
-    "FAIL  every linked player stays tracked",
-};
-
-} // namespace
 
 // The whole self-test in a window laid out like the main one: the canvas
 // beside the side panel, both refreshed on every editor change.
@@ -52,18 +38,12 @@ TEST(UITest, EveryCheckPassesInTheLiveWindow)
     const int status = DevTools::uiTest(DevTools::UIApp{editor, &window}, fakes::scratch(), out);
     std::istringstream lines(out.str());
     int passes = 0;
-    int failures = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("PASS  ")) {
-            ++passes;
-            continue;
-        }
-        const bool known = std::any_of(knownFailures.begin(), knownFailures.end(),
-                                       [&](const std::string& start) { return line.starts_with(start); });
-        EXPECT_TRUE(known || line.starts_with("      ")) << line;
-        failures += known ? 1 : 0;
+        passes += line.starts_with("PASS  ") ? 1 : 0;
+        EXPECT_TRUE(line.starts_with("PASS  ") || line.starts_with("      ")) << line;
     }
-    EXPECT_GT(passes, 70);
-    EXPECT_EQ(status, failures == 0 ? 0 : 1);
+    // A run that stops half-way prints fewer checks than the self-test has.
+    EXPECT_GE(passes, BV_UI_TEST_CHECKS);
+    EXPECT_EQ(status, 0);
     std::cout << out.str();
 }

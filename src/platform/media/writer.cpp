@@ -3,6 +3,7 @@
 #include "platform/media/converter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -15,6 +16,12 @@ constexpr double referencePixels = 1920.0 * 1080.0;
 constexpr double referenceBitRate = 10'000'000;
 constexpr double lowestShare = 0.4;
 constexpr qsizetype narrowRowBytes = 64;
+// The buffer model that holds the encoder to its average: the peak rate and
+// the buffer size as multiples of the average rate (a buffer of two seconds
+// at the average lets a scene cut or a burst of detail borrow from the
+// quieter frames around it).
+constexpr std::int64_t peakShare = 2;
+constexpr std::int64_t bufferShare = 2;
 
 } // namespace
 
@@ -162,7 +169,13 @@ VideoWriter::VideoWriter(const std::filesystem::path& file, QSize size, double f
     enc->pix_fmt = AV_PIX_FMT_YUV420P;
     enc->time_base = AVRational{1, timeScale};
     enc->framerate = av_d2q(rate, 100000);
-    enc->bit_rate = compression.averageBitRate > 0 ? compression.averageBitRate : bitRate(d->size);
+    if (compression.averageBitRate > 0) {
+        enc->bit_rate = compression.averageBitRate;
+    } else {
+        enc->bit_rate = bitRate(d->size);
+        enc->rc_max_rate = peakShare * enc->bit_rate;
+        enc->rc_buffer_size = int(std::min<std::int64_t>(bufferShare * enc->bit_rate, INT_MAX));
+    }
     enc->color_primaries = AVCOL_PRI_BT709;
     enc->color_trc = AVCOL_TRC_BT709;
     enc->colorspace = AVCOL_SPC_BT709;

@@ -14,7 +14,11 @@ namespace media {
 // How a file that must look like the output of another encoder is
 // compressed; the defaults are this program's own files.
 struct Compression {
-    // Average bits a second; 0 takes VideoWriter::bitRate(size).
+    // Average bits a second; 0 takes VideoWriter::bitRate(size), which the
+    // encoder keeps to over the whole file through a buffer model (its
+    // average-rate control alone spends two or three times as much on a
+    // few seconds of grainy footage). Another rate is left to the average-
+    // rate control, as the files it imitates were written.
     std::int64_t averageBitRate = 0;
 };
 

@@ -70,13 +70,18 @@ void movedPlayerChecks(UISession& s)
 
         e.setTool(std::nullopt);
         const auto d0 = s.lastDrawing();
+        const std::size_t beforeDrag = s.undoDepth();
         s.dragPath({{to.x, to.y - 0.02}, {to.x + 0.02, to.y - 0.02}, {to.x + 0.04, to.y - 0.02}});
         const auto d1 = s.lastDrawing();
-        s.check(d0 && d1 && d1->id == d0->id && d1->points.front() == d0->points.front() &&
+        const bool oneStep = s.oneUndoStep(beforeDrag, "the second drag");
+        s.check(oneStep && d0 && d1 && d1->id == d0->id && d1->points.front() == d0->points.front() &&
                     std::abs(d1->points.back().x - d0->points.back().x - 0.04) < 0.005,
                 "dragging a moved player again adjusts where he goes");
+        // The second drag.
+        s.undo(1);
     }
-    s.undoTo(start);
+    // The moved player.
+    s.undo(1);
     e.setTool(std::nullopt);
 }
 
@@ -131,8 +136,11 @@ void cornerBoardChecks(UISession& s)
             }
         }
         s.check(step == 1, "after playing its steps it stays on the last one");
+        // The stay settings.
+        s.undo(1);
     }
-    s.undoTo(start);
+    // The board.
+    s.undo(1);
 }
 
 } // namespace DevTools

@@ -70,16 +70,15 @@ void followChecks(UISession& s)
         const auto shown = e.project() ? following(*e.project(), 2.0, fps) : std::nullopt;
         s.check(shown && shown->drawings.size() == 1, "a followed ring is shown after the pause");
 
-        const std::size_t before = s.undoDepth();
         e.setSelected(*ringId);
         e.updateSelected(std::nullopt, [](Drawing& dr) { dr.followFor = 1.0; });
         const auto at24 = e.project() ? following(*e.project(), 2.4, fps) : std::nullopt;
         const auto at27 = e.project() ? following(*e.project(), 2.7, fps) : std::nullopt;
         s.check(at24 && !at27, "'follow for' limits how long the ring stays on the player");
-        s.undoTo(before);
+        // The ring keeps its tracks.
+        s.undo(1);
     }
 
-    const std::size_t start = s.undoDepth();
     const std::vector<Pt> pts{fractionOf(f1), fractionOf({f1.x(), f1.y() - 1.5 * s1})};
     Drawing h(Kind::highlight, "#ffe14d", pts);
     h.style = "glow";
@@ -108,7 +107,8 @@ void followChecks(UISession& s)
                     format("a pitch line under the player isn't part of their outline (%.0f px wide)", r->width()));
         }
     }
-    s.undoTo(start);
+    // The highlight's tracks, then the highlight.
+    s.undo(2);
 }
 
 void linkChecks(UISession& s)
@@ -140,7 +140,7 @@ void linkChecks(UISession& s)
         s.check(s.undoDepth() > start && last && last->points.size() == 2 && last->style == "line",
                 "linking just two players draws a line, not a wall");
     }
-    s.undoTo(start);
+    s.undo(1);
 
     e.setTool(Kind::chain);
     for (int i : {0, 1, 2, 0}) {
@@ -151,7 +151,7 @@ void linkChecks(UISession& s)
         s.check(s.undoDepth() > start && last && last->style == "area" && last->points.size() == 3,
                 "clicking the first player again makes a shaded shape");
     }
-    s.undoTo(start);
+    s.undo(1);
     e.setTool(std::nullopt);
 
     if (!madeLink) {

@@ -96,7 +96,7 @@ void depthChecks(UISession& s)
     }
 }
 
-std::size_t highlightToolChecks(UISession& s)
+void highlightToolChecks(UISession& s)
 {
     Editor& e = s.editor;
     const std::size_t start = s.undoDepth();
@@ -106,7 +106,6 @@ std::size_t highlightToolChecks(UISession& s)
     const auto hl = s.lastDrawing();
     s.check(s.undoDepth() > start && hl && hl->kind == Kind::highlight && hl->style == "dim",
             "highlight tool adds a player highlight");
-    const std::size_t added = s.undoDepth();
 
     if (hl) {
         e.setSelected(hl->id);
@@ -114,23 +113,29 @@ std::size_t highlightToolChecks(UISession& s)
     }
     const auto pause = s.activePause();
     const auto scene = pause ? Renderer::scene(*pause, e.frameSize(), true) : std::nullopt;
-    const auto last = s.lastDrawing();
-    const auto tag = scene && last ? Renderer::tagRect(*scene, *last) : std::nullopt;
+    const auto named = s.lastDrawing();
+    const auto tag = scene && named ? Renderer::tagRect(*scene, *named) : std::nullopt;
     if (!tag) {
         s.check(false, "dragging a name tag moves just the tag");
     } else {
         e.setTool(std::nullopt);
+        const std::size_t beforeDrag = s.undoDepth();
         const Pt m{tag->center().x() / e.frameSize().width(), tag->center().y() / e.frameSize().height()};
         s.dragPath({m, {m.x + 0.03, m.y - 0.02}, {m.x + 0.06, m.y - 0.04}});
         const auto moved = s.lastDrawing();
-        s.check(moved && std::abs(moved->labelOffset.x - 0.06) < 0.005 && std::abs(moved->labelOffset.y + 0.04) < 0.005 &&
-                    moved->points.size() == 1,
+        // Just the tag: the player's own point stays where it was, and the
+        // whole drag is one step to take back.
+        const bool oneStep = s.oneUndoStep(beforeDrag, "the name tag's drag");
+        s.check(oneStep && moved && std::abs(moved->labelOffset.x - 0.06) < 0.005 &&
+                    std::abs(moved->labelOffset.y + 0.04) < 0.005 && moved->points.size() == 1 &&
+                    moved->points == named->points,
                 "dragging a name tag moves just the tag");
+        // The tag's drag.
+        s.undo(1);
         e.setTool(Kind::highlight);
     }
-    // The name and the tag's drag go; the highlight stays for the next clicks.
-    s.undoTo(added);
-    e.setTool(Kind::highlight);
+    // The name; the highlight stays for the next clicks.
+    s.undo(1);
 
     const std::size_t held = s.drawingCount();
     e.setSelected(std::nullopt);
@@ -145,7 +150,8 @@ std::size_t highlightToolChecks(UISession& s)
         const auto after = s.lastDrawing();
         s.check(s.drawingCount() == held && after && after->points.size() == 2, "Shift-click adds to the same highlight");
     }
-    s.undoTo(added);
+    // The added part.
+    s.undo(1);
 
     e.setTool(std::nullopt);
     e.setPickingZoom(true);
@@ -155,11 +161,9 @@ std::size_t highlightToolChecks(UISession& s)
         s.check(p && p->zoom > 1.5 && std::abs(p->zoomCentre.x - 0.7) < 0.01 && !e.pickingZoom(),
                 "choosing a zoom spot sets the pause's zoom");
     }
-    // The label-look group takes back everything from the highlight on.
-    return start;
 }
 
-void labelLookChecks(UISession& s, std::size_t highlightStart)
+void labelLookChecks(UISession& s)
 {
     Editor& e = s.editor;
     if (const auto pause = s.activePause()) {
@@ -178,7 +182,8 @@ void labelLookChecks(UISession& s, std::size_t highlightStart)
     }
     e.mutate(std::nullopt, [](Project& p) { p.look = "classic"; });
     s.check(e.project() && !e.project()->broadcast(), "the look can be switched to classic");
-    s.undoTo(highlightStart);
+    // The look, the font, the zoom spot and the highlight.
+    s.undo(4);
 
     const auto pause = s.activePause();
     int i = -1;
@@ -193,7 +198,6 @@ void labelLookChecks(UISession& s, std::size_t highlightStart)
     if (i < 0 || !scene) {
         return;
     }
-    const std::size_t start = s.undoDepth();
     e.setSelected(pause->drawings[std::size_t(i)].id);
     const auto r1 = Renderer::tagRect(*scene, pause->drawings[std::size_t(i)]);
     e.updateSelected(std::nullopt, [](Drawing& d) {
@@ -219,7 +223,8 @@ void labelLookChecks(UISession& s, std::size_t highlightStart)
                 custom.stripes == std::vector<std::string>{"#ffe14d", "#7b1e3a"} &&
                 custom.ink == Renderer::color("#ff00ff"),
             "custom box colour, text colour and opacity");
-    s.undoTo(start);
+    // The text size, box and colour.
+    s.undo(1);
 }
 
 } // namespace DevTools

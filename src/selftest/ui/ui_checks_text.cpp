@@ -50,7 +50,6 @@ void textAndDragChecks(UISession& s)
     }
 
     s.canvas.setFocus();
-    const std::size_t start = s.undoDepth();
     e.setTool(Kind::pitchText);
     s.click(0.35, 0.75);
     const auto last = s.lastDrawing();
@@ -64,8 +63,10 @@ void textAndDragChecks(UISession& s)
     s.check(standRect && standRect->bottom() <= 2 * standRect->height() + (flatRect ? flatRect->bottom() : 0.0),
             "pitch text can stand up in 3D");
 
-    s.undoTo(start);
+    // The style, then the pitch text.
+    s.undo(2);
     e.setTool(std::nullopt);
+    const std::size_t start = s.undoDepth();
     const auto prior = s.activePause() ? s.activePause()->drawings : std::vector<Drawing>{};
     s.dragPath({{0.5, 0.6}, {0.52, 0.62}, {0.55, 0.65}});
     {
@@ -84,9 +85,9 @@ void textAndDragChecks(UISession& s)
                            (afterSel ? std::string(afterSel->kind.rawValue()) : std::string("none")) + ")");
     }
 
-    const bool dragEdited = s.undoDepth() > start;
+    const bool oneStep = s.oneUndoStep(start, "the drag");
     e.undo();
-    s.check(dragEdited && s.activePause() && s.activePause()->drawings == prior, "undo puts the move back in one step");
+    s.check(oneStep && s.activePause() && s.activePause()->drawings == prior, "undo puts the move back in one step");
     e.redo();
     e.undo();
 
@@ -155,7 +156,7 @@ void lineUpChecks(UISession& s)
     s.check(s.undoDepth() > start && last && last->kind == Kind::arrow && last->straight,
             "Shift-drag makes a straight arrow");
 
-    s.undoTo(start);
+    s.undo(1);
     e.setCalibrating(false);
     e.setTool(std::nullopt);
 }

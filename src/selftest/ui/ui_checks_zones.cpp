@@ -27,6 +27,11 @@ Pt quarterSum(const std::vector<Pt>& points)
     return {sum.x / 4, sum.y / 4};
 }
 
+// How far a paste onto a freeze that shows the same drawing moves the copy,
+// across and down. The self-test states it on its own rather than reading
+// the editor's constant, so that a changed nudge shows.
+constexpr double pasteNudge = 0.02;
+
 double distance(Pt a, Pt b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 std::vector<Pt> outlineOf(const Renderer::Scene& scene, const std::optional<Drawing>& d)
@@ -94,7 +99,8 @@ void zoneChecks(UISession& s)
     // Nothing selected and no zone would also be equal: the zone must exist.
     s.check(z && e.selected() == z->id, "clicking inside a freehand zone selects it");
 
-    s.undoTo(start);
+    // The style, the switch back to freehand, the switch to box and the zone.
+    s.undo(4);
     {
         const auto pause = s.activePause();
         bool gone = pause.has_value() && z.has_value();
@@ -115,42 +121,47 @@ void zoneChecks(UISession& s)
     const auto h = handle ? scene->pixel(handle->handle) : std::nullopt;
     const auto m = handle ? scene->pixel(handle->mid) : std::nullopt;
     if (!h || !m) {
+        // Without a handle there is nothing to turn; the box zone stays.
         s.check(false, "a zone gets a turning handle");
-    } else {
-        const auto o1 = outlineOf(*scene, b);
-        const double r = std::hypot(h->x() - m->x(), h->y() - m->y());
-        const double a0 = std::atan2(h->y() - m->y(), h->x() - m->x());
-        std::vector<Pt> turn;
-        for (int k = 0; k <= 6; ++k) {
-            const double a = a0 + k * std::numbers::pi / 12;
-            turn.push_back({(m->x() + r * std::cos(a)) / scene->size.width(),
-                            (m->y() + r * std::sin(a)) / scene->size.height()});
-        }
-        s.dragPath(turn);
-        const auto b2 = e.selectedDrawing();
-        s.check(b2 && std::abs(b2->angle) > 30 && b2->points == b->points,
-                format("dragging a zone's round handle turns it (%.0f°), without moving it", b2 ? b2->angle : 0.0));
-        const auto o2 = outlineOf(*scene, b2);
-        s.check(o1.size() >= 2 && o2.size() >= 2 && distance(quarterSum(o1), quarterSum(o2)) < 0.01 &&
-                    std::abs(distance(o1[0], o1[1]) - distance(o2[0], o2[1])) < 0.01,
-                "it turns on the grass round its middle, keeping its size");
-
-        e.setSelected(std::nullopt);
-        s.click(m->x() / scene->size.width(), m->y() / scene->size.height());
-        s.check(e.selected() == b->id, "a turned zone is still selected by clicking it");
-
-        if (panel) {
-            panel->zoneShapeTappedForTest("free");
-        }
-        const auto sel = e.selectedDrawing();
-        const auto o3 = outlineOf(*scene, sel);
-        bool kept = sel && sel->angle == 0 && !o3.empty();
-        for (std::size_t i = 0; i < std::min(o2.size(), o3.size()); ++i) {
-            kept = kept && distance(o2[i], o3[i]) < 0.05;
-        }
-        s.check(kept, "switching a turned box to Freehand keeps it where it was");
+        return;
     }
-    s.undoTo(start);
+    const auto o1 = outlineOf(*scene, b);
+    const double r = std::hypot(h->x() - m->x(), h->y() - m->y());
+    const double a0 = std::atan2(h->y() - m->y(), h->x() - m->x());
+    std::vector<Pt> turn;
+    for (int k = 0; k <= 6; ++k) {
+        const double a = a0 + k * std::numbers::pi / 12;
+        turn.push_back({(m->x() + r * std::cos(a)) / scene->size.width(),
+                        (m->y() + r * std::sin(a)) / scene->size.height()});
+    }
+    const std::size_t beforeTurn = s.undoDepth();
+    s.dragPath(turn);
+    const auto b2 = e.selectedDrawing();
+    // However many moves the drag takes, the turn is one edit to take back.
+    const bool oneStep = s.oneUndoStep(beforeTurn, "the turn");
+    s.check(oneStep && b2 && std::abs(b2->angle) > 30 && b2->points == b->points,
+            format("dragging a zone's round handle turns it (%.0f°), without moving it", b2 ? b2->angle : 0.0));
+    const auto o2 = outlineOf(*scene, b2);
+    s.check(o1.size() >= 2 && o2.size() >= 2 && distance(quarterSum(o1), quarterSum(o2)) < 0.01 &&
+                std::abs(distance(o1[0], o1[1]) - distance(o2[0], o2[1])) < 0.01,
+            "it turns on the grass round its middle, keeping its size");
+
+    e.setSelected(std::nullopt);
+    s.click(m->x() / scene->size.width(), m->y() / scene->size.height());
+    s.check(e.selected() == b->id, "a turned zone is still selected by clicking it");
+
+    if (panel) {
+        panel->zoneShapeTappedForTest("free");
+    }
+    const auto sel = e.selectedDrawing();
+    const auto o3 = outlineOf(*scene, sel);
+    bool kept = sel && sel->angle == 0 && !o3.empty();
+    for (std::size_t i = 0; i < std::min(o2.size(), o3.size()); ++i) {
+        kept = kept && distance(o2[i], o3[i]) < 0.05;
+    }
+    s.check(kept, "switching a turned box to Freehand keeps it where it was");
+    // The switch to freehand, the turn and the box zone.
+    s.undo(3);
 }
 
 std::optional<ClipboardHandOver> clipboardChecks(UISession& s)
@@ -168,19 +179,25 @@ std::optional<ClipboardHandOver> clipboardChecks(UISession& s)
     if (!zc) {
         return std::nullopt;
     }
-    const std::size_t start = s.undoDepth();
     e.setSelected(zc->id);
     const std::size_t n = s.drawingCount();
     s.canvas.perform(CanvasView::EditAction::copy);
     s.canvas.perform(CanvasView::EditAction::paste);
     const auto pc = s.lastDrawing();
-    s.check(s.drawingCount() == n + 1 && pc && pc->id != zc->id && pc->kind == Kind::zone && !pc->points.empty() &&
-                std::abs(pc->points[0].x - zc->points[0].x - 0.02) < 1e-9,
+    // Nudged right and down alike, every point: a copy moved along one axis
+    // only, or reshaped, would still differ from the original.
+    bool nudged = pc && pc->points.size() == zc->points.size() && !pc->points.empty();
+    for (std::size_t i = 0; nudged && i < pc->points.size(); ++i) {
+        nudged = std::abs(pc->points[i].x - zc->points[i].x - pasteNudge) < 1e-9 &&
+                 std::abs(pc->points[i].y - zc->points[i].y - pasteNudge) < 1e-9;
+    }
+    s.check(s.drawingCount() == n + 1 && pc && pc->id != zc->id && pc->kind == Kind::zone && nudged,
             "copy and paste adds a nudged copy on the same freeze");
     s.canvas.perform(CanvasView::EditAction::duplicate);
     const auto l = s.lastDrawing();
     s.check(s.drawingCount() == n + 2 && l && pc && l->points != pc->points, "duplicate adds another, nudged again");
-    s.undoTo(start);
+    // The duplicate and the pasted copy.
+    s.undo(2);
 
     e.setSelected(zc->id);
     s.canvas.perform(CanvasView::EditAction::copy);

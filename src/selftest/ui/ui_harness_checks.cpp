@@ -15,6 +15,14 @@ namespace {
 // A frame at a pause arrives with its grass mask; the checks after the tool
 // actions draw with it.
 constexpr double maskWait = 5.0;
+// Preview starts half a second before the freeze and is looked at this long
+// after its start, when the freeze (3 s under the test's settings) still holds.
+constexpr double previewFrom = 1.0;
+constexpr double previewLook = 1.2;
+// How far from the freeze a held preview may stand.
+constexpr double previewSlack = 0.05;
+// Far beyond the start of playback and the look on a loaded machine.
+constexpr double previewWait = 10.0;
 
 } // namespace
 
@@ -67,14 +75,13 @@ void lateChecks(UISession& s, const std::optional<ClipboardHandOver>& handOver,
     Editor& e = s.editor;
 
     if (handOver) {
-        const std::size_t before = s.undoDepth();
         s.canvas.perform(CanvasView::EditAction::paste);
         const auto pause = s.activePause();
         s.check(pause && pause->time == e.time() && pause->drawings.size() == 1 &&
                     pause->drawings.front().points == handOver->zone.points,
                 "pasting at another moment makes a freeze there and keeps the position");
-        // The paste made its freeze and its drawing; both go.
-        s.undoTo(before);
+        // The paste made its freeze and its drawing, one undo each.
+        s.undo(2);
         s.seekAndSettle(handOver->time);
     }
 
@@ -92,11 +99,26 @@ void lateChecks(UISession& s, const std::optional<ClipboardHandOver>& handOver,
     s.check(twoPauses && e.project() && e.project()->pauses.size() == 1, "delete pause");
     e.setTool(std::nullopt);
 
-    s.seekAndSettle(1.0);
+    s.seekAndSettle(previewFrom);
     e.startPreview();
-    // Preview plays from 1.0 s into the freeze at 1.5 s and holds there.
-    s.waitUntil([&] { return e.previewClock().has_value(); }, 3.0);
-    s.check(e.previewClock().has_value() && std::abs(e.time() - 1.5) < 0.05, "preview stops at the pause and animates");
+    // Preview plays from 1.0 s into the freeze at 1.5 s and holds there. The
+    // look comes 1.2 s after the start as the freeze's own clock counts it, so
+    // a slow start on a loaded machine moves the look with it; a hold that
+    // ends before then, or none at all, fails.
+    const double lookAtClock = previewLook - (freezeTime - previewFrom);
+    bool held = false;
+    s.waitUntil(
+        [&] {
+            if (const auto clock = e.previewClock()) {
+                held = true;
+                return *clock >= lookAtClock;
+            }
+            return held || !e.playing() || e.time() > freezeTime + previewSlack;
+        },
+        previewWait);
+    const auto clock = e.previewClock();
+    s.check(clock && *clock >= lookAtClock && std::abs(e.time() - freezeTime) < previewSlack,
+            "preview stops at the pause and animates");
     e.stopPreview();
 
     saveAndReopen();

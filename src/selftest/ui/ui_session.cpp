@@ -157,11 +157,21 @@ std::size_t UISession::drawingCount() const
 
 std::size_t UISession::undoDepth() const { return editor.undoDepth(); }
 
-void UISession::undoTo(std::size_t depth)
+void UISession::undo(int edits)
 {
-    while (editor.undoDepth() > depth) {
+    for (int i = 0; i < edits; ++i) {
         editor.undo();
     }
+}
+
+bool UISession::oneUndoStep(std::size_t depth, const std::string& gesture)
+{
+    const std::size_t now = editor.undoDepth();
+    if (now == depth + 1) {
+        return true;
+    }
+    report.info(format("%s made %lld undo steps", gesture.c_str(), static_cast<long long>(now) - static_cast<long long>(depth)));
+    return false;
 }
 
 std::array<int, 4> UISession::px(const QImage& picture, QPointF p)

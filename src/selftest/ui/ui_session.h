@@ -70,9 +70,13 @@ public:
     std::optional<Drawing> drawingWithId(const std::optional<Uuid>& id) const;
     std::size_t drawingCount() const;
     std::size_t undoDepth() const;
-    // Takes back edits until the undo history is as deep as `depth`: a group
-    // returns to where it started whatever its edits coalesced into.
-    void undoTo(std::size_t depth);
+    // Takes back `edits` edits, one undo each, as a person would: a gesture
+    // that split into several undo steps leaves the rest in the document,
+    // where later checks find it.
+    void undo(int edits);
+    // Whether what was done since the history was `depth` deep is one undo
+    // step; says how many it made when not.
+    bool oneUndoStep(std::size_t depth, const std::string& gesture);
 
     // ---- Picture probes on 1280 by 720 pictures.
     // One pixel's red, green, blue and alpha (premultiplied), sampled as the
@@ -101,10 +105,10 @@ void lineUpChecks(UISession& s);
 void followChecks(UISession& s);
 void linkChecks(UISession& s);
 void depthChecks(UISession& s);
-// Returns the undo depth from before the highlight, which the label-look
-// group goes back to after its own edits.
-std::size_t highlightToolChecks(UISession& s);
-void labelLookChecks(UISession& s, std::size_t highlightStart);
+// The highlight added here stays for the label-look group, which takes it
+// back with its own edits.
+void highlightToolChecks(UISession& s);
+void labelLookChecks(UISession& s);
 void movedPlayerChecks(UISession& s);
 void cornerBoardChecks(UISession& s);
 void zoneChecks(UISession& s);

@@ -68,7 +68,8 @@ int uiTest(const UIApp& app, const std::filesystem::path& dir, std::ostream& out
     followChecks(s);
     linkChecks(s);
     depthChecks(s);
-    labelLookChecks(s, highlightToolChecks(s));
+    highlightToolChecks(s);
+    labelLookChecks(s);
     movedPlayerChecks(s);
     cornerBoardChecks(s);
     zoneChecks(s);

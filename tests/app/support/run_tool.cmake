@@ -6,8 +6,9 @@
 #   OUTPUT       a regular expression standard output must match (optional)
 #   ERRORS       a regular expression standard error must match (optional)
 #   ALL_PASS     when set: every output line is a PASS line, an information
-#                line or the send test's "LIBRARY " notice, and there is at
-#                least one PASS line
+#                line or the send test's "LIBRARY " notice
+#   CHECKS       with ALL_PASS: the number of checks the self-test has; a run
+#                that prints fewer PASS lines lost checks on the way
 #   MAKES        a file (under WORK) that must exist afterwards (optional)
 #   LEAVES       when defined: everything WORK holds afterwards, "|"-separated
 #                (empty: nothing at all), hidden files included
@@ -43,8 +44,8 @@ if(ALL_PASS)
       message(FATAL_ERROR "not a passed check: ${line}")
     endif()
   endforeach()
-  if(passes EQUAL 0)
-    message(FATAL_ERROR "no check was printed")
+  if(passes LESS CHECKS)
+    message(FATAL_ERROR "${passes} checks were printed of the ${CHECKS} the self-test has")
   endif()
 endif()
 if(DEFINED MAKES AND NOT EXISTS "${WORK}/${MAKES}")
