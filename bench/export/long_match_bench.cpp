@@ -4,7 +4,10 @@
 // peaks should differ by less than 50 MB however long the match. Each export
 // runs in a child process of its own (this program, started again with
 // --export), whose peak resident size the system reports when it ends:
-// "peak_1min_MB", "peak_45min_MB" and their "difference_MB".
+// "peak_1min_MB", "peak_45min_MB" and their "difference_MB". The same for
+// joining two such exports (--join), which copies their pictures and lays
+// their sound end to end.
+#include "export/export_all.h"
 #include "export/exporter.h"
 #include "platform/media/info.h"
 
@@ -68,11 +71,15 @@ struct Peak {
     double seconds = 0;
 };
 
-// Exports `source` in a child process and returns its peak resident size.
-Peak exportInChild(const fs::path& source, const fs::path& target)
+// Runs this program with `work` and `files` in a child process; returns its
+// peak resident size. The last file is the one written.
+Peak inChild(const char* work, const std::vector<fs::path>& files)
 {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> args{self, "--export", source.string(), target.string()};
+    std::vector<std::string> args{self, work};
+    for (const fs::path& file : files)
+        args.push_back(file.string());
+    const fs::path& target = files.back();
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -84,9 +91,9 @@ Peak exportInChild(const fs::path& source, const fs::path& target)
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("The export of " + source.filename().string() + " failed.");
+        throw std::runtime_error("Writing " + target.filename().string() + " failed.");
     if (!media::probe(target).hasAudio)
-        throw std::runtime_error("The export of " + source.filename().string() + " has no sound.");
+        throw std::runtime_error(target.filename().string() + " has no sound.");
     Peak peak;
     peak.megabytes = double(usage.ru_maxrss) / 1024;  // the system counts kilobytes
     peak.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -99,8 +106,8 @@ void exportPeakMemoryOfALongMatch(benchmark::State& state)
     const fs::path longClip = clip(longMinutes);
     Peak shortPeak, longPeak;
     for (auto _ : state) {
-        shortPeak = exportInChild(shortClip, folder() / "export-short.mp4");
-        longPeak = exportInChild(longClip, folder() / "export-long.mp4");
+        shortPeak = inChild("--export", {shortClip, folder() / "export-short.mp4"});
+        longPeak = inChild("--export", {longClip, folder() / "export-long.mp4"});
     }
     state.counters["peak_1min_MB"] = shortPeak.megabytes;
     state.counters["peak_45min_MB"] = longPeak.megabytes;
@@ -111,13 +118,39 @@ void exportPeakMemoryOfALongMatch(benchmark::State& state)
 
 BENCHMARK(exportPeakMemoryOfALongMatch)->Unit(benchmark::kSecond)->Iterations(1);
 
-// The child's work: one export of the clip with its freeze.
-int exportOne(const char* source, const char* target)
+void joinPeakMemoryOfTwoLongMatches(benchmark::State& state)
 {
-    Project project(source);
-    project.pauses = {Pause(pauseTime, pauseLength)};
+    const fs::path shortExport = folder() / "export-short.mp4";
+    const fs::path longExport = folder() / "export-long.mp4";
+    if (!fs::exists(shortExport))
+        inChild("--export", {clip(shortMinutes), shortExport});
+    if (!fs::exists(longExport))
+        inChild("--export", {clip(longMinutes), longExport});
+    Peak shortPeak, longPeak;
+    for (auto _ : state) {
+        shortPeak = inChild("--join", {shortExport, shortExport, folder() / "joined-short.mp4"});
+        longPeak = inChild("--join", {longExport, longExport, folder() / "joined-long.mp4"});
+    }
+    state.counters["peak_2x1min_MB"] = shortPeak.megabytes;
+    state.counters["peak_2x45min_MB"] = longPeak.megabytes;
+    state.counters["difference_MB"] = longPeak.megabytes - shortPeak.megabytes;
+    state.counters["join_2x1min_s"] = shortPeak.seconds;
+    state.counters["join_2x45min_s"] = longPeak.seconds;
+}
+
+BENCHMARK(joinPeakMemoryOfTwoLongMatches)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The child's work: one export of the clip with its freeze, or a join.
+int childWork(int argc, char** argv)
+{
     try {
-        Exporter::exportClip(project, target);
+        if (argc == 4 && std::strcmp(argv[1], "--export") == 0) {
+            Project project(argv[2]);
+            project.pauses = {Pause(pauseTime, pauseLength)};
+            Exporter::exportClip(project, argv[3]);
+        } else {
+            Exporter::join({argv[2], argv[3]}, argv[4]);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
@@ -131,9 +164,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 4 && std::strcmp(argv[1], "--export") == 0) {
+    if ((argc == 4 && std::strcmp(argv[1], "--export") == 0) || (argc == 5 && std::strcmp(argv[1], "--join") == 0)) {
         QGuiApplication app(argc, argv);
-        return exportOne(argv[2], argv[3]);
+        return childWork(argc, argv);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -123,6 +123,12 @@ TEST(CanvasDrag, MovingDrawingsAndTags)
     EXPECT_EQ(rig.editor->selected(), named.id);
     expectNear(rig.drawings()[2].points[0], {0.5, 0.8});
     expectNear(rig.drawings()[2].labelOffset, {0.05, -0.02});
+    // The tag's whole drag is one undo step too.
+    rig.editor->undo();
+    expectNear(rig.drawings()[2].labelOffset, {0, 0});
+    ASSERT_TRUE(rig.editor->canUndo());
+    rig.editor->undo();
+    EXPECT_EQ(rig.drawings().size(), 2u) << "the drag took more than one undo step";
 }
 
 TEST(CanvasDrag, TurningAZoneFollowsThePointerInWholeOrFifteenDegrees)
@@ -163,4 +169,26 @@ TEST(CanvasDrag, TurningAZoneFollowsThePointerInWholeOrFifteenDegrees)
         // Back to 0, so the handle is where the next case expects it.
         rig.editor->updateSelected(std::nullopt, [](Drawing& d) { d.angle = 0; });
     }
+
+    // A turn through several pointer moves is one undo step.
+    const int before = [&] {
+        int n = 0;
+        for (; rig.editor->canUndo(); ++n)
+            rig.editor->undo();
+        for (int i = 0; i < n; ++i)
+            rig.editor->redo();
+        return n;
+    }();
+    rig.editor->setSelected(zone.id);
+    rig.press({handle.x() / size.width(), handle.y() / size.height()});
+    for (const double b : {10.0, 20.0, 30.0, 40.0})
+        rig.moveTo(bearing(b));
+    rig.release(bearing(40));
+    EXPECT_EQ(rig.drawings()[0].angle, 40);
+    rig.editor->undo();
+    EXPECT_EQ(rig.drawings()[0].angle, 0);
+    int after = 0;
+    for (; rig.editor->canUndo(); ++after)
+        rig.editor->undo();
+    EXPECT_EQ(after, before);
 }
