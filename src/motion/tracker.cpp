@@ -31,6 +31,10 @@ constexpr double keepShare = 0.3, kitLearning = 0.05;
 // the price of distance.
 constexpr double refindReach = 1.2, refindHeight = 0.4, refindStep = 0.15, stepPixels = 2;
 constexpr double refindShare = 0.45, distancePrice = 0.3;
+// A candidate whose shirt area shows less than this share of what his kit
+// usually fills is partly hidden: where he is seen from there leans towards
+// the part of him in sight.
+constexpr double partlyHidden = 0.6;
 // Velocity blend and correction learning.
 constexpr double newVelocity = 0.4, correctionLearning = 0.3;
 // A chosen point further than this (box widths) from the tracker's box restarts it.
@@ -78,6 +82,10 @@ void Follower::start(const Frame& frame)
         origin = lastGood = anchor;
     }
     kit = frame.shirt(initial);
+    if (kit) {
+        const auto m = frame.match(*kit, boxAt(origin));
+        usualShare = m ? m->share : 0;
+    }
     reseed(initial, frame);
 }
 
@@ -108,6 +116,15 @@ void Follower::step(const Frame& frame, int n)
         tracked.reset();
     }
     decide(frame, n, tracked);
+}
+
+bool Follower::hidden(const Frame& frame, const QRectF& box, const Frame::Match& seen) const
+{
+    if (seen.share < partlyHidden * usualShare) {
+        return true;
+    }
+    const auto most = frame.shirt(box);
+    return most && most->distance(*kit) >= Frame::sameColour;
 }
 
 void Follower::decide(const Frame& frame, int n, std::optional<ObjectTracker::Observation> tracked)
@@ -152,6 +169,9 @@ void Follower::decide(const Frame& frame, int n, std::optional<ObjectTracker::Ob
         }
         const auto m = frame.match(*kit, boxAt(c));
         const double share = m ? m->share : -1;
+        if (m && hidden(frame, boxAt(c), *m)) {
+            continue;
+        }
         if ((m ? share > keepShare : gap < 2) && (!chosen || share > *chosenShare)) {
             chosen = c;
             chosenShare = share;
@@ -161,9 +181,17 @@ void Follower::decide(const Frame& frame, int n, std::optional<ObjectTracker::Ob
     }
     if (learnt) {
         kit = kit->mix(*learnt, kitLearning);
+        usualShare += kitLearning * (*chosenShare - usualShare);
     }
 
-    if (!chosen && kit) {
+    // While someone else covers him where he is heading, the part of his
+    // shirt that shows at his side would draw the search by colour off his
+    // path: he is carried on his velocity until he comes out.
+    const auto coveredAt = [&](QPointF p) {
+        const auto seen = frame.match(*kit, boxAt(p));
+        return seen && hidden(frame, boxAt(p), *seen);
+    };
+    if (!chosen && kit && !coveredAt(predicted)) {
         const double r2 = std::min(radiusBase + radiusGrowth * gap, refindReach) * size.height();
         const double ylim = std::min(refindHeight * size.height(), r2);
         const double stride = std::max(refindStep * size.width(), stepPixels);

@@ -63,11 +63,18 @@ public:
 
     // The box of the start size whose bottom centre lies at p − offset.
     QRectF boxAt(QPointF p) const;
+    // Whether someone stands in front of him at `box`, where his kit shows as
+    // `seen`: the colour most of the shirt area shows is not his kit, or his
+    // kit fills much less of it than it usually does. Where he is then seen
+    // is another player's place, or leans towards the part of him in sight.
+    bool hidden(const Frame& frame, const QRectF& box, const Frame::Match& seen) const;
 
     QSizeF size;
     QPointF offset;
     QPointF origin;
     std::optional<RGB> kit;
+    // How much of his shirt area his kit usually fills where he is seen whole.
+    double usualShare = 0;
     double body = 0;
     std::vector<QPointF> feet;
     QPointF lastGood;

@@ -33,7 +33,6 @@ constexpr double footBand = 0.12;   // of the reference height
 constexpr double shirtLeft = 0.2, shirtTop = 0.15, shirtWidth = 0.6, shirtHeight = 0.32;
 constexpr double shirtGrow = 2;
 constexpr std::size_t fewestShirtPixels = 6;
-constexpr double sameColour = 60;  // colour distance within which pixels count as one colour
 constexpr int binSize = 32;
 
 bool greenish(const std::uint8_t* p)

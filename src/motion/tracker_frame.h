@@ -29,6 +29,9 @@ struct Frame {
     // RGB32); nothing for any other format or a null picture. Copies no pixel.
     static std::optional<Frame> make(const QImage& picture);
 
+    // Colours within this distance of each other count as one.
+    static constexpr double sameColour = 60;
+
     struct Rgb {
         double red = 0, green = 0, blue = 0;
         bool operator==(const Rgb&) const = default;

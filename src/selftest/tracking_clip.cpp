@@ -96,12 +96,8 @@ double zoom(double t)
     return 1 + 0.2 * std::min(0.25 * (t - pauseAt), 1.0);
 }
 
-namespace {
-
-// frame(t), painted over a picture of the canvas size that a clip maker reuses.
-void paintScene(QImage& image, double t)
+void paintRunners(QImage& image, double t, QPointF p, const std::vector<std::pair<Pt, QColor>>& runners)
 {
-    const QPointF p = pan(t);
     DevTools::paintFrame(image, t, {}, p);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -115,7 +111,7 @@ void paintScene(QImage& image, double t)
     };
     std::vector<Figure> figures;
     int index = 0;
-    for (const auto& [foot, kit] : people(t)) {
+    for (const auto& [foot, kit] : runners) {
         figures.push_back({index++, foot, kit});
     }
     std::stable_sort(figures.begin(), figures.end(), [](const Figure& a, const Figure& b) { return a.foot.y < b.foot.y; });
@@ -153,7 +149,12 @@ void paintScene(QImage& image, double t)
     }
 }
 
-// Clip frame k: the scene enlarged about the centre by the zoom, with grain.
+namespace {
+
+// frame(t), painted over a picture of the canvas size that a clip maker reuses.
+void paintScene(QImage& image, double t) { paintRunners(image, t, pan(t), people(t)); }
+
+// Clip frame k without its grain: the scene enlarged about the centre by the zoom.
 void paintClipFrame(QImage& shown, int k)
 {
     const double t = double(k) / fps;
@@ -164,8 +165,6 @@ void paintClipFrame(QImage& shown, int k)
     QPainter painter(&shown);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF((1 - z) * 960, (1 - z) * 540, 1920 * z, 1080 * z), scene);
-    painter.end();
-    addNoise(shown, k);
 }
 
 } // namespace
@@ -181,6 +180,11 @@ QImage frame(double t)
 
 void makeClip(const std::filesystem::path& file, double seconds)
 {
+    writeClip(file, int(std::lround(std::min(seconds, length) * fps)), paintClipFrame);
+}
+
+void writeClip(const std::filesystem::path& file, int frames, const std::function<void(QImage&, int)>& paint)
+{
     std::error_code ignored;
     std::filesystem::remove(file, ignored);  // the writer reports a target it cannot replace
     try {
@@ -191,7 +195,6 @@ void makeClip(const std::filesystem::path& file, double seconds)
         media::VideoWriter writer(file, canvas, fps, 0, {.averageBitRate = clipBitRate});
         // Painting a frame costs more than encoding it: a batch of frames is
         // painted on every core while the encoder works through the last.
-        const int frames = int(std::lround(std::min(seconds, length) * fps));
         const int batch = std::max(2, QThread::idealThreadCount());
         std::vector<QImage> shown(std::size_t(batch), QImage(canvas, QImage::Format_ARGB32_Premultiplied));
         for (int first = 0; first < frames; first += batch) {
@@ -199,7 +202,10 @@ void makeClip(const std::filesystem::path& file, double seconds)
             {
                 std::vector<std::jthread> painters;
                 for (int i = 0; i < count; ++i) {
-                    painters.emplace_back([&shown, i, k = first + i] { paintClipFrame(shown[std::size_t(i)], k); });
+                    painters.emplace_back([&shown, &paint, i, k = first + i] {
+                        paint(shown[std::size_t(i)], k);
+                        addNoise(shown[std::size_t(i)], k);
+                    });
                 }
             }
             for (int i = 0; i < count; ++i) {

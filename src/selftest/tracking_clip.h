@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -43,11 +44,21 @@ double zoom(double t);
 // The scene at t, panned but neither zoomed nor noisy, 1920 by 1080.
 QImage frame(double t);
 
+// The pitch at t seen with the camera offset `pan` (picture units), with
+// runners (foot in metres, kit) striding each in a phase of his own, painted
+// over a picture of the canvas size; the nearer runners in front.
+void paintRunners(QImage& image, double t, QPointF pan, const std::vector<std::pair<Pt, QColor>>& runners);
+
 // Writes the clip (H.264 MP4), replacing the file: each frame is frame(t)
 // enlarged by zoom(t) about the centre, with a fixed noise per frame; its
 // first `seconds` only when that is shorter. Throws Exporter::Failure
 // "clip failed: …".
 void makeClip(const std::filesystem::path& file, double seconds = length);
+
+// Writes `frames` frames of the canvas size at fps, compressed as the clip
+// is: frame k is what `paint` paints over a picture of the canvas size, with
+// the grain of frame k. Throws Exporter::Failure "clip failed: …".
+void writeClip(const std::filesystem::path& file, int frames, const std::function<void(QImage&, int)>& paint);
 
 // Where the target's foot shows at t, as a picture fraction.
 Pt truth(double t);
