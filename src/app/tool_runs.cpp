@@ -1,6 +1,7 @@
 #include "app/tool_runs.h"
 
 #include "app/update_check.h"
+#include "model/defaults_store.h"
 #include "selftest/motion_tests.h"
 #include "selftest/picture_tests.h"
 #include "selftest/sample_clips.h"
@@ -70,6 +71,9 @@ std::string oneLine(const std::string& text)
 // newer; a feed that could not be read is said on standard error, status 1.
 int updateCheck(bool force)
 {
+    // A store the check found unreadable and set aside is said once, as the
+    // window's status line would.
+    Defaults::onUnreadable([](const std::string& sentence) { std::fputs((oneLine(sentence) + "\n").c_str(), stderr); });
     UpdateCheck::Outcome outcome;
     QEventLoop loop;
     UpdateCheck::checkInBackground(force, &loop, [&](UpdateCheck::Outcome result) {
@@ -77,6 +81,7 @@ int updateCheck(bool force)
         loop.quit();
     });
     loop.exec();
+    Defaults::onUnreadable(nullptr);
     if (outcome.failure) {
         std::fputs((oneLine(*outcome.failure) + "\n").c_str(), stderr);
         return 1;

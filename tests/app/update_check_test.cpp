@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -270,6 +273,20 @@ TEST_F(UpdateCheckTest, CommandLinePrintsUpdateOrNoneOrWhyTheFeedCouldNotBeRead)
     const Ran tooLarge = run({"--update-check", "--force"});
     EXPECT_EQ(tooLarge.status, 1);
     EXPECT_EQ(tooLarge.err, "Couldn't read the update feed " + server.url() + " (it is larger than 64 KiB).\n");
+
+    // A store broken by a hand edit: the check runs on without it, and says
+    // once where it went.
+    const std::filesystem::path store = Defaults::file("update-test");
+    std::ofstream(store) << R"({"updateSkipBuild": 42,})";
+    server.body = feedBody(42);
+    const Ran broken = run({"--update-check"});
+    EXPECT_EQ(broken.status, 0);
+    EXPECT_EQ(broken.out, "UPDATE 2.0 build 42: Better arrows.\n");
+    EXPECT_TRUE(broken.err.startsWith("The settings couldn't be read (parse error")) << broken.err.toStdString();
+    EXPECT_TRUE(broken.err.endsWith("the file is kept as \"update-test (unreadable).json\".\n"))
+        << broken.err.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(store.parent_path() / "update-test (unreadable).json"));
+    EXPECT_EQ(printed({"--update-check"}), "NONE\n");
 
     // Not due yet: nothing is read, so nothing can fail.
     qputenv("UPDATE_FEED", "http://127.0.0.1:9/feed.json");
