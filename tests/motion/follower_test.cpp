@@ -183,3 +183,34 @@ TEST(Follower, APlayerCrossingInFrontDoesNotTakeOver)
     EXPECT_EQ(f.lastGoodIndex, 0);
     EXPECT_EQ(f.lastGood, QPointF(100, 97));
 }
+
+TEST(Follower, APlayerCoveredByAnotherKitIsCarriedOnHisPath)
+{
+    // Ours in red; another in blue stands in front of him, so that only a
+    // strip of red shows at his left. Neither the other's feet nor the strip
+    // of red is where he is: he is carried where he was heading.
+    const QColor red(200, 30, 40), blue(30, 90, 210);
+    QImage first = pitch();
+    QPainter(&first).fillRect(QRect(96, 64, 8, 32), red);
+
+    QImage covered = pitch();
+    {
+        QPainter p(&covered);
+        p.fillRect(QRect(96, 64, 8, 32), red);
+        p.fillRect(QRect(99, 66, 10, 32), blue);
+    }
+    const auto frame = *Tracker::Frame::make(covered);
+    const struct {
+        const char* name;
+        std::optional<QPointF> seen;  // where the object tracker puts his feet
+    } cases[] = {{"the tracker on the other", QPointF(104, 99)}, {"the tracker lost", std::nullopt}};
+    for (const auto& c : cases) {
+        Tracker::Follower g(start, 30);
+        g.start(*Tracker::Frame::make(first));
+        ASSERT_EQ(g.origin, QPointF(100, 97));
+        g.decide(frame, 0, c.seen ? std::optional(seenAt(g, *c.seen)) : std::nullopt);
+        EXPECT_EQ(g.lastGoodIndex, -1) << c.name;
+        ASSERT_EQ(g.feet.size(), 1u) << c.name;
+        EXPECT_EQ(g.feet.back(), QPointF(100, 97)) << c.name;
+    }
+}
