@@ -1,6 +1,7 @@
 // The program stopped in the middle of writing a file, as logout, a closed
 // terminal or kill -9 stop it.
 #include "model/project_json.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,7 @@ namespace {
 
 fs::path scratch(const std::string& name)
 {
-    const char* root = std::getenv("BV_TEST_TMP");
-    fs::path dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) / "signals" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return support::freshFolder("signals", name);
 }
 
 std::vector<fs::path> hiddenFiles(const fs::path& folder)

@@ -6,6 +6,7 @@
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
 #include "support/clip_maker.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,7 @@ constexpr double fps = 25;
 fs::path scratch()
 {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char* root = std::getenv("BV_TEST_TMP");
-    const fs::path folder = fs::path(root ? root : fs::temp_directory_path().string()) / "export-all"
-        / (std::string(test->test_suite_name()) + "." + test->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
+    return support::freshFolder("export-all", std::string(test->test_suite_name()) + "." + test->name());
 }
 
 fs::path clip(const fs::path& file, int frames, double toneHz = 0, QSize size = {64, 48}, int rotation = 0)

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-using GappedSound::priming;
 using GappedSound::Window;
 
 TEST(ExportSound, EveryPieceOfSoundPlaysAtItsTimeStamp)
@@ -25,17 +24,8 @@ TEST(ExportSound, EveryPieceOfSoundPlaysAtItsTimeStamp)
         std::vector<Pause> pauses;
         std::vector<Window> windows;  // output seconds
     };
-    // The first picture at 0.08 s, the first sound packet at 0 s lasting
-    // until the next at 0.58 s: the tone starts at 0.5 s of the clip.
-    const GappedSound::Spec late{.pictureFrom = 0.08, .soundSeconds = 1.5, .toneTo = 1, .gaps = {{1, 0.58 - priming}}};
-    // Sound packets missing for 0.3 s after 0.512 s: the tone, meant to end
-    // at 1.02 s, ends at 1.32 s.
-    const GappedSound::Spec gap{.gaps = {{24, 0.3}}};
-    // Ten packets after 0.512 s each stamped 500 samples before the one
-    // before it ends: the tone, meant to end at 1.02 s, ends 0.1 s earlier.
-    GappedSound::Spec overlap;
-    for (int i = 24; i < 34; ++i)
-        overlap.gaps.push_back({i, -500.0 / GappedSound::rate});
+    const GappedSound::Spec late = GappedSound::lateStart(), gap = GappedSound::gapInTheMiddle(),
+                            overlap = GappedSound::overlaps();
     const Case cases[] = {
         {"late start", late, {}, {{0.02, 0.44, false}, {0.56, 1.44, true}, {1.56, 1.95, false}}},
         {"gap in the middle", gap, {},
@@ -65,7 +55,7 @@ TEST(ExportSound, JoinedFilesKeepTheirSoundAtItsTimeStamps)
 {
     const ScratchFolder folder;
     // Two 2 s clips whose tone starts 0.5 s in.
-    const GappedSound::Spec late{.pictureFrom = 0.08, .soundSeconds = 1.5, .toneTo = 1, .gaps = {{1, 0.58 - priming}}};
+    const GappedSound::Spec late = GappedSound::lateStart();
     GappedSound::make(folder / "a.mp4", late);
     GappedSound::make(folder / "b.mp4", late);
 

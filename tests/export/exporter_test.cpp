@@ -11,6 +11,7 @@
 #include "platform/media/extractor.h"
 #include "platform/media_test_support.h"
 #include "support/clip_maker.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +47,7 @@ const QSize clipSize{160, 90};
 
 fs::path scratch(const std::string& name)
 {
-    const char* root = std::getenv("BV_TEST_TMP");
-    const fs::path folder = fs::path(root ? root : fs::temp_directory_path().string()) / "export" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
+    return support::freshFolder("export", name);
 }
 
 // A 1 s clip of 25 frames, each showing its index.

@@ -2,6 +2,7 @@
 #include "model/json_stream.h"
 #include "model/project_json.h"
 #include "support/full_disk.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,7 @@ namespace {
 
 fs::path scratch(const std::string& name)
 {
-    const char* root = std::getenv("BV_TEST_TMP");
-    fs::path dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) / "model" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return support::freshFolder("model", name);
 }
 
 std::string slurp(const fs::path& file)

@@ -4,6 +4,7 @@
 #include "model/settings.h"
 #include "model/settings_json.h"
 #include "support/full_disk.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,7 @@ class SettingsStore : public testing::Test {
 protected:
     void SetUp() override
     {
-        const char* root = std::getenv("BV_TEST_TMP");
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) / "model-settings" / info->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = support::freshFolder("model-settings", testing::UnitTest::GetInstance()->current_test_info()->name());
         setenv("HOME", (dir / "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);

@@ -3,6 +3,7 @@
 #include "model/hidden_files.h"
 #include "model/project_json.h"
 #include "model/uuid.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,7 @@ namespace {
 
 fs::path scratch(const std::string& name)
 {
-    const char* root = std::getenv("BV_TEST_TMP");
-    fs::path dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) / "working-files" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return support::freshFolder("working-files", name);
 }
 
 std::vector<std::string> names(const fs::path& folder)

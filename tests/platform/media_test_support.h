@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,11 +24,7 @@ public:
             const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
             name = std::string(test->test_suite_name()) + "." + test->name();
         }
-        const char* root = std::getenv("BV_TEST_TMP");
-        path_ = std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) / "media"
-            / (name + "-" + std::to_string(getpid()));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+        path_ = support::freshFolder("media", name + "-" + std::to_string(getpid()));
     }
     ~ScratchFolder()
     {

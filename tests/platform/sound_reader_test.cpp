@@ -78,23 +78,14 @@ TEST(SoundReader, ReadsFromTheMomentAsked)
 // keeps in step with the picture.
 TEST(SoundReader, PlaysEveryPieceOfSoundAtItsTimeStamp)
 {
-    using GappedSound::priming;
     struct Case {
         const char* name;
         GappedSound::Spec spec;
         double start;
         std::vector<GappedSound::Window> windows;  // seconds after the moment read from
     };
-    // Picture from 0.08 s, sound packets at 0 s and then from 0.58 s: the
-    // tone starts at 0.5 s of the clip and lasts 1 s.
-    const GappedSound::Spec late{.pictureFrom = 0.08, .soundSeconds = 1.5, .toneTo = 1, .gaps = {{1, 0.58 - priming}}};
-    // No sound for 0.3 s after 0.512 s; the tone ends at 1.32 s.
-    const GappedSound::Spec gap{.gaps = {{24, 0.3}}};
-    // Ten packets after 0.512 s each stamped 500 samples before the one
-    // before it ends: the tone ends 0.1 s early, at 0.92 s.
-    GappedSound::Spec overlap;
-    for (int i = 24; i < 34; ++i)
-        overlap.gaps.push_back({i, -500.0 / GappedSound::rate});
+    const GappedSound::Spec late = GappedSound::lateStart(), gap = GappedSound::gapInTheMiddle(),
+                            overlap = GappedSound::overlaps();
     const Case cases[] = {
         {"late start", late, 0, {{0, 0.48, false}, {0.52, 1.48, true}, {1.52, 1.95, false}}},
         {"late start, from a moment", late, 0.3, {{0, 0.18, false}, {0.22, 1.18, true}, {1.22, 1.6, false}}},

@@ -8,6 +8,7 @@
 #include "selftest/sample_freeze.h"
 #include "selftest/sample_match.h"
 #include "selftest/tracking_clip.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,7 @@ namespace {
 
 fs::path scratch(const std::string& name)
 {
-    const char* root = std::getenv("BV_TEST_TMP");
-    fs::path folder = fs::path(root ? root : fs::temp_directory_path().string()) / "selftest-sample-clips" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
+    return support::freshFolder("selftest-sample-clips", name);
 }
 
 double meanDifference(const QImage& a, const QImage& b)

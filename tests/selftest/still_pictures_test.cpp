@@ -1,5 +1,6 @@
 #include "model/failure.h"
 #include "selftest/still_pictures.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,7 @@ namespace {
 
 fs::path scratch(const std::string& name)
 {
-    const char* root = std::getenv("BV_TEST_TMP");
-    fs::path folder = fs::path(root ? root : fs::temp_directory_path().string()) / "selftest-still-pictures" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
+    return support::freshFolder("selftest-still-pictures", name);
 }
 
 std::set<std::string> names(const fs::path& folder)

@@ -4,6 +4,7 @@
 #include "selftest/report.h"
 #include "selftest/video_checks.h"
 #include "support/clip_maker.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,7 @@ constexpr int rate = 44100;
 
 fs::path scratch(const std::string& name)
 {
-    const char* root = std::getenv("BV_TEST_TMP");
-    fs::path folder = fs::path(root ? root : fs::temp_directory_path().string()) / "selftest-video-checks" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
+    return support::freshFolder("selftest-video-checks", name);
 }
 
 // A 3 s clip whose sound is a 440 Hz tone of `loudness` (full scale 1) from

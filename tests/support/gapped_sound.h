@@ -40,6 +40,30 @@ void make(const std::filesystem::path& file, const Spec& spec);
 // second 0: the encoder's silent priming packet.
 inline constexpr double priming = double(packetFrames) / rate;
 
+// The clips the export and the preview are both checked with.
+// The first picture at 0.08 s, the first sound packet at 0 s lasting until
+// the next at 0.58 s (an MP4 written without edit lists): the tone starts at
+// 0.5 s of the clip and lasts 1 s.
+inline Spec lateStart()
+{
+    return {.pictureFrom = 0.08, .soundSeconds = 1.5, .toneTo = 1, .gaps = {{1, 0.58 - priming}}};
+}
+// Sound packets missing for 0.3 s after 0.512 s: the tone, meant to end at
+// 1.02 s, ends at 1.32 s.
+inline Spec gapInTheMiddle()
+{
+    return {.gaps = {{24, 0.3}}};
+}
+// Ten packets after 0.512 s each stamped 500 samples before the one before it
+// ends: the tone, meant to end at 1.02 s, ends 0.1 s earlier.
+inline Spec overlaps()
+{
+    Spec spec;
+    for (int i = 24; i < 34; ++i)
+        spec.gaps.push_back({i, -500.0 / rate});
+    return spec;
+}
+
 // A stretch of sound, in seconds, that holds the tone or silence.
 struct Window {
     double from;
