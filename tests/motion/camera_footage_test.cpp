@@ -5,10 +5,10 @@
 // that stays with the encoder's blocks while the picture moves under them.
 #include "motion/camera_path.h"
 #include "selftest/tracking_clip.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -23,10 +23,7 @@ class CameraFootage : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const char* root = std::getenv("BV_TEST_TMP");
-        const auto dir = std::filesystem::path(root ? root : "/tmp") / "motion-camera-footage";
-        std::filesystem::create_directories(dir);
-        clip = dir / "footage.mp4";
+        clip = support::freshFolder("motion", "camera-footage") / "footage.mp4";
         TrackerTest::makeClip(clip, clipSeconds);
     }
 

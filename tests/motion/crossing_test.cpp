@@ -5,12 +5,11 @@
 #include "motion/tracker.h"
 #include "selftest/sample_match.h"
 #include "selftest/tracking_clip.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -41,10 +40,7 @@ TEST_P(CrossingTest, TheFollowerStaysOnHisFeet)
     const QColor other = c.teammate ? TrackerTest::red() : TrackerTest::blue();
     const auto crosser = [&](double t) { return Pt{meeting.x - speed * (t - meet), meeting.y + c.nearer}; };
 
-    const char* root = std::getenv("BV_TEST_TMP");
-    const auto dir = std::filesystem::path(root ? root : "/tmp") / "motion-crossing";
-    std::filesystem::create_directories(dir);
-    const auto clip = dir / (std::string(c.name) + ".mp4");
+    const auto clip = support::freshFolder("motion-crossing", c.name) / "crossing.mp4";
     TrackerTest::writeClip(clip, int(std::lround(seconds * TrackerTest::fps)), [&](QImage& image, int k) {
         const double t = double(k) / TrackerTest::fps;
         TrackerTest::paintRunners(image, t, {}, {{followed(t), kit}, {crosser(t), other}});
