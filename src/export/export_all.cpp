@@ -2,7 +2,6 @@
 
 #include "export/work_files.h"
 #include "model/failure.h"
-#include "model/uuid.h"
 #include "platform/media/error.h"
 #include "platform/media/info.h"
 
@@ -147,7 +146,7 @@ std::vector<fs::path> exportAll(const std::vector<Project>& projects, const std:
 
     if (joined) {
         refuseClipTargets(projects, {*joined});
-        const WorkFolder work(fs::temp_directory_path() / ("brenvik-vell-" + Uuid::make().string()));
+        const WorkFolder work(fs::temp_directory_path(), HiddenFiles::joinFolderPrefix);
         std::vector<fs::path> parts;
         for (int i = 0; i < count; ++i) {
             char name[16];

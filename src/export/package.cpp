@@ -4,7 +4,6 @@
 #include "export/work_files.h"
 #include "model/atomic_file.h"
 #include "model/failure.h"
-#include "model/uuid.h"
 #include "platform/media/error.h"
 #include "platform/media/info.h"
 
@@ -102,7 +101,7 @@ void sendToBrenvik(const std::vector<Project>& projects, const std::string& name
     }
     // Built under a hidden name of its own, so a failure removes only what
     // this send wrote and the meeting application never sees half a package.
-    WorkFolder built(parent / (".brenvik-send-" + Uuid::make().string()));
+    WorkFolder built(parent, HiddenFiles::sendFolderPrefix);
 
     std::vector<PlaylistClip> clips;
     for (std::size_t i = 0; i < projects.size(); ++i) {

@@ -1,7 +1,6 @@
 #include "export/work_files.h"
 
 #include "model/failure.h"
-#include "model/uuid.h"
 
 #include <system_error>
 
@@ -54,20 +53,32 @@ void WorkFiles::moveInto(const fs::path& file, const fs::path& target, const std
     find(file).moveInto(target, sentence);
 }
 
-WorkFolder::WorkFolder(fs::path path) : path_(std::move(path))
+namespace {
+
+// `parent`, made when missing and rid of what killed exports left in it.
+const fs::path& swept(const fs::path& parent)
 {
     std::error_code error;
-    fs::create_directories(path_, error);
+    fs::create_directories(parent, error);
     if (error) {
         throw Failure("Couldn't make a working folder for the export (" + error.message() + ").");
     }
+    HiddenFiles::sweep(parent);
+    return parent;
+}
+
+} // namespace
+
+WorkFolder::WorkFolder(const fs::path& parent, std::string_view prefix)
+    : folder_(swept(parent), prefix, "Couldn't make a working folder for the export")
+{
 }
 
 WorkFolder::~WorkFolder()
 {
     if (!kept_) {
         std::error_code ignored;  // what cannot be removed is left to the system's clean-up
-        fs::remove_all(path_, ignored);
+        fs::remove_all(path(), ignored);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Files and folders an export works in before its result is in place. Each
@@ -47,18 +48,20 @@ private:
     std::vector<std::unique_ptr<HiddenFiles::File>> files_;
 };
 
-// A new folder that is removed with everything in it when the owner goes,
-// or when a signal stops the process. It holds files only.
+// A new folder, `prefix` (one of HiddenFiles' folder prefixes) + a UUID in
+// `parent`, that is removed with everything in it when the owner goes, or
+// when a signal stops the process. It holds files only. What a killed
+// export or send left in `parent` is removed first.
 class WorkFolder {
 public:
     // Creates the folder (and missing parents); throws Exporter::Failure
     // when it cannot.
-    explicit WorkFolder(std::filesystem::path path);
+    WorkFolder(const std::filesystem::path& parent, std::string_view prefix);
     ~WorkFolder();
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
     // The folder has been put to use elsewhere: it is no longer removed.
     void keep()
     {
@@ -67,9 +70,9 @@ public:
     }
 
 private:
-    std::filesystem::path path_;
+    HiddenFiles::Folder folder_;
     // Logout or Ctrl-C in the middle of the work take the folder along too.
-    HiddenFiles::RemovedOnSignal onSignal_{path_};
+    HiddenFiles::RemovedOnSignal onSignal_{folder_.path()};
     bool kept_ = false;
 };
 

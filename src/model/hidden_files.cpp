@@ -88,31 +88,86 @@ void release(int slot)
     slots[std::size_t(slot)].state.compare_exchange_strong(expected, freeSlot);
 }
 
+// Calls `each` with the name of every entry of the open folder `fd` but
+// "." and "..", with system calls alone. True when `each` said true for one.
+template <typename Each>
+bool eachEntry(int fd, Each each)
+{
+    bool any = false;
+    alignas(dirent64) char buffer[4096];
+    ::lseek(fd, 0, SEEK_SET);
+    ssize_t n;
+    while ((n = ::getdents64(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            any = each(name) || any;
+        }
+    }
+    return any;
+}
+
+// Empties the open flat folder `fd`. A link in it is removed, never
+// followed; a folder in it is left, and with it the folder itself.
+void emptyFolder(int fd)
+{
+    // Entries removed don't come back: read from the start until none is left.
+    while (eachEntry(fd, [fd](const char* name) { return ::unlinkat(fd, name, 0) == 0; })) {
+    }
+}
+
 // Empties a flat folder and removes it, with system calls alone.
 void removeFolder(const char* path)
 {
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    alignas(dirent64) char buffer[4096];
-    // Entries removed don't come back: read from the start until none is left.
-    for (bool removed = true; removed;) {
-        removed = false;
-        ::lseek(fd, 0, SEEK_SET);
-        ssize_t n;
-        while ((n = ::getdents64(fd, buffer, sizeof buffer)) > 0) {
-            for (ssize_t at = 0; at < n;) {
-                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-                at += entry->d_reclen;
-                const char* name = entry->d_name;
-                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                    continue;
-                removed = ::unlinkat(fd, name, 0) == 0 || removed;
-            }
-        }
-    }
+    emptyFolder(fd);
     ::close(fd);
     ::rmdir(path);
+}
+
+bool idle(const struct stat& info)
+{
+    return std::time(nullptr) - info.st_mtime > idleSeconds;
+}
+
+bool ownFolderName(const std::string& name)
+{
+    constexpr std::size_t uuidLength = 36;
+    for (const std::string_view prefix : {sendFolderPrefix, joinFolderPrefix}) {
+        if (name.size() == prefix.size() + uuidLength && name.starts_with(prefix)
+            && Uuid::parse(std::string_view(name).substr(prefix.size())))
+            return true;
+    }
+    return false;
+}
+
+// Removes a folder of working files that no living writer holds and in
+// which nothing was written for a while.
+void sweepFolder(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    // A new folder is never taken, so its maker always gets its mark. A
+    // writer on a file system without locks could not mark its folder:
+    // the files it is still writing keep it too.
+    const bool settled = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && idle(info)
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && !eachEntry(fd, [fd](const char* name) {
+               struct stat entry {};
+               return ::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 || !idle(entry);
+           });
+    if (settled) {
+        emptyFolder(fd);
+        ::rmdir(path.c_str());
+    }
+    ::close(fd);
 }
 
 // Only calls that are safe in a signal handler: the files of the writers
@@ -186,6 +241,37 @@ File::File(const fs::path& folder, std::string_view extension, const std::string
     }
 }
 
+Folder::Folder(const fs::path& parent, std::string_view prefix, const std::string& sentence)
+{
+    const fs::path where = parent.empty() ? fs::path(".") : parent;
+    for (int attempt = 0; lock_ < 0; ++attempt) {
+        path_ = where / (std::string(prefix) + Uuid::make().string());
+        if (::mkdir(path_.c_str(), 0777) != 0) {
+            if (errno != EEXIST || attempt >= 3)
+                fail(sentence, errno);
+            continue;
+        }
+        lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // The lock is the mark of a living writer; it goes with the process.
+        // A file system without locks leaves the folder unmarked, and its
+        // sweeps can't take it either.
+        if (lock_ < 0 || (::flock(lock_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)) {
+            const int error = errno;
+            if (lock_ >= 0)
+                ::close(lock_);
+            lock_ = -1;
+            ::rmdir(path_.c_str());
+            if (attempt >= 3)
+                fail(sentence, error);
+        }
+    }
+}
+
+Folder::~Folder()
+{
+    ::close(lock_);
+}
+
 void File::hold()
 {
     const int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -240,6 +326,10 @@ void sweep(const fs::path& folder)
     if (error)
         return;  // the write that follows will say what is wrong with the folder
     for (const fs::directory_entry& entry : entries) {
+        if (ownFolderName(entry.path().filename().string())) {
+            sweepFolder(entry.path());
+            continue;
+        }
         if (!ownName(entry.path().filename().string()))
             continue;
         const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -248,9 +338,7 @@ void sweep(const fs::path& folder)
         struct stat info {};
         // Held by nobody and left alone for a while: its writer is gone. (A
         // writer that has just replaced its file has not marked it yet.)
-        const bool idle = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
-            && std::time(nullptr) - info.st_mtime > idleSeconds;
-        if (idle && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && idle(info) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(entry.path().c_str());
         ::close(fd);
     }

@@ -53,10 +53,36 @@ private:
     bool moved_ = false;
 };
 
-// Removes the hidden files of this naming in `folder` that no living writer
-// holds and that nothing has written to for a minute: what an export or
-// sample maker that was killed left behind. Files of any other name are
-// never touched.
+// The names of folders of working files start with one of these, a UUID
+// following and nothing else: the send's, made beside its package, and the
+// joined export's, made in the temporary folder.
+inline constexpr std::string_view sendFolderPrefix = ".brenvik-send-";
+inline constexpr std::string_view joinFolderPrefix = "brenvik-vell-";
+
+// A new folder for working files, one of the prefixes above + a UUID,
+// marked in use for as long as this object lives, so that sweep() in any
+// process leaves it alone. Removing it is left to its owner.
+class Folder {
+public:
+    // Throws Exporter::Failure with `sentence` and the system's reason when
+    // the folder can't be made.
+    Folder(const std::filesystem::path& parent, std::string_view prefix, const std::string& sentence);
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    int lock_ = -1;
+};
+
+// Removes what an export, a send or a sample maker that was killed left
+// behind in `folder`: the hidden files of this naming, and the folders of
+// working files with the files in them, that no living writer holds and
+// that nothing has written to for a minute. Entries of any other name are
+// never touched, nor anything a link inside such a folder points to.
 void sweep(const std::filesystem::path& folder);
 
 // A flat folder of working files that a signal handled as removeOnSignals()

@@ -1,7 +1,10 @@
 #include "export/export_all.h"
 #include "export/package.h"
+#include "export/work_files.h"
 
 #include "model/failure.h"
+#include "model/hidden_files.h"
+#include "model/uuid.h"
 #include "platform/media/audio.h"
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
@@ -16,6 +19,8 @@
 #include <QImage>
 
 #include <cmath>
+#include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -23,6 +28,11 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -80,6 +90,14 @@ std::vector<fs::path> entries(const fs::path& folder)
         found.push_back(entry.path().filename());
     std::sort(found.begin(), found.end());
     return found;
+}
+
+// Sets the times of a file, a folder or a link itself two minutes back.
+void makeOld(const fs::path& path)
+{
+    const timespec old{std::time(nullptr) - 120, 0};
+    const timespec times[2]{old, old};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 } // namespace
@@ -294,6 +312,87 @@ TEST(ExportAll, JoinedReportsEachClipThenTheJoinAndLeavesNoWorkFolder)
     EXPECT_THROW(Exporter::exportAll(projects, std::nullopt, folder / "again.mp4"), Exporter::Failure);
     EXPECT_FALSE(fs::exists(folder / "again.mp4"));
     EXPECT_TRUE(entries(temp).empty());
+    unsetenv("TMPDIR");
+}
+
+// kill -9 can't be caught: a send or a joined export killed midway leaves
+// its working folder with the clips made so far. The next one into the same
+// place removes it once nothing holds it and nothing was written in it for
+// a minute, removing links inside rather than following them. A folder a
+// running export holds and folders of other names stay.
+TEST(WorkFolders, TheNextSendOrExportRemovesWhatAKilledOneLeft)
+{
+    const fs::path folder = scratch();
+    const fs::path library = folder / "library", temp = folder / "tmp", outside = folder / "outside";
+    for (const fs::path& made : {library, temp, outside})
+        fs::create_directories(made);
+    {
+        std::ofstream(outside / "notes.txt") << "kept";
+    }
+    setenv("TMPDIR", temp.c_str(), 1);
+    const Project good(clip(folder / "good.mp4", 25).string());
+    const Exporter::ClipProgress killer = [](int, double fraction) {
+        if (fraction > 0.3)
+            ::raise(SIGKILL);
+    };
+    struct Case {
+        const char* name;
+        fs::path place;
+        std::string_view prefix;
+        std::function<void(const Exporter::ClipProgress&)> run;
+    };
+    const Case cases[] = {
+        {"send", library, HiddenFiles::sendFolderPrefix,
+         [&](const Exporter::ClipProgress& progress) {
+             Exporter::sendToBrenvik({good}, "List", library / (progress ? "Killed" : "List"), progress);
+         }},
+        {"joined", temp, HiddenFiles::joinFolderPrefix,
+         [&](const Exporter::ClipProgress& progress) {
+             Exporter::exportAll({good, good}, std::nullopt, folder / "all.mp4", progress);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            c.run(killer);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        std::vector<fs::path> left;
+        for (const fs::path& name : entries(c.place))
+            if (name.string().starts_with(c.prefix))
+                left.push_back(c.place / name);
+        ASSERT_EQ(left.size(), 1u);
+        const fs::path killed = left[0];
+        EXPECT_FALSE(fs::is_empty(killed));
+        fs::create_symlink(outside / "notes.txt", killed / "notes link");
+        fs::create_directory_symlink(outside, killed / "folder link");
+
+        const std::string prefix(c.prefix);
+        const fs::path unlike = c.place / (prefix + "notes"),
+                       longer = c.place / (prefix + Uuid::make().string() + "x");
+        for (const fs::path& other : {unlike, longer}) {
+            fs::create_directory(other);
+            std::ofstream(other / "part.mp4") << "kept";
+        }
+        const Exporter::WorkFolder held(c.place, c.prefix);
+        for (const fs::path& old : {killed, unlike, longer, held.path()}) {
+            for (const auto& entry : fs::directory_iterator(old))
+                makeOld(entry.path());
+            makeOld(old);
+        }
+
+        c.run({});
+        EXPECT_FALSE(fs::exists(fs::symlink_status(killed)));
+        for (const fs::path& kept : {unlike, longer, held.path()})
+            EXPECT_TRUE(fs::exists(kept)) << kept;
+        EXPECT_EQ(entries(outside), std::vector<fs::path>{"notes.txt"});
+    }
+    EXPECT_TRUE(fs::exists(library / "List" / "playlist.json"));
+    EXPECT_TRUE(fs::exists(folder / "all.mp4"));
     unsetenv("TMPDIR");
 }
 
