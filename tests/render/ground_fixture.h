@@ -16,19 +16,21 @@ inline const QSizeF hd(1920, 1080);
 
 inline Renderer::Scene standard(bool broadcast = false)
 {
-    return *Renderer::scene(Pause(0), hd, broadcast);
+    // value() rather than *: a broken line-up then fails the test that met it
+    // instead of taking the whole suite down.
+    return Renderer::scene(Pause(0), hd, broadcast).value();
 }
 
 // The normalised picture point of a ground point.
 inline Pt at(const Renderer::Scene& scene, Pt ground)
 {
-    const QPointF p = *scene.pixel(ground);
+    const QPointF p = scene.pixel(ground).value();
     return {p.x() / scene.size.width(), p.y() / scene.size.height()};
 }
 
 inline QPoint pixelOf(const Renderer::Scene& scene, Pt ground)
 {
-    return scene.pixel(ground)->toPoint();
+    return scene.pixel(ground).value().toPoint();
 }
 
 inline QImage plain(QColor colour = QColor(60, 60, 60))
