@@ -94,11 +94,15 @@ void AppDelegate::launch()
     refresh();
     window_->show();
     // An unreadable settings file is found on the first read, which making
-    // the editor did; later ones may be found on any thread.
-    Defaults::onUnreadable([this](const std::string& sentence) {
-        QMetaObject::invokeMethod(
-            this, [this, text = QString::fromStdString(sentence)] { status(text); }, Qt::QueuedConnection);
-    });
+    // the editor did; later ones may be found on any thread. The sentence is
+    // said after the file opened at launch has said it opened, or the coach
+    // would never see it.
+    const auto sayUnreadableSettings = [this] {
+        Defaults::onUnreadable([this](const std::string& sentence) {
+            QMetaObject::invokeMethod(
+                this, [this, text = QString::fromStdString(sentence)] { status(text); }, Qt::QueuedConnection);
+        });
+    };
     // The frame's own size (title bar, borders) is known once it is shown,
     // and another screen may be smaller.
     QTimer::singleShot(0, this, [this] { fitToScreen(false); });
@@ -112,7 +116,12 @@ void AppDelegate::launch()
 
     if (openOnLaunch) {
         const std::filesystem::path url = *openOnLaunch;
-        QTimer::singleShot(0, this, [this, url] { open(url); });
+        QTimer::singleShot(0, this, [this, url, sayUnreadableSettings] {
+            open(url);
+            sayUnreadableSettings();
+        });
+    } else {
+        sayUnreadableSettings();
     }
     if (checkUpdatesOnLaunch) {
         QTimer::singleShot(updateDelayMs, this, [this] {

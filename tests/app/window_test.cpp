@@ -473,32 +473,46 @@ TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)
 }
 
 // A settings file broken by a hand edit: the window opens on the defaults,
-// says so once, and the next change of a setting leaves the old file alone.
+// says so once, also when it opens a file at launch (whose own sentence must
+// not hide it), and the next change of a setting leaves the old file alone.
 TEST_F(WindowTest, AnUnreadableSettingsFileIsSetAsideAndSaidSo)
 {
-    delegate.reset();
-    const fs::path store = Defaults::file();
-    fs::create_directories(store.parent_path());
-    const std::string broken = R"({"defaults":{"pauseLength":6,},"recentLogos":["/logos/club.png"]})";
-    std::ofstream(store) << broken;
+    const fs::path opened = clip("Match.mp4");
+    for (const bool openingAFile : {false, true}) {
+        SCOPED_TRACE(openingAFile ? "a clip opened at launch" : "nothing opened");
+        delegate.reset();
+        const fs::path store = Defaults::file();
+        fs::create_directories(store.parent_path());
+        for (const auto& entry : fs::directory_iterator(store.parent_path())) fs::remove(entry.path());
+        const std::string broken = R"({"defaults":{"pauseLength":6,},"recentLogos":["/logos/club.png"]})";
+        std::ofstream(store) << broken;
 
-    delegate = std::make_unique<AppDelegate>();
-    delegate->checkUpdatesOnLaunch = false;
-    delegate->launch();
-    for (int i = 0; i < 100 && status().isEmpty(); ++i) QTest::qWait(10);
-    const std::string said = status().toStdString();
-    EXPECT_TRUE(said.starts_with("The settings couldn't be read (parse error")) << said;
-    EXPECT_TRUE(said.ends_with(R"(, so the defaults are used; the file is kept as "settings (unreadable).json".)"))
-        << said;
-    const fs::path aside = store.parent_path() / "settings (unreadable).json";
-    std::ifstream kept(aside);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), broken);
+        delegate = std::make_unique<AppDelegate>();
+        delegate->checkUpdatesOnLaunch = false;
+        if (openingAFile) delegate->openOnLaunch = opened;
+        delegate->launch();
+        const auto saidSettings = [&] { return status().startsWith("The settings couldn't be read"); };
+        EXPECT_TRUE(QTest::qWaitFor(saidSettings, 2000)) << status().toStdString();
+        // Whatever else the launch says comes before it, not after.
+        QTest::qWait(100);
+        const std::string said = status().toStdString();
+        EXPECT_TRUE(said.starts_with("The settings couldn't be read (parse error")) << said;
+        EXPECT_TRUE(said.ends_with(R"(, so the defaults are used; the file is kept as "settings (unreadable).json".)"))
+            << said;
+        if (openingAFile) {
+            ASSERT_TRUE(delegate->editor().project());
+            EXPECT_EQ(delegate->editor().project()->clipPath, opened.string());
+        }
+        const fs::path aside = store.parent_path() / "settings (unreadable).json";
+        std::ifstream kept(aside);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), broken);
 
-    // The window's frame is stored as it moves: a new store, the old one kept.
-    delegate->window()->move(delegate->window()->pos() + QPoint(10, 10));
-    for (int i = 0; i < 100 && !Defaults::read("VellWindow"); ++i) QTest::qWait(10);
-    EXPECT_TRUE(Defaults::read("VellWindow"));
-    EXPECT_TRUE(fs::exists(aside));
+        // The window's frame is stored as it moves: a new store, the old one kept.
+        delegate->window()->move(delegate->window()->pos() + QPoint(10, 10));
+        for (int i = 0; i < 100 && !Defaults::read("VellWindow"); ++i) QTest::qWait(10);
+        EXPECT_TRUE(Defaults::read("VellWindow"));
+        EXPECT_TRUE(fs::exists(aside));
+    }
 }
 
 TEST_F(WindowTest, AFileOpenedOnItsOwnIsNotedInTheRecentFiles)
