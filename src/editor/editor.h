@@ -242,6 +242,8 @@ private:
     double followUntil(const Pause& pause) const;
     // Cancels both following jobs and forgets their progress.
     void cancelJobs();
+    // Cancels the stay-on-pitch job and forgets its progress.
+    void stopCameraJob();
     // Before another clip is shown: stops a running stay-on-pitch job and
     // leaves its pause as not staying on the pitch. True when one was running.
     bool leaveCameraJob();

@@ -224,11 +224,7 @@ bool Editor::leaveCameraJob()
         return false;
     }
     const Uuid id = followingCamera_->pause;
-    if (cameraTask_) {
-        cameraTask_->request_stop();
-        cameraTask_.reset();
-    }
-    followingCamera_.reset();
+    stopCameraJob();
     // Rows found for a clip not shown would arrive where the coach can
     // neither see nor undo them in context: the pause is left as not
     // staying on the pitch, one undo step of its own clip.

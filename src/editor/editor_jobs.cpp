@@ -61,13 +61,20 @@ double Editor::followUntil(const Pause& pause) const
 
 void Editor::cancelJobs()
 {
-    for (auto* task : {&trackTask_, &cameraTask_}) {
-        if (*task) {
-            (*task)->request_stop();
-            task->reset();
-        }
+    if (trackTask_) {
+        trackTask_->request_stop();
+        trackTask_.reset();
     }
     tracking_.reset();
+    stopCameraJob();
+}
+
+void Editor::stopCameraJob()
+{
+    if (cameraTask_) {
+        cameraTask_->request_stop();
+        cameraTask_.reset();
+    }
     followingCamera_.reset();
 }
 

@@ -118,13 +118,19 @@ void Follower::step(const Frame& frame, int n)
     decide(frame, n, tracked);
 }
 
-bool Follower::hidden(const Frame& frame, const QRectF& box, const Frame::Match& seen) const
+Follower::Seen Follower::seenAt(const Frame& frame, const QRectF& box) const
 {
-    if (seen.share < partlyHidden * usualShare) {
-        return true;
+    // The shirt area is read once for both questions: this runs for every
+    // candidate of every frame.
+    const std::vector<Frame::Rgb> px = frame.shirtPixels(box);
+    Seen seen{Frame::match(*kit, px)};
+    if (seen.match && seen.match->share < partlyHidden * usualShare) {
+        seen.hidden = true;
+    } else if (seen.match) {
+        const auto most = Frame::shirt(px);
+        seen.hidden = most && most->distance(*kit) >= Frame::sameColour;
     }
-    const auto most = frame.shirt(box);
-    return most && most->distance(*kit) >= Frame::sameColour;
+    return seen;
 }
 
 void Follower::decide(const Frame& frame, int n, std::optional<ObjectTracker::Observation> tracked)
@@ -167,9 +173,9 @@ void Follower::decide(const Frame& frame, int n, std::optional<ObjectTracker::Ob
             chosenFoot = footFound && i == 0;
             break;
         }
-        const auto m = frame.match(*kit, boxAt(c));
+        const auto [m, hidden] = seenAt(frame, boxAt(c));
         const double share = m ? m->share : -1;
-        if (m && hidden(frame, boxAt(c), *m)) {
+        if (hidden) {
             continue;
         }
         if ((m ? share > keepShare : gap < 2) && (!chosen || share > *chosenShare)) {
@@ -187,10 +193,7 @@ void Follower::decide(const Frame& frame, int n, std::optional<ObjectTracker::Ob
     // While someone else covers him where he is heading, the part of his
     // shirt that shows at his side would draw the search by colour off his
     // path: he is carried on his velocity until he comes out.
-    const auto coveredAt = [&](QPointF p) {
-        const auto seen = frame.match(*kit, boxAt(p));
-        return seen && hidden(frame, boxAt(p), *seen);
-    };
+    const auto coveredAt = [&](QPointF p) { return seenAt(frame, boxAt(p)).hidden; };
     if (!chosen && kit && !coveredAt(predicted)) {
         const double r2 = std::min(radiusBase + radiusGrowth * gap, refindReach) * size.height();
         const double ylim = std::min(refindHeight * size.height(), r2);

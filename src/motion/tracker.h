@@ -63,11 +63,15 @@ public:
 
     // The box of the start size whose bottom centre lies at p − offset.
     QRectF boxAt(QPointF p) const;
-    // Whether someone stands in front of him at `box`, where his kit shows as
-    // `seen`: the colour most of the shirt area shows is not his kit, or his
-    // kit fills much less of it than it usually does. Where he is then seen
-    // is another player's place, or leans towards the part of him in sight.
-    bool hidden(const Frame& frame, const QRectF& box, const Frame::Match& seen) const;
+    // How his kit shows at `box`, and whether someone stands in front of him
+    // there: the colour most of the shirt area shows is not his kit, or his
+    // kit fills much less of it than it usually does. Where he is hidden is
+    // another player's place, or leans towards the part of him in sight.
+    struct Seen {
+        std::optional<Frame::Match> match;
+        bool hidden = false;
+    };
+    Seen seenAt(const Frame& frame, const QRectF& box) const;
 
     QSizeF size;
     QPointF offset;

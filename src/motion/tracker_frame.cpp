@@ -317,7 +317,11 @@ std::vector<Frame::Rgb> Frame::shirtPixels(const QRectF& box) const
 
 std::optional<Frame::Rgb> Frame::shirt(const QRectF& box) const
 {
-    const std::vector<Rgb> px = shirtPixels(box);
+    return shirt(shirtPixels(box));
+}
+
+std::optional<Frame::Rgb> Frame::shirt(const std::vector<Rgb>& px)
+{
     if (px.size() < fewestShirtPixels) {
         return std::nullopt;
     }
@@ -342,7 +346,11 @@ std::optional<Frame::Rgb> Frame::shirt(const QRectF& box) const
 
 std::optional<Frame::Match> Frame::match(const Rgb& colour, const QRectF& box) const
 {
-    const std::vector<Rgb> px = shirtPixels(box);
+    return match(colour, shirtPixels(box));
+}
+
+std::optional<Frame::Match> Frame::match(const Rgb& colour, const std::vector<Rgb>& px)
+{
     if (px.size() < fewestShirtPixels) {
         return std::nullopt;
     }

@@ -67,14 +67,17 @@ struct Frame {
 
     // The colours of the non-grass pixels of a box's shirt area.
     std::vector<Rgb> shirtPixels(const QRectF& box) const;
-    // The dominant shirt colour in a box.
+    // The dominant shirt colour in a box, or among a box's shirt pixels.
     std::optional<Rgb> shirt(const QRectF& box) const;
-    // How much of a box's shirt area shows `colour`, and the mean of those pixels.
+    static std::optional<Rgb> shirt(const std::vector<Rgb>& shirtPixels);
+    // How much of a box's shirt area shows `colour`, and the mean of those
+    // pixels; from the box, or from its shirt pixels already read.
     struct Match {
         double share = 0;
         Rgb colour;
     };
     std::optional<Match> match(const Rgb& colour, const QRectF& box) const;
+    static std::optional<Match> match(const Rgb& colour, const std::vector<Rgb>& shirtPixels);
 
     // Grey values (0.11·B + 0.59·G + 0.3·R) sampled at four points of each
     // of 32 × 18 cells; cheap enough for every frame of a clip.

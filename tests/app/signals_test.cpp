@@ -2,6 +2,7 @@
 // terminal or kill -9 stop it.
 #include "model/project_json.h"
 #include "support/scratch.h"
+#include "support/processes.h"
 
 #include <gtest/gtest.h>
 
@@ -98,8 +99,7 @@ TEST(StoppedProgram, WhatAKilledProgramLeftGoesWithTheNextSave)
     ASSERT_TRUE(WIFSIGNALED(status));
     const std::vector<fs::path> left = hiddenFiles(folder);
     ASSERT_EQ(left.size(), 1u);
-    const utimbuf old{std::time(nullptr) - 120, std::time(nullptr) - 120};
-    ASSERT_EQ(::utime(left[0].c_str(), &old), 0);
+    support::makeOld(left[0]);
 
     ProjectFile::save(folder / "match.bvell", {Project("/clips/match.mp4")}, 0);
     EXPECT_TRUE(hiddenFiles(folder).empty());

@@ -169,11 +169,9 @@ TEST(EditorFrames, UnusualClipsOpenOnTheirFirstPictureAtTheirShape)
     const QSize shown{1024, 576};
     const auto square = folder / "square.mp4";
     ClipMaker::make(square, {.size = shown, .fps = 25, .frames = 5, .toneHz = 440});
-    const std::string from = "ffmpeg -v error -y -i '" + square.string() + "' ";
-    commandOutput(from + "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus '" + (folder / "clip.webm").string()
-                  + "'");
-    commandOutput(from + "-vf scale=720:576,setsar=64/45 -c:v libx264 -preset ultrafast '" + (folder / "dv.mp4").string()
-                  + "'");
+    const std::string from = "ffmpeg -v error -y -i " + quoted(square) + " ";
+    commandOutput(from + "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus " + quoted(folder / "clip.webm"));
+    commandOutput(from + "-vf scale=720:576,setsar=64/45 -c:v libx264 -preset ultrafast " + quoted(folder / "dv.mp4"));
     for (const char* name : {"clip.webm", "dv.mp4"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(std::filesystem::exists(folder / name));

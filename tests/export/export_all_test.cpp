@@ -10,6 +10,7 @@
 #include "platform/media/reader.h"
 #include "support/clip_maker.h"
 #include "support/scratch.h"
+#include "support/processes.h"
 
 #include <gtest/gtest.h>
 
@@ -90,14 +91,6 @@ std::vector<fs::path> entries(const fs::path& folder)
         found.push_back(entry.path().filename());
     std::sort(found.begin(), found.end());
     return found;
-}
-
-// Sets the times of a file, a folder or a link itself two minutes back.
-void makeOld(const fs::path& path)
-{
-    const timespec old{std::time(nullptr) - 120, 0};
-    const timespec times[2]{old, old};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 } // namespace
@@ -353,13 +346,7 @@ TEST(WorkFolders, TheNextSendOrExportRemovesWhatAKilledOneLeft)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            c.run(killer);
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        const int status = support::inChild([&] { c.run(killer); });
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         std::vector<fs::path> left;
         for (const fs::path& name : entries(c.place))
@@ -381,8 +368,8 @@ TEST(WorkFolders, TheNextSendOrExportRemovesWhatAKilledOneLeft)
         const Exporter::WorkFolder held(c.place, c.prefix);
         for (const fs::path& old : {killed, unlike, longer, held.path()}) {
             for (const auto& entry : fs::directory_iterator(old))
-                makeOld(entry.path());
-            makeOld(old);
+                support::makeOld(entry.path());
+            support::makeOld(old);
         }
 
         c.run({});

@@ -676,11 +676,6 @@ int frozenIndex(const Output& out, int held)
     return -2;
 }
 
-std::string quoted(const fs::path& path)
-{
-    return "'" + path.string() + "'";
-}
-
 TEST(Export, AGrainyClipKeepsToItsAverageBitRate)
 {
     // Four seconds of fresh grain in every pixel of every frame: the

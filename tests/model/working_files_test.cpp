@@ -4,6 +4,7 @@
 #include "model/project_json.h"
 #include "model/uuid.h"
 #include "support/scratch.h"
+#include "support/processes.h"
 
 #include <gtest/gtest.h>
 
@@ -38,19 +39,6 @@ std::vector<std::string> names(const fs::path& folder)
     return found;
 }
 
-// Runs `work` in a child process and returns how the child ended.
-int inChild(const std::function<void()>& work)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        work();
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return status;
-}
-
 // A save's working file in `folder`, part written, when its writer is
 // stopped by `signal`.
 void savingWhenStopped(const fs::path& folder, int signal)
@@ -58,12 +46,6 @@ void savingWhenStopped(const fs::path& folder, int signal)
     HiddenFiles::File file(folder, ".tmp", "Couldn't save");
     std::ofstream(file.path(), std::ios::binary | std::ios::app) << R"({"clipPath":"/a.mp4","pauses":[)";
     ::raise(signal);
-}
-
-void makeOld(const fs::path& file)
-{
-    const utimbuf old{std::time(nullptr) - 120, std::time(nullptr) - 120};
-    ASSERT_EQ(::utime(file.c_str(), &old), 0);
 }
 
 } // namespace
@@ -76,7 +58,7 @@ TEST(WorkingFiles, AWriterStoppedByASignalRemovesItsWorkingFile)
         SCOPED_TRACE(signal);
         const fs::path folder = scratch("signal");
         std::ofstream(folder / "match.bvell") << "{}";
-        const int status = inChild([&] {
+        const int status = support::inChild([&] {
             // Whoever started the tests may have had it ignored (a shell's
             // background job ignores SIGINT), which would stay so.
             std::signal(signal, SIG_DFL);
@@ -89,7 +71,7 @@ TEST(WorkingFiles, AWriterStoppedByASignalRemovesItsWorkingFile)
     }
     // Started with the hang-up ignored (nohup), it stays ignored.
     const fs::path folder = scratch("nohup");
-    const int status = inChild([&] {
+    const int status = support::inChild([&] {
         std::signal(SIGHUP, SIG_IGN);
         HiddenFiles::removeOnSignals();
         ::raise(SIGHUP);
@@ -106,7 +88,7 @@ TEST(WorkingFiles, AWriterStoppedByASignalRemovesItsWorkingFolders)
 {
     const fs::path folder = scratch("folders");
     const fs::path work = folder / ".work", kept = folder / "kept";
-    const int status = inChild([&] {
+    const int status = support::inChild([&] {
         std::signal(SIGTERM, SIG_DFL);
         HiddenFiles::removeOnSignals();
         HiddenFiles::RemovedOnSignal working(work), published(kept);
@@ -129,7 +111,7 @@ TEST(WorkingFiles, AWriterStoppedByASignalRemovesItsWorkingFolders)
 TEST(WorkingFiles, TheNextSaveRemovesWhatAKilledWriterLeft)
 {
     const fs::path folder = scratch("killed");
-    const int status = inChild([&] { savingWhenStopped(folder, SIGKILL); });
+    const int status = support::inChild([&] { savingWhenStopped(folder, SIGKILL); });
     ASSERT_TRUE(WIFSIGNALED(status));
     const std::vector<std::string> left = names(folder);
     ASSERT_EQ(left.size(), 1u);
@@ -142,7 +124,7 @@ TEST(WorkingFiles, TheNextSaveRemovesWhatAKilledWriterLeft)
     const fs::path notOurs = folder / ".match.bvell.notes.tmp";
     for (const fs::path& file : {older, recent, notOurs}) std::ofstream(file) << "{";
     const HiddenFiles::File held(folder, ".tmp", "Couldn't save");
-    for (const fs::path& file : {killed, older, notOurs, held.path()}) makeOld(file);
+    for (const fs::path& file : {killed, older, notOurs, held.path()}) support::makeOld(file);
 
     ProjectFile::save(folder / "match.bvell", {Project("/a.mp4")}, 0);
     EXPECT_EQ(ProjectFile::load(folder / "match.bvell").clips.at(0).clipPath, "/a.mp4");

@@ -31,11 +31,6 @@ namespace fs = std::filesystem;
 constexpr double fps = 25;
 constexpr int frames = 50;
 
-std::string quoted(const fs::path& path)
-{
-    return "'" + path.string() + "'";
-}
-
 struct Read {
     std::vector<int> indices;
     std::vector<double> times;

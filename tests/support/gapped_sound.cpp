@@ -14,11 +14,6 @@ namespace GappedSound {
 
 namespace ff = media::ff;
 
-std::string quoted(const std::filesystem::path& path)
-{
-    return "'" + path.string() + "'";
-}
-
 void expectWindows(const media::Pcm& sound, const std::vector<Window>& windows)
 {
     // Root mean square of the first channel over the window.

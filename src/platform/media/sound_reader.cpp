@@ -177,15 +177,20 @@ struct SoundReader::Impl {
             } else if (result == AVERROR(EAGAIN)) {
                 readPacket();
             } else if (result == AVERROR_EOF) {
-                // The converter hands out what it still holds.
-                if (swr)
-                    convert(nullptr, 0);
-                drained = true;
+                finish();
             } else if (result != AVERROR_INVALIDDATA) {
                 ff::fail(result);
             }
             // Sound that cannot be decoded is left out, as the picture is.
         }
+    }
+
+    // The converter hands out what it still holds, and nothing comes after.
+    void finish()
+    {
+        if (swr)
+            convert(nullptr, 0);
+        drained = true;
     }
 
     void readPacket()
@@ -197,9 +202,7 @@ struct SoundReader::Impl {
         }
         if (fileEnded) {
             // A decoder that still wants input after the end has no more to give.
-            if (swr)
-                convert(nullptr, 0);
-            drained = true;
+            finish();
             return;
         }
         if (packet->stream_index == index) {
