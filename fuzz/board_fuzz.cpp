@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Drawing drawing(Kind::inset, "#c8f03a", {});
     drawing.board = std::string(text);
     drawing.boardPlay = true;
-    for (const std::optional<double> clock : {std::optional<double>(), std::optional(0.0), std::optional(1.3),
-                                              std::optional(2.9), std::optional(99.0)}) {
+    for (const std::optional<double> clock :
+         {std::optional<double>(), std::optional(0.0), std::optional(1.3), std::optional(2.9), std::optional(99.0)}) {
         BoardInset::positions(drawing, *board, clock, 5);
     }
     drawing.boardStep = 1;

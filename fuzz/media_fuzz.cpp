@@ -22,8 +22,7 @@ class MemoryFile {
 public:
     MemoryFile(const uint8_t* data, size_t size) : fd_(::memfd_create("clip", MFD_CLOEXEC))
     {
-        if (fd_ < 0 || ::write(fd_, data, size) != ssize_t(size))
-            std::abort();
+        if (fd_ < 0 || ::write(fd_, data, size) != ssize_t(size)) std::abort();
     }
     ~MemoryFile() { ::close(fd_); }
     std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
@@ -32,8 +31,7 @@ private:
     int fd_;
 };
 
-template <typename Step>
-void tolerate(const Step& step)
+template <typename Step> void tolerate(const Step& step)
 {
     try {
         step();
@@ -51,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tolerate([&] {
         // Small pictures keep each run quick; the first frames are enough.
         media::FrameReader reader(file.path(), media::FrameReader::Options{.maxWidth = 64});
-        for (int k = 0; k < 30 && reader.next(); ++k) {
-        }
+        for (int k = 0; k < 30 && reader.next(); ++k) { }
     });
     tolerate([&] {
         media::FrameExtractor extractor(file.path());

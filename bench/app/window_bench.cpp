@@ -98,4 +98,3 @@ void BM_LongestMainThreadFrameDuringExport(benchmark::State& state)
 BENCHMARK(BM_LongestMainThreadFrameDuringExport)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
-

@@ -98,8 +98,7 @@ void keyFrameDecodedAlone(benchmark::State& state)
         if (decoder && avcodec_parameters_to_context(decoder, parameters) >= 0) {
             decoder->thread_count = 1;
             if (avcodec_open2(decoder, codec, nullptr) >= 0) {
-                while (av_read_frame(format, packet) >= 0 && packet->stream_index != index)
-                    av_packet_unref(packet);
+                while (av_read_frame(format, packet) >= 0 && packet->stream_index != index) av_packet_unref(packet);
                 shown = avcodec_send_packet(decoder, packet) >= 0 && avcodec_send_packet(decoder, nullptr) >= 0
                     && avcodec_receive_frame(decoder, frame) >= 0;
                 benchmark::DoNotOptimize(frame->data[0]);

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int clipFrames = 150;  // 5 s at 30 fps
+constexpr int clipFrames = 150; // 5 s at 30 fps
 constexpr int sampleRate = 48000;
 
 fs::path folder()

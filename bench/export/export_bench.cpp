@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int clipFrames = 360;  // 12 s
+constexpr int clipFrames = 360; // 12 s
 constexpr double pauseTime = 5;
 constexpr double pauseLength = 1;
 
@@ -55,7 +55,7 @@ Project project(const fs::path& clip)
 
 struct Cost {
     double wall = 0;
-    double cpu = 0;  // seconds of processor time, every thread (and child process) counted
+    double cpu = 0; // seconds of processor time, every thread (and child process) counted
     long frames = 0;
 };
 
@@ -71,8 +71,7 @@ double processorSeconds()
     return total;
 }
 
-template <typename Work>
-Cost measure(const Work& work)
+template <typename Work> Cost measure(const Work& work)
 {
     const auto start = std::chrono::steady_clock::now();
     const double cpu = processorSeconds();
@@ -87,8 +86,7 @@ long framesOf(const fs::path& file)
 {
     media::FrameReader reader(file);
     long n = 0;
-    while (reader.nextDecoded())
-        ++n;
+    while (reader.nextDecoded()) ++n;
     return n;
 }
 
@@ -99,8 +97,7 @@ long transcode(const fs::path& source, const fs::path& target)
     media::VideoWriter writer(target, reader.size(), reader.info().fps);
     long frames = 0;
     while (auto frame = reader.nextDecoded()) {
-        if (!writer.write(*frame, frame->time()))
-            writer.write(reader.picture(*frame), frame->time());
+        if (!writer.write(*frame, frame->time())) writer.write(reader.picture(*frame), frame->time());
         ++frames;
     }
     writer.finish();
@@ -115,8 +112,7 @@ long tool(const fs::path& source, const fs::path& target)
         + "' -an -c:v libx264 -profile:v high -pix_fmt yuv420p -b:v "
         + std::to_string(media::VideoWriter::bitRate({1920, 1080}))
         + " -color_primaries bt709 -color_trc bt709 -colorspace bt709 -movflags +faststart '" + target.string() + "'";
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("The ffmpeg tool failed.");
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("The ffmpeg tool failed.");
     return clipFrames;
 }
 

@@ -54,8 +54,7 @@ fs::path folder()
 fs::path clip(int minutes)
 {
     const fs::path file = folder() / ("match-" + std::to_string(minutes) + "min.mp4");
-    if (fs::exists(file))
-        return file;
+    if (fs::exists(file)) return file;
     const fs::path making = folder() / ("." + file.filename().string());
     const std::string command = "ffmpeg -v error -y -f lavfi -i color=c=green:s=320x180:r=" + std::to_string(clipFps)
         + " -f lavfi -i sine=f=440:sample_rate=48000 -t " + std::to_string(minutes * 60)
@@ -77,12 +76,10 @@ Peak inChild(const char* work, const std::vector<fs::path>& files)
 {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     std::vector<std::string> args{self, work};
-    for (const fs::path& file : files)
-        args.push_back(file.string());
+    for (const fs::path& file : files) args.push_back(file.string());
     const fs::path& target = files.back();
     std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
+    for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
@@ -92,10 +89,9 @@ Peak inChild(const char* work, const std::vector<fs::path>& files)
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("Writing " + target.filename().string() + " failed.");
-    if (!media::probe(target).hasAudio)
-        throw std::runtime_error(target.filename().string() + " has no sound.");
+    if (!media::probe(target).hasAudio) throw std::runtime_error(target.filename().string() + " has no sound.");
     Peak peak;
-    peak.megabytes = double(usage.ru_maxrss) / 1024;  // the system counts kilobytes
+    peak.megabytes = double(usage.ru_maxrss) / 1024; // the system counts kilobytes
     peak.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return peak;
 }
@@ -122,10 +118,8 @@ void joinPeakMemoryOfTwoLongMatches(benchmark::State& state)
 {
     const fs::path shortExport = folder() / "export-short.mp4";
     const fs::path longExport = folder() / "export-long.mp4";
-    if (!fs::exists(shortExport))
-        inChild("--export", {clip(shortMinutes), shortExport});
-    if (!fs::exists(longExport))
-        inChild("--export", {clip(longMinutes), longExport});
+    if (!fs::exists(shortExport)) inChild("--export", {clip(shortMinutes), shortExport});
+    if (!fs::exists(longExport)) inChild("--export", {clip(longMinutes), longExport});
     Peak shortPeak, longPeak;
     for (auto _ : state) {
         shortPeak = inChild("--join", {shortExport, shortExport, folder() / "joined-short.mp4"});
@@ -162,8 +156,7 @@ int childWork(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if ((argc == 4 && std::strcmp(argv[1], "--export") == 0) || (argc == 5 && std::strcmp(argv[1], "--join") == 0)) {
         QGuiApplication app(argc, argv);
         return childWork(argc, argv);

@@ -13,8 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 namespace {
@@ -28,8 +28,8 @@ const std::filesystem::path& clip()
 {
     static const std::filesystem::path file = [] {
         const char* root = std::getenv("BV_BENCH_TMP");
-        auto folder = std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) /
-                      "bv-motion-bench";
+        auto folder =
+            std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) / "bv-motion-bench";
         std::filesystem::create_directories(folder);
         auto path = folder / "tracking.mp4";
         // A rebuilt benchmark may make the clip differently: a clip older

@@ -63,8 +63,7 @@ std::filesystem::path clip()
     if (!std::filesystem::exists(file)) {
         const auto frames = pictures(8);
         media::VideoWriter writer(file, fullHd, fps);
-        for (int k = 0; k < clipFrames; ++k)
-            writer.write(frames[std::size_t(k) % frames.size()], k / fps);
+        for (int k = 0; k < clipFrames; ++k) writer.write(frames[std::size_t(k) % frames.size()], k / fps);
         writer.finish();
     }
     return file;
@@ -93,8 +92,7 @@ void encode(benchmark::State& state)
     int64_t written = 0;
     for (auto _ : state) {
         media::VideoWriter writer(file, fullHd, fps);
-        for (int k = 0; k < clipFrames; ++k)
-            writer.write(frames[std::size_t(k) % frames.size()], k / fps);
+        for (int k = 0; k < clipFrames; ++k) writer.write(frames[std::size_t(k) % frames.size()], k / fps);
         writer.finish();
         written += clipFrames;
     }
@@ -110,8 +108,7 @@ void encodeHeld(benchmark::State& state)
     for (auto _ : state) {
         media::VideoWriter writer(file, fullHd, fps);
         const auto held = writer.hold(frames.front());
-        for (int k = 0; k < clipFrames; ++k)
-            writer.write(held, k / fps);
+        for (int k = 0; k < clipFrames; ++k) writer.write(held, k / fps);
         writer.finish();
         written += clipFrames;
     }
@@ -143,8 +140,7 @@ void convert(benchmark::State& state)
 {
     const auto frames = pictures(1);
     media::VideoWriter writer(folder() / "convert.mp4", fullHd, fps);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(writer.hold(frames.front()));
+    for (auto _ : state) benchmark::DoNotOptimize(writer.hold(frames.front()));
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(convert)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -155,8 +151,7 @@ void extractExact(benchmark::State& state)
     media::FrameExtractor extractor(file);
     std::mt19937 random(3);
     std::uniform_int_distribution<int> frame(0, clipFrames - 1);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(extractor.extract(frame(random) / fps, true).time);
+    for (auto _ : state) benchmark::DoNotOptimize(extractor.extract(frame(random) / fps, true).time);
 }
 BENCHMARK(extractExact)->Unit(benchmark::kMillisecond)->UseRealTime();
 

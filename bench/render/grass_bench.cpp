@@ -26,11 +26,10 @@ QImage matchFrame()
 void grassMask1080p(benchmark::State& state)
 {
     const QImage frame = matchFrame();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(GrassMask::make(frame));
+    for (auto _ : state) benchmark::DoNotOptimize(GrassMask::make(frame));
 }
 BENCHMARK(grassMask1080p)->Unit(benchmark::kMillisecond);
 
-}
+} // namespace
 
 BENCHMARK_MAIN();

@@ -39,8 +39,7 @@ QImage matchFrame(const Renderer::Scene& scene)
 Drawing make(Kind kind, std::vector<Pt> points, const char* style = nullptr)
 {
     Drawing d(kind, "#ffe14d", std::move(points), "Player");
-    if (style)
-        d.style = style;
+    if (style) d.style = style;
     d.together = true; // every drawing comes in at once, so all are mid-animation
     return d;
 }
@@ -64,18 +63,18 @@ Pause fullPause(const Renderer::Scene& s)
 {
     Pause pause(0, 8);
     const std::vector<std::pair<Kind, const char*>> kinds{
-        {Kind::ring, nullptr},      {Kind::spotlight, nullptr}, {Kind::arrow, nullptr},  {Kind::run, nullptr},
-        {Kind::zone, "box"},        {Kind::link, nullptr},      {Kind::line, nullptr},   {Kind::text, nullptr},
-        {Kind::pen, nullptr},       {Kind::chain, "wall"},      {Kind::highlight, nullptr}, {Kind::pitchText, "standing"},
-        {Kind::counter, "stand"},   {Kind::moved, "replay"},    {Kind::ring, nullptr},   {Kind::zone, "oval"},
-        {Kind::arrow, nullptr},     {Kind::pitchText, nullptr}, {Kind::chain, "area"},   {Kind::text, nullptr},
+        {Kind::ring, nullptr},    {Kind::spotlight, nullptr}, {Kind::arrow, nullptr},     {Kind::run, nullptr},
+        {Kind::zone, "box"},      {Kind::link, nullptr},      {Kind::line, nullptr},      {Kind::text, nullptr},
+        {Kind::pen, nullptr},     {Kind::chain, "wall"},      {Kind::highlight, nullptr}, {Kind::pitchText, "standing"},
+        {Kind::counter, "stand"}, {Kind::moved, "replay"},    {Kind::ring, nullptr},      {Kind::zone, "oval"},
+        {Kind::arrow, nullptr},   {Kind::pitchText, nullptr}, {Kind::chain, "area"},      {Kind::text, nullptr},
     };
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         const double x = 70 + 3 * double(i % 12);
         const double y = 8 + 4 * double(i % 5);
-        Drawing d = make(kinds[i].first, {at(s, {x, y}), at(s, {x + 5, y + 6}), at(s, {x + 9, y + 2})}, kinds[i].second);
-        if (i == 3 || i == 16)
-            d.height = 2; // lofted
+        Drawing d =
+            make(kinds[i].first, {at(s, {x, y}), at(s, {x + 5, y + 6}), at(s, {x + 9, y + 2})}, kinds[i].second);
+        if (i == 3 || i == 16) d.height = 2; // lofted
         pause.drawings.push_back(d);
     }
     pause.drawings.front().together = false;
@@ -166,4 +165,4 @@ void BM_FullDrawEditing(benchmark::State& state)
 }
 BENCHMARK(BM_FullDrawEditing)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-}
+} // namespace

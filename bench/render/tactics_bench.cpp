@@ -3,8 +3,8 @@
 // flattened drawings.
 
 #include "platform/graphics/context.h"
-#include "render/synthetic_pitch.h"
 #include "render/finish/tactics.h"
+#include "render/synthetic_pitch.h"
 
 #include <benchmark/benchmark.h>
 

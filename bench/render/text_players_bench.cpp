@@ -9,9 +9,9 @@
 #include "model/drawing.h"
 #include "platform/graphics/context.h"
 #include "render/players/grass_mask.h"
-#include "render/standing/labels.h"
-#include "render/scene.h"
 #include "render/players/silhouette.h"
+#include "render/scene.h"
+#include "render/standing/labels.h"
 
 namespace {
 
@@ -53,8 +53,7 @@ void nameTags(benchmark::State& state)
     const auto scene = standardScene(state.range(0) != 0);
     auto rings = taggedRings(scene);
     if (state.range(0) == 2)
-        for (Drawing& d : rings)
-            d.box = "primary", d.color2.clear();
+        for (Drawing& d : rings) d.box = "primary", d.color2.clear();
     QImage canvas(hd.toSize(), QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     for (auto _ : state) {
@@ -75,8 +74,7 @@ void tagRects(benchmark::State& state)
     const auto scene = standardScene(true);
     const auto rings = taggedRings(scene);
     for (auto _ : state)
-        for (const Drawing& d : rings)
-            benchmark::DoNotOptimize(Renderer::tagRect(scene, d));
+        for (const Drawing& d : rings) benchmark::DoNotOptimize(Renderer::tagRect(scene, d));
 }
 BENCHMARK(tagRects)->Unit(benchmark::kMicrosecond);
 
@@ -93,4 +91,4 @@ void notPlayersNewMask(benchmark::State& state)
 }
 BENCHMARK(notPlayersNewMask)->Unit(benchmark::kMillisecond);
 
-}
+} // namespace

@@ -33,16 +33,16 @@ struct XorShift {
     }
 };
 
-}
+} // namespace
 
 std::filesystem::path grainyPitch(int frames)
 {
     const char* root = std::getenv("BV_BENCH_TMP");
-    const auto folder = std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) / "bv-bench";
+    const auto folder =
+        std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) / "bv-bench";
     std::filesystem::create_directories(folder);
     const auto file = folder / ("grainy-pitch-1080p30-" + std::to_string(frames) + ".mp4");
-    if (std::filesystem::exists(file))
-        return file;
+    if (std::filesystem::exists(file)) return file;
     const auto partial = folder / ("." + file.filename().string());
     {
         media::VideoWriter writer(partial, QSize(width, height), fps);
@@ -76,4 +76,4 @@ std::filesystem::path grainyPitch(int frames)
     return file;
 }
 
-}
+} // namespace BenchClips

@@ -13,4 +13,4 @@ namespace BenchClips {
 // temporary folder (BV_BENCH_TMP, else the system's) and reused.
 std::filesystem::path grainyPitch(int frames = 360);
 
-}
+} // namespace BenchClips

@@ -28,7 +28,8 @@ constexpr double freezeAt = 0.5;
 // The sample scene at 1080p with sensor grain, like real match footage.
 QImage grainy(double t)
 {
-    QImage frame = DevTools::sampleFrame(t).scaled(hd, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    QImage frame = DevTools::sampleFrame(t)
+                       .scaled(hd, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                        .convertToFormat(QImage::Format_RGB32);
     std::mt19937 random(7);
     std::uniform_int_distribution<int> grain(-10, 10);
@@ -52,8 +53,8 @@ struct Stage {
 
     Stage()
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("views-canvas-bench-" + std::to_string(QCoreApplication::applicationPid()));
+        folder = std::filesystem::temp_directory_path()
+            / ("views-canvas-bench-" + std::to_string(QCoreApplication::applicationPid()));
         std::filesystem::create_directories(folder);
         const auto clip = folder / "match.mp4";
         {
@@ -175,9 +176,26 @@ BENCHMARK(rendererAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
 // The window's first size (1069 by 694), the same on a 2x screen, and a
 // canvas large enough to show the frame pixel for pixel. A repaint of the
 // same picture into the same target finds it already there.
-BENCHMARK(repaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Args({1948, 1108, 10})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(fullRepaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Args({1948, 1108, 10})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(dragRepaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(repaint)
+    ->Args({1069, 694, 10})
+    ->Args({1069, 694, 20})
+    ->Args({1948, 1108, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(fullRepaint)
+    ->Args({1069, 694, 10})
+    ->Args({1069, 694, 20})
+    ->Args({1948, 1108, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(dragRepaint)
+    ->Args({1069, 694, 10})
+    ->Args({1069, 694, 20})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 // Fixed counts, for counting instructions under callgrind: (count of 7 −
 // count of 3) / 4 is one repaint after the first ones have filled the caches.
 BENCHMARK(repaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -186,4 +204,3 @@ BENCHMARK(fullRepaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Iterations
 BENCHMARK(fullRepaint)->Args({1069, 694, 10})->Args({1069, 694, 20})->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(dragRepaint)->Args({1069, 694, 20})->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(dragRepaint)->Args({1069, 694, 20})->Iterations(7)->Unit(benchmark::kMillisecond);
-

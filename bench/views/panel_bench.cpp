@@ -22,8 +22,8 @@ struct Sample {
     Sample()
     {
         Settings::setTesting(true);
-        const auto folder = std::filesystem::path(QDir::tempPath().toStdString()) /
-                            ("panel-bench-" + std::to_string(QCoreApplication::applicationPid()));
+        const auto folder = std::filesystem::path(QDir::tempPath().toStdString())
+            / ("panel-bench-" + std::to_string(QCoreApplication::applicationPid()));
         editor.openProject(DevTools::makeSampleProject(folder));
         std::filesystem::remove_all(folder);
         editor.seek(2.0, true);

@@ -4,8 +4,8 @@
 #include "app/modal.h"
 #include "app/update_check.h"
 #include "model/defaults_store.h"
-#include "views/controls/button.h"
 #include "views/canvas/canvas_view.h"
+#include "views/controls/button.h"
 #include "views/settings_window.h"
 #include "views/style.h"
 
@@ -79,10 +79,7 @@ AppDelegate::~AppDelegate()
     delete window_;
 }
 
-QWidget* AppDelegate::content() const
-{
-    return window_ ? window_->centralWidget() : nullptr;
-}
+QWidget* AppDelegate::content() const { return window_ ? window_->centralWidget() : nullptr; }
 
 void AppDelegate::launch()
 {

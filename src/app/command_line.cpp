@@ -9,42 +9,41 @@
 
 namespace CommandLine {
 
-const char* const usage =
-    "Brenvik Vell: match video with freezes and drawings on the pitch.\n"
-    "\n"
-    "usage: brenvik-vell [<clip or project>] [window options]\n"
-    "       brenvik-vell <sample, picture, self-test or update option>\n"
-    "\n"
-    "Window:\n"
-    "  <clip or project>               open a clip or project at launch\n"
-    "  --open <clip or project>        the same, the path given as a value\n"
-    "  --snapshot-ui <png>             write a picture of the window and exit\n"
-    "  --delay <seconds>               wait before the snapshot, 0 to 3600 (3)\n"
-    "  --script <commands>             set the window up before the snapshot\n"
-    "  --ui-test <folder>              drive the window through the UI self-test\n"
-    "  -h, --help                      print this and exit\n"
-    "\n"
-    "Samples and pictures (no window or display needed):\n"
-    "  --make-sample <file.mp4>        write the synthetic sample match clip\n"
-    "  --make-sample-project <folder>  write a sample clip and a project\n"
-    "  --render-test <png>             paint the sample freeze\n"
-    "  --clock <seconds>               the moment --render-test paints\n"
-    "  --style-test <png>              paint the drawing styles\n"
-    "  --marketing-shots <folder>      paint the marketing pictures\n"
-    "\n"
-    "Self-tests (a PASS or FAIL line a check, exit 0 when all passed):\n"
-    "  --tactics-test <folder>         the tactics view\n"
-    "  --zone-test <png>               zone drawings\n"
-    "  --clips-test <folder>           several clips in one document\n"
-    "  --send-test <folder>            sending clips to the meeting application\n"
-    "  --finish-test <folder>          freeze finish looks and default settings\n"
-    "  --effects-test <folder>         a moved player's replay, drawings on pitch\n"
-    "  --tracker-test <folder>         following a player and the camera\n"
-    "  --export-test <folder>          the video export with a freeze and sound\n"
-    "\n"
-    "Update check:\n"
-    "  --update-check                  print UPDATE or NONE, or why it failed\n"
-    "  --force                         with --update-check: ignore the day's limit\n";
+const char* const usage = "Brenvik Vell: match video with freezes and drawings on the pitch.\n"
+                          "\n"
+                          "usage: brenvik-vell [<clip or project>] [window options]\n"
+                          "       brenvik-vell <sample, picture, self-test or update option>\n"
+                          "\n"
+                          "Window:\n"
+                          "  <clip or project>               open a clip or project at launch\n"
+                          "  --open <clip or project>        the same, the path given as a value\n"
+                          "  --snapshot-ui <png>             write a picture of the window and exit\n"
+                          "  --delay <seconds>               wait before the snapshot, 0 to 3600 (3)\n"
+                          "  --script <commands>             set the window up before the snapshot\n"
+                          "  --ui-test <folder>              drive the window through the UI self-test\n"
+                          "  -h, --help                      print this and exit\n"
+                          "\n"
+                          "Samples and pictures (no window or display needed):\n"
+                          "  --make-sample <file.mp4>        write the synthetic sample match clip\n"
+                          "  --make-sample-project <folder>  write a sample clip and a project\n"
+                          "  --render-test <png>             paint the sample freeze\n"
+                          "  --clock <seconds>               the moment --render-test paints\n"
+                          "  --style-test <png>              paint the drawing styles\n"
+                          "  --marketing-shots <folder>      paint the marketing pictures\n"
+                          "\n"
+                          "Self-tests (a PASS or FAIL line a check, exit 0 when all passed):\n"
+                          "  --tactics-test <folder>         the tactics view\n"
+                          "  --zone-test <png>               zone drawings\n"
+                          "  --clips-test <folder>           several clips in one document\n"
+                          "  --send-test <folder>            sending clips to the meeting application\n"
+                          "  --finish-test <folder>          freeze finish looks and default settings\n"
+                          "  --effects-test <folder>         a moved player's replay, drawings on pitch\n"
+                          "  --tracker-test <folder>         following a player and the camera\n"
+                          "  --export-test <folder>          the video export with a freeze and sound\n"
+                          "\n"
+                          "Update check:\n"
+                          "  --update-check                  print UPDATE or NONE, or why it failed\n"
+                          "  --force                         with --update-check: ignore the day's limit\n";
 
 namespace {
 
@@ -87,8 +86,8 @@ constexpr std::array<std::pair<std::string_view, bool>, 9> otherOptions{{
 // Qt's own options that take the next word ("-platform offscreen"); Qt reads
 // them from the same command line, so their values name no file.
 constexpr std::array<std::string_view, 14> qtValueOptions{
-    "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-geometry", "-qwindowtitle",
-    "-title", "-qwindowicon", "-icon", "-session", "-display", "-style", "-stylesheet",
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",  "-qwindowgeometry", "-geometry", "-qwindowtitle",
+    "-title",    "-qwindowicon",        "-icon",          "-session", "-display",         "-style",    "-stylesheet",
 };
 
 // Whether a known option takes a value; nothing for a word that is none.
@@ -140,8 +139,8 @@ std::vector<Role> roles(std::span<const std::string> words)
 
 // The sentence refusing the number after `name`, or nothing when the option
 // is absent or its number lies from `low` to `high`.
-std::optional<std::string> badNumber(std::span<const std::string> words, std::string_view name, double low,
-                                     double high, std::string_view what)
+std::optional<std::string> badNumber(std::span<const std::string> words, std::string_view name, double low, double high,
+                                     std::string_view what)
 {
     if (!flag(words, name)) {
         return std::nullopt;

@@ -32,9 +32,9 @@ enum class Tool {
 // One tool run as the command line asks for it.
 struct ToolRun {
     Tool tool;
-    std::string value;            // the file or folder word, unchanged; empty for the update check
-    std::optional<double> clock;  // the render test's moment of the freeze, when given as a number
-    bool force = false;           // the update check ignores its once-a-day limit
+    std::string value;           // the file or folder word, unchanged; empty for the update check
+    std::optional<double> clock; // the render test's moment of the freeze, when given as a number
+    bool force = false;          // the update check ignores its once-a-day limit
 
     bool operator==(const ToolRun&) const = default;
 };

@@ -41,15 +41,9 @@ constexpr std::array<std::pair<const char*, const char*>, 3> clipTypes{{
 // How often a file handed over while a question or panel is up looks again.
 constexpr int handedFileRetryMs = 250;
 
-QString name(const std::filesystem::path& url)
-{
-    return QString::fromStdString(url.filename().string());
-}
+QString name(const std::filesystem::path& url) { return QString::fromStdString(url.filename().string()); }
 
-QString sentence(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
-}
+QString sentence(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 } // namespace
 
@@ -98,10 +92,10 @@ void AppDelegate::useStandardPanels()
         field->selectAll();
         QTimer::singleShot(0, field, [field] { field->setFocus(); });
         const QPointer<QLineEdit> kept = field;
-        const int choice = askModal(window_, QStringLiteral("Send to Brenvik"), informative,
-                                    {QStringLiteral("Send"), QStringLiteral("Cancel"),
-                                     QStringLiteral("Save for Another Computer\u2026")},
-                                    field);
+        const int choice = askModal(
+            window_, QStringLiteral("Send to Brenvik"), informative,
+            {QStringLiteral("Send"), QStringLiteral("Cancel"), QStringLiteral("Save for Another Computer\u2026")},
+            field);
         if (kept) name = kept->text();
         return choice;
     };
@@ -148,8 +142,8 @@ void AppDelegate::noteRecent(const std::filesystem::path& url)
         const auto known = std::find_if(clipTypes.begin(), clipTypes.end(),
                                         [&](const auto& clipType) { return extension == clipType.first; });
         type = known != clipTypes.end()
-                   ? QString::fromLatin1(known->second)
-                   : QMimeDatabase().mimeTypeForFile(QFile::decodeName(url.c_str()), QMimeDatabase::MatchExtension).name();
+            ? QString::fromLatin1(known->second)
+            : QMimeDatabase().mimeTypeForFile(QFile::decodeName(url.c_str()), QMimeDatabase::MatchExtension).name();
     }
     // The list belongs to the desktop: when it cannot be read or written the
     // open itself still succeeded, and nothing is said.
@@ -157,10 +151,7 @@ void AppDelegate::noteRecent(const std::filesystem::path& url)
                           {appName, recentExec}, QDateTime::currentDateTimeUtc());
 }
 
-void AppDelegate::open(const std::filesystem::path& url)
-{
-    openOne(url);
-}
+void AppDelegate::open(const std::filesystem::path& url) { openOne(url); }
 
 bool AppDelegate::openFile(const std::filesystem::path& file)
 {
@@ -262,7 +253,8 @@ void AppDelegate::addClipsDocument()
         openDocument();
         return;
     }
-    const std::vector<std::filesystem::path> urls = chooseFiles(QStringLiteral("Choose clips to add to this project"), false);
+    const std::vector<std::filesystem::path> urls =
+        chooseFiles(QStringLiteral("Choose clips to add to this project"), false);
     if (!urls.empty()) addClips(urls);
 }
 

@@ -6,8 +6,8 @@
 #include "app/export_names.h"
 #include "app/job.h"
 #include "editor/editor.h"
-#include "export/exporter.h"
 #include "export/export_all.h"
+#include "export/exporter.h"
 #include "model/failure.h"
 #include "views/controls/button.h"
 #include "views/controls/fill.h"
@@ -32,22 +32,13 @@ constexpr int sheetInset = 20;
 constexpr int sheetSpacing = 14;
 constexpr int backgroundNice = 10;
 
-QString name(const std::filesystem::path& url)
-{
-    return QString::fromStdString(url.filename().string());
-}
+QString name(const std::filesystem::path& url) { return QString::fromStdString(url.filename().string()); }
 
 } // namespace
 
-bool AppDelegate::busy() const
-{
-    return job_ && job_->sheet;
-}
+bool AppDelegate::busy() const { return job_ && job_->sheet; }
 
-QWidget* AppDelegate::progressSheet() const
-{
-    return job_ ? job_->sheet.data() : nullptr;
-}
+QWidget* AppDelegate::progressSheet() const { return job_ ? job_->sheet.data() : nullptr; }
 
 bool AppDelegate::startJob(const QString& title, std::function<void(Job&)> work, std::function<void(Job&)> finished)
 {
@@ -139,16 +130,16 @@ void AppDelegate::runExport(const Project& project, const std::filesystem::path&
 {
     if (ExportNames::isSource(url, {project})) {
         alert(QStringLiteral("Export failed"),
-              QStringLiteral("The video can't be written over its own clip ") + name(url) +
-                  QStringLiteral(". Choose another name or folder."));
+              QStringLiteral("The video can't be written over its own clip ") + name(url)
+                  + QStringLiteral(". Choose another name or folder."));
         return;
     }
     const auto shortfall = std::make_shared<Exporter::Shortfall>();
     startJob(
         QStringLiteral("Exporting ") + name(url) + QStringLiteral("\u2026"),
         [project, url, shortfall](Job& job) {
-            Exporter::exportClip(project, url, [&job](double fraction) { job.post(fraction); }, job.stop.get_token(),
-                                 shortfall.get());
+            Exporter::exportClip(
+                project, url, [&job](double fraction) { job.post(fraction); }, job.stop.get_token(), shortfall.get());
         },
         [this, url, shortfall](Job& job) {
             if (job.cancelled()) {
@@ -184,11 +175,10 @@ void AppDelegate::exportAll()
         return;
     }
     const int count = static_cast<int>(clips.size());
-    const int choice =
-        ask(QStringLiteral("Export all %1 clips").arg(count),
-            QStringLiteral("Each clip with its freezes and drawings, in the order of the Clips list."),
-            {QStringLiteral("One Video Each\u2026"), QStringLiteral("Cancel"), QStringLiteral("Join Into One Video\u2026"),
-             QStringLiteral("Only This Clip\u2026")});
+    const int choice = ask(QStringLiteral("Export all %1 clips").arg(count),
+                           QStringLiteral("Each clip with its freezes and drawings, in the order of the Clips list."),
+                           {QStringLiteral("One Video Each\u2026"), QStringLiteral("Cancel"),
+                            QStringLiteral("Join Into One Video\u2026"), QStringLiteral("Only This Clip\u2026")});
     const std::filesystem::path start = clips.front().clipURL().parent_path();
     if (choice == 0) {
         if (const auto folder = chooseFolder(QStringLiteral("Choose a folder for the %1 videos").arg(count),
@@ -211,8 +201,8 @@ void AppDelegate::runExportAll(const std::vector<Project>& projects, const std::
 {
     if (joined && ExportNames::isSource(*joined, projects)) {
         alert(QStringLiteral("Export failed"),
-              QStringLiteral("The video can't be written over one of its own clips (") + name(*joined) +
-                  QStringLiteral("). Choose another name or folder."));
+              QStringLiteral("The video can't be written over one of its own clips (") + name(*joined)
+                  + QStringLiteral("). Choose another name or folder."));
         return;
     }
     const int count = static_cast<int>(projects.size());

@@ -19,10 +19,7 @@ void Job::post(QString title, double fraction)
         Qt::QueuedConnection);
 }
 
-void Job::post(double fraction)
-{
-    post(QString(), fraction);
-}
+void Job::post(double fraction) { post(QString(), fraction); }
 
 QString Job::failure() const
 {

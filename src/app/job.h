@@ -5,10 +5,10 @@
 
 #include <exception>
 #include <filesystem>
-#include <vector>
 #include <functional>
 #include <stop_token>
 #include <thread>
+#include <vector>
 
 class AppDelegate;
 class QDialog;

@@ -24,10 +24,10 @@
 namespace {
 
 struct Item {
-    QString title;  // empty for a separator
+    QString title; // empty for a separator
     QKeySequence key;
     std::function<void()> action;
-    QAction** kept = nullptr;  // where the made item is kept, when it is
+    QAction** kept = nullptr; // where the made item is kept, when it is
 };
 
 // The widget that has the keyboard when it edits text, else null.
@@ -83,70 +83,81 @@ void AppDelegate::buildMenu()
     };
     const Item separator{};
 
-    menu(appName, {
-        {QStringLiteral("About Brenvik Vell"), {}, [this] {
-             askModal(window_, appName,
-                      QStringLiteral("Version ") + UpdateCheck::currentVersion() + QStringLiteral(" (") +
-                          QString::number(UpdateCheck::currentBuild()) + QStringLiteral(")"),
-                      {QStringLiteral("OK")});
-         }},
-        {QStringLiteral("Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { showSettings(); }},
-        {QStringLiteral("Check for Updates\u2026"), {}, [this] { checkForUpdates(); }},
-        separator,
-        {QStringLiteral("Hide Brenvik Vell"), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { window_->showMinimized(); }},
-        {QStringLiteral("Quit Brenvik Vell"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { window_->close(); }},
-    });
-    menu(QStringLiteral("File"), {
-        {QStringLiteral("Open Clips or Project\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { openDocument(); }},
-        {QStringLiteral("Add Clips\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O),
-         [this] { addClipsDocument(); }},
-        separator,
-        {QStringLiteral("Save Project"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { saveDocument(); }},
-        {QStringLiteral("Save Project As\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S),
-         [this] { saveDocumentAs(); }},
-        separator,
-        {QStringLiteral("Export Video\u2026"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exportVideo(); }},
-        {QStringLiteral("Export All Clips\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_E),
-         [this] { exportAll(); }},
-        separator,
-        {QStringLiteral("Send to Brenvik\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_T),
-         [this] { sendToBrenvik(); }},
-    });
+    menu(appName,
+         {
+             {QStringLiteral("About Brenvik Vell"),
+              {},
+              [this] {
+                  askModal(window_, appName,
+                           QStringLiteral("Version ") + UpdateCheck::currentVersion() + QStringLiteral(" (")
+                               + QString::number(UpdateCheck::currentBuild()) + QStringLiteral(")"),
+                           {QStringLiteral("OK")});
+              }},
+             {QStringLiteral("Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { showSettings(); }},
+             {QStringLiteral("Check for Updates\u2026"), {}, [this] { checkForUpdates(); }},
+             separator,
+             {QStringLiteral("Hide Brenvik Vell"), QKeySequence(Qt::CTRL | Qt::Key_H),
+              [this] { window_->showMinimized(); }},
+             {QStringLiteral("Quit Brenvik Vell"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { window_->close(); }},
+         });
+    menu(QStringLiteral("File"),
+         {
+             {QStringLiteral("Open Clips or Project\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O),
+              [this] { openDocument(); }},
+             {QStringLiteral("Add Clips\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O),
+              [this] { addClipsDocument(); }},
+             separator,
+             {QStringLiteral("Save Project"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { saveDocument(); }},
+             {QStringLiteral("Save Project As\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S),
+              [this] { saveDocumentAs(); }},
+             separator,
+             {QStringLiteral("Export Video\u2026"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exportVideo(); }},
+             {QStringLiteral("Export All Clips\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_E),
+              [this] { exportAll(); }},
+             separator,
+             {QStringLiteral("Send to Brenvik\u2026"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_T),
+              [this] { sendToBrenvik(); }},
+         });
     using Edit = CanvasView::EditAction;
-    QMenu* edit = menu(QStringLiteral("Edit"), {
-        {QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undoEdit(); }},
-        {QStringLiteral("Redo"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), [this] { redoEdit(); }},
-        separator,
-        {QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), canvasCommand("cut", Edit::cut),
-         &editActions_[std::size_t(Edit::cut)]},
-        {QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), canvasCommand("copy", Edit::copy),
-         &editActions_[std::size_t(Edit::copy)]},
-        {QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), canvasCommand("paste", Edit::paste),
-         &editActions_[std::size_t(Edit::paste)]},
-        {QStringLiteral("Duplicate"), QKeySequence(Qt::CTRL | Qt::Key_D), canvasCommand("", Edit::duplicate),
-         &editActions_[std::size_t(Edit::duplicate)]},
-        {QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), [] { inTextField("selectAll"); }},
-        separator,
-        {QStringLiteral("Add Pause Here"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_P), [this] { addPause(); }},
-        {QStringLiteral("Delete Pause"), {}, [this] { deletePause(); }},
-    });
+    QMenu* edit = menu(
+        QStringLiteral("Edit"),
+        {
+            {QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undoEdit(); }},
+            {QStringLiteral("Redo"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), [this] { redoEdit(); }},
+            separator,
+            {QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), canvasCommand("cut", Edit::cut),
+             &editActions_[std::size_t(Edit::cut)]},
+            {QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), canvasCommand("copy", Edit::copy),
+             &editActions_[std::size_t(Edit::copy)]},
+            {QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), canvasCommand("paste", Edit::paste),
+             &editActions_[std::size_t(Edit::paste)]},
+            {QStringLiteral("Duplicate"), QKeySequence(Qt::CTRL | Qt::Key_D), canvasCommand("", Edit::duplicate),
+             &editActions_[std::size_t(Edit::duplicate)]},
+            {QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), [] { inTextField("selectAll"); }},
+            separator,
+            {QStringLiteral("Add Pause Here"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_P), [this] { addPause(); }},
+            {QStringLiteral("Delete Pause"), {}, [this] { deletePause(); }},
+        });
     // A disabled item's key does nothing either, so the clipboard keys obey
     // the same rule as the menu. What the rule reads can change without an
     // edit: the keyboard moving to a text field, or another program copying.
     connect(edit, &QMenu::aboutToShow, this, [this] { refreshEditMenu(); });
     connect(qApp, &QApplication::focusChanged, this, [this] { refreshEditMenu(); });
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { refreshEditMenu(); });
-    menu(QStringLiteral("Play"), {
-        {QStringLiteral("Preview"), QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { togglePreview(); }},
-        {QStringLiteral("Previous Frame  (\u2190)"), {}, [this] { prevFrame(); }},
-        {QStringLiteral("Next Frame  (\u2192)"), {}, [this] { nextFrame(); }},
-    });
-    menu(QStringLiteral("Window"), {
-        {QStringLiteral("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), [this] {
-             QWidget* front = QApplication::activeWindow();
-             (front != nullptr ? front : window_.data())->showMinimized();
-         }},
-    });
+    menu(QStringLiteral("Play"),
+         {
+             {QStringLiteral("Preview"), QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { togglePreview(); }},
+             {QStringLiteral("Previous Frame  (\u2190)"), {}, [this] { prevFrame(); }},
+             {QStringLiteral("Next Frame  (\u2192)"), {}, [this] { nextFrame(); }},
+         });
+    menu(QStringLiteral("Window"),
+         {
+             {QStringLiteral("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M),
+              [this] {
+                  QWidget* front = QApplication::activeWindow();
+                  (front != nullptr ? front : window_.data())->showMinimized();
+              }},
+         });
 }
 
 void AppDelegate::refreshEditMenu()

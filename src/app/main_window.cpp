@@ -6,12 +6,12 @@
 #include "model/colour.h"
 #include "model/defaults_store.h"
 #include "model/failure.h"
-#include "views/controls/button.h"
 #include "views/canvas/canvas_view.h"
-#include "views/panel/inspector.h"
-#include "views/timeline_view.h"
+#include "views/controls/button.h"
 #include "views/controls/fill.h"
+#include "views/panel/inspector.h"
 #include "views/style.h"
+#include "views/timeline_view.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -67,10 +67,10 @@ void saveFrame(const QByteArray& frame)
 }
 
 struct Tool {
-    const char* identifier;  // the kind's stored name, or "select"
+    const char* identifier; // the kind's stored name, or "select"
     const char* symbol;
     const char* tip;
-    int key = 0;  // the key the tip names, if any
+    int key = 0; // the key the tip names, if any
 };
 
 constexpr std::array<Tool, 13> tools{{
@@ -473,7 +473,4 @@ void AppDelegate::status(const QString& text)
     statusTimer_->start();
 }
 
-bool AppDelegate::windowMayClose()
-{
-    return confirmDiscard();
-}
+bool AppDelegate::windowMayClose() { return confirmDiscard(); }

@@ -7,9 +7,9 @@
 #include "app/export_names.h"
 #include "app/job.h"
 #include "app/modal.h"
+#include "export/package.h"
 #include "model/failure.h"
 #include "model/uuid.h"
-#include "export/package.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -17,10 +17,7 @@
 
 namespace {
 
-QString plural(std::size_t count, const QString& one, const QString& many)
-{
-    return count == 1 ? one : many;
-}
+QString plural(std::size_t count, const QString& one, const QString& many) { return count == 1 ? one : many; }
 
 } // namespace
 
@@ -36,11 +33,10 @@ void AppDelegate::sendToBrenvik()
     const std::vector<Project> clips = editor_->clips();
     if (clips.empty()) return;
     editor_->stopPreview();
-    const QString informative =
-        QStringLiteral("Plays ") +
-        plural(clips.size(), QStringLiteral("this clip"), QStringLiteral("these %1 clips").arg(clips.size())) +
-        QStringLiteral(" in Brenvik on the TV, with every freeze and drawing. In the meeting, tap Clips on the iPad: "
-                       "it stops at each freeze, and you can draw over it.");
+    const QString informative = QStringLiteral("Plays ")
+        + plural(clips.size(), QStringLiteral("this clip"), QStringLiteral("these %1 clips").arg(clips.size()))
+        + QStringLiteral(" in Brenvik on the TV, with every freeze and drawing. In the meeting, tap Clips on the iPad: "
+                         "it stops at each freeze, and you can draw over it.");
     QString typed = playlistProposal();
     const int choice = askPlaylist(informative, typed);
     const QString name = ExportNames::playlistName(typed);
@@ -56,8 +52,8 @@ void AppDelegate::sendToBrenvik()
     }
 }
 
-void AppDelegate::runSend(const std::vector<Project>& projects, const QString& name, const std::filesystem::path& folder,
-                          bool here)
+void AppDelegate::runSend(const std::vector<Project>& projects, const QString& name,
+                          const std::filesystem::path& folder, bool here)
 {
     const int count = static_cast<int>(projects.size());
     const auto title = [count](int index) {
@@ -79,10 +75,10 @@ void AppDelegate::runSend(const std::vector<Project>& projects, const QString& n
             } else if (here) {
                 // Where the package went, for a coach who looks for it or copies it on.
                 alert(QStringLiteral("\u201C") + name + QStringLiteral("\u201D is ready in Brenvik"),
-                      QStringLiteral("Start Brenvik's session as usual, then tap Clips on the iPad to play ") +
-                          (count == 1 ? QStringLiteral("it") : QStringLiteral("them")) +
-                          QStringLiteral(" on the TV.\n\nThe clips are in ") +
-                          QDir::toNativeSeparators(QString::fromStdString(folder.string())) + QStringLiteral("."));
+                      QStringLiteral("Start Brenvik's session as usual, then tap Clips on the iPad to play ")
+                          + (count == 1 ? QStringLiteral("it") : QStringLiteral("them"))
+                          + QStringLiteral(" on the TV.\n\nThe clips are in ")
+                          + QDir::toNativeSeparators(QString::fromStdString(folder.string())) + QStringLiteral("."));
             } else {
                 status(QStringLiteral("Saved for another computer. In Brenvik there, choose File \u2192 Import Clips "
                                       "from Brenvik Vell."));

@@ -30,8 +30,7 @@ void line(const std::string& text)
 }
 
 // The sample makers print "✔ " and what they wrote, or "✖ " and the error.
-template <typename Make>
-int made(Make make)
+template <typename Make> int made(Make make)
 {
     try {
         line("✔ " + make());
@@ -44,8 +43,7 @@ int made(Make make)
 
 // The still pictures print nothing when they are written; a picture that
 // could not be written is reported like a failed sample.
-template <typename Paint>
-int painted(Paint paint)
+template <typename Paint> int painted(Paint paint)
 {
     try {
         paint();
@@ -87,8 +85,8 @@ int updateCheck(bool force)
         return 1;
     }
     if (outcome.latest) {
-        line("UPDATE " + oneLine(outcome.latest->version) + " build " + std::to_string(outcome.latest->build) + ": " +
-             oneLine(outcome.latest->notes.value_or("")));
+        line("UPDATE " + oneLine(outcome.latest->version) + " build " + std::to_string(outcome.latest->build) + ": "
+             + oneLine(outcome.latest->notes.value_or("")));
     } else {
         line("NONE");
     }

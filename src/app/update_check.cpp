@@ -6,8 +6,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QThread>
-#include <QTimer>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -15,6 +13,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -35,10 +35,7 @@ namespace {
 constexpr const char* lastCheckKey = "updateLastCheck";
 constexpr const char* skipBuildKey = "updateSkipBuild";
 
-std::string suite()
-{
-    return qEnvironmentVariable("UPDATE_DEFAULTS_SUITE").toStdString();
-}
+std::string suite() { return qEnvironmentVariable("UPDATE_DEFAULTS_SUITE").toStdString(); }
 
 // The running application's own values, as a test may override them.
 QString info(const char* key, const char* builtIn)
@@ -111,8 +108,8 @@ QByteArray fetch(const QUrl& url)
     if (refused.empty() && reply->error() != QNetworkReply::NoError) refused = reply->errorString().toStdString();
     delete reply;
     if (!refused.empty()) {
-        throw Exporter::Failure("Couldn't read the update feed " + url.toDisplayString().toStdString() + " (" +
-                                refused + ").");
+        throw Exporter::Failure("Couldn't read the update feed " + url.toDisplayString().toStdString() + " (" + refused
+                                + ").");
     }
     return body;
 }
@@ -151,15 +148,9 @@ std::optional<QUrl> feed()
     return QUrl(QString::fromLatin1(builtInFeed));
 }
 
-std::int64_t currentBuild()
-{
-    return wholeNumber(info("CFBundleVersion", BV_BUILD)).value_or(0);
-}
+std::int64_t currentBuild() { return wholeNumber(info("CFBundleVersion", BV_BUILD)).value_or(0); }
 
-QString currentVersion()
-{
-    return info("CFBundleShortVersionString", BV_VERSION);
-}
+QString currentVersion() { return info("CFBundleShortVersionString", BV_VERSION); }
 
 std::optional<Latest> decode(const QByteArray& body)
 {
@@ -194,8 +185,9 @@ Outcome run(bool force, double now)
     const std::optional<QUrl> url = feed();
     if (!url) {
         const std::string address = qEnvironmentVariable("UPDATE_FEED").toStdString();
-        return {std::nullopt, "The update feed address in UPDATE_FEED, " + address +
-                                  ", is not an https address (plain http is read only from this computer)."};
+        return {std::nullopt,
+                "The update feed address in UPDATE_FEED, " + address
+                    + ", is not an https address (plain http is read only from this computer)."};
     }
     QByteArray body;
     try {
@@ -205,8 +197,9 @@ Outcome run(bool force, double now)
     }
     std::optional<Latest> latest = decode(body);
     if (!latest) {
-        return {std::nullopt, "What the update feed " + url->toDisplayString().toStdString() +
-                                  " sent is not a feed (a JSON object with a version, a build number and a url)."};
+        return {std::nullopt,
+                "What the update feed " + url->toDisplayString().toStdString()
+                    + " sent is not a feed (a JSON object with a version, a build number and a url)."};
     }
     try {
         Defaults::write(lastCheckKey, now, suite());
@@ -221,10 +214,7 @@ Outcome run(bool force, double now)
     return {std::move(latest), std::nullopt};
 }
 
-std::optional<Latest> check(bool force, double now)
-{
-    return run(force, now).latest;
-}
+std::optional<Latest> check(bool force, double now) { return run(force, now).latest; }
 
 void checkInBackground(bool force, QObject* context, std::function<void(Outcome)> done)
 {
@@ -256,15 +246,15 @@ std::optional<QUrl> downloadLink(const Latest& latest)
 
 void offer(const Latest& latest, const QString& appName, QWidget* parent)
 {
-    const QString message = appName + QStringLiteral(" ") + QString::fromStdString(latest.version) +
-                            QStringLiteral(" is available");
+    const QString message =
+        appName + QStringLiteral(" ") + QString::fromStdString(latest.version) + QStringLiteral(" is available");
     if (parent != nullptr) {
         parent->raise();
         parent->activateWindow();
     }
-    const int choice = askModal(parent, message, offerText(latest),
-                                  {QStringLiteral("Download"), QStringLiteral("Remind Me Later"),
-                                   QStringLiteral("Skip This Version")});
+    const int choice =
+        askModal(parent, message, offerText(latest),
+                 {QStringLiteral("Download"), QStringLiteral("Remind Me Later"), QStringLiteral("Skip This Version")});
     if (choice == 0) {
         if (const std::optional<QUrl> link = downloadLink(latest)) QDesktopServices::openUrl(*link);
     } else if (choice == 2) {
@@ -272,7 +262,7 @@ void offer(const Latest& latest, const QString& appName, QWidget* parent)
             Defaults::write(skipBuildKey, latest.build, suite());
         } catch (const Exporter::Failure& failure) {
             askModal(parent, QStringLiteral("Couldn't skip this version"), QString::fromStdString(failure.message()),
-                       {QStringLiteral("OK")});
+                     {QStringLiteral("OK")});
         }
     }
 }
@@ -280,8 +270,8 @@ void offer(const Latest& latest, const QString& appName, QWidget* parent)
 void upToDate(const QString& appName, QWidget* parent)
 {
     askModal(parent, appName + QStringLiteral(" is up to date"),
-               QStringLiteral("You have the latest version, ") + currentVersion() + QStringLiteral("."),
-               {QStringLiteral("OK")});
+             QStringLiteral("You have the latest version, ") + currentVersion() + QStringLiteral("."),
+             {QStringLiteral("OK")});
 }
 
 } // namespace UpdateCheck

@@ -60,7 +60,7 @@ std::optional<Latest> decode(const QByteArray& body);
 // once-a-day limit or for a skipped build), or why the feed could not be read.
 struct Outcome {
     std::optional<Latest> latest;
-    std::optional<std::string> failure;  // one sentence; set only when the feed was due and not read
+    std::optional<std::string> failure; // one sentence; set only when the feed was due and not read
 
     bool operator==(const Outcome&) const = default;
 };

@@ -3,8 +3,8 @@
 // menus. The window never polls: the editor's change callback calls refresh().
 #include "app/app_delegate.h"
 
-#include "views/controls/button.h"
 #include "views/canvas/canvas_view.h"
+#include "views/controls/button.h"
 #include "views/panel/inspector.h"
 #include "views/timeline_view.h"
 
@@ -23,7 +23,8 @@ void AppDelegate::refresh()
     refreshEditMenu();
     inspector_->editorChanged();
 
-    const QString tool = e.tool() ? QString::fromStdString(std::string(e.tool()->rawValue())) : QStringLiteral("select");
+    const QString tool =
+        e.tool() ? QString::fromStdString(std::string(e.tool()->rawValue())) : QStringLiteral("select");
     for (Button* button : toolButtons_) {
         button->setState(!button->identifier().isEmpty() && button->identifier() == tool);
         button->setEnabled(open);
@@ -90,7 +91,7 @@ void AppDelegate::deletePause() { editor_->deletePause(); }
 void AppDelegate::toggleCalibrate()
 {
     if (!editor_->activePause()) {
-        refresh();  // the toggle's own flip is undone
+        refresh(); // the toggle's own flip is undone
         return;
     }
     const bool on = !editor_->calibrating();

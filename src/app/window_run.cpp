@@ -90,8 +90,9 @@ int run(int argc, char** argv, const Options& options, const Hooks& hooks)
     // window to the front, and ends: one window takes every file. Scripted
     // runs stand on their own: they neither hand over nor listen.
     const QString handoverName = FileHandover::serverName();
-    if (!scripted && (options.open ? FileHandover::send(handoverName, std::filesystem::absolute(*options.open))
-                                   : FileHandover::bringToFront(handoverName))) {
+    if (!scripted
+        && (options.open ? FileHandover::send(handoverName, std::filesystem::absolute(*options.open))
+                         : FileHandover::bringToFront(handoverName))) {
         return 0;
     }
 

@@ -18,12 +18,10 @@ constexpr const char* boardColour = "#c8f03a";
 
 } // namespace
 
-Editor::Editor() : Editor(EditorEnvironment::system()) {}
+Editor::Editor() : Editor(EditorEnvironment::system()) { }
 
 Editor::Editor(EditorEnvironment environment)
-    : env_(std::move(environment)),
-      player_(std::move(env_.player)),
-      self_(std::make_shared<Editor*>(this))
+    : env_(std::move(environment)), player_(std::move(env_.player)), self_(std::make_shared<Editor*>(this))
 {
     const Settings settings = Settings::current();
     color_ = settings.colour;
@@ -154,10 +152,7 @@ std::optional<Drawing> Editor::selectedDrawing() const
     return std::nullopt;
 }
 
-long long Editor::frameIndex(double t) const
-{
-    return std::llround(t * fps_);
-}
+long long Editor::frameIndex(double t) const { return std::llround(t * fps_); }
 
 double Editor::snap(double t) const
 {
@@ -253,7 +248,7 @@ bool Editor::ensurePause()
         }
     }
     const Calibration calibration = before != nullptr ? before->calibration
-                                    : !pauses.empty() ? pauses.back().calibration
+        : !pauses.empty()                             ? pauses.back().calibration
                                                       : Calibration::standard();
     const double length = Settings::current().pauseLength;
     mutate(std::nullopt, [&](Project& p) {
@@ -374,7 +369,8 @@ void Editor::clearLineUp()
     setActiveLandmark(std::nullopt);
     setTool(std::nullopt);
     setCalibrating(true);
-    status("Line-up cleared. Pick a point on the pitch map, then click it in the picture. Undo brings the old points back.");
+    status("Line-up cleared. Pick a point on the pitch map, then click it in the picture. Undo brings the old points "
+           "back.");
 }
 
 void Editor::deletePause()

@@ -175,12 +175,12 @@ public:
     // here for the views; results come back on the main thread as one undo
     // step each. Switching clips or opening a project cancels both.
     struct Tracking {
-        Uuid id;  // the drawing whose players are being followed
+        Uuid id; // the drawing whose players are being followed
         double progress = 0;
         bool operator==(const Tracking&) const = default;
     };
     struct FollowingCamera {
-        Uuid pause;  // the pause whose camera is being followed
+        Uuid pause; // the pause whose camera is being followed
         double progress = 0;
         bool operator==(const FollowingCamera&) const = default;
     };

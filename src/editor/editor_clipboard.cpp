@@ -27,10 +27,7 @@ bool Editor::copySelected()
     return true;
 }
 
-bool Editor::canPaste() const
-{
-    return project_ && env_.pasteboard->data(pasteType).has_value();
-}
+bool Editor::canPaste() const { return project_ && env_.pasteboard->data(pasteType).has_value(); }
 
 bool Editor::paste()
 {

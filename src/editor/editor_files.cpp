@@ -84,8 +84,8 @@ void Editor::openProject(const std::filesystem::path& url)
         }
     }
     if (!missing.empty()) {
-        throw Exporter::Failure("These clips aren't where they were saved: " + joined(missing) +
-                                ". Move them back, then open the project again.");
+        throw Exporter::Failure("These clips aren't where they were saved: " + joined(missing)
+                                + ". Move them back, then open the project again.");
     }
     if (contents.clips.empty()) {
         throw Exporter::Failure("This project has no clips.");
@@ -102,7 +102,8 @@ void Editor::openProject(const std::filesystem::path& url)
     if (contents.omitted == 1) {
         status("One drawing or freeze in this project couldn't be read and was left out.");
     } else if (contents.omitted > 1) {
-        status(std::to_string(contents.omitted) + " drawings or freezes in this project couldn't be read and were left out.");
+        status(std::to_string(contents.omitted)
+               + " drawings or freezes in this project couldn't be read and were left out.");
     }
 }
 

@@ -70,7 +70,7 @@ void Editor::loadFrame(bool exact)
             return;
         }
         if (!decoded || *latest != job) {
-            return;  // a newer request has come
+            return; // a newer request has come
         }
         media::Frame& frame = *decoded;
         FrameResult result{job, t, atPause, frame.image, std::llround(frame.time * fps), std::nullopt, {}};

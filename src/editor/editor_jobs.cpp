@@ -2,8 +2,8 @@
 
 #include "motion/camera_path.h"
 #include "motion/tracker.h"
-#include "render/scene.h"
 #include "render/players/silhouette.h"
+#include "render/scene.h"
 
 #include <QCoreApplication>
 #include <QRectF>
@@ -84,8 +84,8 @@ void Editor::follow(const Uuid& id)
     if (!project_ || !pause || !QCoreApplication::instance()) {
         return;
     }
-    const auto drawing = std::find_if(pause->drawings.begin(), pause->drawings.end(),
-                                      [&](const Drawing& d) { return d.id == id; });
+    const auto drawing =
+        std::find_if(pause->drawings.begin(), pause->drawings.end(), [&](const Drawing& d) { return d.id == id; });
     if (drawing == pause->drawings.end() || !drawing->kind.canFollow()) {
         return;
     }
@@ -222,8 +222,8 @@ void Editor::follow(const Uuid& id)
             }
             const std::string who = boxes.size() < 2 ? "the player" : "the players";
             if (frames > 0) {
-                e.status("Follows " + who + " for " + seconds(double(frames) / fps) + " s after the pause" +
-                         (lost ? ", until one was lost from view." : "."));
+                e.status("Follows " + who + " for " + seconds(double(frames) / fps) + " s after the pause"
+                         + (lost ? ", until one was lost from view." : "."));
             } else {
                 e.status("Couldn't follow " + who + ". Put the points right on their feet and try again.");
             }
@@ -279,8 +279,8 @@ void Editor::stickToPitch(double seconds_)
             }
         }
     });
-    if (seconds_ == 0 || !P.camera.empty() || (followingCamera_ && followingCamera_->pause == P.id) ||
-        !QCoreApplication::instance()) {
+    if (seconds_ == 0 || !P.camera.empty() || (followingCamera_ && followingCamera_->pause == P.id)
+        || !QCoreApplication::instance()) {
         return;
     }
     const double end = followUntil(P);
@@ -304,8 +304,8 @@ void Editor::stickToPitch(double seconds_)
     const double fps = fps_;
     QThreadPool::globalInstance()->start([=] {
         const auto current = [task, pauseId](const Editor& e) {
-            return e.cameraTask_ == task && !task->stop_requested() && e.followingCamera_ &&
-                   e.followingCamera_->pause == pauseId;
+            return e.cameraTask_ == task && !task->stop_requested() && e.followingCamera_
+                && e.followingCamera_->pause == pauseId;
         };
         std::vector<CameraRow> rows;
         try {
@@ -321,7 +321,7 @@ void Editor::stickToPitch(double seconds_)
                 },
                 task->get_token());
         } catch (const std::exception&) {
-            rows.clear();  // any failure, cancelling included, is no camera path
+            rows.clear(); // any failure, cancelling included, is no camera path
         }
         onMainThread(self, [=](Editor& e) {
             if (!current(e)) {
@@ -335,7 +335,8 @@ void Editor::stickToPitch(double seconds_)
                 return;
             }
             const auto& pauses = e.project_->pauses;
-            const auto pause = std::find_if(pauses.begin(), pauses.end(), [&](const Pause& p) { return p.id == pauseId; });
+            const auto pause =
+                std::find_if(pauses.begin(), pauses.end(), [&](const Pause& p) { return p.id == pauseId; });
             if (e.project_->clipURL() != clip || pause == pauses.end()) {
                 // The pause went while its camera was followed: nothing to store.
                 e.changed();
@@ -343,8 +344,8 @@ void Editor::stickToPitch(double seconds_)
             }
             const std::size_t pi = std::size_t(pause - pauses.begin());
             e.mutate(std::nullopt, [&](Project& project) { project.pauses[pi].camera = rows; });
-            e.status("Drawings stay on the pitch as the camera moves (followed for " +
-                     seconds(double(rows.size()) / fps) + " s).");
+            e.status("Drawings stay on the pitch as the camera moves (followed for "
+                     + seconds(double(rows.size()) / fps) + " s).");
         });
     });
 }

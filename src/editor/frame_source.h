@@ -12,7 +12,7 @@
 class FrameSource {
 public:
     // Throws media::Error when the file cannot be opened or has no video.
-    explicit FrameSource(const std::filesystem::path& file) : extractor(file) {}
+    explicit FrameSource(const std::filesystem::path& file) : extractor(file) { }
 
     const media::Info& info() const { return extractor.info(); }
 

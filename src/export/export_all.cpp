@@ -58,7 +58,7 @@ std::string safeFileName(std::string_view name, std::size_t limit)
         if (c == '/' || c == ':') {
             safe += '-';
         } else if (c == '.' && safe.empty()) {
-            continue;  // a leading dot would hide the file
+            continue; // a leading dot would hide the file
         } else {
             safe += char(c);
         }
@@ -66,7 +66,7 @@ std::string safeFileName(std::string_view name, std::size_t limit)
     if (safe.size() > limit) {
         std::size_t cut = limit;
         while (cut > 0 && (static_cast<unsigned char>(safe[cut]) & 0xc0) == 0x80) {
-            --cut;  // never split a character
+            --cut; // never split a character
         }
         safe.resize(cut);
     }

@@ -7,10 +7,10 @@
 #include "model/failure.h"
 #include "model/hidden_files.h"
 #include "platform/graphics/context.h"
+#include "platform/graphics/paint_thread.h"
 #include "platform/media/error.h"
 #include "platform/media/reader.h"
 #include "platform/media/writer.h"
-#include "platform/graphics/paint_thread.h"
 #include "render/finish/finish.h"
 #include "render/players/grass_mask.h"
 #include "render/renderer.h"
@@ -30,10 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Seconds as the writer stores them: the nearest tick, halves away from zero.
-std::int64_t tick(double seconds)
-{
-    return std::llround(seconds * media::timeScale);
-}
+std::int64_t tick(double seconds) { return std::llround(seconds * media::timeScale); }
 
 // The frame loop: takes the clip's frames in order and writes, for each, the
 // held frames of every pause frozen on it, then the frame itself (slowed,
@@ -42,17 +39,10 @@ std::int64_t tick(double seconds)
 // even where it differs from the clip's nominal rate.
 class FrameLoop {
 public:
-    FrameLoop(const Project& project, std::vector<Pause> pauses, const media::Info& info,
-              media::VideoWriter& writer, const Progress& progress, std::stop_token stop)
-        : project_(project),
-          pauses_(std::move(pauses)),
-          fps_(info.fps),
-          half_(0.5 / info.fps),
-          duration_(info.duration),
-          size_(info.size),
-          writer_(writer),
-          progress_(progress),
-          stop_(std::move(stop)),
+    FrameLoop(const Project& project, std::vector<Pause> pauses, const media::Info& info, media::VideoWriter& writer,
+              const Progress& progress, std::stop_token stop)
+        : project_(project), pauses_(std::move(pauses)), fps_(info.fps), half_(0.5 / info.fps),
+          duration_(info.duration), size_(info.size), writer_(writer), progress_(progress), stop_(std::move(stop)),
           estimate_(progressEstimate(project, info.duration)),
           logo_(project.logoCorner != "off" && !project.logo.empty())
     {
@@ -101,15 +91,14 @@ public:
 
     std::vector<Freeze> freezes;
     std::vector<Hold> holds;
-    std::optional<double> readUpTo;  // where a clip cut short ends
+    std::optional<double> readUpTo; // where a clip cut short ends
 
 private:
     // Two times closer than this are the same instant (half a tick of the
     // writer's time scale).
     static constexpr double sameInstant = 0.5 / media::timeScale;
 
-    template <typename Result>
-    static Result read(media::FrameReader& reader, Result (media::FrameReader::*what)())
+    template <typename Result> static Result read(media::FrameReader& reader, Result (media::FrameReader::*what)())
     {
         try {
             return (reader.*what)();
@@ -183,7 +172,7 @@ private:
     {
         const double at = offset_ + t;
         if (tick(at) <= last_) {
-            return;  // time stamps that do not increase
+            return; // time stamps that do not increase
         }
         const std::optional<Pause> overlay = overlays(project_, t, fps_, duration_, held);
         const std::optional<double> speed = project_.slowSpeed(t, fps_);
@@ -200,8 +189,8 @@ private:
         if (overlay) {
             const std::optional<QImage> mask = GrassMask::make(picture);
             paint([&](gfx::Context& ctx) {
-                Renderer::draw(ctx, &picture, sizeF(), *overlay, mask ? &*mask : nullptr, std::nullopt,
-                               std::nullopt, project_.broadcast(), &project_, false, false);
+                Renderer::draw(ctx, &picture, sizeF(), *overlay, mask ? &*mask : nullptr, std::nullopt, std::nullopt,
+                               project_.broadcast(), &project_, false, false);
             });
             append(canvases_[0], at);
         } else if (!logo_) {
@@ -239,8 +228,8 @@ private:
                     Renderer::image(ctx, picture, sizeF());
                 }
                 if (overlay) {
-                    Renderer::draw(ctx, nullptr, sizeF(), *overlay, mask ? &*mask : nullptr, std::nullopt,
-                                   std::nullopt, project_.broadcast(), &project_, false, false);
+                    Renderer::draw(ctx, nullptr, sizeF(), *overlay, mask ? &*mask : nullptr, std::nullopt, std::nullopt,
+                                   project_.broadcast(), &project_, false, false);
                 } else {
                     Finish::bug(ctx, sizeF(), &project_);
                 }
@@ -256,8 +245,7 @@ private:
         carry_ = slow.carry;
     }
 
-    template <typename Painting>
-    void paint(const Painting& painting)
+    template <typename Painting> void paint(const Painting& painting)
     {
         gfx::paintInline([&] {
             gfx::Context ctx(canvases_[0]);

@@ -15,7 +15,7 @@ namespace Exporter {
 // Thrown when the caller's stop token ends a running export. Callers that
 // cancelled on the user's request show nothing for it.
 struct Cancelled : std::runtime_error {
-    Cancelled() : std::runtime_error("The export was cancelled.") {}
+    Cancelled() : std::runtime_error("The export was cancelled.") { }
 };
 
 // Receives the fraction done, 0 to 1, on the exporting thread.

@@ -46,8 +46,7 @@ void publish(const fs::path& built, const fs::path& folder)
     }
     const int error = errno;
     if (error == EEXIST || error == ENOTEMPTY) {
-        throw Failure("A folder named \"" + folder.filename().string()
-                      + "\" is already there; choose another name.");
+        throw Failure("A folder named \"" + folder.filename().string() + "\" is already there; choose another name.");
     }
     throw Failure("Couldn't name the clip folder (" + std::generic_category().message(error) + ").");
 }
@@ -76,8 +75,8 @@ std::string playlistJson(const std::string& name, long long madeUtcSeconds, cons
         for (const Freeze& freeze : clip.freezes) {
             freezes.push_back(ExportJson::write(freeze));
         }
-        list.push_back({{"title", clip.title}, {"file", clip.file}, {"duration", clip.duration},
-                        {"freezes", std::move(freezes)}});
+        list.push_back(
+            {{"title", clip.title}, {"file", clip.file}, {"duration", clip.duration}, {"freezes", std::move(freezes)}});
     }
     const nlohmann::json playlist{
         {"version", 1}, {"name", name}, {"made", isoUtc(madeUtcSeconds)}, {"clips", std::move(list)}};
@@ -88,7 +87,7 @@ std::string playlistJson(const std::string& name, long long madeUtcSeconds, cons
 void sendToBrenvik(const std::vector<Project>& projects, const std::string& name, const fs::path& given,
                    const ClipProgress& progress, std::stop_token stop)
 {
-    const fs::path folder = given.has_filename() ? given : given.parent_path();  // "…/Saturday/" names Saturday
+    const fs::path folder = given.has_filename() ? given : given.parent_path(); // "…/Saturday/" names Saturday
     const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
     std::error_code error;
     fs::create_directories(parent, error);
@@ -96,8 +95,7 @@ void sendToBrenvik(const std::vector<Project>& projects, const std::string& name
         throw Failure("Couldn't make the folder " + parent.string() + " (" + error.message() + ").");
     }
     if (fs::exists(folder, error)) {
-        throw Failure("A folder named \"" + folder.filename().string()
-                      + "\" is already there; choose another name.");
+        throw Failure("A folder named \"" + folder.filename().string() + "\" is already there; choose another name.");
     }
     // Built under a hidden name of its own, so a failure removes only what
     // this send wrote and the meeting application never sees half a package.
@@ -113,13 +111,14 @@ void sendToBrenvik(const std::vector<Project>& projects, const std::string& name
         clip.file = number + safeFileName(clip.title, longestName - std::strlen(number) - 4) + ".mp4";
         const fs::path video = built.path() / clip.file;
         const int index = int(i);
-        clip.freezes = exportClip(project, video,
-                                  [&progress, index](double fraction) {
-                                      if (progress) {
-                                          progress(index, fraction);
-                                      }
-                                  },
-                                  stop);
+        clip.freezes = exportClip(
+            project, video,
+            [&progress, index](double fraction) {
+                if (progress) {
+                    progress(index, fraction);
+                }
+            },
+            stop);
         try {
             clip.duration = media::probe(video).duration;
         } catch (const media::Error& failure) {
@@ -127,8 +126,8 @@ void sendToBrenvik(const std::vector<Project>& projects, const std::string& name
         }
         clips.push_back(std::move(clip));
     }
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     AtomicFile::write(built.path() / "playlist.json", playlistJson(name, now.count(), clips));
     publish(built.path(), folder);
     built.keep();

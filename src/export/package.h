@@ -20,9 +20,9 @@ std::filesystem::path brenvikLibrary();
 
 // One clip of a package as "playlist.json" lists it.
 struct PlaylistClip {
-    std::string title;      // the clip's file name without its extension
-    std::string file;       // the video's name inside the folder
-    double duration = 0;    // seconds of the written video
+    std::string title;   // the clip's file name without its extension
+    std::string file;    // the video's name inside the folder
+    double duration = 0; // seconds of the written video
     std::vector<Freeze> freezes;
 };
 
@@ -38,8 +38,7 @@ std::string playlistJson(const std::string& name, long long madeUtcSeconds, cons
 // failure, cancellation included, what this call wrote is removed.
 // Progress is (clip index, fraction of that clip's export).
 // Throws Exporter::Failure or Cancelled.
-void sendToBrenvik(const std::vector<Project>& projects, const std::string& name,
-                   const std::filesystem::path& folder, const ClipProgress& progress = {},
-                   std::stop_token stop = {});
+void sendToBrenvik(const std::vector<Project>& projects, const std::string& name, const std::filesystem::path& folder,
+                   const ClipProgress& progress = {}, std::stop_token stop = {});
 
 } // namespace Exporter

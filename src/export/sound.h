@@ -55,9 +55,9 @@ private:
 
     media::SoundSource& clip_;
     std::vector<Copy> copies_;
-    std::size_t current_ = 0;  // the copy being handed out
-    long written_ = 0;         // output frames handed out
-    long read_ = 0;            // clip frames read
+    std::size_t current_ = 0; // the copy being handed out
+    long written_ = 0;        // output frames handed out
+    long read_ = 0;           // clip frames read
     bool clipEnded_ = false;
     std::vector<float> scratch_;
 };

@@ -1,8 +1,8 @@
 #include "export/timeline.h"
 
 #include "model/failure.h"
-#include "render/schedule.h"
 #include "render/finish/tactics.h"
+#include "render/schedule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +19,8 @@ constexpr double zoomThreshold = 1.01;
 void checkPauses(std::span<const Pause> pauses)
 {
     for (const Pause& pause : pauses) {
-        const bool usable = std::isfinite(pause.time) && std::isfinite(pause.duration)
-            && pause.duration <= longestFreeze;
+        const bool usable =
+            std::isfinite(pause.time) && std::isfinite(pause.duration) && pause.duration <= longestFreeze;
         if (!usable) {
             throw Failure("A freeze in this clip has a time or length that can't be exported.");
         }

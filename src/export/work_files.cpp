@@ -20,10 +20,7 @@ bool sameFile(const fs::path& a, const fs::path& b)
     return fs::equivalent(a, b, error);
 }
 
-WorkFiles::WorkFiles(fs::path folder) : folder_(std::move(folder))
-{
-    HiddenFiles::sweep(folder_);
-}
+WorkFiles::WorkFiles(fs::path folder) : folder_(std::move(folder)) { HiddenFiles::sweep(folder_); }
 
 WorkFiles::~WorkFiles() = default;
 
@@ -43,10 +40,7 @@ HiddenFiles::File& WorkFiles::find(const fs::path& file)
     throw Failure("The export lost track of its working file.");
 }
 
-void WorkFiles::hold(const fs::path& file)
-{
-    find(file).hold();
-}
+void WorkFiles::hold(const fs::path& file) { find(file).hold(); }
 
 void WorkFiles::moveInto(const fs::path& file, const fs::path& target, const std::string& sentence)
 {
@@ -77,7 +71,7 @@ WorkFolder::WorkFolder(const fs::path& parent, std::string_view prefix)
 WorkFolder::~WorkFolder()
 {
     if (!kept_) {
-        std::error_code ignored;  // what cannot be removed is left to the system's clean-up
+        std::error_code ignored; // what cannot be removed is left to the system's clean-up
         fs::remove_all(path(), ignored);
     }
 }

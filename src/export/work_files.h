@@ -15,8 +15,7 @@
 namespace Exporter {
 
 // sentence + " (" + the error's description, or `unknown` when it has none + ")."
-std::string described(const std::string& sentence, const std::exception& error,
-                      const char* unknown = "unknown error");
+std::string described(const std::string& sentence, const std::exception& error, const char* unknown = "unknown error");
 
 // True when both paths name one existing file.
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
@@ -38,8 +37,7 @@ public:
     // Renames a finished file over `target`, refusing a target that is a
     // folder, a device or a pipe. Throws Exporter::Failure with `sentence`
     // and the reason when it cannot.
-    void moveInto(const std::filesystem::path& file, const std::filesystem::path& target,
-                  const std::string& sentence);
+    void moveInto(const std::filesystem::path& file, const std::filesystem::path& target, const std::string& sentence);
 
 private:
     HiddenFiles::File& find(const std::filesystem::path& file);

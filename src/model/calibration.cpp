@@ -23,38 +23,34 @@ const std::array<Sport, 2>& Sport::allCases()
     return all;
 }
 
-std::string_view Sport::rawValue() const
-{
-    return value == football ? "football" : "rugby";
-}
+std::string_view Sport::rawValue() const { return value == football ? "football" : "rugby"; }
 
-std::string_view Sport::title() const
-{
-    return value == football ? "Football" : "Rugby";
-}
+std::string_view Sport::title() const { return value == football ? "Football" : "Rugby"; }
 
-Calibration::Calibration(Sport sport, std::map<std::string, Pt> marks) : sport(sport), marks(std::move(marks)) {}
+Calibration::Calibration(Sport sport, std::map<std::string, Pt> marks) : sport(sport), marks(std::move(marks)) { }
 
 const Calibration& Calibration::standard()
 {
-    static const Calibration football(Sport::football, {
-                                                           {"box-r-gf", {0.4, 0.8}},
-                                                           {"box-r-gn", {0.82, 0.97}},
-                                                           {"box-r-en", {0.82, 0.62}},
-                                                           {"box-r-ef", {0.4, 0.6}},
-                                                       });
+    static const Calibration football(Sport::football,
+                                      {
+                                          {"box-r-gf", {0.4, 0.8}},
+                                          {"box-r-gn", {0.82, 0.97}},
+                                          {"box-r-en", {0.82, 0.62}},
+                                          {"box-r-ef", {0.4, 0.6}},
+                                      });
     return football;
 }
 
 const Calibration& Calibration::standard(Sport sport)
 {
     if (sport == Sport::football) return standard();
-    static const Calibration rugby(Sport::rugby, {
-                                                     {"22-r-15", {0.42, 0.42}},
-                                                     {"try-r-15", {0.84, 0.42}},
-                                                     {"try-r-55", {0.97, 0.84}},
-                                                     {"22-r-55", {0.36, 0.84}},
-                                                 });
+    static const Calibration rugby(Sport::rugby,
+                                   {
+                                       {"22-r-15", {0.42, 0.42}},
+                                       {"try-r-15", {0.84, 0.42}},
+                                       {"try-r-55", {0.97, 0.84}},
+                                       {"22-r-55", {0.36, 0.84}},
+                                   });
     return rugby;
 }
 
@@ -69,10 +65,7 @@ std::vector<Calibration::Pair> Calibration::pairs() const
     return out;
 }
 
-bool Calibration::isReady() const
-{
-    return homographies(readyWidth, readyHeight).has_value();
-}
+bool Calibration::isReady() const { return homographies(readyWidth, readyHeight).has_value(); }
 
 std::optional<Calibration::Homographies> Calibration::homographies(double width, double height) const
 {

@@ -15,7 +15,7 @@
 struct Sport {
     enum Value : std::uint8_t { football, rugby };
 
-    constexpr Sport(Value v) : value(v) {}
+    constexpr Sport(Value v) : value(v) { }
     constexpr operator Value() const { return value; }
 
     // "football" or "rugby" exactly; nothing for any other text.
@@ -29,8 +29,7 @@ struct Sport {
     Value value;
 };
 
-template <>
-struct std::hash<Sport> {
+template <> struct std::hash<Sport> {
     std::size_t operator()(Sport s) const noexcept { return std::hash<int>{}(s.value); }
 };
 

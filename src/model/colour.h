@@ -29,7 +29,6 @@ namespace Style {
 
 // The drawing colours offered to the user, in toolbar order; the first is the
 // default drawing colour.
-inline constexpr std::array<std::string_view, 6> inks{
-    "#ffe14d", "#ffffff", "#ff4d4d", "#3fa9ff", "#c8f03a", "#111418"};
+inline constexpr std::array<std::string_view, 6> inks{"#ffe14d", "#ffffff", "#ff4d4d", "#3fa9ff", "#c8f03a", "#111418"};
 
 } // namespace Style

@@ -42,8 +42,10 @@ std::vector<std::string> unheardNotices;
 
 void tell(const std::string& sentence)
 {
-    if (unreadableHandler) unreadableHandler(sentence);
-    else unheardNotices.push_back(sentence);
+    if (unreadableHandler)
+        unreadableHandler(sentence);
+    else
+        unheardNotices.push_back(sentence);
 }
 
 // Moves a store that can't be read to "<name> (unreadable).json" (or
@@ -66,11 +68,11 @@ std::optional<std::filesystem::path> setAside(const std::filesystem::path& file)
 // be set aside, the store can't be written either.
 nlohmann::json load(const std::filesystem::path& file)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(file.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return nlohmann::json::object();
-        throw Exporter::Failure("Couldn't read the settings file \"" + file.string() + "\" (" +
-                                std::strerror(errno) + ").");
+        throw Exporter::Failure("Couldn't read the settings file \"" + file.string() + "\" (" + std::strerror(errno)
+                                + ").");
     }
     std::string why;
     try {
@@ -82,11 +84,11 @@ nlohmann::json load(const std::filesystem::path& file)
     }
     const std::optional<std::filesystem::path> aside = setAside(file);
     if (!aside) {
-        throw Exporter::Failure("The settings file \"" + file.string() + "\" can't be read (" + why +
-                                ") or moved aside, so it is left as it is and the defaults are used.");
+        throw Exporter::Failure("The settings file \"" + file.string() + "\" can't be read (" + why
+                                + ") or moved aside, so it is left as it is and the defaults are used.");
     }
-    tell("The settings couldn't be read (" + why + "), so the defaults are used; the file is kept as \"" +
-         aside->filename().string() + "\".");
+    tell("The settings couldn't be read (" + why + "), so the defaults are used; the file is kept as \""
+         + aside->filename().string() + "\".");
     return nlohmann::json::object();
 }
 
@@ -95,8 +97,8 @@ void store(const std::filesystem::path& file, const nlohmann::json& object)
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) {
-        throw Exporter::Failure("Couldn't make the settings folder \"" + file.parent_path().string() + "\" (" +
-                                error.message() + ").");
+        throw Exporter::Failure("Couldn't make the settings folder \"" + file.parent_path().string() + "\" ("
+                                + error.message() + ").");
     }
     std::string text;
     try {

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The user-defaults store: one JSON object in "Brenvik Vell/settings.json" under

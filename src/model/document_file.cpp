@@ -22,7 +22,7 @@ using Problem = Unreadable::Problem;
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
+    explicit Descriptor(int fd) : fd_(fd) { }
     ~Descriptor() { ::close(fd_); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -42,8 +42,10 @@ bool nestsTooDeep(std::string_view text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
@@ -64,7 +66,7 @@ std::string read(const std::filesystem::path& file)
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) refuse(Problem::open, file, std::strerror(errno));
     const Descriptor closing(fd);
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0) refuse(Problem::open, file, std::strerror(errno));
     if (S_ISDIR(info.st_mode)) refuse(Problem::folder, file, "it is a folder");
     if (!S_ISREG(info.st_mode)) refuse(Problem::device, file, "it is a device or a pipe");

@@ -37,10 +37,7 @@ constexpr KindFacts kindTable[] = {
 
 static_assert(std::size(kindTable) == Kind::inset + 1);
 
-const KindFacts& facts(Kind k)
-{
-    return kindTable[k.value];
-}
+const KindFacts& facts(Kind k) { return kindTable[k.value]; }
 
 } // namespace
 
@@ -54,8 +51,8 @@ std::optional<Kind> Kind::fromRaw(std::string_view raw)
 
 const std::array<Kind, 15>& Kind::allCases()
 {
-    static constexpr std::array<Kind, 15> all{ring, spotlight, arrow, run, zone, link, line, text,
-                                              pen, chain, highlight, pitchText, counter, moved, inset};
+    static constexpr std::array<Kind, 15> all{ring, spotlight, arrow,     run,       zone,    link,  line, text,
+                                              pen,  chain,     highlight, pitchText, counter, moved, inset};
     return all;
 }
 
@@ -77,10 +74,7 @@ bool Drawing::isTracked() const
     return std::any_of(tracks.begin(), tracks.end(), [](const auto& t) { return !t.empty(); });
 }
 
-bool Drawing::sticksToPitch() const
-{
-    return !isTracked() && kind.sticksToPitch();
-}
+bool Drawing::sticksToPitch() const { return !isTracked() && kind.sticksToPitch(); }
 
 int Drawing::trackedFrames() const
 {

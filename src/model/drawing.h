@@ -31,7 +31,7 @@ struct Kind {
         inset,
     };
 
-    constexpr Kind(Value v) : value(v) {}
+    constexpr Kind(Value v) : value(v) { }
     constexpr operator Value() const { return value; }
 
     // The kind whose stored name is exactly `raw` (case-sensitive), or nothing.
@@ -57,8 +57,7 @@ struct Kind {
     Value value;
 };
 
-template <>
-struct std::hash<Kind> {
+template <> struct std::hash<Kind> {
     std::size_t operator()(Kind k) const noexcept { return std::hash<int>{}(k.value); }
 };
 

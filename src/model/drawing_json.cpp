@@ -20,10 +20,7 @@ void write(Writer& w, const Pt& p)
     w.endObject();
 }
 
-json write(const Pt& p)
-{
-    return tree(p);
-}
+json write(const Pt& p) { return tree(p); }
 
 Pt readPt(const json& value)
 {
@@ -132,10 +129,7 @@ void write(Writer& w, const Drawing& d)
     w.endObject();
 }
 
-json write(const Drawing& d)
-{
-    return tree(d);
-}
+json write(const Drawing& d) { return tree(d); }
 
 Drawing readDrawing(const json& value)
 {
@@ -152,7 +146,6 @@ Drawing readDrawing(const json& value)
     if (const auto s = string(find(value, "id"))) {
         if (const auto id = Uuid::parse(*s)) d.id = *id;
     }
-
 
     readInto(value, "text", d.text);
     readInto(value, "size", d.size);
@@ -191,10 +184,7 @@ Drawing readDrawing(const json& value)
     return d;
 }
 
-std::string encodeDrawing(const Drawing& drawing)
-{
-    return text(drawing, Writer::Style::compact);
-}
+std::string encodeDrawing(const Drawing& drawing) { return text(drawing, Writer::Style::compact); }
 
 Drawing decodeDrawing(std::string_view text)
 {

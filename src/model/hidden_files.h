@@ -49,7 +49,7 @@ public:
 private:
     std::filesystem::path path_;
     int lock_ = -1;
-    int slot_ = -1;  // in the table of files removed on a signal
+    int slot_ = -1; // in the table of files removed on a signal
     bool moved_ = false;
 };
 

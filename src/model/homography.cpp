@@ -62,10 +62,7 @@ Pt mean(std::span<const Pt> points)
 }
 
 // +1 when the divisor is not negative at the point, else -1 (also for NaN).
-double signAt(const Homography& h, Pt p)
-{
-    return h.w(p.x, p.y) >= 0 ? 1.0 : -1.0;
-}
+double signAt(const Homography& h, Pt p) { return h.w(p.x, p.y) >= 0 ? 1.0 : -1.0; }
 
 // Moves a point set to mean 0 and mean distance √2 from it, which keeps the
 // normal equations well conditioned.
@@ -97,10 +94,7 @@ struct Normaliser {
 
 } // namespace
 
-double Homography::w(double x, double y) const
-{
-    return (m[6] * x + m[7] * y) + m[8];
-}
+double Homography::w(double x, double y) const { return (m[6] * x + m[7] * y) + m[8]; }
 
 std::optional<Pt> Homography::apply(Pt p) const
 {
@@ -171,8 +165,8 @@ std::optional<Homography> Homography::fit(std::span<const Pt> src, std::span<con
 
 std::optional<Homography> Homography::inverse() const
 {
-    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) + m[1] * (m[5] * m[6] - m[3] * m[8]) +
-                       m[2] * (m[3] * m[7] - m[4] * m[6]);
+    const double det =
+        m[0] * (m[4] * m[8] - m[5] * m[7]) + m[1] * (m[5] * m[6] - m[3] * m[8]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
     if (!(std::abs(det) > singularEpsilon)) return std::nullopt;
     Homography out;
     out.m = {

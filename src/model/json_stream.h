@@ -21,16 +21,14 @@ void write(Writer& w, const Pause& p);
 void write(Writer& w, const Project& p);
 void write(Writer& w, const EditorSession& s);
 
-template <class T>
-std::string text(const T& value, Writer::Style style)
+template <class T> std::string text(const T& value, Writer::Style style)
 {
     Writer w(style);
     write(w, value);
     return w.take();
 }
 
-template <class T>
-nlohmann::json tree(const T& value)
+template <class T> nlohmann::json tree(const T& value)
 {
     return nlohmann::json::parse(text(value, Writer::Style::compact));
 }

@@ -108,25 +108,13 @@ void Writer::close(char bracket)
     out_.push_back(bracket);
 }
 
-void Writer::beginObject(bool inlineLayout)
-{
-    open('{', true, inlineLayout);
-}
+void Writer::beginObject(bool inlineLayout) { open('{', true, inlineLayout); }
 
-void Writer::endObject()
-{
-    close('}');
-}
+void Writer::endObject() { close('}'); }
 
-void Writer::beginArray(bool inlineLayout)
-{
-    open('[', false, inlineLayout);
-}
+void Writer::beginArray(bool inlineLayout) { open('[', false, inlineLayout); }
 
-void Writer::endArray()
-{
-    close(']');
-}
+void Writer::endArray() { close(']'); }
 
 void Writer::number(double value)
 {
@@ -177,14 +165,30 @@ void Writer::quoted(std::string_view text)
             continue;
         }
         switch (c) {
-        case '"': out_.append("\\\""); break;
-        case '\\': out_.append("\\\\"); break;
-        case '/': out_.append("\\/"); break;
-        case '\b': out_.append("\\b"); break;
-        case '\f': out_.append("\\f"); break;
-        case '\n': out_.append("\\n"); break;
-        case '\r': out_.append("\\r"); break;
-        case '\t': out_.append("\\t"); break;
+        case '"':
+            out_.append("\\\"");
+            break;
+        case '\\':
+            out_.append("\\\\");
+            break;
+        case '/':
+            out_.append("\\/");
+            break;
+        case '\b':
+            out_.append("\\b");
+            break;
+        case '\f':
+            out_.append("\\f");
+            break;
+        case '\n':
+            out_.append("\\n");
+            break;
+        case '\r':
+            out_.append("\\r");
+            break;
+        case '\t':
+            out_.append("\\t");
+            break;
         default:
             if (u < 0x20) {
                 out_.append("\\u00");

@@ -19,7 +19,7 @@ class Writer {
 public:
     enum class Style { compact, pretty };
 
-    explicit Writer(Style style) : style_(style) {}
+    explicit Writer(Style style) : style_(style) { }
 
     void beginObject(bool inlineLayout = false);
     void endObject();

@@ -67,8 +67,8 @@ std::vector<Landmark> makeRugby()
         double x;
     };
     static constexpr Line lines[] = {
-        {"try-l", "Left try line", 0},  {"22-l", "Left 22", 22},         {"10-l", "Left 10 m line", 40},
-        {"half", "Halfway line", 50},   {"10-r", "Right 10 m line", 60}, {"22-r", "Right 22", 78},
+        {"try-l", "Left try line", 0},    {"22-l", "Left 22", 22},         {"10-l", "Left 10 m line", 40},
+        {"half", "Halfway line", 50},     {"10-r", "Right 10 m line", 60}, {"22-r", "Right 22", 78},
         {"try-r", "Right try line", 100},
     };
     struct Mark {
@@ -87,7 +87,8 @@ std::vector<Landmark> makeRugby()
         const bool marked = prefix.starts_with("try") || prefix.starts_with("22") || prefix == "half";
         if (!marked) continue;
         for (const Mark& mark : marks) {
-            t.push_back({prefix + "-" + std::to_string(mark.y), title + ", " + mark.label + " mark",
+            t.push_back({prefix + "-" + std::to_string(mark.y),
+                         title + ", " + mark.label + " mark",
                          {line.x, static_cast<double>(mark.y)}});
         }
     }
@@ -120,20 +121,11 @@ std::vector<Pt> arc(Pt centre, double start, double end)
 
 } // namespace
 
-double PitchModel::length(Sport sport)
-{
-    return sport == Sport::football ? footballLength : rugbyLength;
-}
+double PitchModel::length(Sport sport) { return sport == Sport::football ? footballLength : rugbyLength; }
 
-double PitchModel::width(Sport sport)
-{
-    return sport == Sport::football ? footballWidth : rugbyWidth;
-}
+double PitchModel::width(Sport sport) { return sport == Sport::football ? footballWidth : rugbyWidth; }
 
-double PitchModel::beyond(Sport sport)
-{
-    return sport == Sport::football ? 0 : rugbyInGoal;
-}
+double PitchModel::beyond(Sport sport) { return sport == Sport::football ? 0 : rugbyInGoal; }
 
 const std::vector<Landmark>& PitchModel::landmarks(Sport sport)
 {

@@ -8,7 +8,7 @@ Pause::Pause(double time, double duration, Calibration calibration)
 {
 }
 
-Project::Project(std::string clipPath) : clipPath(std::move(clipPath)) {}
+Project::Project(std::string clipPath) : clipPath(std::move(clipPath)) { }
 
 Project::Project(std::string clipPath, const Settings& settings) : Project(std::move(clipPath))
 {
@@ -22,7 +22,4 @@ Project::Project(std::string clipPath, const Settings& settings) : Project(std::
     logoCorner = settings.logo.empty() ? "off" : settings.logoCorner;
 }
 
-std::optional<double> Project::slowSpeed(double t, double fps) const
-{
-    return SlowIn::speed(*this, t, fps);
-}
+std::optional<double> Project::slowSpeed(double t, double fps) const { return SlowIn::speed(*this, t, fps); }

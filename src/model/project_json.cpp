@@ -28,10 +28,7 @@ void write(Writer& w, const Calibration& c)
     w.endObject();
 }
 
-json write(const Calibration& c)
-{
-    return tree(c);
-}
+json write(const Calibration& c) { return tree(c); }
 
 Calibration readCalibration(const json& value)
 {
@@ -108,18 +105,14 @@ void write(Writer& w, const Pause& p)
     w.endObject();
 }
 
-json write(const Pause& p)
-{
-    return tree(p);
-}
+json write(const Pause& p) { return tree(p); }
 
 namespace {
 
 // Every entry of a list that reads. One that doesn't is left out alone and
 // counted: dropping the whole list would lose the rest for good at the next
 // save.
-template <typename Read>
-auto readEach(const json& list, int* omitted, const Read& read)
+template <typename Read> auto readEach(const json& list, int* omitted, const Read& read)
 {
     std::vector<decltype(read(list.front()))> entries;
     entries.reserve(list.size());
@@ -201,10 +194,7 @@ void write(Writer& w, const Project& p)
     w.endObject();
 }
 
-json write(const Project& p)
-{
-    return tree(p);
-}
+json write(const Project& p) { return tree(p); }
 
 Project readProject(const json& value, int* omitted)
 {
@@ -247,15 +237,9 @@ void writeSession(Writer& w, std::int64_t version, const std::vector<Project>& c
 
 } // namespace
 
-void write(Writer& w, const EditorSession& s)
-{
-    writeSession(w, s.version, s.clips, s.current);
-}
+void write(Writer& w, const EditorSession& s) { writeSession(w, s.version, s.clips, s.current); }
 
-json write(const EditorSession& s)
-{
-    return tree(s);
-}
+json write(const EditorSession& s) { return tree(s); }
 
 EditorSession readSession(const json& value, int* omitted)
 {
@@ -352,14 +336,18 @@ Contents load(const std::filesystem::path& file)
     } catch (const DocumentFile::Unreadable& e) {
         using Problem = DocumentFile::Unreadable::Problem;
         switch (e.problem) {
-        case Problem::open: throw Exporter::Failure("Couldn't open \"" + file.string() + "\" (" + e.detail + ").");
-        case Problem::folder: throw Exporter::Failure("That is a folder, not a project file.");
-        case Problem::device: throw Exporter::Failure("That is a device or a pipe, not a project file.");
+        case Problem::open:
+            throw Exporter::Failure("Couldn't open \"" + file.string() + "\" (" + e.detail + ").");
+        case Problem::folder:
+            throw Exporter::Failure("That is a folder, not a project file.");
+        case Problem::device:
+            throw Exporter::Failure("That is a device or a pipe, not a project file.");
         case Problem::tooLarge:
             throw Exporter::Failure("That file is too large to be a project (more than "
                                     + std::to_string(DocumentFile::maxBytes >> 20) + " MB).");
         case Problem::read:
-        case Problem::notJson: break;
+        case Problem::notJson:
+            break;
         }
         throw;
     }

@@ -13,8 +13,7 @@ struct Pt {
     bool operator==(const Pt&) const = default;
 };
 
-template <>
-struct std::hash<Pt> {
+template <> struct std::hash<Pt> {
     std::size_t operator()(const Pt& p) const noexcept
     {
         const std::size_t hx = std::hash<double>{}(p.x);

@@ -56,15 +56,9 @@ void Settings::modifyCurrent(const std::function<void(Settings&)>& change)
     setCurrent(s);
 }
 
-bool Settings::testing()
-{
-    return testingFlag.load();
-}
+bool Settings::testing() { return testingFlag.load(); }
 
-void Settings::setTesting(bool on)
-{
-    testingFlag.store(on);
-}
+void Settings::setTesting(bool on) { testingFlag.store(on); }
 
 std::filesystem::path Settings::folder()
 {

@@ -29,8 +29,7 @@ private:
     std::array<std::uint8_t, 16> bytes_{};
 };
 
-template <>
-struct std::hash<Uuid> {
+template <> struct std::hash<Uuid> {
     std::size_t operator()(const Uuid& u) const noexcept
     {
         std::size_t h = 1469598103934665603ULL;

@@ -94,8 +94,8 @@ std::vector<CameraRow> analyse(const std::filesystem::path& clip, double start, 
         const QPointF centre = map(*M, QPointF(W / 2, H / 2));
         const QPointF a = map(*M, QPointF(0.25 * W, scaleRowY)), b = map(*M, QPointF(0.75 * W, scaleRowY));
         const double L = std::hypot(a.x() - b.x(), a.y() - b.y());
-        if (std::abs(centre.x() - W / 2) > keyShift * W || std::abs(centre.y() - H / 2) > keyShift * H ||
-            std::abs(L / (0.5 * W) - 1) > keyScale) {
+        if (std::abs(centre.x() - W / 2) > keyShift * W || std::abs(centre.y() - H / 2) > keyShift * H
+            || std::abs(L / (0.5 * W) - 1) > keyScale) {
             spots = gray.spots();
             key = std::move(gray);
             startToKey = T;

@@ -19,7 +19,7 @@ constexpr int smoothingPasses = 2;
 // smaller eigenvalue a corner must exceed.
 constexpr int cell = 20;
 constexpr int margin = 15;
-constexpr int cellRoom = 25;  // a cell starts only this far from the far edge
+constexpr int cellRoom = 25; // a cell starts only this far from the far edge
 constexpr int candidateStep = 2;
 constexpr int window = 2;
 constexpr float cornerScore = 400;
@@ -47,13 +47,12 @@ constexpr int refits = 3;
 constexpr int refineSteps = 5;
 constexpr double settled = 1e-9;
 
-constexpr int side = 2 * Gray::half + 1;     // 15
-constexpr int room = Gray::half + Gray::reach + 1;  // 14
+constexpr int side = 2 * Gray::half + 1;           // 15
+constexpr int room = Gray::half + Gray::reach + 1; // 14
 
 // Runs body(y) for the rows y of [from, to) on every core; each row is
 // written by one of them only, so the result is the same as in one pass.
-template <class Body>
-void eachRow(int from, int to, const Body& body)
+template <class Body> void eachRow(int from, int to, const Body& body)
 {
     constexpr int rowsAPiece = 24;
     cv::parallel_for_(
@@ -72,7 +71,7 @@ void eachRow(int from, int to, const Body& body)
 void smooth(std::vector<float>& v, std::vector<float>& across, int w, int h)
 {
     if (h < 3) {
-        return;  // nothing of the across step reaches the picture
+        return; // nothing of the across step reaches the picture
     }
     const std::size_t row = std::size_t(w);
     if (w >= 3) {
@@ -102,8 +101,7 @@ void smooth(std::vector<float>& v, std::vector<float>& across, int w, int h)
 // The gradient structure matrix (its three distinct sums) over the pixels
 // within `r` of (x, y), with gradients by central differences, summed in
 // `Real`.
-template <class Real>
-std::array<Real, 3> structure(const Gray& g, int x, int y, int r)
+template <class Real> std::array<Real, 3> structure(const Gray& g, int x, int y, int r)
 {
     Real sxx = 0, sxy = 0, syy = 0;
     for (int j = -r; j <= r; ++j) {
@@ -153,8 +151,8 @@ std::vector<Spot> Gray::spots() const
             for (int y = y0; y < std::min(y0 + cell, h - margin); y += candidateStep) {
                 for (int x = x0; x < std::min(x0 + cell, w - margin); x += candidateStep) {
                     const auto [sxx, sxy, syy] = structure<float>(*this, x, y, window);
-                    const float score = (sxx + syy) / 2 -
-                                        std::sqrt((sxx + syy) * (sxx + syy) / 4 - (sxx * syy - sxy * sxy));
+                    const float score =
+                        (sxx + syy) / 2 - std::sqrt((sxx + syy) * (sxx + syy) / 4 - (sxx * syy - sxy * sxy));
                     if (score > best) {
                         best = score;
                         spot = Spot(x, y);
@@ -201,8 +199,8 @@ std::optional<QPointF> Gray::find(const Gray& source, Spot a, QPointF n) const
     // table are scored side by side in fixed-width lanes (which the compiler
     // turns into vector arithmetic). Each score is still summed row by row,
     // pixel by pixel, as a plain loop over one patch would.
-    constexpr int lanes = 16;         // offsets −7 to +8; the last is not used
-    constexpr int span = 2 * side - 1;  // 29 rows and columns of the window
+    constexpr int lanes = 16;          // offsets −7 to +8; the last is not used
+    constexpr int span = 2 * side - 1; // 29 rows and columns of the window
     float window[span][span + lanes - side + 1]{};
     for (int r = 0; r < span; ++r) {
         const float* row = v.data() + std::size_t(ny - 2 * half + r) * std::size_t(w) + std::size_t(nx - 2 * half);
@@ -439,9 +437,9 @@ std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<P
     // same count; of those, the first.
     std::optional<std::size_t> chosen;
     for (std::size_t trial = 0; trial < samples.size(); ++trial) {
-        if (maps[trial] && counts[trial] > 0 &&
-            (!chosen || counts[trial] > counts[*chosen] ||
-             (counts[trial] == counts[*chosen] && misses[trial] < misses[*chosen]))) {
+        if (maps[trial] && counts[trial] > 0
+            && (!chosen || counts[trial] > counts[*chosen]
+                || (counts[trial] == counts[*chosen] && misses[trial] < misses[*chosen]))) {
             chosen = trial;
         }
     }
@@ -476,8 +474,8 @@ std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<P
     return m;
 }
 
-std::optional<Matrix> follow(const Gray& key, const std::vector<Spot>& spots, const Gray& current,
-                             const Matrix& guess, std::mt19937& random)
+std::optional<Matrix> follow(const Gray& key, const std::vector<Spot>& spots, const Gray& current, const Matrix& guess,
+                             std::mt19937& random)
 {
     // Each spot is searched on its own, so the searches share the cores.
     std::vector<std::optional<QPointF>> found(spots.size());

@@ -51,10 +51,7 @@ CameraRow flat(const Matrix& matrix)
     return row;
 }
 
-Matrix matrix(const Homography& homography)
-{
-    return Matrix{homography.m};
-}
+Matrix matrix(const Homography& homography) { return Matrix{homography.m}; }
 
 Pt apply(std::span<const double> row, Pt p)
 {

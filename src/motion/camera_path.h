@@ -1,10 +1,10 @@
 #pragma once
 
 #include "model/homography.h"
-#include "motion/job.h"
-#include "motion/tracker_frame.h"
 #include "model/pause.h"
 #include "model/pt.h"
+#include "motion/job.h"
+#include "motion/tracker_frame.h"
 
 #include <array>
 #include <cstdint>
@@ -108,8 +108,8 @@ QPointF map(const Matrix& m, QPointF p);
 // The map from key-frame pixels to current-frame pixels, found from the key
 // spots matched around where `guess` puts them and a robust fit; nothing when
 // too little of the picture matches. `random` draws the samples of the fit.
-std::optional<Matrix> follow(const Gray& key, const std::vector<Spot>& spots, const Gray& current,
-                             const Matrix& guess, std::mt19937& random);
+std::optional<Matrix> follow(const Gray& key, const std::vector<Spot>& spots, const Gray& current, const Matrix& guess,
+                             std::mt19937& random);
 
 // Whether a largest agreeing set is big enough to trust: a quarter of the
 // pairs when there are many, else at least ten.
@@ -147,7 +147,6 @@ inline constexpr double width = 640;
 // be read, Motion::Cancelled once `stop` is requested. `seed` fixes the random
 // samples, so that a run can be repeated.
 std::vector<CameraRow> analyse(const std::filesystem::path& clip, double start, double until,
-                               const Motion::Progress& progress, std::stop_token stop = {},
-                               std::uint32_t seed = 1);
+                               const Motion::Progress& progress, std::stop_token stop = {}, std::uint32_t seed = 1);
 
 } // namespace CameraPath

@@ -58,8 +58,8 @@ std::vector<Matrix> steady(const std::vector<Matrix>& path, QSizeF size, int rea
         bool solved = true;
         for (std::size_t j = 0; j < 4 && solved; ++j) {
             cv::Vec3d cx, cy;
-            solved = cv::solve(normal, sums[2 * j], cx, cv::DECOMP_CHOLESKY) &&
-                     cv::solve(normal, sums[2 * j + 1], cy, cv::DECOMP_CHOLESKY);
+            solved = cv::solve(normal, sums[2 * j], cx, cv::DECOMP_CHOLESKY)
+                && cv::solve(normal, sums[2 * j + 1], cy, cv::DECOMP_CHOLESKY);
             smooth[j] = Pt{cx[0], cy[0]};
         }
         const auto steadied = solved ? Homography::from(corners, smooth) : std::nullopt;

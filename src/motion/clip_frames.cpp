@@ -33,8 +33,8 @@ struct GridFrames::Impl {
     double until;
     long long k = 0;
     bool done = false;
-    std::optional<media::Frame> current;  // shown at the last grid time
-    std::optional<media::Frame> pending;  // the next decoded frame
+    std::optional<media::Frame> current; // shown at the last grid time
+    std::optional<media::Frame> pending; // the next decoded frame
     bool pendingRead = false;
 
     std::mutex lock;

@@ -16,8 +16,8 @@ namespace Motion {
 class GridFrames {
 public:
     struct Frame {
-        QImage image;  // BGRA, Format_ARGB32_Premultiplied
-        double time = 0;  // the grid time, seconds of the clip
+        QImage image;    // BGRA, Format_ARGB32_Premultiplied
+        double time = 0; // the grid time, seconds of the clip
     };
 
     // Throws media::Error when the clip cannot be opened or read.

@@ -10,7 +10,7 @@ namespace Motion {
 class CutTest {
 public:
     static constexpr double factor = 6;
-    static constexpr double floor = 7;   // the first comparison is against this
+    static constexpr double floor = 7; // the first comparison is against this
     static constexpr double memory = 0.9;
 
     // True when the frame differing from the one before by d is a cut; the

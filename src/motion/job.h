@@ -12,7 +12,7 @@ namespace Motion {
 using Progress = std::function<void(double)>;
 
 struct Cancelled : std::runtime_error {
-    Cancelled() : std::runtime_error("The following was cancelled.") {}
+    Cancelled() : std::runtime_error("The following was cancelled.") { }
 };
 
 // Throws Cancelled once a stop has been requested.

@@ -38,9 +38,9 @@ cv::Mat bgr(const cv::Mat& bgra)
 } // namespace
 
 struct ObjectTracker::Impl {
-    cv::Mat pattern;  // BGR
-    QRectF box;       // the last box, full size even where it leaves the frame
-    QPointF offset;   // where the pattern lies inside the box (it is cut to the frame)
+    cv::Mat pattern; // BGR
+    QRectF box;      // the last box, full size even where it leaves the frame
+    QPointF offset;  // where the pattern lies inside the box (it is cut to the frame)
     bool flat = true;
 };
 

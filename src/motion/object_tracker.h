@@ -19,7 +19,7 @@ namespace Tracker {
 class ObjectTracker {
 public:
     struct Observation {
-        QRectF box;  // pixels of the frame, origin top left
+        QRectF box; // pixels of the frame, origin top left
         double confidence = 0;
     };
 

@@ -60,7 +60,7 @@ int coastLimit(double nominalFps)
 
 // ---- Follower
 
-Follower::Follower(const QRectF& box, int coastLimit) : size(box.size()), initial(box), coast_(coastLimit) {}
+Follower::Follower(const QRectF& box, int coastLimit) : size(box.size()), initial(box), coast_(coastLimit) { }
 
 QRectF Follower::boxAt(QPointF p) const
 {
@@ -101,10 +101,7 @@ void Follower::lose()
     trim();
 }
 
-void Follower::trim()
-{
-    feet.resize(std::min(feet.size(), std::size_t(lastGoodIndex + 1)));
-}
+void Follower::trim() { feet.resize(std::min(feet.size(), std::size_t(lastGoodIndex + 1))); }
 
 void Follower::step(const Frame& frame, int n)
 {
@@ -283,8 +280,7 @@ std::vector<QPointF> smoothed(QPointF origin, const std::vector<QPointF>& feet)
 }
 
 std::vector<Result> followAll(const std::filesystem::path& clip, double start, double until,
-                              const std::vector<QRectF>& boxes, const Motion::Progress& progress,
-                              std::stop_token stop)
+                              const std::vector<QRectF>& boxes, const Motion::Progress& progress, std::stop_token stop)
 {
     if (boxes.empty()) {
         return {};

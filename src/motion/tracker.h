@@ -1,9 +1,9 @@
 #pragma once
 
+#include "model/pt.h"
 #include "motion/job.h"
 #include "motion/object_tracker.h"
 #include "motion/tracker_frame.h"
-#include "model/pt.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -15,19 +15,19 @@ constexpr double blueWeight = 0.11, greenWeight = 0.59, redWeight = 0.3;
 constexpr double samplePoints[4][2] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
 
 // Telling a player from the grass.
-constexpr Frame::Rgb fallbackGrass{60, 120, 60};  // when no border pixel is greenish
+constexpr Frame::Rgb fallbackGrass{60, 120, 60}; // when no border pixel is greenish
 constexpr int borderWidth = 2;
-constexpr double solidDistance = 42;  // further than this from the grass is not grass…
-constexpr double farDistance = 90;    // …unless greenish and closer than this
-constexpr double greenLead = 4;       // green must beat red by more than this to be greenish
+constexpr double solidDistance = 42; // further than this from the grass is not grass…
+constexpr double farDistance = 90;   // …unless greenish and closer than this
+constexpr double greenLead = 4;      // green must beat red by more than this to be greenish
 
 // The feet search around a box (fractions of the box).
 constexpr double searchSide = 0.35, searchAbove = 0.1, searchHeight = 1.35;
 constexpr double seedDown = 0.45, seedHalfWidth = 0.4, seedHalfHeight = 0.35;
-constexpr double upperBody = 0.5;   // of the reference height, from the top of the blob
-constexpr double centreBand = 0.45; // of the reference width either side of the body's centre
-constexpr double shortest = 0.45, tallest = 1.4;  // blob height against the reference height
-constexpr double footBand = 0.12;   // of the reference height
+constexpr double upperBody = 0.5;                // of the reference height, from the top of the blob
+constexpr double centreBand = 0.45;              // of the reference width either side of the body's centre
+constexpr double shortest = 0.45, tallest = 1.4; // blob height against the reference height
+constexpr double footBand = 0.12;                // of the reference height
 
 // The shirt area of a box (fractions of the box), grown by shirtGrow pixels.
 constexpr double shirtLeft = 0.2, shirtTop = 0.15, shirtWidth = 0.6, shirtHeight = 0.32;
@@ -35,15 +35,9 @@ constexpr double shirtGrow = 2;
 constexpr std::size_t fewestShirtPixels = 6;
 constexpr int binSize = 32;
 
-bool greenish(const std::uint8_t* p)
-{
-    return p[1] > p[0] && p[1] > p[2] + greenLead;
-}
+bool greenish(const std::uint8_t* p) { return p[1] > p[0] && p[1] > p[2] + greenLead; }
 
-Frame::Rgb colourOf(const std::uint8_t* p)
-{
-    return {double(p[2]), double(p[1]), double(p[0])};
-}
+Frame::Rgb colourOf(const std::uint8_t* p) { return {double(p[2]), double(p[1]), double(p[0])}; }
 
 Frame::Rgb mean(const std::vector<Frame::Rgb>& colours)
 {
@@ -64,11 +58,12 @@ std::optional<Frame> Frame::make(const QImage& picture)
     switch (picture.format()) {
     case QImage::Format_ARGB32_Premultiplied:
     case QImage::Format_ARGB32:
-    case QImage::Format_RGB32: break;
-    default: return std::nullopt;
-    }
-    if (picture.isNull() || !picture.constBits())
+    case QImage::Format_RGB32:
+        break;
+    default:
         return std::nullopt;
+    }
+    if (picture.isNull() || !picture.constBits()) return std::nullopt;
     return Frame{picture.constBits(), picture.width(), picture.height(), int(picture.bytesPerLine())};
 }
 
@@ -110,8 +105,7 @@ double Frame::difference(std::span<const std::uint8_t> a, std::span<const std::u
 {
     const std::size_t common = std::min(a.size(), b.size());
     double sum = 0;
-    for (std::size_t k = 0; k < common; ++k)
-        sum += std::abs(int(a[k]) - int(b[k]));
+    for (std::size_t k = 0; k < common; ++k) sum += std::abs(int(a[k]) - int(b[k]));
     return sum / double(std::max<std::size_t>(a.size(), 1));
 }
 
@@ -140,7 +134,7 @@ std::optional<Frame::Solid> Frame::solid(const QRectF& rect) const
         const bool edgeRow = k < borderWidth || k >= h - borderWidth;
         for (int j = 0; j < w; ++j) {
             if (!edgeRow && j >= borderWidth && j < w - borderWidth) {
-                j = w - borderWidth - 1;  // skip the inside of the row
+                j = w - borderWidth - 1; // skip the inside of the row
                 continue;
             }
             const std::uint8_t* p = pixel(j, k);
@@ -315,10 +309,7 @@ std::vector<Frame::Rgb> Frame::shirtPixels(const QRectF& box) const
     return colours;
 }
 
-std::optional<Frame::Rgb> Frame::shirt(const QRectF& box) const
-{
-    return shirt(shirtPixels(box));
-}
+std::optional<Frame::Rgb> Frame::shirt(const QRectF& box) const { return shirt(shirtPixels(box)); }
 
 std::optional<Frame::Rgb> Frame::shirt(const std::vector<Rgb>& px)
 {

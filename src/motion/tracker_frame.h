@@ -18,12 +18,12 @@ namespace Tracker {
 // picture analysis of motion following reads pixels through it: the pixel
 // (x, y) starts at base + y·row + 4·x and holds blue, green, red, alpha.
 struct Frame {
-    using Thumbnail = std::array<std::uint8_t, 576>;  // 18 rows of 32 grey cells
+    using Thumbnail = std::array<std::uint8_t, 576>; // 18 rows of 32 grey cells
 
     const std::uint8_t* base = nullptr;
     int width = 0;
     int height = 0;
-    int row = 0;  // bytes per row, may exceed 4·width
+    int row = 0; // bytes per row, may exceed 4·width
 
     // A view of a 32-bit BGRA picture (Format_ARGB32_Premultiplied, ARGB32 or
     // RGB32); nothing for any other format or a null picture. Copies no pixel.

@@ -13,13 +13,13 @@
 #include "platform/graphics/paint_thread.h"
 #include "render/finish/board_inset.h"
 #include "render/finish/finish.h"
+#include "render/finish/tactics.h"
 #include "render/ground/ground.h"
+#include "render/ground/moved.h"
 #include "render/players/highlights.h"
 #include "render/players/lifted.h"
-#include "render/ground/moved.h"
-#include "render/selection.h"
 #include "render/players/silhouette.h"
-#include "render/finish/tactics.h"
+#include "render/selection.h"
 #include "render/standing/upright.h"
 
 namespace Renderer {
@@ -46,8 +46,7 @@ QImage* scratchLayer(QSizeF size, int which)
     const QSize whole(int(std::min(std::floor(size.width()), 1e9)), int(std::min(std::floor(size.height()), 1e9)));
     if (layer.isNull() || layer.size() != whole) {
         auto made = gfx::bitmap(size);
-        if (!made)
-            return nullptr;
+        if (!made) return nullptr;
         layer = std::move(*made);
     }
     return &layer;
@@ -89,12 +88,10 @@ struct LayerKey {
     // progress; none when the scene, the pitch or the view differ.
     std::size_t sharedStart(const LayerKey& other) const
     {
-        if (!(scene == other.scene) || sport != other.sport || view != other.view)
-            return 0;
+        if (!(scene == other.scene) || sport != other.sport || view != other.view) return 0;
         const std::size_t most = std::min(drawings.size(), other.drawings.size());
         std::size_t n = 0;
-        while (n < most && progress[n] == other.progress[n] && drawings[n] == other.drawings[n])
-            ++n;
+        while (n < most && progress[n] == other.progress[n] && drawings[n] == other.drawings[n]) ++n;
         return n;
     }
 
@@ -106,15 +103,14 @@ struct LayerKey {
             || drawings.size() != other.drawings.size())
             return false;
         for (std::size_t i = at + 1; i < drawings.size(); ++i) {
-            if (progress[i] != other.progress[i] || !(drawings[i] == other.drawings[i]))
-                return false;
+            if (progress[i] != other.progress[i] || !(drawings[i] == other.drawings[i])) return false;
         }
         return true;
     }
 };
 
 LayerKey keyOf(const Scene& scene, const Pause& pause, const std::vector<const Item*>& items,
-              const QTransform& view = {})
+               const QTransform& view = {})
 {
     LayerKey key{scene, pause.calibration.sport, {}, {}, view};
     for (const Item* it : items) {
@@ -157,17 +153,14 @@ void clearPieces(QImage& image, const std::vector<QRect>& pieces)
 void blendPieces(const QImage& from, QImage& onto, const std::vector<QRect>& pieces)
 {
     QPainter over(&onto);
-    for (const QRect& piece : pieces)
-        over.drawImage(piece.topLeft(), from, piece);
+    for (const QRect& piece : pieces) over.drawImage(piece.topLeft(), from, piece);
 }
 
 void Snapshot::take(const QImage& layer, std::vector<QRect> painted, std::size_t n, const LayerKey& from)
 {
     stored = false;
-    if (pixels.size() != layer.size())
-        pixels = QImage(layer.size(), QImage::Format_ARGB32_Premultiplied);
-    if (pixels.isNull())
-        return;
+    if (pixels.size() != layer.size()) pixels = QImage(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull()) return;
     pieces = gfx::disjointCover(std::move(painted));
     copyPieces(layer, pixels, pieces);
     count = n;
@@ -191,8 +184,7 @@ struct Overlay {
             return true;
         }
         auto made = gfx::bitmap(QSizeF(size));
-        if (!made)
-            return false;
+        if (!made) return false;
         pixels = std::move(*made);
         pieces.clear();
         return true;
@@ -204,8 +196,7 @@ struct Overlay {
     {
         gfx::Context lc(pixels);
         lc.concat(view);
-        for (std::size_t i = begin; i < end; ++i)
-            paintOne(lc, *items[i]);
+        for (std::size_t i = begin; i < end; ++i) paintOne(lc, *items[i]);
         pieces = gfx::disjointCover(lc.paintedPieces());
     }
 };
@@ -229,8 +220,7 @@ struct Above {
                const std::function<void(gfx::Context&, const Item&)>& paintOne)
     {
         stored = false;
-        if (!layer.ready(size))
-            return;
+        if (!layer.ready(size)) return;
         layer.paint(painting.view, items, changed + 1, items.size(), paintOne);
         first = changed + 1;
         key = painting;
@@ -268,106 +258,99 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
                 std::function<void(gfx::Context&, const Item&)> paintOne)
 {
     layer.image = scratchLayer(size, which);
-    if (!layer.image)
-        return;
-    layer.painting = std::make_unique<gfx::Aside>(which, [&layer, key = std::move(key), items = std::move(items),
-                                                          paintOne = std::move(paintOne)] {
-        QImage& image = *layer.image;
-        KeptLayer& kept = gfx::callerLocal<KeptLayer, struct KeptLayers>();
-        const std::size_t n = items.size();
-        const bool again = kept.key && *kept.key == key;
-        if (again && kept.whole.stored && kept.whole.pixels.size() == image.size()) {
-            layer.used = kept.whole.pieces;
-            layer.reused = &kept;
-            return;
-        }
-        // How many drawings this painting shares with the last one.
-        const std::size_t same = kept.key ? key.sharedStart(*kept.key) : 0;
-        // Only the drawing after those differs, and some lie above it.
-        const bool oneChanged = !again && kept.key && same + 1 < n && key.sameAfter(*kept.key, same);
-        Above& above = kept.above;
-        if (oneChanged && !above.holds(key, same))
-            above.paint(image.size(), key, same, items, paintOne);
-        const bool overlaid = oneChanged && above.holds(key, same);
-        const std::size_t last = overlaid ? same + 1 : n;
-        std::size_t from = 0;
-        std::vector<QRect> painted;
-        Snapshot& start = kept.start;
-        // A snapshot holds at least one drawing, so sharing it means the same scene.
-        if (start.stored && start.pixels.size() == image.size() && start.key
-            && start.count <= key.sharedStart(*start.key)) {
-            copyPieces(start.pixels, image, start.pieces);
-            painted = start.pieces;
-            from = start.count;
-        }
-        // The layer as it stands before the first drawing that differs from
-        // the last painting is kept as the start snapshot.
-        const bool snapshot = !again && same > from && same < last;
-        // Drawings come in together, and the pitch-wide ones are slow: the
-        // upper parts of those to paint are painted at the same time, each
-        // onto a layer of its own, then blended in turn over the lowest part.
-        // The snapshot is taken from the lowest one.
-        std::array<std::size_t, parts + 1> bounds;
-        bounds.fill(last);
-        bounds[0] = from;
-        if (last - from >= parts) {
-            for (std::size_t k = 1; k < parts; ++k)
-                bounds[k] = std::max(from + ((last - from) * k + parts - 1) / parts, snapshot ? same : from);
-        }
-        auto& uppers = gfx::callerLocal<std::array<Overlay, parts - 1>, struct UpperParts>();
-        std::array<std::unique_ptr<gfx::Aside>, parts - 1> upperPaintings;
-        for (std::size_t k = 1; k < parts; ++k) {
-            const std::size_t begin = bounds[k], end = bounds[k + 1];
-            Overlay& upper = uppers[k - 1];
-            if (begin >= end || !upper.ready(image.size()))
-                continue;
-            upperPaintings[k - 1] = std::make_unique<gfx::Aside>(
-                int(k - 1), [&, begin, end] { upper.paint(key.view, items, begin, end, paintOne); });
-        }
-        // What a part that could not be set up has to paint falls to the
-        // lowest part, which then paints on up to the first part that is set up.
-        std::size_t upperFrom = last;
-        for (std::size_t k = parts - 1; k >= 1; --k) {
-            if (upperPaintings[k - 1])
-                upperFrom = bounds[k];
-        }
-        {
-            gfx::Context lc(image);
-            lc.concat(key.view);
-            auto takeStart = [&] {
-                std::vector<QRect> sofar = painted;
-                sofar.insert(sofar.end(), lc.paintedPieces().begin(), lc.paintedPieces().end());
-                start.take(image, std::move(sofar), same, key);
-            };
-            for (std::size_t i = from; i < upperFrom; ++i) {
-                if (snapshot && i == same)
-                    takeStart();
-                paintOne(lc, *items[i]);
+    if (!layer.image) return;
+    layer.painting = std::make_unique<gfx::Aside>(
+        which, [&layer, key = std::move(key), items = std::move(items), paintOne = std::move(paintOne)] {
+            QImage& image = *layer.image;
+            KeptLayer& kept = gfx::callerLocal<KeptLayer, struct KeptLayers>();
+            const std::size_t n = items.size();
+            const bool again = kept.key && *kept.key == key;
+            if (again && kept.whole.stored && kept.whole.pixels.size() == image.size()) {
+                layer.used = kept.whole.pieces;
+                layer.reused = &kept;
+                return;
             }
-            if (snapshot && same == upperFrom)
-                takeStart();
-            painted.insert(painted.end(), lc.paintedPieces().begin(), lc.paintedPieces().end());
-        }
-        for (std::size_t k = 1; k < parts; ++k) {
-            if (!upperPaintings[k - 1])
-                continue;
-            upperPaintings[k - 1]->finish();
-            Overlay& upper = uppers[k - 1];
-            blendPieces(upper.pixels, image, upper.pieces);
-            painted.insert(painted.end(), upper.pieces.begin(), upper.pieces.end());
-        }
-        if (overlaid) {
-            blendPieces(above.layer.pixels, image, above.layer.pieces);
-            painted.insert(painted.end(), above.layer.pieces.begin(), above.layer.pieces.end());
-        }
-        layer.used = gfx::disjointCover(std::move(painted));
-        kept.whole.stored = false;
-        kept.masked.stored = false;
-        if (again)
-            kept.whole.take(image, layer.used, n, key);
-        else
-            kept.key = std::move(key);
-    });
+            // How many drawings this painting shares with the last one.
+            const std::size_t same = kept.key ? key.sharedStart(*kept.key) : 0;
+            // Only the drawing after those differs, and some lie above it.
+            const bool oneChanged = !again && kept.key && same + 1 < n && key.sameAfter(*kept.key, same);
+            Above& above = kept.above;
+            if (oneChanged && !above.holds(key, same)) above.paint(image.size(), key, same, items, paintOne);
+            const bool overlaid = oneChanged && above.holds(key, same);
+            const std::size_t last = overlaid ? same + 1 : n;
+            std::size_t from = 0;
+            std::vector<QRect> painted;
+            Snapshot& start = kept.start;
+            // A snapshot holds at least one drawing, so sharing it means the same scene.
+            if (start.stored && start.pixels.size() == image.size() && start.key
+                && start.count <= key.sharedStart(*start.key)) {
+                copyPieces(start.pixels, image, start.pieces);
+                painted = start.pieces;
+                from = start.count;
+            }
+            // The layer as it stands before the first drawing that differs from
+            // the last painting is kept as the start snapshot.
+            const bool snapshot = !again && same > from && same < last;
+            // Drawings come in together, and the pitch-wide ones are slow: the
+            // upper parts of those to paint are painted at the same time, each
+            // onto a layer of its own, then blended in turn over the lowest part.
+            // The snapshot is taken from the lowest one.
+            std::array<std::size_t, parts + 1> bounds;
+            bounds.fill(last);
+            bounds[0] = from;
+            if (last - from >= parts) {
+                for (std::size_t k = 1; k < parts; ++k)
+                    bounds[k] = std::max(from + ((last - from) * k + parts - 1) / parts, snapshot ? same : from);
+            }
+            auto& uppers = gfx::callerLocal<std::array<Overlay, parts - 1>, struct UpperParts>();
+            std::array<std::unique_ptr<gfx::Aside>, parts - 1> upperPaintings;
+            for (std::size_t k = 1; k < parts; ++k) {
+                const std::size_t begin = bounds[k], end = bounds[k + 1];
+                Overlay& upper = uppers[k - 1];
+                if (begin >= end || !upper.ready(image.size())) continue;
+                upperPaintings[k - 1] = std::make_unique<gfx::Aside>(
+                    int(k - 1), [&, begin, end] { upper.paint(key.view, items, begin, end, paintOne); });
+            }
+            // What a part that could not be set up has to paint falls to the
+            // lowest part, which then paints on up to the first part that is set up.
+            std::size_t upperFrom = last;
+            for (std::size_t k = parts - 1; k >= 1; --k) {
+                if (upperPaintings[k - 1]) upperFrom = bounds[k];
+            }
+            {
+                gfx::Context lc(image);
+                lc.concat(key.view);
+                auto takeStart = [&] {
+                    std::vector<QRect> sofar = painted;
+                    sofar.insert(sofar.end(), lc.paintedPieces().begin(), lc.paintedPieces().end());
+                    start.take(image, std::move(sofar), same, key);
+                };
+                for (std::size_t i = from; i < upperFrom; ++i) {
+                    if (snapshot && i == same) takeStart();
+                    paintOne(lc, *items[i]);
+                }
+                if (snapshot && same == upperFrom) takeStart();
+                painted.insert(painted.end(), lc.paintedPieces().begin(), lc.paintedPieces().end());
+            }
+            for (std::size_t k = 1; k < parts; ++k) {
+                if (!upperPaintings[k - 1]) continue;
+                upperPaintings[k - 1]->finish();
+                Overlay& upper = uppers[k - 1];
+                blendPieces(upper.pixels, image, upper.pieces);
+                painted.insert(painted.end(), upper.pieces.begin(), upper.pieces.end());
+            }
+            if (overlaid) {
+                blendPieces(above.layer.pixels, image, above.layer.pieces);
+                painted.insert(painted.end(), above.layer.pieces.begin(), above.layer.pieces.end());
+            }
+            layer.used = gfx::disjointCover(std::move(painted));
+            kept.whole.stored = false;
+            kept.masked.stored = false;
+            if (again)
+                kept.whole.take(image, layer.used, n, key);
+            else
+                kept.key = std::move(key);
+        });
 }
 
 bool sameBytes(const QImage& a, const QImage& b);
@@ -380,13 +363,11 @@ const QImage& clipped(Layer& layer, QSizeF size, const QImage* mask)
     const bool masking = mask && !mask->isNull();
     const QRectF over(0, 0, size.width(), size.height());
     if (!layer.reused) {
-        if (masking)
-            gfx::multiplyByMask(*layer.image, *mask, over, layer.used);
+        if (masking) gfx::multiplyByMask(*layer.image, *mask, over, layer.used);
         return *layer.image;
     }
     KeptLayer& kept = *layer.reused;
-    if (!masking)
-        return kept.whole.pixels;
+    if (!masking) return kept.whole.pixels;
     auto& masked = kept.masked;
     if (!masked.stored || !sameBytes(masked.mask, *mask)) {
         if (masked.pixels.size() != kept.whole.pixels.size())
@@ -401,34 +382,26 @@ const QImage& clipped(Layer& layer, QSizeF size, const QImage* mask)
 
 void composite(gfx::Context& ctx, Layer& layer, QSizeF size, const QImage* mask)
 {
-    if (!layer.painting)
-        return;
+    if (!layer.painting) return;
     layer.painting->finish();
-    if (layer.used.empty())
-        return;
+    if (layer.used.empty()) return;
     const QImage& pixels = clipped(layer, size, mask);
     ctx.save();
-    if (layer.inTargetPixels)
-        ctx.resetTransform();
-    for (const QRect& piece : layer.used)
-        ctx.drawImage(pixels, QRectF(piece), QRectF(piece));
+    if (layer.inTargetPixels) ctx.resetTransform();
+    for (const QRect& piece : layer.used) ctx.drawImage(pixels, QRectF(piece), QRectF(piece));
     ctx.restore();
-    if (!layer.reused)
-        clearPieces(*layer.image, layer.used);
+    if (!layer.reused) clearPieces(*layer.image, layer.used);
     layer.used.clear();
     layer.reused = nullptr;
 }
 
 bool sameBytes(const QImage& a, const QImage& b)
 {
-    if (a.cacheKey() == b.cacheKey())
-        return true;
-    if (a.size() != b.size() || a.format() != b.format())
-        return false;
+    if (a.cacheKey() == b.cacheKey()) return true;
+    if (a.size() != b.size() || a.format() != b.format()) return false;
     const auto rowBytes = (std::size_t(a.width()) * std::size_t(a.depth()) + 7) / 8;
     for (int y = 0; y < a.height(); ++y) {
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) != 0)
-            return false;
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) != 0) return false;
     }
     return true;
 }
@@ -456,14 +429,12 @@ const QImage* notPlayersFor(const QImage& workingMask, const Scene& sc, Sport sp
 void finish(gfx::Context& ctx, QSizeF size, const Pause& pause, std::optional<double> clock, const Project* project,
             bool frozen)
 {
-    if (!project)
-        return;
-    if (clock && frozen)
-        Finish::transition(ctx, size, *project, *clock, accentOf(pause));
+    if (!project) return;
+    if (clock && frozen) Finish::transition(ctx, size, *project, *clock, accentOf(pause));
     Finish::bug(ctx, size, project);
 }
 
-}
+} // namespace
 
 bool isStandingKind(const Drawing& d)
 {
@@ -495,8 +466,7 @@ void image(gfx::Context& ctx, const QImage& frame, QSizeF size)
 std::optional<QImage> offscreenImage(QSizeF size, const std::function<void(gfx::Context&)>& body, gfx::Pixels pixels)
 {
     auto layer = gfx::bitmap(size, pixels);
-    if (!layer)
-        return std::nullopt;
+    if (!layer) return std::nullopt;
     {
         gfx::Context ctx(*layer);
         body(ctx);
@@ -512,10 +482,8 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
 {
     // 1-2: zoom and frame.
     ctx.save();
-    if (clock)
-        ctx.concat(zoomTransform(pause, *clock, size));
-    if (frame)
-        image(ctx, *frame, size);
+    if (clock) ctx.concat(zoomTransform(pause, *clock, size));
+    if (frame) image(ctx, *frame, size);
 
     // 3-5: scene and freeze background; a pause not lined up shows no drawings.
     const std::optional<Scene> sc = scene(pause, size, broadcast);
@@ -547,23 +515,20 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
     std::vector<const Item*> behind;
     for (const Item& it : items) {
         const Drawing& d = *it.drawing;
-        if ((d.kind.isGround() || (d.kind == Kind::moved && d.showArrow)) && d.behind)
-            behind.push_back(&it);
+        if ((d.kind.isGround() || (d.kind == Kind::moved && d.showArrow)) && d.behind) behind.push_back(&it);
     }
     auto standingBehind = [&](const Drawing& d) { return d.behind && isStandingKind(d); };
     const bool clipStanding = mask != nullptr;
     std::vector<const Item*> standing;
     if (clipStanding) {
         for (const Item& it : items) {
-            if (standingBehind(*it.drawing))
-                standing.push_back(&it);
+            if (standingBehind(*it.drawing)) standing.push_back(&it);
         }
     }
     // 17, begun: labels, in the target's pixels.
     std::vector<const Item*> labelled;
     for (const Item& it : items) {
-        if (hasLabel(*it.drawing))
-            labelled.push_back(&it);
+        if (hasLabel(*it.drawing)) labelled.push_back(&it);
     }
     Layer groundLayer, standingLayer, labelLayer;
     if (!labelled.empty()) {
@@ -588,10 +553,8 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
     const QImage* workingMask = mask;
     if (frame && mask) {
         for (const Item& it : items) {
-            if (it.drawing->kind != Kind::moved)
-                continue;
-            if (auto l = lift(*frame, *sc, *it.drawing, it.p))
-                lifted.push_back(std::move(*l));
+            if (it.drawing->kind != Kind::moved) continue;
+            if (auto l = lift(*frame, *sc, *it.drawing, it.p)) lifted.push_back(std::move(*l));
         }
         if (!lifted.empty()) {
             fillHoles(ctx, *frame, lifted, size);
@@ -603,8 +566,7 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
     // 10: highlights.
     if (frame && mask) {
         for (const Item& it : items) {
-            if (it.drawing->kind == Kind::highlight)
-                highlight(ctx, *frame, *sc, *it.drawing, it.p);
+            if (it.drawing->kind == Kind::highlight) highlight(ctx, *frame, *sc, *it.drawing, it.p);
         }
     }
 
@@ -613,26 +575,22 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
 
     // 12: ground drawings in front.
     for (const Item& it : items) {
-        if (it.drawing->kind.isGround() && !it.drawing->behind)
-            ground(ctx, *sc, *it.drawing, it.p, pause);
+        if (it.drawing->kind.isGround() && !it.drawing->behind) ground(ctx, *sc, *it.drawing, it.p, pause);
     }
 
     // 13: arrivals.
     for (const Item& it : items) {
-        if (it.drawing->kind == Kind::moved && it.drawing->style == "replay")
-            arrival(ctx, *sc, *it.drawing, it.p);
+        if (it.drawing->kind == Kind::moved && it.drawing->style == "replay") arrival(ctx, *sc, *it.drawing, it.p);
     }
 
     // 14: lifted players at their new places.
-    if (!lifted.empty())
-        paintLifted(ctx, lifted, size);
+    if (!lifted.empty()) paintLifted(ctx, lifted, size);
 
     // 15-16: standing drawings, those behind players clipped by the not-players mask.
     if (standingLayer.painting)
         composite(ctx, standingLayer, size, notPlayersFor(*workingMask, *sc, pause.calibration.sport));
     for (const Item& it : items) {
-        if (clipStanding && standingBehind(*it.drawing))
-            continue;
+        if (clipStanding && standingBehind(*it.drawing)) continue;
         upright(ctx, *sc, *it.drawing, it.p, false);
     }
 
@@ -644,29 +602,28 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
 
     // 19: board insets.
     for (const Item& it : items) {
-        if (it.drawing->kind == Kind::inset)
-            BoardInset::draw(ctx, *it.drawing, it.p, clock, pause.duration, size);
+        if (it.drawing->kind == Kind::inset) BoardInset::draw(ctx, *it.drawing, it.p, clock, pause.duration, size);
     }
 
     // 20: the selection outline.
     if (selected) {
         const auto found = std::find_if(pause.drawings.begin(), pause.drawings.end(),
                                         [&](const Drawing& d) { return d.id == *selected; });
-        if (found != pause.drawings.end())
-            selection(ctx, *sc, *found);
+        if (found != pause.drawings.end()) selection(ctx, *sc, *found);
     }
 
     // 21: transition and corner logo.
     finish(ctx, size, pause, clock, project, frozen);
 }
 
-}
+} // namespace
 
 void draw(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& pause, const QImage* mask,
           std::optional<double> clock, std::optional<Uuid> selected, bool broadcast, const Project* project,
           bool frozen, bool tacticsView)
 {
-    gfx::paintInline([&] { compose(ctx, frame, size, pause, mask, clock, selected, broadcast, project, frozen, tacticsView); });
+    gfx::paintInline(
+        [&] { compose(ctx, frame, size, pause, mask, clock, selected, broadcast, project, frozen, tacticsView); });
 }
 
-}
+} // namespace Renderer

@@ -39,4 +39,4 @@ std::optional<QImage> offscreenImage(QSizeF size, const std::function<void(gfx::
 // behind players.
 bool isStandingKind(const Drawing& drawing);
 
-}
+} // namespace Renderer

@@ -12,7 +12,7 @@ namespace {
 // Pixels per metre assumed where the map cannot measure it.
 constexpr double fallbackScale = 10;
 
-}
+} // namespace
 
 std::optional<Pt> Scene::ground(Pt normalised) const
 {
@@ -22,25 +22,19 @@ std::optional<Pt> Scene::ground(Pt normalised) const
 std::optional<QPointF> Scene::pixel(Pt ground) const
 {
     const auto p = H.apply(ground);
-    if (!p)
-        return std::nullopt;
+    if (!p) return std::nullopt;
     return QPointF(p->x, p->y);
 }
 
-QPointF Scene::framePixel(Pt normalised) const
-{
-    return {normalised.x * size.width(), normalised.y * size.height()};
-}
+QPointF Scene::framePixel(Pt normalised) const { return {normalised.x * size.width(), normalised.y * size.height()}; }
 
 double Scene::scale(Pt g) const
 {
     const auto c = H.apply(g);
-    if (!c)
-        return fallbackScale;
+    if (!c) return fallbackScale;
     double best = -1;
     for (Pt n : {Pt{g.x + 1, g.y}, Pt{g.x, g.y + 1}}) {
-        if (const auto q = H.apply(n))
-            best = std::max(best, std::hypot(q->x - c->x, q->y - c->y));
+        if (const auto q = H.apply(n)) best = std::max(best, std::hypot(q->x - c->x, q->y - c->y));
     }
     return best < 0 ? fallbackScale : best;
 }
@@ -48,8 +42,7 @@ double Scene::scale(Pt g) const
 std::optional<Scene> scene(const Pause& pause, QSizeF size, bool broadcast)
 {
     const auto pair = pause.calibration.homographies(size.width(), size.height());
-    if (!pair)
-        return std::nullopt;
+    if (!pair) return std::nullopt;
     return Scene{size, pair->toImage, pair->toGround, broadcast};
 }
 
@@ -59,4 +52,4 @@ QColor color(std::string_view hex, double alpha)
     return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
 }
 
-}
+} // namespace Renderer

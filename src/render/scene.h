@@ -18,9 +18,9 @@ namespace Renderer {
 
 // Ground metres ↔ picture pixels of one lined-up pause.
 struct Scene {
-    QSizeF size;    // picture size in pixels
-    Homography H;   // ground metres → picture pixels
-    Homography Hi;  // picture pixels → ground metres
+    QSizeF size;   // picture size in pixels
+    Homography H;  // ground metres → picture pixels
+    Homography Hi; // picture pixels → ground metres
     bool broadcast = true;
 
     bool operator==(const Scene&) const = default;
@@ -41,4 +41,4 @@ std::optional<Scene> scene(const Pause& pause, QSizeF size, bool broadcast);
 // A stored colour string with its alpha replaced.
 QColor color(std::string_view hex, double alpha = 1.0);
 
-}
+} // namespace Renderer

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "model/pause.h"
+#include "render/finish/tactics.h"
 #include "render/ground/polyline.h"
 #include "render/scene.h"
-#include "render/finish/tactics.h"
 
 namespace Renderer {
 
@@ -30,11 +30,9 @@ constexpr double fitSlack = 1e-9;
 
 double gapFor(int steps, double duration)
 {
-    if (steps < 2)
-        return maxGap;
+    if (steps < 2) return maxGap;
     const double g = (duration - reservedTime) / steps;
-    if (std::isnan(g))
-        return minGap;
+    if (std::isnan(g)) return minGap;
     return std::min(std::max(g, minGap), maxGap);
 }
 
@@ -58,27 +56,23 @@ std::vector<int> stepsOf(const Pause& pause)
 double firstOf(const Pause& pause)
 {
     double first = zooms(pause) ? firstDelay + zoomTime : firstDelay;
-    if (pause.tactics)
-        first += Tactics::flipTime;
+    if (pause.tactics) first += Tactics::flipTime;
     return first;
 }
 
 // Seconds a drawing takes to come in fully.
 double spanOf(const Drawing& d, const Scene* scene)
 {
-    if (d.kind != Kind::moved || d.style != "replay")
-        return drawTime;
+    if (d.kind != Kind::moved || d.style != "replay") return drawTime;
     const auto path = scene ? movePath(*scene, d) : std::nullopt;
-    return path ? std::min(std::max(length(*path) / replayPace, minRun), maxRun) + replayPulse
-                : fallbackReplayLength;
+    return path ? std::min(std::max(length(*path) / replayPace, minRun), maxRun) + replayPulse : fallbackReplayLength;
 }
 
 // The pause clock at which its last drawing is fully shown (0 without drawings).
 double shownBy(const Pause& pause, const Scene* scene)
 {
     const std::vector<int> steps = stepsOf(pause);
-    if (steps.empty())
-        return 0;
+    if (steps.empty()) return 0;
     const double gap = gapFor(steps.back() + 1, pause.duration);
     const double first = firstOf(pause);
     double end = 0;
@@ -87,14 +81,12 @@ double shownBy(const Pause& pause, const Scene* scene)
     return end;
 }
 
-}
+} // namespace
 
 double ease(double x)
 {
-    if (x >= 1)
-        return 1;
-    if (!(x > 0))
-        return 0;
+    if (x >= 1) return 1;
+    if (!(x > 0)) return 0;
     const double r = 1 - x;
     return 1 - r * r * r;
 }
@@ -103,8 +95,7 @@ Timing timing(int count, double duration) { return {firstDelay, gapFor(count, du
 
 QTransform zoomTransform(const Pause& pause, double clock, QSizeF size)
 {
-    if (!zooms(pause))
-        return {};
+    if (!zooms(pause)) return {};
     // The inspector offers up to 3; a stored 1e308 would carry every
     // coordinate past what the painter can hold.
     const double z = std::min(pause.zoom, maximumZoom);
@@ -125,11 +116,9 @@ QTransform zoomTransform(const Pause& pause, double clock, QSizeF size)
 
 double replayTime(const Scene* scene, const Drawing& drawing)
 {
-    if (!scene)
-        return fallbackRun;
+    if (!scene) return fallbackRun;
     const auto path = movePath(*scene, drawing);
-    if (!path)
-        return fallbackRun;
+    if (!path) return fallbackRun;
     return std::min(std::max(length(*path) / replayPace, minRun), maxRun);
 }
 
@@ -138,8 +127,7 @@ std::vector<Item> schedule(const Pause& pause, const Scene* scene, std::optional
     std::vector<Item> items;
     items.reserve(pause.drawings.size());
     if (!clock) {
-        for (const Drawing& d : pause.drawings)
-            items.push_back({&d, 1.0});
+        for (const Drawing& d : pause.drawings) items.push_back({&d, 1.0});
         return items;
     }
     const std::vector<int> steps = stepsOf(pause);
@@ -150,25 +138,22 @@ std::vector<Item> schedule(const Pause& pause, const Scene* scene, std::optional
         const Drawing& d = pause.drawings[i];
         double p = (*clock - first - steps[i] * gap) / spanOf(d, scene);
         p = std::isnan(p) ? 0 : std::min(std::max(p, 0.0), 1.0);
-        if (p > 0)
-            items.push_back({&d, p});
+        if (p > 0) items.push_back({&d, p});
     }
     return items;
 }
 
 double lengthToShow(const Pause& pause, const Scene* scene)
 {
-    if (!std::isfinite(pause.duration) || pause.drawings.empty())
-        return pause.duration;
+    if (!std::isfinite(pause.duration) || pause.drawings.empty()) return pause.duration;
     // A longer pause spreads its steps further apart, up to the largest gap,
     // so each whole second is tried in turn; past that gap every step's
     // start stays put and the first whole second that fits is found.
     Pause longer = pause;
     for (double d = pause.duration;; d = std::floor(d) + 1) {
         longer.duration = d;
-        if (shownBy(longer, scene) <= d + fitSlack)
-            return d;
+        if (shownBy(longer, scene) <= d + fitSlack) return d;
     }
 }
 
-}
+} // namespace Renderer

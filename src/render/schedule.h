@@ -53,4 +53,4 @@ std::vector<Item> schedule(const Pause& pause, const Scene* scene, std::optional
 // whole second that is. scene places replayed moved players (may be null).
 double lengthToShow(const Pause& pause, const Scene* scene);
 
-}
+} // namespace Renderer

@@ -7,9 +7,9 @@
 #include "model/drawing.h"
 #include "platform/graphics/context.h"
 #include "render/finish/board_inset.h"
-#include "render/standing/pitch_text.h"
-#include "render/scene.h"
 #include "render/ground/zone.h"
+#include "render/scene.h"
+#include "render/standing/pitch_text.h"
 
 namespace Renderer {
 namespace {
@@ -18,7 +18,7 @@ constexpr const char* accent = "#c8f03a";
 constexpr double insetGrowth = 6;
 constexpr double drawingGrowth = 12;
 constexpr double cornerRadius = 8;
-constexpr double extentPerMetre = 1.6; // of pixels per metre times size
+constexpr double extentPerMetre = 1.6;       // of pixels per metre times size
 constexpr double arcFrom = 0.3, arcTo = 5.2; // radians of the turn symbol
 
 void strokeOutline(gfx::Context& ctx, QRectF rect, double height)
@@ -31,12 +31,9 @@ void strokeOutline(gfx::Context& ctx, QRectF rect, double height)
     ctx.strokePath(path);
 }
 
-bool widened(Kind k)
-{
-    return (k.isGround() && k != Kind::zone && k != Kind::pitchText) || k == Kind::highlight;
-}
+bool widened(Kind k) { return (k.isGround() && k != Kind::zone && k != Kind::pitchText) || k == Kind::highlight; }
 
-}
+} // namespace
 
 void outline(gfx::Context& ctx, QRectF rect, QSizeF size)
 {
@@ -55,17 +52,14 @@ void selection(gfx::Context& ctx, const Scene& scene, const Drawing& d)
         }
 
     std::vector<QPointF> points;
-    for (const Pt& p : d.points)
-        points.push_back(scene.framePixel(p));
+    for (const Pt& p : d.points) points.push_back(scene.framePixel(p));
     if (d.kind == Kind::pitchText) {
-        if (const auto b = pitchTextBounds(scene, d))
-            points = {b->topLeft(), b->bottomRight()};
+        if (const auto b = pitchTextBounds(scene, d)) points = {b->topLeft(), b->bottomRight()};
     } else if (d.kind == Kind::zone) {
         if (const auto z = zoneOutline(scene, d)) {
             points.clear();
             for (const Pt& g : z->outline)
-                if (const auto p = scene.pixel(g))
-                    points.push_back(*p);
+                if (const auto p = scene.pixel(g)) points.push_back(*p);
         }
     } else if (widened(d.kind) && !d.points.empty()) {
         if (const auto g = scene.ground(d.points.front())) {
@@ -78,8 +72,7 @@ void selection(gfx::Context& ctx, const Scene& scene, const Drawing& d)
             points = std::move(grown);
         }
     }
-    if (points.empty())
-        return;
+    if (points.empty()) return;
     double minX = points[0].x(), maxX = minX, minY = points[0].y(), maxY = minY;
     for (const QPointF& p : points) {
         minX = std::min(minX, p.x());
@@ -87,8 +80,8 @@ void selection(gfx::Context& ctx, const Scene& scene, const Drawing& d)
         minY = std::min(minY, p.y());
         maxY = std::max(maxY, p.y());
     }
-    const QRectF rect =
-        QRectF(QPointF(minX, minY), QPointF(maxX, maxY)).adjusted(-drawingGrowth, -drawingGrowth, drawingGrowth, drawingGrowth);
+    const QRectF rect = QRectF(QPointF(minX, minY), QPointF(maxX, maxY))
+                            .adjusted(-drawingGrowth, -drawingGrowth, drawingGrowth, drawingGrowth);
 
     const double H = size.height();
     ctx.save();
@@ -125,4 +118,4 @@ void selection(gfx::Context& ctx, const Scene& scene, const Drawing& d)
     ctx.restore();
 }
 
-}
+} // namespace Renderer

@@ -22,4 +22,4 @@ void outline(gfx::Context& ctx, QRectF rect, QSizeF size);
 // kinds) and, for a zone, its turn handle.
 void selection(gfx::Context& ctx, const Scene& scene, const Drawing& drawing);
 
-}
+} // namespace Renderer

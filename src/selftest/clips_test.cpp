@@ -95,7 +95,8 @@ int clipsTest(const fs::path& folder, std::ostream& out)
 
         Editor a;
         a.openClips({corner, counter});
-        report.check(a.clips().size() == 2 && a.current() == 0 && a.project() && a.project()->clipPath == corner.string(),
+        report.check(a.clips().size() == 2 && a.current() == 0 && a.project()
+                         && a.project()->clipPath == corner.string(),
                      "opening two clips makes a project with both, showing the first");
 
         a.seek(1.0, true);
@@ -115,7 +116,8 @@ int clipsTest(const fs::path& folder, std::ostream& out)
                      "the first clip keeps its freeze and drawing");
 
         a.showClip(0);
-        report.check(a.canUndo() && firstPauseHoldsOneDrawing(a.project()), "back on the first clip, its undo still works");
+        report.check(a.canUndo() && firstPauseHoldsOneDrawing(a.project()),
+                     "back on the first clip, its undo still works");
 
         a.addClips({press});
         report.check(pathsOf(a.clips()) == std::vector{corner.string(), counter.string(), press.string()}
@@ -162,8 +164,10 @@ int clipsTest(const fs::path& folder, std::ostream& out)
             fileNames.push_back(video.filename().string());
             names += (names.empty() ? "\"" : ", \"") + fileNames.back() + "\"";
         }
-        report.check(fileNames == std::vector<std::string>{"Counter attack (Brenvik Vell).mp4", "Corner kick (Brenvik Vell).mp4"},
-                     "One Video Each names them after the clips ([" + names + "])");
+        report.check(
+            fileNames
+                == std::vector<std::string>{"Counter attack (Brenvik Vell).mp4", "Corner kick (Brenvik Vell).mp4"},
+            "One Video Each names them after the clips ([" + names + "])");
         std::string measured;
         for (const double length : lengths) {
             measured += (measured.empty() ? "" : ", ") + format("%.2f", length);
@@ -184,7 +188,8 @@ int clipsTest(const fs::path& folder, std::ostream& out)
         } catch (const std::exception&) {
             // Not inspected: a missing copy shows as the join's failure below.
         }
-        Exporter::join({videos.empty() ? each / "missing.mp4" : videos.front(), base / "small.mp4"}, base / "mixed.mp4");
+        Exporter::join({videos.empty() ? each / "missing.mp4" : videos.front(), base / "small.mp4"},
+                       base / "mixed.mp4");
         const media::Info mixed = media::probe(base / "mixed.mp4");
         const QSize size = mixed.hasVideo ? mixed.size : QSize(0, 0);
         report.check(size == QSize(1280, 720) && std::abs(mixed.duration - 7) < joinTolerance,

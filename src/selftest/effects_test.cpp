@@ -2,8 +2,8 @@
 #include "motion/camera_path.h"
 #include "platform/graphics/context.h"
 #include "platform/media/extractor.h"
-#include "render/players/grass_mask.h"
 #include "render/ground/polyline.h"
+#include "render/players/grass_mask.h"
 #include "render/renderer.h"
 #include "render/scene.h"
 #include "render/schedule.h"
@@ -37,7 +37,7 @@ constexpr int changed = 61;
 
 // The stay-on-pitch half: a zone and an arrow on the grass of the tracking clip.
 constexpr Pt zoneFar{88.5, 24}, zoneNear{99.5, 44};
-constexpr double zoneError = 6;  // picture units
+constexpr double zoneError = 6; // picture units
 
 using Probe = std::array<int, 4>;
 
@@ -74,7 +74,7 @@ QImage paint(const QImage* frame, const Pause& pause, const QImage* mask, std::o
 
 void save(const QImage& picture, const std::filesystem::path& file)
 {
-    picture.save(QString::fromStdString(file.string()), "PNG");  // a picture that cannot be written is left out
+    picture.save(QString::fromStdString(file.string()), "PNG"); // a picture that cannot be written is left out
 }
 
 Pt plus(Pt a, double dx, double dy) { return {a.x + dx, a.y + dy}; }
@@ -119,7 +119,8 @@ int run(const std::filesystem::path& folder, std::ostream& out)
     }
 
     const Probe stays = pixel(pictures[2], shirtPoint(f));
-    report.check(stays[0] >= 151 && stays[1] < 120, "the real player stays put during a replay (shirt " + text(stays) + ")");
+    report.check(stays[0] >= 151 && stays[1] < 120,
+                 "the real player stays put during a replay (shirt " + text(stays) + ")");
 
     const double c = Renderer::runShare(scene, moved, 0.6 * T / (T + Renderer::replayPulse));
     const auto run = Renderer::movePath(scene, moved);
@@ -153,7 +154,7 @@ int run(const std::filesystem::path& folder, std::ostream& out)
     try {
         freeze.camera = CameraPath::analyse(clip, at, TrackerTest::length - 0.1, {});
     } catch (const std::exception&) {
-        freeze.camera.clear();  // no rows: the checks below say so
+        freeze.camera.clear(); // no rows: the checks below say so
     }
     Project project(clip.string());
     project.pauses = {freeze};
@@ -171,8 +172,8 @@ int run(const std::filesystem::path& folder, std::ostream& out)
         if (!s) {
             continue;
         }
-        const auto z = std::find_if(o->drawings.begin(), o->drawings.end(),
-                                    [](const Drawing& d) { return d.kind == Kind::zone; });
+        const auto z =
+            std::find_if(o->drawings.begin(), o->drawings.end(), [](const Drawing& d) { return d.kind == Kind::zone; });
         if (z == o->drawings.end() || z->points.size() < 2) {
             continue;
         }
@@ -188,8 +189,8 @@ int run(const std::filesystem::path& folder, std::ostream& out)
         }
     }
     const int E = int((TrackerTest::cutAt - at) * fps) - 1;
-    report.check(shown >= E - 2, format("drawings stay on through the pan and zoom (%d of %d frames, then the camera cuts)",
-                                        shown, E));
+    report.check(shown >= E - 2,
+                 format("drawings stay on through the pan and zoom (%d of %d frames, then the camera cuts)", shown, E));
     report.check(worst < zoneError, format("they stay on the same grass (worst %.1f px of 1280)", worst));
     report.check(!overlay(TrackerTest::cutAt + 0.3), "they go at the camera cut");
     project.pauses.front().stickFor = 2;
@@ -202,10 +203,10 @@ int run(const std::filesystem::path& folder, std::ostream& out)
         media::FrameExtractor extractor(clip);
         for (const auto& [name, t] : {std::pair{"stay-0.png", at}, std::pair{"stay-3s.png", at + 3}}) {
             const QImage frame = extractor.extract(t, true).image.scaled(DevTools::size, Qt::IgnoreAspectRatio,
-                                                                          Qt::SmoothTransformation);
+                                                                         Qt::SmoothTransformation);
             const std::optional<Pause> shownPause = t == at ? std::optional(project.pauses.front()) : overlay(t);
             if (!shownPause) {
-                continue;  // the camera was not followed that far
+                continue; // the camera was not followed that far
             }
             const std::optional<QImage> frameMask = GrassMask::make(frame);
             save(paint(&frame, *shownPause, frameMask ? &*frameMask : nullptr, std::nullopt, false), folder / name);

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 constexpr double freezeTime = 2.0;
 constexpr double followUntil = 5.9;
-constexpr double expectedLength = 13;  // 6 s of clip and a 7 s freeze
+constexpr double expectedLength = 13; // 6 s of clip and a 7 s freeze
 constexpr double lengthTolerance = 0.15;
 constexpr int shortestFollow = 61;
 
@@ -33,7 +33,7 @@ struct Still {
     double time;
     const char* name;
 };
-constexpr Still stills[] = {{1.0, "before"},     {2.2, "pause-start"}, {4.5, "pause-zoomed"},
+constexpr Still stills[] = {{1.0, "before"},    {2.2, "pause-start"}, {4.5, "pause-zoomed"},
                             {8.5, "pause-end"}, {10.0, "after"},      {12.5, "after-late"}};
 
 } // namespace
@@ -64,7 +64,8 @@ int exportTest(const fs::path& folder, std::ostream& out)
         const Tracker::Result followed = Tracker::follow(sample, freezeTime, followUntil, box, [](double) {});
         for (Drawing& drawing : pause.drawings) {
             if (drawing.kind == Kind::spotlight && !drawing.points.empty()) {
-                const Pt shift{drawing.points.front().x - followed.origin.x, drawing.points.front().y - followed.origin.y};
+                const Pt shift{drawing.points.front().x - followed.origin.x,
+                               drawing.points.front().y - followed.origin.y};
                 std::vector<Pt> track;
                 for (const Pt& f : followed.feet) {
                     track.push_back({f.x + shift.x, f.y + shift.y});

@@ -197,27 +197,30 @@ int finishTest(const fs::path& folder, std::ostream& out)
     report.check(std::abs(lum(darken, p.x, p.y, 1) - lum(plain, p.x, p.y, 1)) < 8,
                  "Darken: the spotlit player stays as bright as before");
     const QImage early = render(variant("freezeBackground", "darken"), 0.1);
-    report.check(lum(early, g.x, g.y, 3) > lum(darken, g.x, g.y, 3) + 5, "the background eases in at the start of the freeze");
+    report.check(lum(early, g.x, g.y, 3) > lum(darken, g.x, g.y, 3) + 5,
+                 "the background eases in at the start of the freeze");
     const QImage editing = render(variant("freezeBackground", "darken"), std::nullopt);
     report.check(lum(editing, g.x, g.y, 3) < 0.8 * lum(plain, g.x, g.y, 3), "and it shows while editing");
 
     const QImage blur = render(variant("freezeBackground", "blur"), 3, "finish-blur.png");
     report.check(edge(blur, e) < 0.6 * edge(plain, e),
                  format("Blur: the pitch softens (edge %.0f → %.0f)", edge(plain, e), edge(blur, e)));
-    report.check(std::abs(lum(blur, p.x, p.y, 1) - lum(plain, p.x, p.y, 1)) < 8, "Blur: the spotlit player stays sharp");
+    report.check(std::abs(lum(blur, p.x, p.y, 1) - lum(plain, p.x, p.y, 1)) < 8,
+                 "Blur: the spotlit player stays sharp");
     render(variant("freezeBackground", "both", crest.string()), 3, "finish-kit.png");
 
     const QImage flashing = render(variant("freezeIn", "flash"), 0.02);
-    report.check(lum(flashing, g.x, g.y, 3) > lum(plain, g.x, g.y, 3) + 80, "Flash: the freeze starts with a white flash");
+    report.check(lum(flashing, g.x, g.y, 3) > lum(plain, g.x, g.y, 3) + 80,
+                 "Flash: the freeze starts with a white flash");
     const QImage flashed = render(variant("freezeIn", "flash"), 1.0);
     report.check(std::abs(lum(flashed, g.x, g.y, 3) - lum(plain, g.x, g.y, 3)) < 2, "and it's gone a moment later");
 
     const QImage wiping = render(variant("freezeIn", "wipe", crest.string()), Finish::wipeTime / 2, "finish-wipe.png");
     const QRgb band = wiping.pixel(w.x, w.y);
-    report.check(std::abs(qRed(band) - bandRed) < bandMargin && std::abs(qGreen(band) - bandGreen) < bandMargin
-                     && std::abs(qBlue(band) - bandBlue) < bandMargin,
-                 format("Logo wipe: a dark band crosses the picture ((%d, %d, %d))", qRed(band), qGreen(band),
-                        qBlue(band)));
+    report.check(
+        std::abs(qRed(band) - bandRed) < bandMargin && std::abs(qGreen(band) - bandGreen) < bandMargin
+            && std::abs(qBlue(band) - bandBlue) < bandMargin,
+        format("Logo wipe: a dark band crosses the picture ((%d, %d, %d))", qRed(band), qGreen(band), qBlue(band)));
     const QImage wiped = render(variant("freezeIn", "wipe", crest.string()), 1.5);
     report.check(std::abs(lum(wiped, c.x, c.y, 3) - lum(plain, c.x, c.y, 3)) < 2,
                  "and has passed by the time the drawings start");

@@ -6,7 +6,7 @@
 
 namespace DevTools {
 
-Report::Report(std::ostream& out) : out_(out) {}
+Report::Report(std::ostream& out) : out_(out) { }
 
 bool Report::check(bool ok, std::string_view what)
 {
@@ -23,15 +23,9 @@ void Report::stepFailed(std::string_view area, std::string_view error)
     ++failures_;
 }
 
-void Report::info(std::string_view line)
-{
-    write(std::string("      ").append(line));
-}
+void Report::info(std::string_view line) { write(std::string("      ").append(line)); }
 
-void Report::note(std::string_view line)
-{
-    write(line);
-}
+void Report::note(std::string_view line) { write(line); }
 
 void Report::write(std::string_view line)
 {

@@ -26,7 +26,7 @@ namespace {
 constexpr int toneRate = 44100;
 constexpr double toneSeconds = 6;
 constexpr double beepHz = 880;
-constexpr double beepLength = 0.15;  // seconds of beep at the start of every second
+constexpr double beepLength = 0.15; // seconds of beep at the start of every second
 constexpr double beepLevel = 0.4;
 
 } // namespace
@@ -37,8 +37,7 @@ namespace {
 // only when complete: an interrupted maker leaves the old file (or none),
 // never half a clip, and a target that is not a plain file is refused
 // rather than replaced.
-template <typename Write>
-void writeSampleFile(const std::filesystem::path& file, const Write& write)
+template <typename Write> void writeSampleFile(const std::filesystem::path& file, const Write& write)
 {
     if (file.empty()) {
         throw Exporter::Failure("No file name was given.");
@@ -66,7 +65,7 @@ void makeSample(const std::filesystem::path& file, double seconds, int fps)
 {
     writeSampleFile(file, [&](HiddenFiles::File& hidden) {
         media::VideoWriter writer(hidden.path(), size, fps);
-        hidden.hold();  // marked again for the long write
+        hidden.hold(); // marked again for the long write
         QImage frame(size, QImage::Format_ARGB32_Premultiplied);
         const long frames = long(seconds * fps);
         for (long i = 0; i < frames; ++i) {

@@ -17,9 +17,12 @@ namespace DevTools {
 
 namespace {
 
-constexpr double unknownScale = 10;  // picture units per metre where the camera cannot tell
+constexpr double unknownScale = 10; // picture units per metre where the camera cannot tell
 
-QColor rgb(double r, double g, double b, double a = 1) { return QColor::fromRgbF(float(r), float(g), float(b), float(a)); }
+QColor rgb(double r, double g, double b, double a = 1)
+{
+    return QColor::fromRgbF(float(r), float(g), float(b), float(a));
+}
 QColor grey(double level, double a = 1) { return rgb(level, level, level, a); }
 
 const QColor& homeKit()
@@ -204,7 +207,8 @@ const std::vector<Player>& players()
 {
     static const std::vector<Player> made = [] {
         std::vector<Player> list;
-        const std::array<std::array<double, 2>, 7> home{{{78, 20}, {82, 34}, {80, 48}, {90, 28}, {92, 41}, {70, 30}, {72, 52}}};
+        const std::array<std::array<double, 2>, 7> home{
+            {{78, 20}, {82, 34}, {80, 48}, {90, 28}, {92, 41}, {70, 30}, {72, 52}}};
         for (int i = 0; i < 7; ++i) {
             list.push_back({home[i][0], home[i][1], 1.6 + 0.4 * (i % 3), i % 2 == 0 ? 0.5 : -0.5, homeKit()});
         }
@@ -219,10 +223,7 @@ const std::vector<Player>& players()
     return made;
 }
 
-Pt foot(const Player& player, double t)
-{
-    return {player.x + player.dx * t, player.y + player.dy * std::sin(0.9 * t)};
-}
+Pt foot(const Player& player, double t) { return {player.x + player.dx * t, player.y + player.dy * std::sin(0.9 * t)}; }
 
 std::optional<QPointF> picture(Pt ground)
 {
@@ -271,10 +272,7 @@ std::vector<Person> playersAt(double t)
     return people;
 }
 
-QImage sampleFrame(double t)
-{
-    return sampleFrame(t, playersAt(t));
-}
+QImage sampleFrame(double t) { return sampleFrame(t, playersAt(t)); }
 
 QImage sampleFrame(double t, std::span<const Person> people, QPointF pan, QSize canvas)
 {
@@ -299,7 +297,8 @@ void paintFrame(QImage& canvas, double t, std::span<const Person> people, QPoint
     for (const Person& person : people) {
         order.push_back(&person);
     }
-    std::stable_sort(order.begin(), order.end(), [](const Person* a, const Person* b) { return a->foot.y < b->foot.y; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Person* a, const Person* b) { return a->foot.y < b->foot.y; });
     for (const Person* person : order) {
         if (const auto f = picture(person->foot)) {
             paintPerson(p, *f, scale(person->foot), person->kit);

@@ -27,11 +27,11 @@ namespace DevTools {
 inline constexpr QSize size{1280, 720};
 
 struct Player {
-    double x = 0;   // foot along the pitch at time 0, metres
-    double y = 0;   // foot across the pitch at time 0, metres
-    double dx = 0;  // running speed along x, metres a second
-    double dy = 0;  // amplitude of the sideways sway, metres
-    QColor kit;     // shirt colour
+    double x = 0;  // foot along the pitch at time 0, metres
+    double y = 0;  // foot across the pitch at time 0, metres
+    double dx = 0; // running speed along x, metres a second
+    double dy = 0; // amplitude of the sideways sway, metres
+    QColor kit;    // shirt colour
 
     bool operator==(const Player&) const = default;
 };
@@ -71,8 +71,7 @@ QImage sampleFrame(double t);
 // The pitch, goal and ball at time t with the given people, painted so that
 // picture point `pan` lands at the top left corner and the 1280 by 720 scene
 // fills `canvas`. People are painted far touchline first.
-QImage sampleFrame(double t, std::span<const Person> people, QPointF pan = {},
-                   QSize canvas = size);
+QImage sampleFrame(double t, std::span<const Person> people, QPointF pan = {}, QSize canvas = size);
 
 // The same, painted over the whole of an existing picture, so that a clip
 // maker can reuse one picture for every frame.

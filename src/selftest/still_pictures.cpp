@@ -20,7 +20,7 @@ namespace DevTools {
 
 namespace {
 
-constexpr double frameTime = 2.0;  // the moment of the sample clip every still shows
+constexpr double frameTime = 2.0; // the moment of the sample clip every still shows
 constexpr int jpegQuality = 88;
 
 Pt footAt(int player) { return fraction(foot(players()[std::size_t(player)], frameTime)); }
@@ -184,8 +184,8 @@ void styleTest(const std::filesystem::path& png)
     // with the folder, so the only file left is the picture asked for.
     const QTemporaryDir folder;
     if (!folder.isValid()) {
-        throw Exporter::Failure("Couldn't make a temporary folder for the test logo (" +
-                                folder.errorString().toStdString() + ").");
+        throw Exporter::Failure("Couldn't make a temporary folder for the test logo ("
+                                + folder.errorString().toStdString() + ").");
     }
     const std::filesystem::path logo = std::filesystem::path(folder.path().toStdString()) / "test-logo.png";
     if (!makeTestLogo(logo)) {
@@ -202,7 +202,7 @@ void renderTest(const std::filesystem::path& png, std::optional<double> clock)
 void marketingShots(const std::filesystem::path& folder)
 {
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);  // an unwritable folder shows in the writes
+    std::filesystem::create_directories(folder, ignored); // an unwritable folder shows in the writes
 
     Project finish("/x.mp4");
     finish.freezeBackground = "both";

@@ -1,8 +1,8 @@
 #include "model/colour.h"
 #include "model/failure.h"
+#include "render/finish/tactics.h"
 #include "render/players/grass_mask.h"
 #include "render/scene.h"
-#include "render/finish/tactics.h"
 #include "selftest/picture_tests.h"
 #include "selftest/report.h"
 #include "selftest/sample_freeze.h"
@@ -21,8 +21,8 @@ namespace DevTools {
 namespace {
 
 constexpr double frameTime = 2.0;
-constexpr double near = 1.2;     // metres between a dot and a foot that still count as one player
-constexpr int ringReach = 14;    // pixels either side of the ring's place on the plan
+constexpr double near = 1.2;  // metres between a dot and a foot that still count as one player
+constexpr int ringReach = 14; // pixels either side of the ring's place on the plan
 
 double distance(Pt a, Pt b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -32,7 +32,7 @@ int tacticsTest(const std::filesystem::path& folder, std::ostream& out)
 {
     Report report(out);
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);  // failed writes are reported below
+    std::filesystem::create_directories(folder, ignored); // failed writes are reported below
 
     Pause freeze = samplePause(frameTime);
     freeze.tactics = true;
@@ -121,8 +121,9 @@ int tacticsTest(const std::filesystem::path& folder, std::ostream& out)
             }
         }
     }
-    report.check(ringPixels > 10, "a ring drawn on a player lands on that player on the plan (" +
-                                      std::to_string(ringPixels) + " ring pixels there)");
+    report.check(ringPixels > 10,
+                 "a ring drawn on a player lands on that player on the plan (" + std::to_string(ringPixels)
+                     + " ring pixels there)");
 
     struct Shot {
         std::optional<double> clock;
@@ -130,8 +131,8 @@ int tacticsTest(const std::filesystem::path& folder, std::ostream& out)
         const char* name;
     };
     const std::vector<Shot> shots{
-        {0.3, false, "tactics-1-starting.png"}, {0.6, false, "tactics-2-tilting.png"},
-        {4.5, false, "tactics-3-plan.png"},     {6.6, false, "tactics-4-back.png"},
+        {0.3, false, "tactics-1-starting.png"},      {0.6, false, "tactics-2-tilting.png"},
+        {4.5, false, "tactics-3-plan.png"},          {6.6, false, "tactics-4-back.png"},
         {std::nullopt, true, "tactics-editing.png"},
     };
     QImage fullPlan;

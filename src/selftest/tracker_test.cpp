@@ -85,15 +85,15 @@ int run(const std::filesystem::path& folder, std::ostream& out)
                                   n, followable));
     report.check(n <= followable + 1, "stops at the camera cut");
     report.check(worst < footError, DevTools::format("stays on the same player's feet (worst %.1f px of 1280)", worst));
-    report.check(elapsed < budget, DevTools::format("quick enough (%.1f s for %.1f s of 1080p50)", elapsed,
-                                                    cutAt - pauseAt));
+    report.check(elapsed < budget,
+                 DevTools::format("quick enough (%.1f s for %.1f s of 1080p50)", elapsed, cutAt - pauseAt));
 
     began = std::chrono::steady_clock::now();
     std::vector<CameraRow> rows;
     try {
         rows = CameraPath::analyse(clip, pauseAt, followTo, {});
     } catch (const std::exception&) {
-        rows.clear();  // no camera path: the checks below say so
+        rows.clear(); // no camera path: the checks below say so
     }
     const double cameraTime = seconds(began);
     const int m = int(rows.size());

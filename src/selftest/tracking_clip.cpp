@@ -22,7 +22,7 @@ namespace TrackerTest {
 namespace {
 
 constexpr QPointF centre{640, 360};  // picture units: the zoom keeps this point still
-constexpr double pictureScale = 1.5;  // clip pixels per picture unit
+constexpr double pictureScale = 1.5; // clip pixels per picture unit
 
 QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
 
@@ -68,12 +68,9 @@ std::vector<std::pair<Pt, QColor>> people(double t)
 {
     const double u = t - 1;
     return {
-        {target(t), red()},
-        {{100 - 5 * u, 30.5}, blue()},
-        {{83 + 4.6 * u, 26}, red()},
-        {{96, 38 - 0.4 * u}, blue()},
-        {{98, 24}, blue()},
-        {{76, 44}, red()},
+        {target(t), red()},          {{100 - 5 * u, 30.5}, blue()},
+        {{83 + 4.6 * u, 26}, red()}, {{96, 38 - 0.4 * u}, blue()},
+        {{98, 24}, blue()},          {{76, 44}, red()},
     };
 }
 
@@ -114,7 +111,8 @@ void paintRunners(QImage& image, double t, QPointF p, const std::vector<std::pai
     for (const auto& [foot, kit] : runners) {
         figures.push_back({index++, foot, kit});
     }
-    std::stable_sort(figures.begin(), figures.end(), [](const Figure& a, const Figure& b) { return a.foot.y < b.foot.y; });
+    std::stable_sort(figures.begin(), figures.end(),
+                     [](const Figure& a, const Figure& b) { return a.foot.y < b.foot.y; });
 
     const QColor skin = rgb(0.78, 0.6, 0.47);
     const QColor legs = rgb(0.12, 0.12, 0.12);
@@ -186,7 +184,7 @@ void makeClip(const std::filesystem::path& file, double seconds)
 void writeClip(const std::filesystem::path& file, int frames, const std::function<void(QImage&, int)>& paint)
 {
     std::error_code ignored;
-    std::filesystem::remove(file, ignored);  // the writer reports a target it cannot replace
+    std::filesystem::remove(file, ignored); // the writer reports a target it cannot replace
     try {
         // Compressed as cameras and broadcasters do, with the encoder's own
         // settings at a low rate: the followers must prove themselves through

@@ -24,10 +24,10 @@ namespace TrackerTest {
 
 inline constexpr int fps = 50;
 inline constexpr QSize canvas{1920, 1080};
-inline constexpr double pauseAt = 1.0;  // the freeze following starts from
-inline constexpr double cutAt = 5.0;    // the camera cut
-inline constexpr double length = 6.0;   // 300 frames
-inline constexpr std::int64_t clipBitRate = 2'500'000;  // bits per second
+inline constexpr double pauseAt = 1.0;                 // the freeze following starts from
+inline constexpr double cutAt = 5.0;                   // the camera cut
+inline constexpr double length = 6.0;                  // 300 frames
+inline constexpr std::int64_t clipBitRate = 2'500'000; // bits per second
 
 const QColor& red();
 const QColor& blue();

@@ -1,7 +1,7 @@
 #include "model/drawing_json.h"
 #include "model/failure.h"
-#include "render/scene.h"
 #include "render/ground/zone.h"
+#include "render/scene.h"
 #include "selftest/picture_tests.h"
 #include "selftest/report.h"
 #include "selftest/sample_match.h"
@@ -186,7 +186,7 @@ int zoneTest(const std::filesystem::path& png, std::ostream& out)
             R"({"kind":"zone","color":"#3fa9ff","points":[{"x":0.5,"y":0.5},{"x":0.6,"y":0.6}],"style":"wall"})");
         usualLook = older.fill.empty() && older.fillOpacity == 1 && older.edge.empty();
     } catch (const Exporter::Failure&) {
-        usualLook = false;  // the check below says it failed
+        usualLook = false; // the check below says it failed
     }
     report.check(usualLook, "older projects open with the usual zone look");
     return report.result();

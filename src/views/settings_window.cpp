@@ -31,24 +31,21 @@
 namespace {
 
 constexpr int titleWidth = 150;
-constexpr std::array<std::pair<std::string_view, std::string_view>, 2> looks{{{"broadcast", "Broadcast"},
-                                                                               {"classic", "Classic"}}};
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> zones{{{"box", "Box"},
-                                                                              {"oval", "Oval"},
-                                                                              {"free", "Freehand"}}};
-constexpr std::array<std::pair<std::string_view, std::string_view>, 2> arrowShapes{{{"drawn", "As drawn"},
-                                                                                     {"straight", "Straight"}}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> looks{
+    {{"broadcast", "Broadcast"}, {"classic", "Classic"}}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> zones{
+    {{"box", "Box"}, {"oval", "Oval"}, {"free", "Freehand"}}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> arrowShapes{
+    {{"drawn", "As drawn"}, {"straight", "Straight"}}};
 
-template <typename Table>
-void fill(QComboBox* box, const Table& table)
+template <typename Table> void fill(QComboBox* box, const Table& table)
 {
     for (const auto& [id, title] : table) {
         PopUp::add(box, title, id);
     }
 }
 
-template <typename Table>
-void fillOptions(QComboBox* box, const Table& table)
+template <typename Table> void fillOptions(QComboBox* box, const Table& table)
 {
     for (const auto& option : table) {
         PopUp::add(box, option.title, option.id);

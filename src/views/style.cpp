@@ -36,9 +36,9 @@ public:
     {
         const QMargins margins = contentsMargins();
         const double room = std::min(width, maximumWidth()) - margins.left() - margins.right();
-        const QRectF lines = QFontMetricsF(font(), this)
-                                 .boundingRect(QRectF(0, 0, room, QWIDGETSIZE_MAX), int(alignment()) | Qt::TextWordWrap,
-                                               text());
+        const QRectF lines =
+            QFontMetricsF(font(), this)
+                .boundingRect(QRectF(0, 0, room, QWIDGETSIZE_MAX), int(alignment()) | Qt::TextWordWrap, text());
         return int(std::ceil(lines.height())) + margins.top() + margins.bottom();
     }
 };
@@ -50,7 +50,7 @@ constexpr double checkBoxRounding = 2;
 // round the box, ticked or not.
 class EdgedCheckBoxes : public QProxyStyle {
 public:
-    EdgedCheckBoxes() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    EdgedCheckBoxes() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) { }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
@@ -109,22 +109,62 @@ QFont sized(const char* family, double size, QFont::Weight weight)
 } // namespace
 
 // Function-local statics are made once, safely from any thread.
-const QColor& window() { static const QColor c = rgb(0x0D1512); return c; }
-const QColor& panel() { static const QColor c = rgb(0x131E1A); return c; }
-const QColor& raised() { static const QColor c = rgb(0x1B2924); return c; }
-const QColor& line() { static const QColor c = rgb(0xFFFFFF, 0.08); return c; }
-const QColor& text() { static const QColor c = rgb(0xEEF3EF); return c; }
-const QColor& muted() { static const QColor c = rgb(0xA9BFB3); return c; }
-const QColor& faint() { static const QColor c = rgb(0x6F877B); return c; }
-const QColor& lime() { static const QColor c = rgb(0xC8F03A); return c; }
-const QColor& ink() { static const QColor c = rgb(0x0A2C1F); return c; }
-const QColor& danger() { static const QColor c = rgb(0xFF8A7A); return c; }
+const QColor& window()
+{
+    static const QColor c = rgb(0x0D1512);
+    return c;
+}
+const QColor& panel()
+{
+    static const QColor c = rgb(0x131E1A);
+    return c;
+}
+const QColor& raised()
+{
+    static const QColor c = rgb(0x1B2924);
+    return c;
+}
+const QColor& line()
+{
+    static const QColor c = rgb(0xFFFFFF, 0.08);
+    return c;
+}
+const QColor& text()
+{
+    static const QColor c = rgb(0xEEF3EF);
+    return c;
+}
+const QColor& muted()
+{
+    static const QColor c = rgb(0xA9BFB3);
+    return c;
+}
+const QColor& faint()
+{
+    static const QColor c = rgb(0x6F877B);
+    return c;
+}
+const QColor& lime()
+{
+    static const QColor c = rgb(0xC8F03A);
+    return c;
+}
+const QColor& ink()
+{
+    static const QColor c = rgb(0x0A2C1F);
+    return c;
+}
+const QColor& danger()
+{
+    static const QColor c = rgb(0xFF8A7A);
+    return c;
+}
 
 QColor rgb(std::uint32_t hex, double alpha)
 {
     return QColor::fromRgbF(static_cast<float>(((hex >> 16) & 0xFF) / 255.0),
-                            static_cast<float>(((hex >> 8) & 0xFF) / 255.0),
-                            static_cast<float>((hex & 0xFF) / 255.0), static_cast<float>(alpha));
+                            static_cast<float>(((hex >> 8) & 0xFF) / 255.0), static_cast<float>((hex & 0xFF) / 255.0),
+                            static_cast<float>(alpha));
 }
 
 QFont font(double size, QFont::Weight weight) { return sized(interfaceFamily, size, weight); }

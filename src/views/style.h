@@ -18,16 +18,16 @@ class QCheckBox;
 
 namespace Style {
 
-const QColor& window();  // window background, backdrop around the picture
-const QColor& panel();   // side panel, timeline and progress sheet
-const QColor& raised();  // raised surfaces such as the timeline's bar
-const QColor& line();    // one-point separators (white at 0.08)
-const QColor& text();    // main text
-const QColor& muted();   // secondary text, the default of every label
-const QColor& faint();   // headings, hints, time-scale labels
-const QColor& lime();    // the accent
-const QColor& ink();     // text and strokes drawn on lime
-const QColor& danger();  // title and symbol of danger buttons
+const QColor& window(); // window background, backdrop around the picture
+const QColor& panel();  // side panel, timeline and progress sheet
+const QColor& raised(); // raised surfaces such as the timeline's bar
+const QColor& line();   // one-point separators (white at 0.08)
+const QColor& text();   // main text
+const QColor& muted();  // secondary text, the default of every label
+const QColor& faint();  // headings, hints, time-scale labels
+const QColor& lime();   // the accent
+const QColor& ink();    // text and strokes drawn on lime
+const QColor& danger(); // title and symbol of danger buttons
 
 // An sRGB colour from 0xRRGGBB; bits above 23 are ignored.
 QColor rgb(std::uint32_t hex, double alpha = 1.0);

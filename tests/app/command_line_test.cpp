@@ -16,7 +16,7 @@ using CommandLine::Tool;
 using CommandLine::ToolRun;
 
 struct RunCase {
-    std::vector<std::string> words;  // after the program path
+    std::vector<std::string> words; // after the program path
     std::optional<ToolRun> expected;
 };
 
@@ -36,7 +36,8 @@ TEST(CommandLine, PicksTheFirstToolRunInTheFixedOrder)
         {{"--send-test", "s", "--clips-test", "c"}, ToolRun{Tool::clipsTest, "c", {}, false}},
         {{"--send-test", "s", "--update-check"}, ToolRun{Tool::updateCheck, "", {}, false}},
         {{"--force", "--update-check"}, ToolRun{Tool::updateCheck, "", {}, true}},
-        {{"--export-test", "e", "--tracker-test", "t", "--effects-test", "f"}, ToolRun{Tool::effectsTest, "f", {}, false}},
+        {{"--export-test", "e", "--tracker-test", "t", "--effects-test", "f"},
+         ToolRun{Tool::effectsTest, "f", {}, false}},
         {{"--export-test", "e", "--tracker-test"}, ToolRun{Tool::exportTest, "e", {}, false}},
         {{"--open", "--ui-test", "out"}, std::nullopt},
         {{"--Make-Sample", "x"}, std::nullopt},
@@ -121,7 +122,7 @@ TEST(CommandLine, NamesTheFirstOptionItDoesNotKnow)
 TEST(CommandLine, FindsHelpAndTheFileToOpenAmongOptionsAndTheirValues)
 {
     struct Case {
-        std::vector<std::string> words;  // after the program path
+        std::vector<std::string> words; // after the program path
         bool help;
         std::vector<std::string> bare;
         std::optional<std::string> open;
@@ -207,8 +208,9 @@ TEST(CommandLine, UsageAndReadmeListEveryOption)
         const std::string word(name);
         EXPECT_EQ(std::count(listedInUsage.begin(), listedInUsage.end(), word), 1) << word << " in the usage";
         const bool inReadme = std::any_of(readme.begin(), readme.end(), [&](const std::string& line) {
-            return line.starts_with("- ") && (line.find("`" + word + "`") != std::string::npos ||
-                                              line.find("`" + word + " ") != std::string::npos);
+            return line.starts_with("- ")
+                && (line.find("`" + word + "`") != std::string::npos
+                    || line.find("`" + word + " ") != std::string::npos);
         });
         EXPECT_TRUE(inReadme) << word << " has no list item of its own in the README";
     }

@@ -1,8 +1,8 @@
 // The program stopped in the middle of writing a file, as logout, a closed
 // terminal or kill -9 stop it.
 #include "model/project_json.h"
-#include "support/scratch.h"
 #include "support/processes.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path scratch(const std::string& name)
-{
-    return support::freshFolder("signals", name);
-}
+fs::path scratch(const std::string& name) { return support::freshFolder("signals", name); }
 
 std::vector<fs::path> hiddenFiles(const fs::path& folder)
 {

@@ -35,8 +35,8 @@ public:
                     ++requests;
                     lastRequest = request_;
                     request_.clear();
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
                     if (dripMs == 0) {
                         socket->write(body);
                         socket->disconnectFromHost();
@@ -112,7 +112,7 @@ TEST_F(UpdateCheckTest, OnceADayUnlessForcedAndAFutureStampCountsAsDue)
 {
     server.body = feedBody(42);
     struct Case {
-        std::optional<double> stored;  // updateLastCheck before the check
+        std::optional<double> stored; // updateLastCheck before the check
         bool force;
         bool fetches;
     };
@@ -219,8 +219,8 @@ TEST_F(UpdateCheckTest, AFeedThatDripsEndsAtTheDeadline)
     ASSERT_GT(server.body.size() * server.dripMs, 5 * UpdateCheck::deadlineMs);
     const UpdateCheck::Outcome outcome = UpdateCheck::run(true, now);
     EXPECT_FALSE(outcome.latest);
-    EXPECT_EQ(outcome.failure, "Couldn't read the update feed " + server.url().toStdString() +
-                                   " (it didn't arrive within 10 seconds).");
+    EXPECT_EQ(outcome.failure,
+              "Couldn't read the update feed " + server.url().toStdString() + " (it didn't arrive within 10 seconds).");
     EXPECT_EQ(server.requests, 1);
     EXPECT_EQ(lastCheck(), 0.0);
 }
@@ -254,7 +254,7 @@ TEST_F(UpdateCheckTest, CommandLinePrintsUpdateOrNoneOrWhyTheFeedCouldNotBeRead)
     };
     server.body = feedBody(42, "Better\narrows.");
     EXPECT_EQ(printed({"--update-check"}), "UPDATE 2.0 build 42: Better arrows.\n");
-    EXPECT_EQ(printed({"--update-check"}), "NONE\n");  // within a day
+    EXPECT_EQ(printed({"--update-check"}), "NONE\n"); // within a day
     EXPECT_EQ(printed({"--update-check", "--force"}), "UPDATE 2.0 build 42: Better arrows.\n");
     Defaults::write("updateSkipBuild", 42, "update-test");
     Defaults::remove("updateLastCheck", "update-test");
@@ -267,8 +267,9 @@ TEST_F(UpdateCheckTest, CommandLinePrintsUpdateOrNoneOrWhyTheFeedCouldNotBeRead)
     const Ran notAFeed = run({"--update-check", "--force"});
     EXPECT_EQ(notAFeed.status, 1);
     EXPECT_EQ(notAFeed.out, "");
-    EXPECT_EQ(notAFeed.err, "What the update feed " + server.url() +
-                                " sent is not a feed (a JSON object with a version, a build number and a url).\n");
+    EXPECT_EQ(notAFeed.err,
+              "What the update feed " + server.url()
+                  + " sent is not a feed (a JSON object with a version, a build number and a url).\n");
     server.body = feedBody(42).append(QByteArray(UpdateCheck::bodyLimit, ' '));
     const Ran tooLarge = run({"--update-check", "--force"});
     EXPECT_EQ(tooLarge.status, 1);

@@ -39,8 +39,8 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -194,9 +194,9 @@ TEST_F(WindowTest, MenusHoldTheirItemsKeysInOrder)
     std::vector<QString> lines;
     for (QAction* top : delegate->window()->menuBar()->actions()) {
         for (QAction* item : top->menu()->actions()) {
-            lines.push_back(top->text() + " > " +
-                            (item->isSeparator() ? QStringLiteral("-")
-                                                 : item->text() + " [" + item->shortcut().toString() + "]"));
+            lines.push_back(top->text() + " > "
+                            + (item->isSeparator() ? QStringLiteral("-")
+                                                   : item->text() + " [" + item->shortcut().toString() + "]"));
         }
     }
     const std::vector<QString> expected{
@@ -349,7 +349,7 @@ TEST_F(WindowTest, EveryKeyATipNamesDoesWhatItSays)
     canvas->setFocus();
     Editor& editor = delegate->editor();
     struct Case {
-        QString named;  // as the tip writes it
+        QString named; // as the tip writes it
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         std::function<void()> before;
@@ -424,7 +424,7 @@ TEST_F(WindowTest, ToolbarTitlesReadWholeAtTheLeastWidth)
     ASSERT_EQ(delegate->exportButton()->text(), "Export clips…");
     for (Button* button : delegate->content()->findChildren<Button*>()) {
         if (button->text().isEmpty() || !button->isVisible() || button->parentWidget() == nullptr) continue;
-        if (button->mapTo(delegate->content(), QPoint(0, 0)).y() > 52) continue;  // the toolbar's only
+        if (button->mapTo(delegate->content(), QPoint(0, 0)).y() > 52) continue; // the toolbar's only
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
         const QRect shown(button->mapTo(delegate->content(), QPoint(0, 0)), button->size());
         EXPECT_TRUE(delegate->content()->rect().contains(shown)) << button->text().toStdString();
@@ -436,14 +436,16 @@ TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)
     const fs::path a = clip("a.mp4");
     const fs::path b = clip("b.mp4");
     delegate->open(std::vector<fs::path>{a, b});
-    EXPECT_EQ(status(), "Opened 2 clips. Switch between them in the Clips list; Export All Clips (Shift+Ctrl+E) "
-                        "exports them together.");
+    EXPECT_EQ(status(),
+              "Opened 2 clips. Switch between them in the Clips list; Export All Clips (Shift+Ctrl+E) "
+              "exports them together.");
     delegate->addClips({clip("c.mp4"), clip("d.mp4"), clip("e.mp4")});
     EXPECT_EQ(status(), "Added 3 clips. Pick a clip in the Clips list to work on it.");
 
     delegate->open(a);
-    EXPECT_EQ(status(), "Find a moment worth stopping on, then pick a tool and click the picture. ← → step a "
-                        "frame, Space previews.");
+    EXPECT_EQ(status(),
+              "Find a moment worth stopping on, then pick a tool and click the picture. ← → step a "
+              "frame, Space previews.");
     delegate->addPause();
     saveAnswer = path("Match day");
     delegate->saveDocument();
@@ -455,7 +457,7 @@ TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)
     EXPECT_FALSE(delegate->window()->isWindowModified());
 
     delegate->open(std::vector<fs::path>{b, path("MATCH DAY.BVELL"), path("Match day.bvell")});
-    ASSERT_EQ(asked.size(), 1u);  // the first project is the one opened, and it is not there
+    ASSERT_EQ(asked.size(), 1u); // the first project is the one opened, and it is not there
     EXPECT_EQ(asked.back().message, "Couldn't open MATCH DAY.BVELL");
     fs::copy_file(path("Match day.bvell"), path("Copy.BVELL"));
     delegate->open(std::vector<fs::path>{b, path("Copy.BVELL")});
@@ -581,7 +583,7 @@ TEST_F(WindowTest, AFileHandedOverWaitsForAnOpenQuestionThenAsksAboutUnsavedChan
     EXPECT_EQ(current(), a);
     EXPECT_TRUE(delegate->editor().dirty());
 
-    answers = {2};  // Don't Save
+    answers = {2}; // Don't Save
     EXPECT_TRUE(delegate->openFile(b));
     waitFor([&] { return current() == b; });
     EXPECT_EQ(asked.size(), 2u);
@@ -601,7 +603,7 @@ TEST_F(WindowTest, ClosingWithUnsavedChangesAsksFirst)
     delegate->addPause();
     ASSERT_TRUE(delegate->editor().dirty());
 
-    answers = {1};  // Cancel
+    answers = {1}; // Cancel
     delegate->window()->close();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].message, "Save changes to this project?");
@@ -609,13 +611,13 @@ TEST_F(WindowTest, ClosingWithUnsavedChangesAsksFirst)
     EXPECT_EQ(asked[0].buttons, QStringList({"Save", "Cancel", "Don't Save"}));
     EXPECT_TRUE(delegate->window()->isVisible());
 
-    answers = {0};  // Save, never saved before: the save panel comes instead of closing
+    answers = {0}; // Save, never saved before: the save panel comes instead of closing
     saveAnswer = std::nullopt;
     delegate->window()->close();
     EXPECT_EQ(proposals.size(), 1u);
     EXPECT_TRUE(delegate->window()->isVisible());
 
-    answers = {2};  // Don't Save
+    answers = {2}; // Don't Save
     delegate->window()->close();
     EXPECT_FALSE(delegate->window()->isVisible());
 }
@@ -651,7 +653,7 @@ TEST_F(WindowTest, ASaveThatFailsInTheSaveQuestionKeepsTheWorkOpen)
     };
     for (const Case& c : cases) {
         asked.clear();
-        answers = {0};  // Save
+        answers = {0}; // Save
         c.command();
         ASSERT_EQ(asked.size(), 2u) << c.name;
         EXPECT_EQ(asked[0].message, "Save changes to this project?") << c.name;
@@ -732,7 +734,8 @@ TEST_F(WindowTest, AnExportCancelledAsItFinishesIsTakenBack)
     // The export's end is handed to the main thread, which waits here without
     // taking it in until the finished file is in place: the Cancel comes
     // after the export finished and before its end is seen.
-    for (int i = 0; i < 6000 && !fs::exists(*saveAnswer); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && !fs::exists(*saveAnswer); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(*saveAnswer));
     delegate->cancelExport();
     settle();
@@ -768,8 +771,9 @@ TEST_F(WindowTest, ExportOfAClipCutShortSaysHowFarItCouldBeRead)
     saveAnswer = path("Cut (Brenvik Vell).mp4");
     delegate->exportVideo();
     settle();
-    EXPECT_EQ(status().toStdString(), "Exported Cut (Brenvik Vell).mp4. The clip could be read only up to "
-                                          + Editor::clock(readUpTo) + "; its last picture is held from there.");
+    EXPECT_EQ(status().toStdString(),
+              "Exported Cut (Brenvik Vell).mp4. The clip could be read only up to " + Editor::clock(readUpTo)
+                  + "; its last picture is held from there.");
     EXPECT_NEAR(media::probe(*saveAnswer).duration, 6, 0.1);
 
     // A whole clip's export says nothing more.
@@ -815,9 +819,10 @@ TEST_F(WindowTest, SendWritesToTheLibraryOrAFolderForAnotherComputer)
     playlistAnswer = 0;
     playlistName = "Derby";
     delegate->sendToBrenvik();
-    EXPECT_EQ(playlistTexts.back(), "Plays these 2 clips in Brenvik on the TV, with every freeze and drawing. In the "
-                                    "meeting, tap Clips on the iPad: it stops at each freeze, and you can draw over "
-                                    "it. | Corner kick");
+    EXPECT_EQ(playlistTexts.back(),
+              "Plays these 2 clips in Brenvik on the TV, with every freeze and drawing. In the "
+              "meeting, tap Clips on the iPad: it stops at each freeze, and you can draw over "
+              "it. | Corner kick");
     ASSERT_NE(delegate->progressSheet(), nullptr);
     EXPECT_EQ(delegate->progressSheet()->findChild<QLabel*>()->text(), "Preparing clip 1 of 2 for Brenvik…");
     settle();
@@ -827,7 +832,8 @@ TEST_F(WindowTest, SendWritesToTheLibraryOrAFolderForAnotherComputer)
     const fs::path package = fs::directory_iterator(path("library"))->path();
     EXPECT_EQ(asked.back().informative.toStdString(),
               "Start Brenvik's session as usual, then tap Clips on the iPad to play them on the TV.\n\nThe clips are "
-              "in " + package.string() + ".");
+              "in "
+                  + package.string() + ".");
     EXPECT_TRUE(fs::exists(package / "playlist.json"));
 
     playlistAnswer = 2;

@@ -145,7 +145,7 @@ TEST_F(LiveWindow, QuittingAfterOpeningAClipEndsTheProgram)
     for (Button* tab : delegate->inspector()->tabs) QTest::mouseClick(tab, Qt::LeftButton);
     EXPECT_EQ(shownWindows(), std::vector<QWidget*>{delegate->window()}) << "a view became a window of its own";
 
-    answers = {2};  // Don't Save
+    answers = {2}; // Don't Save
     EXPECT_TRUE(runsToTheEnd([&] { QTest::keyClick(delegate->canvas(), Qt::Key_Q, Qt::ControlModifier); }));
     EXPECT_EQ(asked, std::vector<QString>{"Save changes to this project?"});
     EXPECT_TRUE(shownWindows().empty());

@@ -46,7 +46,7 @@ TEST(Following, FollowedDrawingStandsOnItsTrackFrameByFrame)
     Project project("clip.mp4");
     Pause pause(2.0, 3);
     Drawing ring = drawing(Kind::ring, "ring", {{0.5, 0.5}, {0.7, 0.7}});
-    ring.tracks = {track(100)};  // the second point has no track
+    ring.tracks = {track(100)}; // the second point has no track
     ring.together = true;
     pause.drawings = {ring, drawing(Kind::spotlight, "still")};
     project.pauses = {pause};
@@ -54,16 +54,16 @@ TEST(Following, FollowedDrawingStandsOnItsTrackFrameByFrame)
     struct Case {
         double t;
         double followFor;
-        int frame;  // expected track position, -1 for nothing shown
+        int frame; // expected track position, -1 for nothing shown
     };
     const Case cases[] = {
-        {2.02, 0, -1},               // exactly half a frame after the pause
-        {2.04, 0, 0},                // first frame after it
-        {2.0 + 100 / fps, 0, 99},    // last tracked frame
-        {2.0 + 101 / fps, 0, -1},    // track has run out
-        {2.0 + 50 / fps, 2, 49},     // followFor 2 s at 25 fps shows 50 frames
+        {2.02, 0, -1},            // exactly half a frame after the pause
+        {2.04, 0, 0},             // first frame after it
+        {2.0 + 100 / fps, 0, 99}, // last tracked frame
+        {2.0 + 101 / fps, 0, -1}, // track has run out
+        {2.0 + 50 / fps, 2, 49},  // followFor 2 s at 25 fps shows 50 frames
         {2.0 + 51 / fps, 2, -1},
-        {1.9, 0, -1},                // before the pause
+        {1.9, 0, -1}, // before the pause
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("t = " + std::to_string(c.t) + ", followFor " + std::to_string(c.followFor));
@@ -80,7 +80,7 @@ TEST(Following, FollowedDrawingStandsOnItsTrackFrameByFrame)
         EXPECT_EQ(shown.points[0], (Pt{c.frame / 1000.0, 0.1}));
         EXPECT_EQ(shown.points[1], (Pt{0.7, 0.7}));
         EXPECT_FALSE(shown.together);
-        EXPECT_EQ(result->calibration, pause.calibration);  // no camera rows: marks stay
+        EXPECT_EQ(result->calibration, pause.calibration); // no camera rows: marks stay
     }
 }
 
@@ -95,12 +95,12 @@ TEST(Following, StickingDrawingsMoveWithTheCameraForTheirWindow)
 
     struct Case {
         double stickFor;
-        double after;  // seconds after the pause
+        double after; // seconds after the pause
         bool shown;
     };
     const Case cases[] = {
-        {3, 0.02, true},  {3, 3.0, true},   {3, 3.01, true}, {3, 3.04, false},
-        {-1, 3.5, true},  {-1, 4.0, true},  {-1, 4.02, false},  // 200 rows at 50 fps last 4 s
+        {3, 0.02, true},  {3, 3.0, true},  {3, 3.01, true},   {3, 3.04, false},
+        {-1, 3.5, true},  {-1, 4.0, true}, {-1, 4.02, false}, // 200 rows at 50 fps last 4 s
         {0, 0.02, false}, {0, 1.0, false},
     };
     for (const Case& c : cases) {
@@ -176,7 +176,7 @@ TEST(Overlays, InsetsShowInTheirStayWindows)
     const Case cases[] = {
         {0.0, {"before"}},
         {3.97, {"before"}},
-        {3.98, {}},  // within half a frame of the pause, which shows them itself
+        {3.98, {}}, // within half a frame of the pause, which shows them itself
         {4.02, {}},
         {4.04, {"after", "broken"}},
         {5.0, {"after", "broken"}},
@@ -292,7 +292,7 @@ TEST(Overlays, LeavingAHoldKeepsWhatCarriesOnWhereItWasDrawn)
             }
             ASSERT_NE(stored, nullptr);
             if (d.text == "earlier followed") {
-                EXPECT_EQ(d.points[0], (Pt{37 / 1000.0, 0.1}));  // 1.5 s after its own pause
+                EXPECT_EQ(d.points[0], (Pt{37 / 1000.0, 0.1})); // 1.5 s after its own pause
             } else {
                 EXPECT_EQ(d.points, stored->points) << d.text;
             }

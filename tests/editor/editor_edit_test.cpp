@@ -32,15 +32,9 @@ struct Opened : Rig {
     const Pause& pause(std::size_t i) const { return editor->project()->pauses.at(i); }
 };
 
-Calibration marked(double x)
-{
-    return Calibration(Sport::football, {{"box-left", Pt{x, 0.5}}});
-}
+Calibration marked(double x) { return Calibration(Sport::football, {{"box-left", Pt{x, 0.5}}}); }
 
-Drawing ring(Pt at, std::string text = "")
-{
-    return Drawing(Kind::ring, "#ffffff", {at}, std::move(text));
-}
+Drawing ring(Pt at, std::string text = "") { return Drawing(Kind::ring, "#ffffff", {at}, std::move(text)); }
 
 } // namespace
 
@@ -48,7 +42,7 @@ TEST(EditorEdits, EnsurePauseInheritsTheLineUp)
 {
     struct Case {
         double at;
-        std::optional<double> expectedMark;  // nothing: the standard line-up
+        std::optional<double> expectedMark; // nothing: the standard line-up
     };
     const std::vector<Case> cases{{6, 0.1}, {1.2, 0.2}, {9, 0.2}};
     for (const Case& c : cases) {
@@ -63,7 +57,7 @@ TEST(EditorEdits, EnsurePauseInheritsTheLineUp)
         const auto made = e.activePause();
         ASSERT_TRUE(made);
         EXPECT_EQ(made->calibration, marked(*c.expectedMark)) << c.at;
-        EXPECT_EQ(made->duration, 3);  // the settings' pause length
+        EXPECT_EQ(made->duration, 3); // the settings' pause length
         EXPECT_TRUE(std::is_sorted(e.project()->pauses.begin(), e.project()->pauses.end(),
                                    [](const Pause& a, const Pause& b) { return a.time < b.time; }));
     }
@@ -90,7 +84,7 @@ TEST(EditorEdits, AddSelectsAndOneUndoTakesOnlyTheDrawing)
     Opened rig;
     Editor& e = *rig.editor;
     const Drawing loose = ring({0.2, 0.2});
-    e.add(loose);  // no pause here: nothing added, still selected
+    e.add(loose); // no pause here: nothing added, still selected
     EXPECT_EQ(e.selected(), loose.id);
     EXPECT_FALSE(e.selectedDrawing());
     EXPECT_FALSE(e.canUndo());
@@ -199,12 +193,12 @@ TEST(EditorEdits, UpdateSelectedAndMoveSelected)
     e.moveSelected(+1);
     EXPECT_EQ(order(), (std::vector<Uuid>{a.id, c.id, b.id}));
     const int depth = rig.undoDepth();
-    e.setSelected(a.id);  // counting the steps undid past the drawing
+    e.setSelected(a.id); // counting the steps undid past the drawing
     e.moveSelected(-1);  // already first: nothing moves, but the action is still one undo step
     EXPECT_EQ(order(), (std::vector<Uuid>{a.id, c.id, b.id}));
     EXPECT_EQ(rig.undoDepth(), depth + 1);
 
-    e.setSelected(a.id);  // counting the steps undid past the drawing
+    e.setSelected(a.id); // counting the steps undid past the drawing
     e.updateSelected("text-" + a.id.string(), [](Drawing& d) { d.text = "9"; });
     EXPECT_EQ(e.selectedDrawing()->text, "9");
 
@@ -237,8 +231,9 @@ TEST(EditorEdits, ClearLineUpAndDeletePause)
     EXPECT_TRUE(e.calibrating());
     EXPECT_FALSE(e.tool());
     EXPECT_FALSE(e.activeLandmark());
-    EXPECT_EQ(rig.sentences, std::vector<std::string>{"Line-up cleared. Pick a point on the pitch map, then click it in "
-                                                      "the picture. Undo brings the old points back."});
+    EXPECT_EQ(rig.sentences,
+              std::vector<std::string>{"Line-up cleared. Pick a point on the pitch map, then click it in "
+                                       "the picture. Undo brings the old points back."});
     e.undo();
     EXPECT_EQ(rig.pause(0).calibration.marks, marked(0.4).marks);
 
@@ -285,8 +280,9 @@ TEST(EditorEdits, TacticsBoards)
         EXPECT_EQ(inset->board, c.json);
         EXPECT_EQ(inset->boardStep, 0);
         EXPECT_EQ(inset->boardPlay, c.playing) << c.json;
-        EXPECT_EQ(rig.sentences.back(),
-                  "Tactics board added. Drag it anywhere, or use the corner buttons; Size and Opacity are in the panel.");
+        EXPECT_EQ(
+            rig.sentences.back(),
+            "Tactics board added. Drag it anywhere, or use the corner buttons; Size and Opacity are in the panel.");
     }
 
     Rig closed;
@@ -373,7 +369,7 @@ TEST(EditorClipboard, ShiftNeedsExactlyTheSamePoints)
         Opened rig;
         Editor& e = *rig.editor;
         e.ensurePause();
-        e.add(Drawing(Kind::zone, "#ffffff", c.there));  // another kind on those points
+        e.add(Drawing(Kind::zone, "#ffffff", c.there)); // another kind on those points
         rig.pasteboard->write(Editor::pasteType, QByteArray::fromStdString(ModelJson::encodeDrawing(ring({0.5, 0.5}))),
                               "Ring");
         ASSERT_TRUE(e.paste());
@@ -387,7 +383,8 @@ TEST(EditorClipboard, PasteOntoAFrameWithoutPause)
     Editor& e = *rig.editor;
     EXPECT_FALSE(e.canPaste());
     // Data under the drawing type that isn't a drawing can be offered but not pasted.
-    for (const char* data : {"plain words", "42", "[]", "{}", R"({"kind":"ring"})", R"({"kind":"cloud","points":[]})"}) {
+    for (const char* data :
+         {"plain words", "42", "[]", "{}", R"({"kind":"ring"})", R"({"kind":"cloud","points":[]})"}) {
         rig.pasteboard->write(Editor::pasteType, data, data);
         EXPECT_TRUE(e.canPaste()) << data;
         EXPECT_FALSE(e.paste()) << data;

@@ -30,7 +30,7 @@ struct Timer;
 // Shared by the fakes of one editor.
 struct World {
     double now = 1000;
-    std::vector<Timer*> timers;  // live, in order of creation
+    std::vector<Timer*> timers; // live, in order of creation
 };
 
 struct Timer final : EditorEnvironment::Timer {
@@ -134,7 +134,8 @@ struct Rig {
         Settings::setTesting(true);
         EditorEnvironment env;
         env.now = [w = world] { return w->now; };
-        env.repeat = [w = world](double interval, std::function<void()> fire) -> std::unique_ptr<EditorEnvironment::Timer> {
+        env.repeat = [w = world](double interval,
+                                 std::function<void()> fire) -> std::unique_ptr<EditorEnvironment::Timer> {
             return std::make_unique<Timer>(w, interval, std::move(fire));
         };
         auto p = std::make_unique<Player>();
@@ -171,8 +172,8 @@ inline std::filesystem::path scratch()
 {
     const char* root = std::getenv("BV_TEST_TMP");
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto dir = std::filesystem::path(root != nullptr ? root : "/tmp") / "editor" /
-               (std::string(info->test_suite_name()) + "." + info->name());
+    auto dir = std::filesystem::path(root != nullptr ? root : "/tmp") / "editor"
+        / (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -187,8 +188,8 @@ inline std::filesystem::path clip(double fps, int frames, int rotation = 0)
         Folder()
         {
             const char* root = std::getenv("BV_TEST_TMP");
-            path = std::filesystem::path(root != nullptr ? root : "/tmp") /
-                   ("editor-clips-" + std::to_string(QCoreApplication::applicationPid()));
+            path = std::filesystem::path(root != nullptr ? root : "/tmp")
+                / ("editor-clips-" + std::to_string(QCoreApplication::applicationPid()));
             std::filesystem::create_directories(path);
         }
         ~Folder()

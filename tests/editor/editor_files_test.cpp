@@ -25,10 +25,7 @@ std::string read(const fs::path& file)
     return text.str();
 }
 
-void write(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file) << text;
-}
+void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
 
 // Copies of the test clip under their own names, so clips can go missing.
 std::vector<fs::path> copies(const fs::path& dir, int n)
@@ -88,7 +85,7 @@ TEST(EditorFiles, OneClipRoundTrip)
     EXPECT_EQ(other.editor->current(), 0);
     EXPECT_FALSE(other.editor->canUndo());
     EXPECT_FALSE(other.editor->dirty());
-    EXPECT_DOUBLE_EQ(other.editor->time(), 2);  // shown at its first pause
+    EXPECT_DOUBLE_EQ(other.editor->time(), 2); // shown at its first pause
 }
 
 TEST(EditorFiles, SeveralClipsRoundTrip)
@@ -141,11 +138,12 @@ TEST(EditorFiles, RefusedProjects)
     };
     struct Case {
         std::string text;
-        std::string sentence;  // empty: any sentence of the decoding
+        std::string sentence; // empty: any sentence of the decoding
     };
     const std::vector<Case> cases{
         {session({a, files[1].string(), b}),
-         "These clips aren't where they were saved: " + a + ", " + b + ". Move them back, then open the project again."},
+         "These clips aren't where they were saved: " + a + ", " + b
+             + ". Move them back, then open the project again."},
         {session({}), "This project has no clips."},
         {R"({"name": "not a project"})", ""},
         {"not JSON at all", ""},
@@ -193,7 +191,7 @@ TEST(EditorClips, OpeningClips)
     const auto files = copies(dir, 3);
     Rig rig;
     Editor& e = *rig.editor;
-    e.addClips(files);  // nothing open yet: a new document
+    e.addClips(files); // nothing open yet: a new document
     EXPECT_EQ(e.clips().size(), 3u);
     EXPECT_EQ(e.current(), 0);
     EXPECT_EQ(e.time(), 0);
@@ -279,7 +277,7 @@ TEST(EditorClips, SwitchingKeepsEachClipsEditsAndHistory)
         e.undo();
         ++steps;
     }
-    EXPECT_EQ(steps, 4);  // colour, colour, ring, pause
+    EXPECT_EQ(steps, 4); // colour, colour, ring, pause
 }
 
 TEST(EditorClips, RemovingAndMovingClips)
@@ -298,7 +296,7 @@ TEST(EditorClips, RemovingAndMovingClips)
     {
         Rig rig;
         rig.editor->openClip(files[0]);
-        rig.editor->removeClip(0);  // the only clip stays
+        rig.editor->removeClip(0); // the only clip stays
         EXPECT_EQ(rig.editor->clips().size(), 1u);
         EXPECT_FALSE(rig.editor->dirty());
     }
@@ -307,7 +305,7 @@ TEST(EditorClips, RemovingAndMovingClips)
         Editor& e = *rig.editor;
         e.openClips(files);
         e.showClip(2);
-        e.removeClip(2);  // the live last clip: the new last one becomes live
+        e.removeClip(2); // the live last clip: the new last one becomes live
         EXPECT_EQ(paths(e), (Names{"clip0.mp4", "clip1.mp4"}));
         EXPECT_EQ(e.current(), 1);
         EXPECT_EQ(e.project()->clipPath, files[1].string());
@@ -319,17 +317,17 @@ TEST(EditorClips, RemovingAndMovingClips)
         e.openClips(files);
         e.showClip(2);
         freezeWithRing(e, 1);
-        e.removeClip(0);  // before the live clip: no reload, edits and history stay
+        e.removeClip(0); // before the live clip: no reload, edits and history stay
         EXPECT_EQ(e.current(), 1);
         EXPECT_EQ(e.project()->clipPath, files[2].string());
         EXPECT_EQ(e.project()->pauses.size(), 1u);
         EXPECT_TRUE(e.canUndo());
 
-        e.moveClip(1, -1);  // the live clip moves up and stays live
+        e.moveClip(1, -1); // the live clip moves up and stays live
         EXPECT_EQ(paths(e), (Names{"clip2.mp4", "clip1.mp4"}));
         EXPECT_EQ(e.current(), 0);
         EXPECT_EQ(e.project()->pauses.size(), 1u);
-        e.moveClip(1, 1);  // out of range
+        e.moveClip(1, 1); // out of range
         EXPECT_EQ(paths(e), (Names{"clip2.mp4", "clip1.mp4"}));
     }
 }
@@ -346,10 +344,10 @@ TEST(EditorClips, TheClipThatBecomesLiveBringsItsOwnHistory)
     };
     // Clip 0 has no edits, clip 1 one (a pause), clip 2 two (a pause and a ring).
     const std::vector<Case> cases{
-        {2, 2, "clip1.mp4", 1},  // the last: the one before it takes over
-        {1, 1, "clip2.mp4", 2},  // in the middle: the one after it takes over
+        {2, 2, "clip1.mp4", 1}, // the last: the one before it takes over
+        {1, 1, "clip2.mp4", 2}, // in the middle: the one after it takes over
         {0, 0, "clip1.mp4", 1},
-        {2, 0, "clip2.mp4", 2},  // another clip: the live one keeps its own
+        {2, 0, "clip2.mp4", 2}, // another clip: the live one keeps its own
     };
     for (const Case& c : cases) {
         Rig rig;

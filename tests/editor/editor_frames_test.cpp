@@ -94,15 +94,15 @@ TEST(EditorFrames, LeavingAPauseEndsLiningUpAndDropsItsSelection)
     e.setSelected(onA.id);
     e.setCalibrating(true);
     e.setActiveLandmark("box-left");
-    e.step(0);  // the pause's own frame: both stay
+    e.step(0); // the pause's own frame: both stay
     EXPECT_TRUE(e.calibrating());
     EXPECT_EQ(e.activeLandmark(), "box-left");
     EXPECT_EQ(e.selected(), onA.id);
 
-    e.seek(6, true);  // another pause
+    e.seek(6, true); // another pause
     EXPECT_FALSE(e.selected());
     EXPECT_TRUE(e.calibrating());
-    e.seek(4, true);  // no pause
+    e.seek(4, true); // no pause
     EXPECT_FALSE(e.calibrating());
     EXPECT_FALSE(e.activeLandmark());
 }
@@ -123,7 +123,7 @@ TEST(EditorFrames, MasksAtPausesOnly)
     EXPECT_FALSE(e.mask());
     e.seek(2, true);
     ASSERT_TRUE(fakes::waitFor([&] { return e.mask().has_value(); }));
-    EXPECT_EQ(e.mask()->cacheKey(), made);  // made once, then taken from the cache
+    EXPECT_EQ(e.mask()->cacheKey(), made); // made once, then taken from the cache
 
     // With the pause gone its frame shows no mask, though one is cached.
     e.deletePause();

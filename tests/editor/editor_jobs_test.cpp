@@ -63,7 +63,7 @@ Drawing ring() { return Drawing(Kind::ring, "#ffffff", {Pt{0.5, 0.6}}); }
 // another stretch of the pitch, as after a cut, and every followed player is
 // lost from view there.
 constexpr double matchFps = 25;
-constexpr double matchPause = 0.6;  // on frame 15
+constexpr double matchPause = 0.6; // on frame 15
 
 std::filesystem::path matchClip(const std::filesystem::path& folder, std::optional<double> cutAt = std::nullopt)
 {
@@ -166,8 +166,9 @@ TEST(EditorJobs, AStayOnPitchJobThatFindsNoCameraSaysSo)
     rig.pauseWith(2, Drawing(Kind::arrow, "#ffe14d", {Pt{0.2, 0.6}, Pt{0.4, 0.8}}));
     e.stickToPitch(3);
     ASSERT_TRUE(rig.jobsIdle());
-    EXPECT_EQ(rig.sentences, std::vector<std::string>{"Couldn't follow the camera after this freeze. It needs pitch "
-                                                      "lines, advertising boards or crowd in view."});
+    EXPECT_EQ(rig.sentences,
+              std::vector<std::string>{"Couldn't follow the camera after this freeze. It needs pitch "
+                                       "lines, advertising boards or crowd in view."});
     EXPECT_TRUE(e.activePause()->camera.empty());
 }
 
@@ -181,7 +182,8 @@ TEST(EditorJobs, FollowRefusesWhatCannotBeFollowed)
         std::optional<std::string> sentence;
     };
     const std::vector<Case> cases{
-        {"an arrow cannot follow", 2, Drawing(Kind::arrow, "#ffffff", {Pt{0.2, 0.6}, Pt{0.4, 0.6}}), true, std::nullopt},
+        {"an arrow cannot follow", 2, Drawing(Kind::arrow, "#ffffff", {Pt{0.2, 0.6}, Pt{0.4, 0.6}}), true,
+         std::nullopt},
         {"not lined up", 2, ring(), false, std::nullopt},
         {"on the last frame", 9.96, ring(), true, "There's no video after this pause to follow the player through."},
     };
@@ -241,9 +243,9 @@ TEST(EditorJobs, AFollowJobWritesTracksAsOneUndoStep)
         if (c.cut) {
             EXPECT_LE(double(frames) / matchFps, 1.5 - matchPause + 0.1) << "followed past the cut";
         }
-        EXPECT_EQ(rig.sentences, std::vector<std::string>{"Follows " + std::string(c.who) + " for " +
-                                                          tenths(double(frames) / matchFps) + " s after the pause" +
-                                                          c.ending});
+        EXPECT_EQ(rig.sentences,
+                  std::vector<std::string>{"Follows " + std::string(c.who) + " for " + tenths(double(frames) / matchFps)
+                                           + " s after the pause" + c.ending});
     }
 }
 
@@ -258,9 +260,10 @@ TEST(EditorJobs, AStayOnPitchJobThatFindsTheCameraSaysForHowLong)
     ASSERT_TRUE(rig.jobsIdle());
     const auto rows = e.activePause()->camera;
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rig.undoDepth(), before + 2);  // the choice, then the camera found
-    EXPECT_EQ(rig.sentences, std::vector<std::string>{"Drawings stay on the pitch as the camera moves (followed for " +
-                                                      tenths(double(rows.size()) / matchFps) + " s)."});
+    EXPECT_EQ(rig.undoDepth(), before + 2); // the choice, then the camera found
+    EXPECT_EQ(rig.sentences,
+              std::vector<std::string>{"Drawings stay on the pitch as the camera moves (followed for "
+                                       + tenths(double(rows.size()) / matchFps) + " s)."});
 }
 
 TEST(EditorJobs, AResultForADeletedDrawingChangesNothing)
@@ -300,7 +303,8 @@ TEST(EditorJobs, SwitchingClipsStopsBothJobsAndSaysSoForTheCamera)
     EXPECT_FALSE(e.followingCamera());
     fakes::settle();
     QCoreApplication::processEvents();
-    EXPECT_EQ(rig.sentences, std::vector<std::string>{"Stopped keeping drawings on the pitch: another clip was opened."});
+    EXPECT_EQ(rig.sentences,
+              std::vector<std::string>{"Stopped keeping drawings on the pitch: another clip was opened."});
     EXPECT_FALSE(e.canUndo());
 
     // Back on the first clip the pause does not stay on the pitch, one undo

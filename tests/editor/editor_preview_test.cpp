@@ -77,7 +77,7 @@ TEST(EditorPreview, HoldsAtEachPauseForItsDuration)
     EXPECT_NEAR(*e.previewClock(), 1.5, 1e-6);
     rig.hold(1.4);
     EXPECT_TRUE(e.previewClock());
-    rig.hold(0.2);  // three seconds have passed
+    rig.hold(0.2); // three seconds have passed
     EXPECT_FALSE(e.previewClock());
     EXPECT_TRUE(rig.moving());
     EXPECT_EQ(rig.player->rate(), 1);

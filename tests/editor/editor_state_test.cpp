@@ -94,7 +94,7 @@ TEST(EditorState, AssignmentsNotifyAsDocumented)
     // second one also sees the landmark gone.
     e.setCalibrating(true);
     e.setActiveLandmark("box-left");
-    std::vector<std::pair<bool, bool>> seen;  // (lining up, landmark set) at each call
+    std::vector<std::pair<bool, bool>> seen; // (lining up, landmark set) at each call
     e.onChange = [&] { seen.emplace_back(e.calibrating(), e.activeLandmark().has_value()); };
     e.setCalibrating(false);
     EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{false, false}, {false, false}}));
@@ -109,10 +109,19 @@ TEST(EditorState, AssignmentsNotifyAsDocumented)
 TEST(EditorState, ClockTexts)
 {
     const std::vector<std::pair<double, std::string>> cases{
-        {0, "0:00.00"},     {65.5, "1:05.50"},    {600, "10:00.00"}, {725.25, "12:05.25"},
-        {59.5, "0:59.50"},  {125, "2:05.00"},     {12.4, "0:12.40"}, {65, "1:05.00"},
+        {0, "0:00.00"},
+        {65.5, "1:05.50"},
+        {600, "10:00.00"},
+        {725.25, "12:05.25"},
+        {59.5, "0:59.50"},
+        {125, "2:05.00"},
+        {12.4, "0:12.40"},
+        {65, "1:05.00"},
         // Rounded to hundredths before the minutes are split off.
-        {59.999, "1:00.00"}, {59.996, "1:00.00"}, {59.994, "0:59.99"}, {119.9999, "2:00.00"},
+        {59.999, "1:00.00"},
+        {59.996, "1:00.00"},
+        {59.994, "0:59.99"},
+        {119.9999, "2:00.00"},
     };
     for (const auto& [t, text] : cases) {
         EXPECT_EQ(Editor::clock(t), text) << t;
@@ -128,13 +137,9 @@ TEST(EditorState, ActivePauseLiesWithinHalfAFrame)
     };
     // Seconds and rates chosen so that the time sits on a frame of each clip.
     const std::vector<Case> cases{
-        {25, 1.019, true},
-        {25, 1.021, false},
-        {25, 0.981, true},
-        {25, 0.979, false},
-        {32, 1.015625, false},  // exactly half a frame away
-        {32, 0.984375, false},
-        {32, 1.0156, true},
+        {25, 1.019, true},     {25, 1.021, false},    {25, 0.981, true},
+        {25, 0.979, false},    {32, 1.015625, false}, // exactly half a frame away
+        {32, 0.984375, false}, {32, 1.0156, true},
     };
     for (const Case& c : cases) {
         Rig rig;
@@ -195,7 +200,7 @@ TEST(EditorHistory, UndoKeepsTwoHundredSteps)
     }
     EXPECT_EQ(undone, 200);
     ASSERT_EQ(e.project()->pauses.size(), 1u);
-    EXPECT_EQ(rig.zoom(), 1);  // the state right after the first edit
+    EXPECT_EQ(rig.zoom(), 1); // the state right after the first edit
     const Project before = *e.project();
     e.undo();
     EXPECT_EQ(*e.project(), before);
@@ -205,7 +210,7 @@ TEST(EditorHistory, KeyedEditsMergeWithinOneSecond)
 {
     struct Step {
         std::optional<std::string> key;
-        double after;  // seconds after the previous edit
+        double after; // seconds after the previous edit
     };
     struct Case {
         const char* what;
@@ -293,9 +298,9 @@ TEST(EditorHistory, IdleChangesRecordAStepAndFailedOnesLeaveNone)
     EXPECT_TRUE(e.dirty());
     EXPECT_EQ(rig.changes, 1);
 
-    e.undo();  // takes the idle step
+    e.undo(); // takes the idle step
     EXPECT_EQ(e.project()->pauses.size(), 1u);
-    e.undo();  // then the one that added the pause
+    e.undo(); // then the one that added the pause
     EXPECT_TRUE(e.project()->pauses.empty());
     EXPECT_FALSE(e.canUndo());
 }
@@ -311,10 +316,10 @@ TEST(EditorHistory, UndoRepairsSelectionAndLiningUp)
     ASSERT_EQ(e.selected(), ring.id);
     e.setCalibrating(true);
 
-    e.undo();  // the ring goes, and with it the selection
+    e.undo(); // the ring goes, and with it the selection
     EXPECT_FALSE(e.selected());
     EXPECT_TRUE(e.calibrating());
-    e.undo();  // the pause goes: lining up ends, the time stays
+    e.undo(); // the pause goes: lining up ends, the time stays
     EXPECT_FALSE(e.calibrating());
     EXPECT_DOUBLE_EQ(e.time(), 2);
     EXPECT_TRUE(e.project()->pauses.empty());

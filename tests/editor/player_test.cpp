@@ -91,6 +91,6 @@ TEST(VideoPlayer, PreviewHoldsAndRunsToTheEnd)
     ASSERT_TRUE(fakes::waitFor([&] { return !editor.playing(); }));
     EXPECT_TRUE(std::is_sorted(clocks.begin(), clocks.end()));
     EXPECT_LT(clocks.back(), 0.2);
-    EXPECT_NEAR(editor.time(), 0.76, 1e-9);  // one frame before the end
+    EXPECT_NEAR(editor.time(), 0.76, 1e-9); // one frame before the end
     EXPECT_FALSE(editor.previewClock());
 }

@@ -9,8 +9,8 @@
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
 #include "support/clip_maker.h"
-#include "support/scratch.h"
 #include "support/processes.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@
 
 #include <cmath>
 #include <csignal>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stop_token>
@@ -59,8 +59,7 @@ double loudness(const media::Pcm& pcm, double from, double to)
     const long a = std::lround(from * pcm.rate) * pcm.channels;
     const long b = std::min<long>(std::lround(to * pcm.rate) * pcm.channels, long(pcm.samples.size()));
     double sum = 0;
-    for (long i = a; i < b; ++i)
-        sum += double(pcm.samples[std::size_t(i)]) * pcm.samples[std::size_t(i)];
+    for (long i = a; i < b; ++i) sum += double(pcm.samples[std::size_t(i)]) * pcm.samples[std::size_t(i)];
     return b > a ? std::sqrt(sum / double(b - a)) : 0;
 }
 
@@ -87,8 +86,7 @@ std::string failureOf(const std::function<void()>& call)
 std::vector<fs::path> entries(const fs::path& folder)
 {
     std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(folder))
-        found.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename());
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -99,16 +97,15 @@ TEST(Join, FilesOfOneEncodingAreCopiedWithEachSoundInPlace)
 {
     const fs::path folder = scratch();
     // Sound, no sound, sound: the silent file's stretch stays silent.
-    const auto files = std::vector{clip(folder / "a.mp4", 10, 440), clip(folder / "b.mp4", 15),
-                                   clip(folder / "c.mp4", 10, 880)};
+    const auto files =
+        std::vector{clip(folder / "a.mp4", 10, 440), clip(folder / "b.mp4", 15), clip(folder / "c.mp4", 10, 880)};
     std::vector<double> reports;
     EXPECT_EQ(Exporter::join(files, folder / "joined.mp4", [&](double f) { reports.push_back(f); }),
               media::JoinKind::copied);
 
     std::vector<int> want;
     for (int n : {10, 15, 10})
-        for (int k = 0; k < n; ++k)
-            want.push_back(k);
+        for (int k = 0; k < n; ++k) want.push_back(k);
     EXPECT_EQ(indices(folder / "joined.mp4"), want);
     const media::Info info = media::probe(folder / "joined.mp4");
     EXPECT_NEAR(info.duration, 35 / fps, 0.05);
@@ -130,9 +127,9 @@ TEST(Join, OtherSizesAreFittedIntoTheFirstOneKeepingTheirShape)
     const fs::path folder = scratch();
     // Narrower, then wider than the first file, then a turned one that must
     // show upright.
-    const auto files = std::vector{clip(folder / "first.mp4", 5), clip(folder / "narrow.mp4", 5, 0, {32, 48}),
-                                   clip(folder / "wide.mp4", 5, 0, {128, 48}),
-                                   clip(folder / "turned.mp4", 5, 0, {64, 48}, 90)};
+    const auto files =
+        std::vector{clip(folder / "first.mp4", 5), clip(folder / "narrow.mp4", 5, 0, {32, 48}),
+                    clip(folder / "wide.mp4", 5, 0, {128, 48}), clip(folder / "turned.mp4", 5, 0, {64, 48}, 90)};
     EXPECT_EQ(Exporter::join(files, folder / "mixed.mp4"), media::JoinKind::encoded);
 
     const media::Info info = media::probe(folder / "mixed.mp4");
@@ -149,7 +146,9 @@ TEST(Join, OtherSizesAreFittedIntoTheFirstOneKeepingTheirShape)
     }
     ASSERT_EQ(pictures.size(), std::size_t(std::lround(20 / fps * media::joinedRate)));
     EXPECT_NEAR(times[1] - times[0], 1 / media::joinedRate, 1e-3);
-    const auto at = [&](double t) -> const QImage& { return pictures[std::size_t(std::lround(t * media::joinedRate))]; };
+    const auto at = [&](double t) -> const QImage& {
+        return pictures[std::size_t(std::lround(t * media::joinedRate))];
+    };
     const auto dark = [](const QImage& picture, int x, int y) { return QColor(picture.pixel(x, y)).value() < 24; };
 
     EXPECT_EQ(ClipMaker::indexOf(at(0.1)), 2);
@@ -193,17 +192,17 @@ TEST(Join, RefusalsLeaveTheTargetAsItWas)
 TEST(Join, StopsWithinAFrameAndLeavesNothing)
 {
     const fs::path folder = scratch();
-    for (const QSize second : {QSize(64, 48), QSize(32, 48)}) {  // copied, then encoded again
+    for (const QSize second : {QSize(64, 48), QSize(32, 48)}) { // copied, then encoded again
         const auto files = std::vector{clip(folder / "a.mp4", 10, 440), clip(folder / "b.mp4", 10, 0, second)};
         std::stop_source stop;
         int reportsAfterStop = 0;
-        EXPECT_THROW(Exporter::join(files, folder / "joined.mp4",
-                                    [&](double f) {
-                                        reportsAfterStop += stop.stop_requested();
-                                        if (f > 0.3)
-                                            stop.request_stop();
-                                    },
-                                    stop.get_token()),
+        EXPECT_THROW(Exporter::join(
+                         files, folder / "joined.mp4",
+                         [&](double f) {
+                             reportsAfterStop += stop.stop_requested();
+                             if (f > 0.3) stop.request_stop();
+                         },
+                         stop.get_token()),
                      Exporter::Cancelled);
         EXPECT_EQ(reportsAfterStop, 0);
         EXPECT_EQ(entries(folder), (std::vector<fs::path>{"a.mp4", "b.mp4"}));
@@ -216,14 +215,11 @@ TEST(ExportNames, CleanedAndNumberedIgnoringCase)
         std::string title;
         std::string safe;
     } cleaning[] = {
-        {"Corner kick", "Corner kick"},
-        {"Half: second/third", "Half- second-third"},
-        {"..hidden", "hidden"},
-        {"tab\there\x7f\xc2\x85", "tabhere"},
+        {"Corner kick", "Corner kick"},   {"Half: second/third", "Half- second-third"},
+        {"..hidden", "hidden"},           {"tab\there\x7f\xc2\x85", "tabhere"},
         {"Müller's run", "Müller's run"},
     };
-    for (const auto& c : cleaning)
-        EXPECT_EQ(Exporter::safeFileName(c.title), c.safe) << c.title;
+    for (const auto& c : cleaning) EXPECT_EQ(Exporter::safeFileName(c.title), c.safe) << c.title;
     // Never past the limit, never through a character.
     const std::string long_(100, 'x');
     EXPECT_EQ(Exporter::safeFileName(long_ + "é", 101), long_);
@@ -233,8 +229,9 @@ TEST(ExportNames, CleanedAndNumberedIgnoringCase)
     std::vector<std::string> names;
     for (const char* path : {"/a/Press.mp4", "/b/press.mov", "/c/Press.m4v", "/d/Corner: kick.mp4"})
         names.push_back(Exporter::exportName(Project(path), used));
-    EXPECT_EQ(names, (std::vector<std::string>{"Press (Brenvik Vell).mp4", "press (Brenvik Vell) 2.mp4",
-                                               "Press (Brenvik Vell) 3.mp4", "Corner- kick (Brenvik Vell).mp4"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Press (Brenvik Vell).mp4", "press (Brenvik Vell) 2.mp4",
+                                        "Press (Brenvik Vell) 3.mp4", "Corner- kick (Brenvik Vell).mp4"}));
     const std::string longName = Exporter::exportName(Project("/f/" + std::string(300, 'z') + ".mp4"), used);
     EXPECT_LE(longName.size(), Exporter::longestName);
     EXPECT_TRUE(longName.ends_with("z (Brenvik Vell).mp4"));
@@ -253,8 +250,9 @@ TEST(ExportAll, OneVideoEachNamedAfterTheClips)
     std::vector<std::pair<int, double>> reports;
     const auto written = Exporter::exportAll({first, second}, folder / "out", std::nullopt,
                                              [&](int i, double f) { reports.emplace_back(i, f); });
-    EXPECT_EQ(written, (std::vector<fs::path>{folder / "out" / "Press (Brenvik Vell).mp4",
-                                              folder / "out" / "press (Brenvik Vell) 2.mp4"}));
+    EXPECT_EQ(written,
+              (std::vector<fs::path>{folder / "out" / "Press (Brenvik Vell).mp4",
+                                     folder / "out" / "press (Brenvik Vell) 2.mp4"}));
     EXPECT_NEAR(media::probe(written[0]).duration, 10 / fps, 0.05);
     EXPECT_NEAR(media::probe(written[1]).duration, 5 / fps, 0.05);
     ASSERT_FALSE(reports.empty());
@@ -266,8 +264,7 @@ TEST(ExportAll, OneVideoEachNamedAfterTheClips)
     // A failing clip leaves the videos finished before it.
     fs::remove_all(folder / "out");
     fs::create_directories(folder / "out");
-    EXPECT_THROW(Exporter::exportAll({first, Project((folder / "missing.mp4").string())}, folder / "out",
-                                     std::nullopt),
+    EXPECT_THROW(Exporter::exportAll({first, Project((folder / "missing.mp4").string())}, folder / "out", std::nullopt),
                  Exporter::Failure);
     EXPECT_EQ(entries(folder / "out"), std::vector<fs::path>{"Press (Brenvik Vell).mp4"});
 }
@@ -279,8 +276,7 @@ TEST(ExportAll, JoinedReportsEachClipThenTheJoinAndLeavesNoWorkFolder)
     fs::create_directories(temp);
     setenv("TMPDIR", temp.c_str(), 1);
     std::vector<Project> projects;
-    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
-        projects.emplace_back(clip(folder / name, 10, 440).string());
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) projects.emplace_back(clip(folder / name, 10, 440).string());
     projects[1].pauses.push_back(Pause(0.2, 0.4));
 
     std::vector<int> clipsSeen;
@@ -317,16 +313,14 @@ TEST(WorkFolders, TheNextSendOrExportRemovesWhatAKilledOneLeft)
 {
     const fs::path folder = scratch();
     const fs::path library = folder / "library", temp = folder / "tmp", outside = folder / "outside";
-    for (const fs::path& made : {library, temp, outside})
-        fs::create_directories(made);
+    for (const fs::path& made : {library, temp, outside}) fs::create_directories(made);
     {
         std::ofstream(outside / "notes.txt") << "kept";
     }
     setenv("TMPDIR", temp.c_str(), 1);
     const Project good(clip(folder / "good.mp4", 25).string());
     const Exporter::ClipProgress killer = [](int, double fraction) {
-        if (fraction > 0.3)
-            ::raise(SIGKILL);
+        if (fraction > 0.3) ::raise(SIGKILL);
     };
     struct Case {
         const char* name;
@@ -350,8 +344,7 @@ TEST(WorkFolders, TheNextSendOrExportRemovesWhatAKilledOneLeft)
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         std::vector<fs::path> left;
         for (const fs::path& name : entries(c.place))
-            if (name.string().starts_with(c.prefix))
-                left.push_back(c.place / name);
+            if (name.string().starts_with(c.prefix)) left.push_back(c.place / name);
         ASSERT_EQ(left.size(), 1u);
         const fs::path killed = left[0];
         EXPECT_FALSE(fs::is_empty(killed));
@@ -359,23 +352,20 @@ TEST(WorkFolders, TheNextSendOrExportRemovesWhatAKilledOneLeft)
         fs::create_directory_symlink(outside, killed / "folder link");
 
         const std::string prefix(c.prefix);
-        const fs::path unlike = c.place / (prefix + "notes"),
-                       longer = c.place / (prefix + Uuid::make().string() + "x");
+        const fs::path unlike = c.place / (prefix + "notes"), longer = c.place / (prefix + Uuid::make().string() + "x");
         for (const fs::path& other : {unlike, longer}) {
             fs::create_directory(other);
             std::ofstream(other / "part.mp4") << "kept";
         }
         const Exporter::WorkFolder held(c.place, c.prefix);
         for (const fs::path& old : {killed, unlike, longer, held.path()}) {
-            for (const auto& entry : fs::directory_iterator(old))
-                support::makeOld(entry.path());
+            for (const auto& entry : fs::directory_iterator(old)) support::makeOld(entry.path());
             support::makeOld(old);
         }
 
         c.run({});
         EXPECT_FALSE(fs::exists(fs::symlink_status(killed)));
-        for (const fs::path& kept : {unlike, longer, held.path()})
-            EXPECT_TRUE(fs::exists(kept)) << kept;
+        for (const fs::path& kept : {unlike, longer, held.path()}) EXPECT_TRUE(fs::exists(kept)) << kept;
         EXPECT_EQ(entries(outside), std::vector<fs::path>{"notes.txt"});
     }
     EXPECT_TRUE(fs::exists(library / "List" / "playlist.json"));
@@ -395,12 +385,11 @@ TEST(Package, PlaylistKeysAndTypesReadBack)
     const fs::path package = folder / "library" / "Saturday";
     std::vector<int> clipsSeen;
     Exporter::sendToBrenvik({corner, press, press}, "Saturday's opponent", package, [&](int i, double) {
-        if (clipsSeen.empty() || clipsSeen.back() != i)
-            clipsSeen.push_back(i);
+        if (clipsSeen.empty() || clipsSeen.back() != i) clipsSeen.push_back(i);
     });
     EXPECT_EQ(clipsSeen, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(entries(package), (std::vector<fs::path>{"01 Corner- kick.v2.mp4", "02 Press.mp4", "03 Press.mp4",
-                                                       "playlist.json"}));
+    EXPECT_EQ(entries(package),
+              (std::vector<fs::path>{"01 Corner- kick.v2.mp4", "02 Press.mp4", "03 Press.mp4", "playlist.json"}));
     EXPECT_EQ(entries(folder / "library"), std::vector<fs::path>{"Saturday"});
 
     std::ifstream in(package / "playlist.json");
@@ -432,8 +421,7 @@ TEST(Package, PlaylistKeysAndTypesReadBack)
     EXPECT_NEAR(first["duration"].get<double>(), 1.6, 0.06);
     ASSERT_TRUE(first["freezes"].is_array());
     ASSERT_EQ(first["freezes"].size(), 1u);
-    for (const char* key : {"at", "hold", "end"})
-        EXPECT_TRUE(first["freezes"][0][key].is_number()) << key;
+    for (const char* key : {"at", "hold", "end"}) EXPECT_TRUE(first["freezes"][0][key].is_number()) << key;
     EXPECT_NEAR(first["freezes"][0]["at"].get<double>(), 0.4, 0.03);
     EXPECT_NEAR(first["freezes"][0]["end"].get<double>(), 1.0, 0.03);
     EXPECT_NEAR(first["freezes"][0]["hold"].get<double>(), 0.9, 0.03);
@@ -461,12 +449,12 @@ TEST(Package, FailureOrCancelMidwayLeavesNothing)
     EXPECT_EQ(entries(library), std::vector<fs::path>{"someone else's.txt"});
 
     std::stop_source stop;
-    EXPECT_THROW(Exporter::sendToBrenvik({good, good, good}, "List", library / "List",
-                                         [&](int i, double f) {
-                                             if (i == 1 && f > 0.3)
-                                                 stop.request_stop();
-                                         },
-                                         stop.get_token()),
+    EXPECT_THROW(Exporter::sendToBrenvik(
+                     {good, good, good}, "List", library / "List",
+                     [&](int i, double f) {
+                         if (i == 1 && f > 0.3) stop.request_stop();
+                     },
+                     stop.get_token()),
                  Exporter::Cancelled);
     EXPECT_EQ(entries(library), std::vector<fs::path>{"someone else's.txt"});
 

@@ -22,17 +22,21 @@ TEST(ExportSound, EveryPieceOfSoundPlaysAtItsTimeStamp)
         const char* name;
         GappedSound::Spec spec;
         std::vector<Pause> pauses;
-        std::vector<Window> windows;  // output seconds
+        std::vector<Window> windows; // output seconds
     };
     const GappedSound::Spec late = GappedSound::lateStart(), gap = GappedSound::gapInTheMiddle(),
                             overlap = GappedSound::overlaps();
     const Case cases[] = {
         {"late start", late, {}, {{0.02, 0.44, false}, {0.56, 1.44, true}, {1.56, 1.95, false}}},
-        {"gap in the middle", gap, {},
+        {"gap in the middle",
+         gap,
+         {},
          {{0.05, 0.47, true}, {0.58, 0.76, false}, {0.86, 1.27, true}, {1.38, 1.95, false}}},
         {"overlap in the middle", overlap, {}, {{0.05, 0.88, true}, {0.97, 1.95, false}}},
         // A 0.5 s hold at 1 s, after the gap: the rest of the tone follows it.
-        {"gap, then a hold", gap, {Pause(1.0, 0.5)},
+        {"gap, then a hold",
+         gap,
+         {Pause(1.0, 0.5)},
          {{0.86, 0.97, true}, {1.06, 1.45, false}, {1.55, 1.77, true}, {1.88, 2.4, false}}},
     };
     for (const Case& c : cases) {
@@ -61,7 +65,7 @@ TEST(ExportSound, JoinedFilesKeepTheirSoundAtItsTimeStamps)
 
     EXPECT_EQ(Exporter::join({folder / "a.mp4", folder / "b.mp4"}, folder / "joined.mp4"), media::JoinKind::copied);
 
-    GappedSound::expectWindows(media::decodeAudio(folder / "joined.mp4"),
-                               {{0.02, 0.44, false}, {0.56, 1.44, true}, {1.56, 2.44, false}, {2.56, 3.44, true},
-                                {3.56, 3.95, false}});
+    GappedSound::expectWindows(
+        media::decodeAudio(folder / "joined.mp4"),
+        {{0.02, 0.44, false}, {0.56, 1.44, true}, {1.56, 2.44, false}, {2.56, 3.44, true}, {3.56, 3.95, false}});
 }

@@ -2,14 +2,14 @@
 #include "export/sound.h"
 
 #include "model/failure.h"
+#include "platform/graphics/context.h"
 #include "platform/media/audio.h"
+#include "platform/media/extractor.h"
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
 #include "platform/media/writer.h"
-#include "platform/graphics/context.h"
-#include "render/renderer.h"
-#include "platform/media/extractor.h"
 #include "platform/media_test_support.h"
+#include "render/renderer.h"
 #include "support/clip_maker.h"
 #include "support/scratch.h"
 
@@ -29,8 +29,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <stop_token>
@@ -45,10 +45,7 @@ namespace {
 constexpr double fps = 25;
 const QSize clipSize{160, 90};
 
-fs::path scratch(const std::string& name)
-{
-    return support::freshFolder("export", name);
-}
+fs::path scratch(const std::string& name) { return support::freshFolder("export", name); }
 
 // A 1 s clip of 25 frames, each showing its index.
 fs::path makeClip(const fs::path& folder, double toneHz = 0, int rotation = 0, QSize size = clipSize)
@@ -60,7 +57,7 @@ fs::path makeClip(const fs::path& folder, double toneHz = 0, int rotation = 0, Q
 
 struct Output {
     media::Info info;
-    std::vector<int> indices;  // -1 for a picture that shows no index
+    std::vector<int> indices; // -1 for a picture that shows no index
     std::vector<double> times;
 };
 
@@ -153,13 +150,18 @@ TEST(Export, PausesFreezeOnTheirFrames)
     };
     const Case cases[] = {
         {"plain pause", {Pause(0.4, 0.6)}, joined({upTo(0, 9), sequence({{10, 16}}), upTo(11, 24)}), {{0.4, 0.9, 1.0}}},
-        {"just before a frame's half", {Pause(0.419, 0.2)}, joined({upTo(0, 9), sequence({{10, 6}}), upTo(11, 24)}),
+        {"just before a frame's half",
+         {Pause(0.419, 0.2)},
+         joined({upTo(0, 9), sequence({{10, 6}}), upTo(11, 24)}),
          {{0.4, 0.5, 0.6}}},
-        {"just after a frame's half", {Pause(0.421, 0.2)}, joined({upTo(0, 10), sequence({{11, 6}}), upTo(12, 24)}),
+        {"just after a frame's half",
+         {Pause(0.421, 0.2)},
+         joined({upTo(0, 10), sequence({{11, 6}}), upTo(12, 24)}),
          {{0.44, 0.54, 0.64}}},
         {"before the clip", {Pause(-1, 0.2)}, joined({sequence({{0, 6}}), upTo(1, 24)}), {{0, 0.1, 0.2}}},
         {"beyond the clip", {Pause(5, 1)}, upTo(0, 24), {}},
-        {"stored out of order", {Pause(0.8, 0.2), Pause(0.2, 0.2)},
+        {"stored out of order",
+         {Pause(0.8, 0.2), Pause(0.2, 0.2)},
          joined({upTo(0, 4), sequence({{5, 6}}), upTo(6, 19), sequence({{20, 6}}), upTo(21, 24)}),
          {{0.2, 0.3, 0.4}, {1.0, 1.1, 1.2}}},
     };
@@ -195,7 +197,7 @@ TEST(Export, FramesKeepTheirOwnSpacingAtAnUnusableRate)
     ClipMaker::make(clip, {clipSize, 300, 60});
     ASSERT_EQ(media::probe(clip).fps, 30);
     Project project(clip.string());
-    project.pauses = {Pause(0.025, 0.1)};  // on the 30 fps grid at 1/30 s, where the frame at 10/300 s stands
+    project.pauses = {Pause(0.025, 0.1)}; // on the 30 fps grid at 1/30 s, where the frame at 10/300 s stands
 
     const auto freezes = Exporter::exportClip(project, folder / "export.mp4");
 
@@ -257,7 +259,8 @@ TEST(Export, SlowInStretchesTheFramesBeforeAPause)
     const Output out = readBack(folder / "export.mp4");
     EXPECT_EQ(out.indices.size(), 25u + 9 + 10);
     expectOnGrid(out);
-    EXPECT_EQ(std::vector<int>(out.indices.end() - 20, out.indices.end()), joined({sequence({{15, 11}}), upTo(16, 24)}));
+    EXPECT_EQ(std::vector<int>(out.indices.end() - 20, out.indices.end()),
+              joined({sequence({{15, 11}}), upTo(16, 24)}));
 }
 
 double peak(const media::Pcm& sound, double from, double to)
@@ -281,10 +284,10 @@ TEST(Export, SoundFallsSilentDuringAHold)
         const char* name;
         bool slowIn;
         Pause pause;
-        Window before;  // output seconds with the tone
-        Window frozen;  // output seconds of silence
+        Window before; // output seconds with the tone
+        Window frozen; // output seconds of silence
         Window after;
-        double length;  // seconds of sound
+        double length; // seconds of sound
     };
     const Case cases[] = {
         {"plain", false, Pause(0.4, 0.6), {0.05, 0.35}, {0.45, 0.95}, {1.05, 1.55}, 1.6},
@@ -317,8 +320,8 @@ TEST(Export, FollowedDrawingsStayOnThePlayingFrames)
     Project project(makeClip(folder).string());
     Pause pause(0.2, 0.2);
     Drawing ring(Kind::ring, "#ff00ff", {{0.5, 0.5}});
-    ring.behind = false;  // the index blocks are no grass to paint under
-    ring.tracks = {std::vector<Pt>(5, Pt{0.5, 0.5})};  // followed for five frames
+    ring.behind = false;                              // the index blocks are no grass to paint under
+    ring.tracks = {std::vector<Pt>(5, Pt{0.5, 0.5})}; // followed for five frames
     pause.drawings = {ring};
     project.pauses = {pause};
 
@@ -417,7 +420,7 @@ TEST(Export, FrameAfterAHoldCarriesWhatFollowsThePause)
         SCOPED_TRACE(c.name);
         const fs::path folder = scratch("after-hold-" + c.name);
         Project project(makeClip(folder, 0, 0, size).string());
-        c.drawing.behind = false;  // the index blocks are no grass to paint under
+        c.drawing.behind = false; // the index blocks are no grass to paint under
         Pause pause(0.4, 0.4);
         pause.drawings = {c.drawing};
         pause.stickFor = c.stickFor;
@@ -438,8 +441,8 @@ TEST(Export, FrameAfterAHoldCarriesWhatFollowsThePause)
         QImage painted(size, QImage::Format_ARGB32_Premultiplied);
         {
             gfx::Context ctx(painted);
-            Renderer::draw(ctx, &source, QSizeF(size), pause, nullptr, std::nullopt, std::nullopt,
-                           project.broadcast(), &project, false, false);
+            Renderer::draw(ctx, &source, QSizeF(size), pause, nullptr, std::nullopt, std::nullopt, project.broadcast(),
+                           &project, false, false);
         }
         const Closeness after = closeness(frames[20], painted, source);
         EXPECT_GT(after.bare, 3 * after.painted) << "from the painting " << after.painted;
@@ -458,7 +461,7 @@ TEST(Export, ABusyPauseShowsItsLastDrawingBeforeTheClipMovesOn)
     for (int i = 0; i < 12; ++i) {
         const Pt at = i == 11 ? Pt{0.85, 0.75} : Pt{0.08 + 0.06 * i, 0.35};
         Drawing ring(Kind::ring, i == 11 ? "#00ffff" : "#ff00ff", {at});
-        ring.behind = false;  // the index blocks are no grass to paint under
+        ring.behind = false; // the index blocks are no grass to paint under
         pause.drawings.push_back(ring);
     }
     const QImage source = ClipMaker::picture(size, 10);
@@ -597,16 +600,19 @@ TEST(Export, UnusableInputIsRefusedWithASentence)
         fs::path clip;
         fs::path target;
         double pauseLength;
-        std::string sentence;  // the sentence, or its start up to the media layer's words
+        std::string sentence; // the sentence, or its start up to the media layer's words
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
         {"sound only", sound, folder / "a.mp4", 1, "This file has no video picture."},
         {"not a media file", text, folder / "b.mp4", 1, "Couldn't read this video ("},
         {"missing clip", folder / "gone.mp4", folder / "c.mp4", 1, "Couldn't read this video ("},
-        {"target is the clip", clip, clip, 1, "The export can't replace the clip it is made from; choose another file."},
-        {"freeze of no length", clip, folder / "d.mp4", nan, "A freeze in this clip has a time or length that can't be exported."},
-        {"endless freeze", clip, folder / "e.mp4", 1e15, "A freeze in this clip has a time or length that can't be exported."},
+        {"target is the clip", clip, clip, 1,
+         "The export can't replace the clip it is made from; choose another file."},
+        {"freeze of no length", clip, folder / "d.mp4", nan,
+         "A freeze in this clip has a time or length that can't be exported."},
+        {"endless freeze", clip, folder / "e.mp4", 1e15,
+         "A freeze in this clip has a time or length that can't be exported."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -628,7 +634,7 @@ TEST(Export, UnusableInputIsRefusedWithASentence)
             EXPECT_FALSE(fs::exists(c.target));
         }
     }
-    EXPECT_EQ(ClipMaker::indexOf(media::FrameReader(clip).next()->image), 0);  // the clip itself untouched
+    EXPECT_EQ(ClipMaker::indexOf(media::FrameReader(clip).next()->image), 0); // the clip itself untouched
     std::vector<std::string> names = leftovers(folder);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"notes.mp4", "sound.m4a"}));
@@ -760,12 +766,13 @@ TEST(Export, DamagedAndCutShortClipsAreExportedWhole)
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     const std::string places = commandOutput("ffprobe -v error -select_streams v -show_entries packet=pos,size "
-                                             "-of csv=p=0 " + quoted(clip));
-    std::vector<std::pair<long, long>> packets;  // (position, size)
+                                             "-of csv=p=0 "
+                                             + quoted(clip));
+    std::vector<std::pair<long, long>> packets; // (position, size)
     for (std::size_t at = 0; at < places.size();) {
         const std::size_t end = std::min(places.find('\n', at), places.size());
         const std::string line = places.substr(at, end - at);
-        packets.emplace_back(std::stol(line.substr(line.find(',') + 1)), std::stol(line));  // listed as size,pos
+        packets.emplace_back(std::stol(line.substr(line.find(',') + 1)), std::stol(line)); // listed as size,pos
         at = end + 1;
     }
     ASSERT_EQ(packets.size(), 25u);
@@ -795,7 +802,8 @@ TEST(Export, DamagedAndCutShortClipsAreExportedWhole)
         }
         EXPECT_NEAR(out.info.duration, 1.2, 0.05);
         EXPECT_NEAR(media::decodeAudio(folder / "export.mp4").duration(), cut ? 0.86 : 1.2, 0.1);
-        EXPECT_EQ(std::vector<int>(out.indices.begin(), out.indices.begin() + 10), joined({upTo(0, 4), sequence({{5, 5}})}));
+        EXPECT_EQ(std::vector<int>(out.indices.begin(), out.indices.begin() + 10),
+                  joined({upTo(0, 4), sequence({{5, 5}})}));
         // 25 frames and 5 held ones, less the one or two that did not decode.
         EXPECT_GE(out.indices.size(), 28u);
         if (cut) {
@@ -863,8 +871,8 @@ TEST(Export, TargetsThatAreNoPlainFileAreRefusedAndLeftAlone)
     Project project(makeClip(folder).string());
     ASSERT_EQ(::mkfifo((folder / "pipe.mp4").c_str(), 0600), 0);
     fs::create_directory(folder / "folder.mp4");
-    for (const auto& [name, why] : {std::pair{"pipe.mp4", "it is a device or a pipe, not a file"},
-                                    std::pair{"folder.mp4", "it is a folder"}}) {
+    for (const auto& [name, why] :
+         {std::pair{"pipe.mp4", "it is a device or a pipe, not a file"}, std::pair{"folder.mp4", "it is a folder"}}) {
         try {
             Exporter::exportClip(project, folder / name);
             ADD_FAILURE() << "exported over " << name;
@@ -874,7 +882,7 @@ TEST(Export, TargetsThatAreNoPlainFileAreRefusedAndLeftAlone)
     }
     EXPECT_TRUE(fs::is_fifo(folder / "pipe.mp4"));
     EXPECT_TRUE(fs::is_directory(folder / "folder.mp4"));
-    EXPECT_EQ(leftovers(folder).size(), 2u);  // the two odd targets only
+    EXPECT_EQ(leftovers(folder).size(), 2u); // the two odd targets only
 }
 
 } // namespace

@@ -25,7 +25,7 @@ TEST(ExportTimeline, HeldFramesAndFreezeRecords)
         bool tactics;
         double fps;
         int frames;
-        Freeze record;  // for a freeze starting at 1.0
+        Freeze record; // for a freeze starting at 1.0
     };
     const Case cases[] = {
         {"plain", 2, 1, false, 25, 50, {1, 2.9, 3}},
@@ -63,8 +63,9 @@ TEST(ExportTimeline, PausesThatCannotBeExportedAreRefused)
         bool refused;
     };
     const Case cases[] = {
-        {1, 3, false}, {-5, 3, false}, {1e6, 3, false}, {1, Exporter::longestFreeze, false},
-        {nan, 3, true}, {inf, 3, true}, {1, nan, true}, {1, inf, true}, {1, 1e12, true},
+        {1, 3, false},   {-5, 3, false}, {1e6, 3, false}, {1, Exporter::longestFreeze, false},
+        {nan, 3, true},  {inf, 3, true}, {1, nan, true},  {1, inf, true},
+        {1, 1e12, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("time " + std::to_string(c.time) + ", duration " + std::to_string(c.duration));
@@ -91,7 +92,7 @@ TEST(ExportTimeline, SlowInCarriesTheRemainderOfAFrame)
     EXPECT_EQ(Exporter::slowInStep(0.3, 0.9).count, 4);
 
     Project project("clip.mp4");
-    project.pauses = {Pause(1, 2), Pause(50, 3)};  // the second lies beyond the clip and still counts
+    project.pauses = {Pause(1, 2), Pause(50, 3)}; // the second lies beyond the clip and still counts
     EXPECT_DOUBLE_EQ(Exporter::progressEstimate(project, 10), 15);
     project.slowIn = true;
     EXPECT_DOUBLE_EQ(Exporter::progressEstimate(project, 10), 15.9);

@@ -22,16 +22,18 @@ TEST(Colour, HexStrings)
         {"#zz0000", 0xffe14d},
         {"#3f a9ff", 0xffe14d},
         {"#3fa9ff ", 0xffe14d},
-        {"3fa9ff", 0x0fa9ff},      // the first character is dropped whatever it is
-        {"#12345678", 0x345678},   // the top byte is ignored
-        {"#123456789", 0xffe14d},  // more than 32 bits
-        {"#fff", 0x000fff},        // short forms are not expanded
+        {"3fa9ff", 0x0fa9ff},     // the first character is dropped whatever it is
+        {"#12345678", 0x345678},  // the top byte is ignored
+        {"#123456789", 0xffe14d}, // more than 32 bits
+        {"#fff", 0x000fff},       // short forms are not expanded
         {"#+ff0000", 0xff0000},
         {"#-0", 0x000000},
         {"#-1", 0xffe14d},
         {"#+", 0xffe14d},
         {"#0x12", 0xffe14d},
-        {"\xc3\xa9" "00ff00", 0x00ff00}, // a two-byte first character
+        {"\xc3\xa9"
+         "00ff00",
+         0x00ff00}, // a two-byte first character
     };
     for (const Case& c : cases) {
         const Rgba got = Colour::hex(c.text);
@@ -70,12 +72,9 @@ TEST(SlowIn, RampBeforeAPause)
         std::optional<double> speed;
     };
     const Case cases[] = {
-        {9.3, std::nullopt},  // 0.7 s ahead
-        {9.7, 0.65},
-        {9.98, 0.3 + 0.7 * 0.02 / 0.6},
-        {9.99, std::nullopt}, // within half a frame of the pause
-        {10.0, std::nullopt},
-        {10.2, std::nullopt}, // the pause is behind
+        {9.3, std::nullopt},                                                        // 0.7 s ahead
+        {9.7, 0.65},          {9.98, 0.3 + 0.7 * 0.02 / 0.6}, {9.99, std::nullopt}, // within half a frame of the pause
+        {10.0, std::nullopt}, {10.2, std::nullopt},                                 // the pause is behind
     };
     for (const Case& c : cases) {
         const auto got = p.slowSpeed(c.t, 30);

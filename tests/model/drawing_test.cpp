@@ -107,7 +107,8 @@ TEST(Drawing, NewDrawingHasTheFileDefaults)
     const Drawing b(Kind::ring, "#ff4d4d", {{0.5, 0.6}});
     EXPECT_NE(a.id, b.id);
     // The same drawing read from the shortest readable JSON has the same fields.
-    Drawing read = ModelJson::readDrawing(json::parse(R"({"kind":"ring","color":"#ff4d4d","points":[{"x":0.5,"y":0.6}]})"));
+    Drawing read =
+        ModelJson::readDrawing(json::parse(R"({"kind":"ring","color":"#ff4d4d","points":[{"x":0.5,"y":0.6}]})"));
     read.id = a.id;
     EXPECT_EQ(read, a);
     EXPECT_EQ(a.size, 1);
@@ -136,10 +137,11 @@ TEST(DrawingJson, OnlyKindAndPointsReadsEveryDefaultAndWritesEveryKey)
 
     const json written = ModelJson::write(d);
     const std::vector<std::string> keys{
-        "id", "kind", "color", "points", "text", "size", "behind", "height", "together", "straight", "style",
-        "tracks", "followFor", "font", "color2", "ringStyle", "labelOffset", "logo", "textSize", "box",
-        "textColor", "boxOpacity", "angle", "badge", "showArrow", "board", "boardStep", "boardPlay",
-        "stayBefore", "stayAfter", "fill", "fillOpacity", "edge"};
+        "id",         "kind",      "color",       "points",      "text",     "size",      "behind",
+        "height",     "together",  "straight",    "style",       "tracks",   "followFor", "font",
+        "color2",     "ringStyle", "labelOffset", "logo",        "textSize", "box",       "textColor",
+        "boxOpacity", "angle",     "badge",       "showArrow",   "board",    "boardStep", "boardPlay",
+        "stayBefore", "stayAfter", "fill",        "fillOpacity", "edge"};
     EXPECT_EQ(written.size(), keys.size());
     for (const auto& k : keys) EXPECT_TRUE(written.contains(k)) << k;
     EXPECT_FALSE(written.contains("track"));
@@ -235,7 +237,8 @@ TEST(DrawingJson, LegacyTrack)
         EXPECT_FALSE(written.contains("track"));
         EXPECT_EQ(written["tracks"].size(), c.trackLengths.size());
     }
-    const Drawing emptyTrack = ModelJson::readDrawing(json::parse(R"({"kind":"ring","points":[],"tracks":[],"track":[]})"));
+    const Drawing emptyTrack =
+        ModelJson::readDrawing(json::parse(R"({"kind":"ring","points":[],"tracks":[],"track":[]})"));
     EXPECT_FALSE(emptyTrack.isTracked());
 }
 
@@ -267,13 +270,13 @@ TEST(Drawing, TrackedAndShownFrames)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {2, {5, 7, 1}, 0, 30, 5, 5},       // a track beyond the points is ignored
-        {1, {0, 9}, 0, 30, 0, 0},          // tracked, but its one point has no positions
-        {0, {4}, 0, 30, 0, 0},             // tracks without points
+        {2, {5, 7, 1}, 0, 30, 5, 5}, // a track beyond the points is ignored
+        {1, {0, 9}, 0, 30, 0, 0},    // tracked, but its one point has no positions
+        {0, {4}, 0, 30, 0, 0},       // tracks without points
         {1, {}, 2, 30, 0, 0},
         {1, {100}, 2, 30, 100, 60},
-        {1, {100}, 0.5, 25, 100, 13},      // 12.5 rounds away from zero
-        {1, {100}, 0.01, 30, 100, 100},    // 0.01 or less means all
+        {1, {100}, 0.5, 25, 100, 13},   // 12.5 rounds away from zero
+        {1, {100}, 0.01, 30, 100, 100}, // 0.01 or less means all
         {1, {100}, 1e300, 1e300, 100, 100},
         {1, {100}, 2, inf, 100, 100},
         {1, {100}, 2, nan, 100, 100},
@@ -305,9 +308,16 @@ TEST(Drawing, SafeSizeKeepsPaintersFinite)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::pair<double, double> cases[] = {
-        {1.5, 1.5}, {0, 1}, {-2, 1}, {nan, 1}, {inf, 1}, {-inf, 1}, {1e-300, Drawing::minimumSize},
-        {8, 8}, {40, Drawing::maximumSize}, {1e308, Drawing::maximumSize}};
+    const std::pair<double, double> cases[] = {{1.5, 1.5},
+                                               {0, 1},
+                                               {-2, 1},
+                                               {nan, 1},
+                                               {inf, 1},
+                                               {-inf, 1},
+                                               {1e-300, Drawing::minimumSize},
+                                               {8, 8},
+                                               {40, Drawing::maximumSize},
+                                               {1e308, Drawing::maximumSize}};
     for (auto [stored, safe] : cases) {
         Drawing d(Kind::zone, "#ffe14d", {});
         d.size = stored;

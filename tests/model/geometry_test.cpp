@@ -56,20 +56,13 @@ TEST(PitchModel, LandmarkTables)
         std::optional<Pt> p;
     };
     const Case cases[] = {
-        {Sport::football, "centre", Pt{52.5, 34}},
-        {Sport::rugby, "centre", std::nullopt},
-        {Sport::football, "half-f", Pt{52.5, 0}},
-        {Sport::rugby, "half-f", Pt{50, 0}},
-        {Sport::football, "Centre", std::nullopt},
-        {Sport::football, "six-r-en", Pt{99.5, 43.16}},
-        {Sport::football, "box-r-ef", Pt{88.5, 13.84}},
-        {Sport::football, "spot-l", Pt{11, 34}},
-        {Sport::football, "arc-r-n", Pt{88.5, 41.31}},
-        {Sport::rugby, "10-l-15", std::nullopt},
-        {Sport::rugby, "10-r-5", std::nullopt},
-        {Sport::rugby, "10-r-n", Pt{60, 70}},
-        {Sport::rugby, "half-55", Pt{50, 55}},
-        {Sport::rugby, "try-r-65", Pt{100, 65}},
+        {Sport::football, "centre", Pt{52.5, 34}},      {Sport::rugby, "centre", std::nullopt},
+        {Sport::football, "half-f", Pt{52.5, 0}},       {Sport::rugby, "half-f", Pt{50, 0}},
+        {Sport::football, "Centre", std::nullopt},      {Sport::football, "six-r-en", Pt{99.5, 43.16}},
+        {Sport::football, "box-r-ef", Pt{88.5, 13.84}}, {Sport::football, "spot-l", Pt{11, 34}},
+        {Sport::football, "arc-r-n", Pt{88.5, 41.31}},  {Sport::rugby, "10-l-15", std::nullopt},
+        {Sport::rugby, "10-r-5", std::nullopt},         {Sport::rugby, "10-r-n", Pt{60, 70}},
+        {Sport::rugby, "half-55", Pt{50, 55}},          {Sport::rugby, "try-r-65", Pt{100, 65}},
         {Sport::rugby, "posts-r", Pt{100, 35}},
     };
     for (const Case& c : cases) {
@@ -155,7 +148,8 @@ TEST(Homography, FromAndFitReproduceAMap)
     for (const auto& h : {*exact, *fitted}) {
         EXPECT_EQ(h.m[8], 1);
         EXPECT_EQ(h.sign, 1);
-        for (std::size_t i = 0; i < 9; ++i) EXPECT_NEAR(h.m[i], camera.m[i], 1e-6 * std::max(1.0, std::abs(camera.m[i])));
+        for (std::size_t i = 0; i < 9; ++i)
+            EXPECT_NEAR(h.m[i], camera.m[i], 1e-6 * std::max(1.0, std::abs(camera.m[i])));
     }
 
     const auto back = fitted->inverse();

@@ -19,10 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path scratch(const std::string& name)
-{
-    return support::freshFolder("model", name);
-}
+fs::path scratch(const std::string& name) { return support::freshFolder("model", name); }
 
 std::string slurp(const fs::path& file)
 {
@@ -100,7 +97,8 @@ TEST(ProjectJson, BadEntriesAreLeftOutAloneAndCounted)
     omitted = 0;
     const Project badDrawing = ModelJson::readProject(json::parse(R"({"clipPath":"/x.mp4","pauses":[
         {"time":1,"drawings":[{"kind":"ring","points":[]},{"kind":"circle","points":[]},{"kind":"zone","points":[]}]},
-        {"time":2,"drawings":[{"kind":"arrow","points":[{"x":0,"y":0},{"x":1,"y":1}]}]}]})"), &omitted);
+        {"time":2,"drawings":[{"kind":"arrow","points":[{"x":0,"y":0},{"x":1,"y":1}]}]}]})"),
+                                                      &omitted);
     ASSERT_EQ(badDrawing.pauses.size(), 2u);
     ASSERT_EQ(badDrawing.pauses[0].drawings.size(), 2u);
     EXPECT_EQ(badDrawing.pauses[0].drawings[0].kind, Kind::ring);
@@ -194,8 +192,9 @@ TEST(ProjectFile, LayoutSortsKeysAndEscapesSlashes)
     const json parsed = json::parse(one);
     std::vector<std::string> keys;
     for (const auto& item : parsed.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"clipPath", "freezeBackground", "freezeIn", "keepSound", "logo",
-                                              "logoCorner", "look", "pauses", "slowIn", "version"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"clipPath", "freezeBackground", "freezeIn", "keepSound", "logo", "logoCorner",
+                                        "look", "pauses", "slowIn", "version"}));
     // The text order of keys is sorted too, also inside the marks of a calibration.
     Project withPause("/a.mp4");
     withPause.pauses.push_back(Pause(1));
@@ -242,9 +241,12 @@ TEST(ProjectFile, UnreadableFilesSayWhatIsWrong)
     const Case cases[] = {
         // A list of clips is read as one, whose errors are the ones worth showing.
         {R"({"version":2,"clips":[{"clipPath":"/a"}]})", "This project's current clip number is out of range."},
-        {R"({"version":2,"clips":[{"clipPath":"/a"}],"current":1.5})", "This project's current clip number is out of range."},
-        {R"({"version":2,"clips":[{"clipPath":"/a"}],"current":1e30})", "This project's current clip number is out of range."},
-        {R"({"version":2,"clips":[{"clipPath":"/a"},{"clipPath":3}],"current":0})", "This project doesn't name its clip."},
+        {R"({"version":2,"clips":[{"clipPath":"/a"}],"current":1.5})",
+         "This project's current clip number is out of range."},
+        {R"({"version":2,"clips":[{"clipPath":"/a"}],"current":1e30})",
+         "This project's current clip number is out of range."},
+        {R"({"version":2,"clips":[{"clipPath":"/a"},{"clipPath":3}],"current":0})",
+         "This project doesn't name its clip."},
         {R"({"clipPath":5})", "This project doesn't name its clip."},
         {R"([1,2])", "This file doesn't hold a Brenvik Vell project."},
     };
@@ -256,7 +258,8 @@ TEST(ProjectFile, UnreadableFilesSayWhatIsWrong)
             EXPECT_STREQ(f.what(), c.message) << c.text;
         }
     }
-    for (const char* notJson : {"", "{", "\xff\xfe", "{\"clipPath\":\"/a\"} trailing", "{\"clipPath\":\"/a\",\"pauses\":[{\"time\":1e400}]}"}) {
+    for (const char* notJson : {"", "{", "\xff\xfe", "{\"clipPath\":\"/a\"} trailing",
+                                "{\"clipPath\":\"/a\",\"pauses\":[{\"time\":1e400}]}"}) {
         EXPECT_THROW(ProjectFile::decode(notJson), Exporter::Failure);
     }
 }
@@ -358,7 +361,7 @@ TEST(ProjectFile, OnlyPlainFilesOfSensibleSizeAreRead)
     {
         std::ofstream(dir / "huge.bvell") << "{";
     }
-    fs::resize_file(dir / "huge.bvell", std::uintmax_t(ProjectFile::maxFileBytes) + 1);  // sparse: nothing is written
+    fs::resize_file(dir / "huge.bvell", std::uintmax_t(ProjectFile::maxFileBytes) + 1); // sparse: nothing is written
 
     struct Case {
         fs::path file;
@@ -370,7 +373,8 @@ TEST(ProjectFile, OnlyPlainFilesOfSensibleSizeAreRead)
         {dir / "pipe.bvell", "That is a device or a pipe, not a project file."},
         {"/dev/zero", "That is a device or a pipe, not a project file."},
         {dir / "huge.bvell", "That file is too large to be a project (more than 256 MB)."},
-        {dir / "missing.bvell", "Couldn't open \"" + (dir / "missing.bvell").string() + "\" (No such file or directory)."},
+        {dir / "missing.bvell",
+         "Couldn't open \"" + (dir / "missing.bvell").string() + "\" (No such file or directory)."},
     };
     for (const Case& c : cases) {
         try {
@@ -399,9 +403,8 @@ TEST(ProjectFile, DeeplyNestedDocumentsAreRefusedWithoutCrashing)
 {
     const std::string deep = nested(400'000);
     const std::string tooDeep = "This file isn't a readable project (it nests more than 64 levels deep).";
-    for (const std::string& text :
-         {deep, R"({"clipPath":"/a.mp4","pauses":)" + deep + "}",
-          R"({"clipPath":"/a.mp4","pauses":[{"time":1,"drawings":[)" + nested(70) + "]}]}"}) {
+    for (const std::string& text : {deep, R"({"clipPath":"/a.mp4","pauses":)" + deep + "}",
+                                    R"({"clipPath":"/a.mp4","pauses":[{"time":1,"drawings":[)" + nested(70) + "]}]}"}) {
         try {
             ProjectFile::decode(text);
             ADD_FAILURE() << "read " << text.substr(0, 80);

@@ -92,8 +92,10 @@ TEST_F(SettingsStore, ReadingStoredValues)
         {R"([{"defaults":{"pauseLength":9}}])", Settings()},
     };
     for (const Case& c : cases) {
-        if (c.stored != nullptr) storeRaw(c.stored);
-        else fs::remove(Defaults::file());
+        if (c.stored != nullptr)
+            storeRaw(c.stored);
+        else
+            fs::remove(Defaults::file());
         EXPECT_EQ(Settings::current(), c.expected) << (c.stored ? c.stored : "(nothing)");
     }
     EXPECT_EQ(Settings().colour, "#ffe14d");
@@ -227,10 +229,7 @@ TEST(ProjectFromSettings, CopiesTheLookAndDropsACornerWithoutALogo)
 
 namespace {
 
-std::string nested(std::size_t levels)
-{
-    return std::string(levels, '[') + std::string(levels, ']');
-}
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
 } // namespace
 
@@ -271,7 +270,8 @@ TEST_F(SettingsStore, UnreadableStoreIsSetAsideAndTheDefaultsUsed)
         EXPECT_EQ(Settings::current(), Settings());
         ASSERT_EQ(told.size(), 1u);
         EXPECT_TRUE(told[0].starts_with("The settings couldn't be read (" + std::string(c.why))) << told[0];
-        EXPECT_TRUE(told[0].ends_with(R"(, so the defaults are used; the file is kept as "settings (unreadable).json".)"))
+        EXPECT_TRUE(
+            told[0].ends_with(R"(, so the defaults are used; the file is kept as "settings (unreadable).json".)"))
             << told[0];
         // What was there is kept as it was, under a name that says so.
         EXPECT_FALSE(fs::exists(fs::symlink_status(store)));

@@ -3,8 +3,8 @@
 #include "model/hidden_files.h"
 #include "model/project_json.h"
 #include "model/uuid.h"
-#include "support/scratch.h"
 #include "support/processes.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path scratch(const std::string& name)
-{
-    return support::freshFolder("working-files", name);
-}
+fs::path scratch(const std::string& name) { return support::freshFolder("working-files", name); }
 
 std::vector<std::string> names(const fs::path& folder)
 {

@@ -65,10 +65,8 @@ TEST(CameraMotion, PatchSearchNeedsRoomAndTexture)
         QPointF near;
         bool found;
     } cases[] = {
-        {"13 from the left edge", {13.4, 40}, false},
-        {"14 from the left edge", {13.6, 40}, true},
-        {"14 from the right edge", {120 - 14, 40}, false},
-        {"15 from the right edge", {120 - 15, 40}, true},
+        {"13 from the left edge", {13.4, 40}, false},      {"14 from the left edge", {13.6, 40}, true},
+        {"14 from the right edge", {120 - 14, 40}, false}, {"15 from the right edge", {120 - 15, 40}, true},
         {"14 from the bottom", {40, 80 - 14}, false},
     };
     for (const auto& c : cases) {
@@ -124,7 +122,7 @@ QImage linesAndSquares(QPoint shift)
     }
     for (int y = 0; y < 180; ++y) {
         for (int x = 0; x < 320; ++x) {
-            const int gx = x - shift.x(), gy = y - shift.y();  // the ground point shown here
+            const int gx = x - shift.x(), gy = y - shift.y(); // the ground point shown here
             int v = 100;
             for (const int line : {20, 44, 68}) {
                 if (std::abs(gy - line) <= 1) {
@@ -178,7 +176,8 @@ TEST(CameraMotion, EnoughPairsMustAgree)
         std::size_t pairs, agreeing;
         bool enough;
     } cases[] = {
-        {12, 10, true}, {39, 9, false}, {39, 10, true}, {40, 10, true}, {40, 9, false}, {100, 24, false}, {100, 25, true},
+        {12, 10, true}, {39, 9, false},   {39, 10, true},  {40, 10, true},
+        {40, 9, false}, {100, 24, false}, {100, 25, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CameraPath::enoughAgreement(c.pairs, c.agreeing), c.enough) << c.pairs << " " << c.agreeing;
@@ -192,7 +191,10 @@ TEST(CameraMotion, CutTestComparesWithTheRunningMean)
         double d;
         bool cut;
     } cases[] = {
-        {{}, 7, false}, {{}, 7.01, true}, {{2, 4}, 13.2, false}, {{2, 4}, 13.21, true},
+        {{}, 7, false},
+        {{}, 7.01, true},
+        {{2, 4}, 13.2, false},
+        {{2, 4}, 13.21, true},
     };
     for (const auto& c : cases) {
         Motion::CutTest test;

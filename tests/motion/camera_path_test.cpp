@@ -71,8 +71,7 @@ TEST(CameraPath, FlatScalesByTheLastEntryWhenItCan)
     Homography h;
     h.m = {3, 0, 1, 0, 3, 2, 0.5, 0, 4};
     h.sign = -1;
-    EXPECT_EQ(CameraPath::flat(CameraPath::matrix(h)),
-              (CameraRow{0.75, 0, 0.25, 0, 0.75, 0.5, 0.125, 0, 1}));
+    EXPECT_EQ(CameraPath::flat(CameraPath::matrix(h)), (CameraRow{0.75, 0, 0.25, 0, 0.75, 0.5, 0.125, 0, 1}));
 }
 
 TEST(CameraPath, ProductAndInverse)

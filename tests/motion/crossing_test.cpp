@@ -16,14 +16,14 @@ namespace {
 
 // The two run at each other and meet in the middle of the clip.
 constexpr double seconds = 1.8, start = 0.1, meet = 0.9;
-constexpr double speed = 4;  // metres a second, each
+constexpr double speed = 4; // metres a second, each
 constexpr Pt meeting{82, 30};
 // Picture units of 1280 the followed feet may stray from his own.
 constexpr double footAllowed = 8;
 
 struct Crossing {
     const char* name;
-    double nearer;  // metres nearer to the camera than the followed player; negative: farther
+    double nearer; // metres nearer to the camera than the followed player; negative: farther
     bool teammate;
 };
 
@@ -31,7 +31,7 @@ void PrintTo(const Crossing& c, std::ostream* out) { *out << c.name; }
 
 Pt followed(double t) { return {meeting.x + speed * (t - meet), meeting.y}; }
 
-class CrossingTest : public testing::TestWithParam<Crossing> {};
+class CrossingTest : public testing::TestWithParam<Crossing> { };
 
 TEST_P(CrossingTest, TheFollowerStaysOnHisFeet)
 {
@@ -77,14 +77,12 @@ TEST_P(CrossingTest, TheFollowerStaysOnHisFeet)
     EXPECT_LT(worst, footAllowed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Opponents, CrossingTest,
-                         testing::Values(Crossing{"opponent_0_5m_nearer", 0.5, false},
-                                         Crossing{"opponent_1_0m_nearer", 1.0, false},
-                                         Crossing{"opponent_1_7m_nearer", 1.7, false},
-                                         Crossing{"opponent_0_5m_farther", -0.5, false},
-                                         Crossing{"opponent_1_0m_farther", -1.0, false},
-                                         Crossing{"opponent_1_7m_farther", -1.7, false}),
-                         [](const testing::TestParamInfo<Crossing>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Opponents, CrossingTest,
+    testing::Values(Crossing{"opponent_0_5m_nearer", 0.5, false}, Crossing{"opponent_1_0m_nearer", 1.0, false},
+                    Crossing{"opponent_1_7m_nearer", 1.7, false}, Crossing{"opponent_0_5m_farther", -0.5, false},
+                    Crossing{"opponent_1_0m_farther", -1.0, false}, Crossing{"opponent_1_7m_farther", -1.7, false}),
+    [](const testing::TestParamInfo<Crossing>& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Teammates, CrossingTest,
                          testing::Values(Crossing{"teammate_1_7m_nearer", 1.7, true},
                                          Crossing{"teammate_1_7m_farther", -1.7, true}),

@@ -66,11 +66,14 @@ TEST(Follower, ACandidateMustLieWithinTheRadiusOfThePrediction)
 {
     // Radius: (0.3 + 0.12 × gap) box heights, the box 40 pixels tall.
     const struct {
-        int hidden;     // frames carried before the candidate comes
-        double ahead;   // candidate distance from the prediction, in box heights
+        int hidden;   // frames carried before the candidate comes
+        double ahead; // candidate distance from the prediction, in box heights
         bool accepted;
     } cases[] = {
-        {0, 0.41, true}, {0, 0.43, false}, {2, 0.65, true}, {2, 0.67, false},
+        {0, 0.41, true},
+        {0, 0.43, false},
+        {2, 0.65, true},
+        {2, 0.67, false},
     };
     const QImage image = pitch();
     const auto frame = *Tracker::Frame::make(image);
@@ -202,7 +205,7 @@ TEST(Follower, APlayerCoveredByAnotherKitIsCarriedOnHisPath)
     const auto frame = *Tracker::Frame::make(covered);
     const struct {
         const char* name;
-        std::optional<QPointF> seen;  // where the object tracker puts his feet
+        std::optional<QPointF> seen; // where the object tracker puts his feet
     } cases[] = {{"the tracker on the other", QPointF(104, 99)}, {"the tracker lost", std::nullopt}};
     for (const auto& c : cases) {
         Tracker::Follower g(start, 30);

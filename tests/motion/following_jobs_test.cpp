@@ -64,8 +64,7 @@ QImage panned(int k, int cut)
     return image;
 }
 
-template <typename Picture>
-std::filesystem::path clip(const std::string& name, int frames, Picture picture)
+template <typename Picture> std::filesystem::path clip(const std::string& name, int frames, Picture picture)
 {
     const auto file = scratch(name);
     media::VideoWriter writer(file, picture(0).size(), fps);
@@ -88,7 +87,7 @@ TEST(FollowingJobs, ARunnerIsFollowedUpToTheCut)
     const auto result = Tracker::follow(file, 0.4, 1.9, runnerBox(80), [&](double v) { last = v; });
     EXPECT_EQ(last, 1);
     EXPECT_TRUE(result.lost);
-    ASSERT_EQ(result.feet.size(), 29u);  // frames 11 to 39
+    ASSERT_EQ(result.feet.size(), 29u); // frames 11 to 39
     EXPECT_NEAR(result.origin.x * 320, 80, 1);
     // Smoothing leans back by up to 1.3 pixels at the last foot, where it has no later neighbours.
     for (std::size_t i = 0; i < result.feet.size(); ++i) {
@@ -159,7 +158,7 @@ TEST(FollowingJobs, AMissingFrameStillGivesOnePictureAGridStep)
         }
         writer.finish();
     }
-    const std::vector<std::pair<double, int>> written{{0, 0}, {0.04, 1}, {0.08, 2}, {0.12, 3}, {0.16, 4}, {0.24, 6},
+    const std::vector<std::pair<double, int>> written{{0, 0},    {0.04, 1}, {0.08, 2}, {0.12, 3},  {0.16, 4}, {0.24, 6},
                                                       {0.28, 7}, {0.32, 8}, {0.36, 9}, {0.38, 20}, {0.40, 10}};
     // The grid is the clip's own rate (its average, with the frame missing).
     Motion::GridFrames frames(file, 0.12, 0.32, 0);

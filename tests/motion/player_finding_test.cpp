@@ -40,7 +40,7 @@ TEST(PlayerFinding, FeetLieOnTheLowerEdgeOfTheGrownBlob)
     ASSERT_TRUE(found);
     EXPECT_DOUBLE_EQ(found->foot.y(), 79 + 2);
     EXPECT_DOUBLE_EQ(found->foot.x(), 55);
-    EXPECT_DOUBLE_EQ(found->body, 12);  // ten pixels, grown by one on each side
+    EXPECT_DOUBLE_EQ(found->body, 12); // ten pixels, grown by one on each side
 
     // Against a reference so tall that the blob is at most 0.45 of it.
     EXPECT_FALSE(frame.feet(box, QSizeF(20, 100), box.width()));
@@ -117,7 +117,7 @@ TEST(PlayerFinding, ContainsIsStrict)
         double margin;
         bool inside;
     } cases[] = {
-        {{50, 25}, 0, true}, {{0, 0}, 0, false}, {{-9.99, 25}, 10, true}, {{-10, 25}, 10, false},
+        {{50, 25}, 0, true},      {{0, 0}, 0, false},     {{-9.99, 25}, 10, true}, {{-10, 25}, 10, false},
         {{109.99, 25}, 10, true}, {{110, 25}, 10, false}, {{50, 60}, 10, false},
     };
     for (const auto& c : cases) {

@@ -59,17 +59,15 @@ TEST(TrackerFrame, ThumbnailOfUniformPictures)
         QRgb colour;
         int grey;
     } cases[] = {
-        {{64, 36}, qRgb(255, 255, 255), 255},
-        {{64, 36}, qRgb(0, 0, 0), 0},
-        {{64, 36}, qRgb(100, 150, 200), 140},  // 0.3·100 + 0.59·150 + 0.11·200 = 140.5, truncated
-        {{5, 3}, qRgb(100, 150, 200), 140},    // smaller than the grid: samples clamp to the edge
+        {{64, 36}, qRgb(255, 255, 255), 255}, {{64, 36}, qRgb(0, 0, 0), 0},
+        {{64, 36}, qRgb(100, 150, 200), 140}, // 0.3·100 + 0.59·150 + 0.11·200 = 140.5, truncated
+        {{5, 3}, qRgb(100, 150, 200), 140},   // smaller than the grid: samples clamp to the edge
         {{1, 1}, qRgb(255, 255, 255), 255},
     };
     for (const auto& c : cases) {
         const QImage picture = filled(c.size, c.colour);
         const auto thumbnail = Tracker::Frame::make(picture)->thumbnail();
-        for (const auto cell : thumbnail)
-            ASSERT_EQ(cell, c.grey) << c.size.width() << "x" << c.size.height();
+        for (const auto cell : thumbnail) ASSERT_EQ(cell, c.grey) << c.size.width() << "x" << c.size.height();
     }
 }
 
@@ -79,8 +77,8 @@ TEST(TrackerFrame, ThumbnailSamplesFourPointsACell)
     // one white sample gives a quarter of white.
     QImage picture = filled({128, 72}, qRgb(0, 0, 0));
     picture.setPixel(3, 3, qRgb(255, 255, 255));
-    picture.setPixel(127, 71, qRgb(255, 255, 255));  // the last cell's (0.75, 0.75) sample
-    picture.setPixel(2, 2, qRgb(255, 255, 255));     // no sample point
+    picture.setPixel(127, 71, qRgb(255, 255, 255)); // the last cell's (0.75, 0.75) sample
+    picture.setPixel(2, 2, qRgb(255, 255, 255));    // no sample point
     const auto thumbnail = Tracker::Frame::make(picture)->thumbnail();
     EXPECT_EQ(thumbnail[0], 63);
     EXPECT_EQ(thumbnail[575], 63);
@@ -94,6 +92,6 @@ TEST(TrackerFrame, Difference)
     EXPECT_EQ(Tracker::Frame::difference(a, a), 0);
     EXPECT_EQ(Tracker::Frame::difference(a, b), 255);
     const std::vector<std::uint8_t> four{10, 20, 30, 40}, two{20, 20};
-    EXPECT_EQ(Tracker::Frame::difference(four, two), 10 / 4.0);  // only shared elements, over a's count
+    EXPECT_EQ(Tracker::Frame::difference(four, two), 10 / 4.0); // only shared elements, over a's count
     EXPECT_EQ(Tracker::Frame::difference({}, two), 0);
 }

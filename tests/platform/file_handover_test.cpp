@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <cstring>
+#include <future>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -82,7 +82,9 @@ TEST_F(FileHandoverTest, APeerGetsOnePathAConnectionAndNothingElse)
         {"an empty line", "\n", "", {}},
         {"a NUL inside", QByteArray("/clips/a.mp4\0/etc/x\n", 21), "", {}},
         {"a line longer than any path", "/" + QByteArray(FileHandover::maxPathBytes, 'a') + "\n", "", {}},
-        {"the longest path", "/" + QByteArray(FileHandover::maxPathBytes - 1, 'a') + "\n", "ok\n",
+        {"the longest path",
+         "/" + QByteArray(FileHandover::maxPathBytes - 1, 'a') + "\n",
+         "ok\n",
          {"/" + std::string(FileHandover::maxPathBytes - 1, 'a')}},
     };
     for (const Case& c : cases) {

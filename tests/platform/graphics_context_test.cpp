@@ -55,8 +55,8 @@ TEST(GraphicsContext, RepeatedShapesGetTheShadowOfTheirOwnColourAndBlur)
         bool reachesFar;
     };
     for (int round = 0; round < 2; ++round) {
-        for (const Case c : {Case{Qt::red, 12, true}, Case{Qt::blue, 12, true}, Case{Qt::blue, 2, false},
-                             Case{Qt::red, 12, true}}) {
+        for (const Case c :
+             {Case{Qt::red, 12, true}, Case{Qt::blue, 12, true}, Case{Qt::blue, 2, false}, Case{Qt::red, 12, true}}) {
             QImage image = canvas();
             gfx::Context ctx(image);
             ctx.setShadow({0, 0}, c.blur, c.glow);
@@ -101,8 +101,7 @@ TEST(GraphicsContext, MaskClipLeavesItsBlackHalfUntouched)
 {
     QImage mask(10, 10, QImage::Format_Grayscale8);
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x)
-            mask.scanLine(y)[x] = x < 5 ? 0 : 255;
+        for (int x = 0; x < 10; ++x) mask.scanLine(y)[x] = x < 5 ? 0 : 255;
     QImage picture(20, 20, QImage::Format_RGB32);
     picture.fill(Qt::green);
 
@@ -111,8 +110,7 @@ TEST(GraphicsContext, MaskClipLeavesItsBlackHalfUntouched)
         gfx::Context ctx(image);
         ctx.save();
         ctx.clipToMask(mask, QRectF(0, 0, 200, 200));
-        if (shadow)
-            ctx.setShadow({0, 3}, 4, Qt::black);
+        if (shadow) ctx.setShadow({0, 3}, 4, Qt::black);
         ctx.setFillColor(Qt::red);
         ctx.fillPath(square(20, 20, 160));
         ctx.drawImage(picture, QRectF(60, 150, 120, 20));
@@ -165,8 +163,8 @@ TEST(GraphicsContext, LayerTimesMaskIsBilinearWithClampedEdgesAndClearsOutside)
         int x, y, alpha;
     };
     for (const Case c : {Case{10, 11, 0}, Case{11, 11, 25}, Case{12, 12, 75}, Case{13, 11, 125}, Case{13, 12, 0},
-                         Case{16, 13, 242}, Case{17, 10, 255}, // clamped at the edges
-                         Case{8, 11, 0}, Case{12, 14, 0},      // outside the rectangle, inside `within`
+                         Case{16, 13, 242}, Case{17, 10, 255},  // clamped at the edges
+                         Case{8, 11, 0}, Case{12, 14, 0},       // outside the rectangle, inside `within`
                          Case{2, 2, 255}, Case{12, 16, 255}}) { // outside `within`: untouched
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         EXPECT_NEAR(alphaAt(layer, c.x, c.y), c.alpha, 1);
@@ -182,8 +180,7 @@ TEST(GraphicsContext, MasksMetAgainMultiplyAsOnTheFirstTime)
     auto maskOf = [](int seed) {
         QImage mask(48, 27, QImage::Format_Grayscale8);
         for (int y = 0; y < mask.height(); ++y)
-            for (int x = 0; x < mask.width(); ++x)
-                mask.scanLine(y)[x] = uchar((x * 37 + y * 11 + seed * 101) % 256);
+            for (int x = 0; x < mask.width(); ++x) mask.scanLine(y)[x] = uchar((x * 37 + y * 11 + seed * 101) % 256);
         return mask;
     };
     auto product = [](const QImage& mask) {
@@ -218,10 +215,8 @@ TEST(GraphicsContext, DashesKeepTheirLengthAtAnyWidth)
         ctx.strokePath(line);
         ctx.painter().end();
         SCOPED_TRACE(width);
-        for (int x : {3, 17, 33, 47, 63})
-            EXPECT_GT(alphaAt(image, x, 20), 60) << "on at " << x;
-        for (int x : {23, 27, 53, 57})
-            EXPECT_EQ(alphaAt(image, x, 20), 0) << "off at " << x;
+        for (int x : {3, 17, 33, 47, 63}) EXPECT_GT(alphaAt(image, x, 20), 60) << "on at " << x;
+        for (int x : {23, 27, 53, 57}) EXPECT_EQ(alphaAt(image, x, 20), 0) << "off at " << x;
     }
 }
 
@@ -274,9 +269,9 @@ TEST(GraphicsContext, BitmapsOfEachLayout)
         gfx::Pixels pixels;
         QImage::Format format;
     };
-    for (const Case c : {Case{gfx::Pixels::argbPremultiplied, QImage::Format_ARGB32_Premultiplied},
-                         Case{gfx::Pixels::rgb, QImage::Format_RGBX8888},
-                         Case{gfx::Pixels::grey, QImage::Format_Grayscale8}}) {
+    for (const Case c :
+         {Case{gfx::Pixels::argbPremultiplied, QImage::Format_ARGB32_Premultiplied},
+          Case{gfx::Pixels::rgb, QImage::Format_RGBX8888}, Case{gfx::Pixels::grey, QImage::Format_Grayscale8}}) {
         auto image = gfx::bitmap(QSizeF(30.7, 20.2), c.pixels);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->size(), QSize(30, 20));
@@ -294,7 +289,7 @@ TEST(GraphicsContext, BitmapsOfEachLayout)
     EXPECT_FALSE(gfx::bitmap(QSizeF(1e6, 1e6)));
 }
 
-}
+} // namespace
 
 TEST(GraphicsContext, DisjointCoverHoldsEveryRectangleOnce)
 {
@@ -306,19 +301,16 @@ TEST(GraphicsContext, DisjointCoverHoldsEveryRectangleOnce)
     for (int round = 0; round < 50; ++round) {
         std::vector<QRect> rects;
         const int count = round % 10 + 1;
-        for (int i = 0; i < count; ++i)
-            rects.emplace_back(at(random), at(random), side(random), side(random));
+        for (int i = 0; i < count; ++i) rects.emplace_back(at(random), at(random), side(random), side(random));
         rects.push_back(rects.front().adjusted(2, 2, -2, -2));
         const std::vector<QRect> cover = gfx::disjointCover(rects);
         for (std::size_t i = 0; i < cover.size(); ++i)
             for (std::size_t j = i + 1; j < cover.size(); ++j)
                 EXPECT_FALSE(cover[i].intersects(cover[j])) << "round " << round;
         for (const QRect& r : rects) {
-            if (r.isEmpty())
-                continue;
+            if (r.isEmpty()) continue;
             QRegion left(r);
-            for (const QRect& c : cover)
-                left -= QRegion(c);
+            for (const QRect& c : cover) left -= QRegion(c);
             EXPECT_TRUE(left.isEmpty()) << "round " << round;
         }
     }

@@ -77,8 +77,7 @@ TEST(MediaAudio, SoundBesideCopiedPicture)
     EXPECT_TRUE(info.hasAudio);
     media::FrameReader reader(folder / "both.mp4");
     int k = 0;
-    while (auto frame = reader.next())
-        EXPECT_EQ(ClipMaker::indexOf(frame->image), k++);
+    while (auto frame = reader.next()) EXPECT_EQ(ClipMaker::indexOf(frame->image), k++);
     EXPECT_EQ(k, 25);
     const media::Pcm back = media::decodeAudio(folder / "both.mp4");
     EXPECT_GT(loudness(back, 0.05, 0.45), 0.2);

@@ -104,12 +104,13 @@ TEST(MediaClips, DamagedAndCutShortClipsGiveEveryFrameThatDecodes)
     // One packet in the middle overwritten with noise, past its length and
     // header, as a bad sector or a dropped network packet leaves it.
     const std::string packets = commandOutput("ffprobe -v error -select_streams v -show_entries packet=pos,size "
-                                              "-of csv=p=0 " + quoted(folder / "clip.mp4"));
+                                              "-of csv=p=0 "
+                                              + quoted(folder / "clip.mp4"));
     std::vector<std::pair<long, long>> places;
     for (std::size_t at = 0; at < packets.size();) {
         const std::size_t end = packets.find('\n', at);
         const std::string line = packets.substr(at, end - at);
-        places.emplace_back(std::stol(line.substr(line.find(',') + 1)), std::stol(line));  // listed as size,pos
+        places.emplace_back(std::stol(line.substr(line.find(',') + 1)), std::stol(line)); // listed as size,pos
         at = end == std::string::npos ? packets.size() : end + 1;
     }
     ASSERT_EQ(places.size(), std::size_t(frames));
@@ -131,8 +132,7 @@ TEST(MediaClips, DamagedAndCutShortClipsGiveEveryFrameThatDecodes)
     EXPECT_NEAR(fromDamaged.times.back(), (frames - 1) / fps, 1e-4);
     {
         media::FrameReader reader(folder / "damaged.mp4");
-        while (reader.next()) {
-        }
+        while (reader.next()) { }
         EXPECT_FALSE(reader.cutShort());
     }
 
@@ -198,21 +198,18 @@ TEST(MediaClips, PicturesCutIntoSlicesAreTheFramesOfAPlainDecode)
         const media::ff::InputPtr input = media::ff::openInput(file);
         const media::ff::PacketPtr packet = media::ff::makePacket();
         ASSERT_TRUE(media::ff::readPacket(input.get(), packet.get())) << file;
-        EXPECT_EQ(media::ff::h264Slices(input->streams[packet->stream_index]->codecpar, packet.get()), slices)
-            << file;
+        EXPECT_EQ(media::ff::h264Slices(input->streams[packet->stream_index]->codecpar, packet.get()), slices) << file;
     }
     for (const fs::path& file : {mp4, ts}) {
         std::vector<QImage> plain;
         media::FrameReader reader(file);
-        while (auto frame = reader.next())
-            plain.push_back(frame->image);
+        while (auto frame = reader.next()) plain.push_back(frame->image);
         ASSERT_EQ(plain.size(), 12u) << file;
         media::FrameExtractor extractor(file);
         for (const int k : {0, 2, 1, 3, 4, 11}) {
             const media::Frame frame = extractor.extract(k / fps, true);
             EXPECT_EQ(frame.image, plain[std::size_t(k)]) << file << " frame " << k;
-            if (k == 1)
-                extractor.prepareToStepOn([] { return true; });
+            if (k == 1) extractor.prepareToStepOn([] { return true; });
         }
     }
 }
@@ -235,8 +232,8 @@ double meanDifference(const QImage& a, const QImage& b)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q))});
+            sum +=
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
         }
     return sum / (double(a.width()) * a.height());
 }
@@ -254,8 +251,8 @@ TEST(MediaClips, WebmAndMatroskaShowTheirFirstFrame)
     for (const auto& [name, codec] : {std::pair{"clip.webm", "libvpx-vp9"}, {"clip.mkv", "libaom-av1 -cpu-used 8"}}) {
         SCOPED_TRACE(name);
         const fs::path file = folder / name;
-        commandOutput("ffmpeg -v error -y -i " + quoted(folder / "clip.mp4") + " -c:v " + codec
-                      + " -c:a libopus -g 5 " + quoted(file));
+        commandOutput("ffmpeg -v error -y -i " + quoted(folder / "clip.mp4") + " -c:v " + codec + " -c:a libopus -g 5 "
+                      + quoted(file));
         ASSERT_TRUE(fs::exists(file));
         ASSERT_GT(startOf(file, AVMEDIA_TYPE_VIDEO), 0);
         ASSERT_LT(startOf(file, AVMEDIA_TYPE_AUDIO), 0);
@@ -297,8 +294,8 @@ TEST(MediaClips, NonSquarePixelsAreDeliveredAtTheirDisplayShape)
         SCOPED_TRACE(c.name);
         const fs::path square = folder / "square.mp4", file = folder / c.name;
         ClipMaker::make(square, {.size = c.display, .fps = fps, .frames = 3});
-        commandOutput("ffmpeg -v error -y -i " + quoted(square) + " -vf scale=" + std::to_string(c.stored.width())
-                      + ":" + std::to_string(c.stored.height()) + ",setsar=" + c.aspect + " -c:v " + c.codec + " "
+        commandOutput("ffmpeg -v error -y -i " + quoted(square) + " -vf scale=" + std::to_string(c.stored.width()) + ":"
+                      + std::to_string(c.stored.height()) + ",setsar=" + c.aspect + " -c:v " + c.codec + " "
                       + quoted(file));
         ASSERT_TRUE(fs::exists(file));
 

@@ -6,8 +6,8 @@
 // colours: every way must give the same bytes, for the formats decoders
 // give, odd heights, reduced sizes and turns.
 
-#include "platform/media/converter.h"
 #include "platform/graphics/side_by_side.h"
+#include "platform/media/converter.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,8 @@ ff::FramePtr noise(AVPixelFormat format, QSize size, AVColorSpace space, std::mt
     const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
     const int deep = layout->comp[0].depth > 8 ? 1 : 0;
     for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
-        const int rows = plane == 1 || plane == 2 ? AV_CEIL_RSHIFT(size.height(), layout->log2_chroma_h) : size.height();
+        const int rows =
+            plane == 1 || plane == 2 ? AV_CEIL_RSHIFT(size.height(), layout->log2_chroma_h) : size.height();
         for (int y = 0; y < rows; ++y) {
             uint8_t* row = frame->data[plane] + std::ptrdiff_t(y) * frame->linesize[plane];
             for (int x = 0; x < frame->linesize[plane]; ++x)
@@ -45,8 +46,7 @@ ff::FramePtr noise(AVPixelFormat format, QSize size, AVColorSpace space, std::mt
 
 TEST(MediaConverter, FirstPictureInBandsEqualsTheThreadedConversion)
 {
-    if (pool::threads() < 2)
-        GTEST_SKIP() << "One thread cuts no picture into bands.";
+    if (pool::threads() < 2) GTEST_SKIP() << "One thread cuts no picture into bands.";
 
     const struct {
         AVPixelFormat format;
@@ -54,7 +54,7 @@ TEST(MediaConverter, FirstPictureInBandsEqualsTheThreadedConversion)
         QSize picture;
         int rotation;
         AVColorSpace space;
-        AVPixelFormat expected;  // of the frames the converter got ready for, if any
+        AVPixelFormat expected; // of the frames the converter got ready for, if any
     } cases[] = {
         {AV_PIX_FMT_YUV420P, {1920, 1080}, {1920, 1080}, 0, AVCOL_SPC_BT709, AV_PIX_FMT_NONE},
         {AV_PIX_FMT_YUV420P, {1920, 1080}, {1920, 1080}, 0, AVCOL_SPC_BT709, AV_PIX_FMT_YUV420P},

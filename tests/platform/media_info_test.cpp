@@ -1,6 +1,6 @@
-#include "platform/media/info.h"
 #include "platform/media/error.h"
 #include "platform/media/ffmpeg.h"
+#include "platform/media/info.h"
 #include "platform/media/reader.h"
 #include "platform/media/writer.h"
 
@@ -17,10 +17,9 @@ TEST(MediaRules, UsableFrameRate)
 {
     const struct {
         double nominal, used;
-    } cases[] = {{0, 30}, {1, 30}, {1.5, 1.5}, {25, 25}, {29.97, 29.97}, {240, 240}, {241, 30}, {300, 30}, {-5, 30},
-                 {NAN, 30}};
-    for (const auto& c : cases)
-        EXPECT_EQ(media::usableFrameRate(c.nominal), c.used) << c.nominal;
+    } cases[] = {{0, 30},    {1, 30},   {1.5, 1.5}, {25, 25}, {29.97, 29.97},
+                 {240, 240}, {241, 30}, {300, 30},  {-5, 30}, {NAN, 30}};
+    for (const auto& c : cases) EXPECT_EQ(media::usableFrameRate(c.nominal), c.used) << c.nominal;
 }
 
 TEST(MediaRules, ScaledSize)
@@ -30,8 +29,8 @@ TEST(MediaRules, ScaledSize)
         int maxWidth;
         QSize scaled;
     } cases[] = {
-        {{1920, 1080}, 640, {640, 360}},  {{720, 1280}, 640, {640, 1138}}, {{400, 300}, 640, {400, 300}},
-        {{1920, 1080}, 1280, {1280, 720}}, {{401, 301}, 640, {402, 302}},  {{1920, 1080}, 0, {1920, 1080}},
+        {{1920, 1080}, 640, {640, 360}},   {{720, 1280}, 640, {640, 1138}}, {{400, 300}, 640, {400, 300}},
+        {{1920, 1080}, 1280, {1280, 720}}, {{401, 301}, 640, {402, 302}},   {{1920, 1080}, 0, {1920, 1080}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(media::scaledSize(c.display, c.maxWidth), c.scaled) << c.display.width() << "x" << c.display.height();
@@ -42,9 +41,9 @@ TEST(MediaRules, BitRate)
     const struct {
         QSize size;
         std::int64_t rate;
-    } cases[] = {{{1920, 1080}, 10'000'000}, {{1280, 720}, 4'444'444}, {{640, 480}, 4'000'000}, {{3840, 2160}, 40'000'000}};
-    for (const auto& c : cases)
-        EXPECT_EQ(media::VideoWriter::bitRate(c.size), c.rate) << c.size.width();
+    } cases[] = {
+        {{1920, 1080}, 10'000'000}, {{1280, 720}, 4'444'444}, {{640, 480}, 4'000'000}, {{3840, 2160}, 40'000'000}};
+    for (const auto& c : cases) EXPECT_EQ(media::VideoWriter::bitRate(c.size), c.rate) << c.size.width();
 }
 
 TEST(MediaProbe, ReadsSizeRateDurationAndTracks)
@@ -89,8 +88,8 @@ TEST(MediaProbe, RotationIsApplied)
         EXPECT_EQ(k, 3);
         // The library's own tool turns the picture the same way, so the
         // rotation is read as every player reads it, not only as we write it.
-        const std::string bgra = commandOutput("ffmpeg -v error -i '" + file.string()
-                                               + "' -frames:v 1 -f rawvideo -pix_fmt bgra -");
+        const std::string bgra =
+            commandOutput("ffmpeg -v error -i '" + file.string() + "' -frames:v 1 -f rawvideo -pix_fmt bgra -");
         ASSERT_EQ(bgra.size(), 96u * 64 * 4) << rotation;
         const QImage shown(reinterpret_cast<const uchar*>(bgra.data()), 96, 64, QImage::Format_ARGB32);
         EXPECT_EQ(ClipMaker::indexOf(shown), 0) << rotation;
@@ -141,8 +140,7 @@ TEST(MediaProbe, BadFilesGiveADescription)
     for (const char* name : {"missing.mp4", "notes.mp4", "cut index.mp4"}) {
         try {
             media::FrameReader reader(folder / name);
-            while (reader.next()) {
-            }
+            while (reader.next()) { }
             ADD_FAILURE() << name << " was read without an error";
         } catch (const media::Error& error) {
             EXPECT_GT(std::string(error.what()).size(), 5u) << name;

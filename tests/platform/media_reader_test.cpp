@@ -44,8 +44,7 @@ TEST_F(MediaClip, ReaderDeliversEveryFrameInOrder)
     EXPECT_EQ(reader.size(), QSize(64, 48));
     // Every picture is kept: later decoding must not write into kept ones.
     std::vector<media::Frame> kept;
-    while (auto frame = reader.next())
-        kept.push_back(*frame);
+    while (auto frame = reader.next()) kept.push_back(*frame);
     ASSERT_EQ(int(kept.size()), frames);
     for (int k = 0; k < frames; ++k) {
         EXPECT_NEAR(kept[k].time, k / fps, 1e-6);
@@ -62,13 +61,11 @@ TEST_F(MediaClip, EveryFrameIsANewImage)
 {
     std::set<qint64> keys;
     media::FrameReader reader(clip(), {.end = 1});
-    while (auto frame = reader.next())
-        keys.insert(frame->image.cacheKey());
+    while (auto frame = reader.next()) keys.insert(frame->image.cacheKey());
     EXPECT_EQ(keys.size(), 25u);
     media::FrameExtractor extractor(clip());
-    for (const int k : {3, 4, 5, 5})
-        keys.insert(extractor.extract(k / fps, true).image.cacheKey());
-    EXPECT_EQ(keys.size(), 28u);  // asking again for the frame just given gives that same picture
+    for (const int k : {3, 4, 5, 5}) keys.insert(extractor.extract(k / fps, true).image.cacheKey());
+    EXPECT_EQ(keys.size(), 28u); // asking again for the frame just given gives that same picture
 }
 
 TEST_F(MediaClip, ReaderRangeAndReducedSize)
@@ -79,10 +76,10 @@ TEST_F(MediaClip, ReaderRangeAndReducedSize)
         int first, last;
         QSize size;
     } cases[] = {
-        {0.13, 0.30, 0, 3, 7, {64, 48}},      // starts with the frame shown at 0.13 s
-        {0.12, 0.32, 32, 3, 7, {32, 24}},     // a frame starting at the end is left out
+        {0.13, 0.30, 0, 3, 7, {64, 48}},  // starts with the frame shown at 0.13 s
+        {0.12, 0.32, 32, 3, 7, {32, 24}}, // a frame starting at the end is left out
         {1.5, 100, 0, 37, frames - 1, {64, 48}},
-        {5.08, 5.2, 0, 127, 129, {64, 48}},  // just before a key frame (the encoder put one at 128)
+        {5.08, 5.2, 0, 127, 129, {64, 48}}, // just before a key frame (the encoder put one at 128)
         {9.97, 100, 0, 249, frames - 1, {64, 48}},
         {-1, 0.05, 0, 0, 1, {64, 48}},
     };
@@ -118,8 +115,7 @@ TEST_F(MediaClip, ExactExtractionInAnyOrder)
         double t;
         int k;
     } cases[] = {{0.5 / fps, 0}, {10.9 / fps, 10}, {-2, 0}, {100, frames - 1}, {30 / fps, 30}, {29.99 / fps, 29}};
-    for (const auto& c : cases)
-        EXPECT_EQ(ClipMaker::indexOf(extractor.extract(c.t, true).image), c.k) << c.t;
+    for (const auto& c : cases) EXPECT_EQ(ClipMaker::indexOf(extractor.extract(c.t, true).image), c.k) << c.t;
 }
 
 // A picture fetched after a seek is decoded on its own and the frame threads
@@ -130,16 +126,15 @@ TEST_F(MediaClip, StepsOnFromASeekGiveThePlainDecodesFrames)
 {
     std::vector<QImage> plain;
     media::FrameReader reader(clip());
-    while (auto frame = reader.next())
-        plain.push_back(frame->image);
+    while (auto frame = reader.next()) plain.push_back(frame->image);
     ASSERT_EQ(int(plain.size()), frames);
 
     const struct {
-        int seek;             // frame sought
-        int prepared;         // packets the preparation may read (-1: all it wants)
+        int seek;     // frame sought
+        int prepared; // packets the preparation may read (-1: all it wants)
         bool exact;
     } cases[] = {
-        {0, -1, true}, {1, 3, true},  {2, 0, true},   {3, 2, true},    {128, -1, true}, {130, 1, true},
+        {0, -1, true},  {1, 3, true},   {2, 0, true},  {3, 2, true},     {128, -1, true}, {130, 1, true},
         {131, 6, true}, {60, -1, true}, {0, 0, false}, {129, -1, false}, {258, -1, true},
     };
     for (const auto& c : cases) {
@@ -169,8 +164,7 @@ protected:
         folder = new ScratchFolder("MediaLargePictures");
         ClipMaker::make(clip(), {.size = {1280, 720}, .fps = 25, .frames = 4});
         media::FrameReader reader(clip());
-        while (auto frame = reader.next())
-            plain.push_back(frame->image.copy());
+        while (auto frame = reader.next()) plain.push_back(frame->image.copy());
     }
     static void TearDownTestSuite()
     {
@@ -215,8 +209,7 @@ TEST_F(MediaLargePictures, HeldPicturesStayWhileLaterOnesReuseMemory)
             EXPECT_EQ(extractor.extract((k + 1) / 25.0, true).image, plain[std::size_t(k + 1)]) << k;
         }
     }
-    for (const auto& [k, image] : held)
-        EXPECT_EQ(image, plain[std::size_t(k)]) << k;
+    for (const auto& [k, image] : held) EXPECT_EQ(image, plain[std::size_t(k)]) << k;
 }
 
 TEST_F(MediaClip, InexactExtractionStaysWithinTolerance)
@@ -239,9 +232,9 @@ TEST(MediaOddWidths, ReaderAndExtractorDecodeEveryWidth)
         QSize display;
         int rotation;
     } cases[] = {
-        {{90, 160}, 0},  {{160, 90}, 90}, {{94, 64}, 0},  {{98, 50}, 270}, {{100, 70}, 180},
-        {{162, 90}, 0},  {{90, 90}, 90},  {{66, 40}, 0},  {{40, 66}, 90},  {{91, 57}, 0},
-        {{57, 91}, 90},  // odd sides are written one pixel smaller
+        {{90, 160}, 0}, {{160, 90}, 90}, {{94, 64}, 0},  {{98, 50}, 270}, {{100, 70}, 180}, {{162, 90}, 0},
+        {{90, 90}, 90}, {{66, 40}, 0},   {{40, 66}, 90}, {{91, 57}, 0},   {{57, 91}, 90}, // odd sides are written one
+                                                                                          // pixel smaller
     };
     for (const auto& c : cases) {
         const std::string name = std::to_string(c.display.width()) + "x" + std::to_string(c.display.height()) + "r"
@@ -251,8 +244,7 @@ TEST(MediaOddWidths, ReaderAndExtractorDecodeEveryWidth)
         for (const int maxWidth : {0, 46, 82}) {
             media::FrameReader reader(file, {.maxWidth = maxWidth});
             std::vector<media::Frame> kept;
-            while (auto frame = reader.next())
-                kept.push_back(*frame);
+            while (auto frame = reader.next()) kept.push_back(*frame);
             ASSERT_EQ(kept.size(), 3u) << name;
             for (int k = 0; k < 3; ++k) {
                 const QSize stored(c.display.width() & ~1, c.display.height() & ~1);
@@ -261,7 +253,6 @@ TEST(MediaOddWidths, ReaderAndExtractorDecodeEveryWidth)
             }
         }
         media::FrameExtractor extractor(file);
-        for (const int k : {2, 0, 1})
-            EXPECT_EQ(ClipMaker::indexOf(extractor.extract(k / 25.0, true).image), k) << name;
+        for (const int k : {2, 0, 1}) EXPECT_EQ(ClipMaker::indexOf(extractor.extract(k / 25.0, true).image), k) << name;
     }
 }

@@ -42,10 +42,7 @@ private:
 };
 
 // A path as one word of a shell command (the tests' own folders hold no quote).
-inline std::string quoted(const std::filesystem::path& path)
-{
-    return "'" + path.string() + "'";
-}
+inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 // Everything a shell command writes to its standard output.
 inline std::string commandOutput(const std::string& command)
@@ -55,8 +52,7 @@ inline std::string commandOutput(const std::string& command)
     std::array<char, 4096> buffer{};
     while (pipe) {
         const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get());
-        if (n == 0)
-            break;
+        if (n == 0) break;
         bytes.append(buffer.data(), n);
     }
     return bytes;

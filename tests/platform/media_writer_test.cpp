@@ -37,10 +37,10 @@ TEST(MediaWriter, ColoursAreStoredAsBt709)
     const ScratchFolder folder;
     const struct {
         QRgb colour;
-        int y, u, v;  // BT.709 limited range
+        int y, u, v; // BT.709 limited range
     } cases[] = {
         {qRgb(40, 140, 60), 113, 103, 87},    // grass
-        {qRgb(230, 180, 150), 178, 110, 151},  // skin
+        {qRgb(230, 180, 150), 178, 110, 151}, // skin
     };
     for (const auto& c : cases) {
         const auto file = folder / "colour.mp4";
@@ -75,8 +75,7 @@ TEST(MediaWriter, RoundTripKeepsFramesTimesAndSettings)
     {
         media::VideoWriter writer(file, {65, 49}, 25);
         EXPECT_EQ(writer.size(), QSize(64, 48));
-        for (int k = 0; k < 6; ++k)
-            writer.write(ClipMaker::picture({65, 49}, k), times[k]);
+        for (int k = 0; k < 6; ++k) writer.write(ClipMaker::picture({65, 49}, k), times[k]);
         writer.finish();
     }
     const media::Info info = media::probe(file);
@@ -108,15 +107,13 @@ TEST(MediaWriter, HeldPictureIsWrittenManyTimes)
         media::VideoWriter writer(file, {64, 48}, 30);
         writer.write(ClipMaker::picture({64, 48}, 1), 0);
         const media::VideoWriter::Held held = writer.hold(ClipMaker::picture({64, 48}, 2));
-        for (int k = 1; k <= 30; ++k)
-            writer.write(held, k / 30.0);
+        for (int k = 1; k <= 30; ++k) writer.write(held, k / 30.0);
         writer.write(ClipMaker::picture({64, 48}, 3), 31 / 30.0);
         writer.finish();
     }
     media::FrameReader reader(file);
     std::vector<int> indices;
-    while (auto frame = reader.next())
-        indices.push_back(ClipMaker::indexOf(frame->image));
+    while (auto frame = reader.next()) indices.push_back(ClipMaker::indexOf(frame->image));
     std::vector<int> expected(32, 2);
     expected.front() = 1;
     expected.back() = 3;
@@ -180,8 +177,8 @@ TEST(MediaWriter, DecodedFramesGoInAsTheyAreOnlyWhenTheyMatch)
     ClipMaker::make(folder / "made.mp4", {.size = {64, 48}, .fps = 25, .frames = 12});
     ClipMaker::make(folder / "turned.mp4", {.size = {64, 48}, .fps = 25, .frames = 12, .rotation = 90});
     const auto recode = [&](const char* name, const std::string& options) {
-        commandOutput("ffmpeg -v error -i '" + (folder / "made.mp4").string() + "' -c:v libx264 -g 1 " + options
-                      + " '" + (folder / name).string() + "'");
+        commandOutput("ffmpeg -v error -i '" + (folder / "made.mp4").string() + "' -c:v libx264 -g 1 " + options + " '"
+                      + (folder / name).string() + "'");
         return folder / name;
     };
     const struct {
@@ -190,7 +187,7 @@ TEST(MediaWriter, DecodedFramesGoInAsTheyAreOnlyWhenTheyMatch)
         bool asIs;
     } cases[] = {
         {recode("bt709.mp4", "-pix_fmt yuv420p -colorspace bt709 -color_range tv"), 0, true},
-        {folder / "bt709.mp4", 32, false},  // reduced
+        {folder / "bt709.mp4", 32, false}, // reduced
         {recode("bt601.mp4", "-pix_fmt yuv420p -colorspace smpte170m"), 0, false},
         {recode("full.mp4", "-pix_fmt yuvj420p -colorspace bt709"), 0, false},
         {recode("444.mp4", "-pix_fmt yuv444p -colorspace bt709"), 0, false},
@@ -205,8 +202,7 @@ TEST(MediaWriter, DecodedFramesGoInAsTheyAreOnlyWhenTheyMatch)
             media::VideoWriter writer(out, {64, 48}, 25);
             while (auto frame = reader.nextDecoded()) {
                 EXPECT_EQ(writer.write(*frame, frame->time()), c.asIs);
-                if (!c.asIs)
-                    writer.write(reader.picture(*frame).scaled(64, 48), frame->time());
+                if (!c.asIs) writer.write(reader.picture(*frame).scaled(64, 48), frame->time());
                 ++frames;
             }
             writer.finish();
@@ -219,8 +215,8 @@ TEST(MediaWriter, DecodedFramesGoInAsTheyAreOnlyWhenTheyMatch)
             EXPECT_EQ(ClipMaker::indexOf(frame->image), k);
         }
         // Every source frame is a key frame; the copy has the encoder's own.
-        const std::string flags = commandOutput("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '"
-                                                + out.string() + "'");
+        const std::string flags = commandOutput(
+            "ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '" + out.string() + "'");
         EXPECT_EQ(std::count(flags.begin(), flags.end(), 'K'), 1) << flags;
     }
 }

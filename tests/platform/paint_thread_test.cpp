@@ -77,7 +77,7 @@ TEST(PaintThread, PicturesAreTheSameWhereverTheyArePainted)
     EXPECT_EQ(here, pooled);
 }
 
-}
+} // namespace
 
 TEST(PaintThread, PaintingsBesideKeepStateOfTheirOwnAndHandBackFailures)
 {

@@ -114,9 +114,8 @@ protected:
 
     static QDomElement application(const QDomElement& bookmark, const QString& name)
     {
-        const QDomElement apps = bookmark.firstChildElement("info")
-                                     .firstChildElement("metadata")
-                                     .firstChildElement("bookmark:applications");
+        const QDomElement apps =
+            bookmark.firstChildElement("info").firstChildElement("metadata").firstChildElement("bookmark:applications");
         for (QDomElement a = apps.firstChildElement("bookmark:application"); !a.isNull();
              a = a.nextSiblingElement("bookmark:application")) {
             if (a.attribute("name") == name) return a;
@@ -193,7 +192,9 @@ TEST_F(RecentDocumentsTest, AFileAnotherProgramNotedGetsThisProgramBesideIt)
     EXPECT_EQ(entry.attribute("added"), "2025-11-02T20:11:09.123456Z");
     EXPECT_EQ(entry.attribute("visited"), "2026-03-02T09:00:00.000Z");
     // Its type stays the one it was noted with.
-    EXPECT_EQ(entry.firstChildElement("info").firstChildElement("metadata").firstChildElement("mime:mime-type")
+    EXPECT_EQ(entry.firstChildElement("info")
+                  .firstChildElement("metadata")
+                  .firstChildElement("mime:mime-type")
                   .attribute("type"),
               "application/vnd.oasis.opendocument.text");
     const QDomElement writer = application(entry, "Writer");
@@ -209,8 +210,8 @@ TEST_F(RecentDocumentsTest, AFileAnotherProgramNotedGetsThisProgramBesideIt)
 TEST_F(RecentDocumentsTest, AListThatCannotBeReadIsLeftExactlyAsItIs)
 {
     const std::vector<QByteArray> unreadable{
-        QByteArray(othersList).left(400),  // cut off mid-way
-        "<?xml version=\"1.0\"?><bookmarks><bookmark href=\"file:///a\"/></bookmarks>",  // no bookmark list
+        QByteArray(othersList).left(400),                                               // cut off mid-way
+        "<?xml version=\"1.0\"?><bookmarks><bookmark href=\"file:///a\"/></bookmarks>", // no bookmark list
         "\xff\xfe not XML at all",
         // "bookmark" stands for something else in this file: its entries
         // cannot be told apart from ours.

@@ -82,7 +82,7 @@ TEST(SoundReader, PlaysEveryPieceOfSoundAtItsTimeStamp)
         const char* name;
         GappedSound::Spec spec;
         double start;
-        std::vector<GappedSound::Window> windows;  // seconds after the moment read from
+        std::vector<GappedSound::Window> windows; // seconds after the moment read from
     };
     const GappedSound::Spec late = GappedSound::lateStart(), gap = GappedSound::gapInTheMiddle(),
                             overlap = GappedSound::overlaps();
@@ -90,7 +90,9 @@ TEST(SoundReader, PlaysEveryPieceOfSoundAtItsTimeStamp)
         {"late start", late, 0, {{0, 0.48, false}, {0.52, 1.48, true}, {1.52, 1.95, false}}},
         {"late start, from a moment", late, 0.3, {{0, 0.18, false}, {0.22, 1.18, true}, {1.22, 1.6, false}}},
         {"gap", gap, 0, {{0.02, 0.5, true}, {0.53, 0.79, false}, {0.83, 1.3, true}, {1.34, 1.95, false}}},
-        {"gap, from a moment before it", gap, 0.3,
+        {"gap, from a moment before it",
+         gap,
+         0.3,
          {{0, 0.2, true}, {0.23, 0.49, false}, {0.53, 1.0, true}, {1.04, 1.6, false}}},
         {"overlap", overlap, 0, {{0.02, 0.89, true}, {0.96, 1.9, false}}},
     };
@@ -119,8 +121,7 @@ TEST(SoundReader, PlayerPlaysAClipWithSoundAtEveryRate)
     const auto runFor = [](int ms, const std::function<bool()>& done = {}) {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < ms && !(done && done()))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (clock.elapsed() < ms && !(done && done())) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
     player.play();
     runFor(300);

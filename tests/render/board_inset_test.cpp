@@ -22,7 +22,7 @@ struct DecodeCase {
     bool accepted;
 };
 
-class BoardDecode : public testing::TestWithParam<DecodeCase> {};
+class BoardDecode : public testing::TestWithParam<DecodeCase> { };
 
 TEST_P(BoardDecode, AcceptsOnlyWellTypedBoards)
 {
@@ -33,14 +33,10 @@ TEST_P(BoardDecode, AcceptsOnlyWellTypedBoards)
 INSTANTIATE_TEST_SUITE_P(
     Table, BoardDecode,
     testing::Values(
-        DecodeCase{"emptyObject", "{}", true},
-        DecodeCase{"emptyText", "", false},
-        DecodeCase{"topLevelArray", "[]", false},
-        DecodeCase{"topLevelString", "\"board\"", false},
-        DecodeCase{"badSyntax", "{\"title\": }", false},
-        DecodeCase{"trailingGarbage", "{} x", false},
-        DecodeCase{"comment", "{/* no */}", false},
-        DecodeCase{"invalidUtf8", "{\"title\": \"\xff\"}", false},
+        DecodeCase{"emptyObject", "{}", true}, DecodeCase{"emptyText", "", false},
+        DecodeCase{"topLevelArray", "[]", false}, DecodeCase{"topLevelString", "\"board\"", false},
+        DecodeCase{"badSyntax", "{\"title\": }", false}, DecodeCase{"trailingGarbage", "{} x", false},
+        DecodeCase{"comment", "{/* no */}", false}, DecodeCase{"invalidUtf8", "{\"title\": \"\xff\"}", false},
         DecodeCase{"numberN", R"({"pieces":[{"kind":"home","x":1,"y":2,"n":10}]})", false},
         DecodeCase{"stringN", R"({"pieces":[{"kind":"home","x":1,"y":2,"n":"10"}]})", true},
         DecodeCase{"missingX", R"({"pieces":[{"kind":"home","y":2}]})", false},
@@ -62,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"posString", R"({"steps":[{"pos":{"a":"1,2"}}]})", false},
         DecodeCase{"posThreeNumbers", R"({"steps":[{"pos":{"a":[1,2,3]}}]})", true},
         DecodeCase{"stepMarksNull", R"({"steps":[{"marks":null}]})", true},
-        DecodeCase{"titleNumber", R"({"title":7})", false},
-        DecodeCase{"sportBool", R"({"sport":true})", false},
+        DecodeCase{"titleNumber", R"({"title":7})", false}, DecodeCase{"sportBool", R"({"sport":true})", false},
         DecodeCase{"pitchNull", R"({"pitch":null})", true},
         DecodeCase{"unknownKeys", R"({"version":3,"pieces":[{"kind":"cone","x":1,"y":2,"label":{}}]})", true}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
@@ -102,10 +97,9 @@ TEST(BoardDecode, ReadsEveryField)
 
 TEST(BoardDecode, SportIsRugbyOnlyForTheExactWord)
 {
-    for (const auto& [text, sport] : {std::pair{R"({"sport":"rugby"})", Sport::rugby},
-                                      std::pair{R"({"sport":"Rugby"})", Sport::football},
-                                      std::pair{R"({"sport":"union"})", Sport::football},
-                                      std::pair{R"({})", Sport::football}}) {
+    for (const auto& [text, sport] :
+         {std::pair{R"({"sport":"rugby"})", Sport::rugby}, std::pair{R"({"sport":"Rugby"})", Sport::football},
+          std::pair{R"({"sport":"union"})", Sport::football}, std::pair{R"({})", Sport::football}}) {
         const auto board = BoardInset::decode(text);
         ASSERT_TRUE(board) << text;
         EXPECT_EQ(board->sportKind(), sport) << text;
@@ -279,9 +273,12 @@ TEST(BoardPositions, PlaysThroughTheStepsDuringThePause)
         const char* mark;
     };
     // Duration 5: moves 0→1 over 0.6…2.5 s, 1→2 over 2.5…4.4 s, marks switch midway.
-    for (const Case& c : {Case{0.0, 10, 50, "pass"}, Case{0.6, 10, 50, "pass"}, Case{1.0, 10 + 10 * 2 * (0.4 / 1.9) * (0.4 / 1.9), 50, "pass"},
-                          Case{1.54, 10 + 10 * 2 * (0.94 / 1.9) * (0.94 / 1.9), 50, "pass"}, Case{1.56, 10 + 10 * (1 - (2 - 2 * 0.96 / 1.9) * (2 - 2 * 0.96 / 1.9) / 2), 50, "run"},
-                          Case{2.5, 20, 50, "run"}, Case{3.45, 25, 55, "zone"}, Case{4.4, 30, 60, "zone"}, Case{9.0, 30, 60, "zone"}}) {
+    for (const Case& c :
+         {Case{0.0, 10, 50, "pass"}, Case{0.6, 10, 50, "pass"},
+          Case{1.0, 10 + 10 * 2 * (0.4 / 1.9) * (0.4 / 1.9), 50, "pass"},
+          Case{1.54, 10 + 10 * 2 * (0.94 / 1.9) * (0.94 / 1.9), 50, "pass"},
+          Case{1.56, 10 + 10 * (1 - (2 - 2 * 0.96 / 1.9) * (2 - 2 * 0.96 / 1.9) / 2), 50, "run"},
+          Case{2.5, 20, 50, "run"}, Case{3.45, 25, 55, "zone"}, Case{4.4, 30, 60, "zone"}, Case{9.0, 30, 60, "zone"}}) {
         const auto moment = BoardInset::positions(drawing, *board, c.clock, 5);
         EXPECT_NEAR(moment.positions.at("a").x, c.ax, 1e-9) << c.clock;
         EXPECT_NEAR(moment.positions.at("b").x, c.bx, 1e-9) << c.clock;
@@ -317,7 +314,8 @@ TEST(BoardPositions, StillPicturesShowTheChosenStepOrTheBoard)
     }
 
     // A step without marks shows none, even though the board has its own.
-    const char* bare = R"({"pieces":[{"id":"a","kind":"home","x":1,"y":1}],"marks":[{"kind":"pen","pts":[]}],"steps":[{}]})";
+    const char* bare =
+        R"({"pieces":[{"id":"a","kind":"home","x":1,"y":1}],"marks":[{"kind":"pen","pts":[]}],"steps":[{}]})";
     const auto bareBoard = BoardInset::decode(bare);
     ASSERT_TRUE(bareBoard);
     Drawing first = insetDrawing(bare);
@@ -379,10 +377,10 @@ TEST(BoardPaint, PaintsPiecesInTheirColours)
         double x, y;
         QColor colour;
     };
-    for (const Case& c : {Case{20, 20, QColor("#112233")}, Case{40, 20, QColor("#445566")},
-                          Case{60, 20, QColor("#2ecc71")}, Case{80, 20, QColor("#ffd23f")},
-                          Case{20, 50, QColor(Qt::white)}, Case{40, 50, QColor("#ff7a1a")},
-                          Case{90, 60, QColor("#112233")}}) {
+    for (const Case& c :
+         {Case{20, 20, QColor("#112233")}, Case{40, 20, QColor("#445566")}, Case{60, 20, QColor("#2ecc71")},
+          Case{80, 20, QColor("#ffd23f")}, Case{20, 50, QColor(Qt::white)}, Case{40, 50, QColor("#ff7a1a")},
+          Case{90, 60, QColor("#112233")}}) {
         EXPECT_EQ(pixel(image, at(r, c.x, c.y)), c.colour) << c.x << "," << c.y;
     }
     // Nothing for the unknown kind, and the moved piece left its own place: grass.
@@ -463,11 +461,14 @@ TEST(BoardPaint, DrawsMarksByTheirKind)
     };
     for (const Case& c : {
              // A zone fills the box of its first and last usable points at 0.25.
-             Case{R"({"kind": "zone", "color": "#ff0000", "pts": [[30, 30], [99, 99, 99], [10, 10]]})", 20, 20, quarter},
-             Case{R"({"kind": "zone", "color": "#ff0000", "pts": [[30, 30], [99, 99, 99], [10, 10]]})", 35, 20, untouched},
+             Case{R"({"kind": "zone", "color": "#ff0000", "pts": [[30, 30], [99, 99, 99], [10, 10]]})", 20, 20,
+                  quarter},
+             Case{R"({"kind": "zone", "color": "#ff0000", "pts": [[30, 30], [99, 99, 99], [10, 10]]})", 35, 20,
+                  untouched},
              // A pass goes straight from its first to its last point, head on.
              Case{R"({"kind": "pass", "color": "#ff0000", "pts": [[10, 40], [30, 55], [50, 40]]})", 30, 40, mark},
-             Case{R"({"kind": "pass", "color": "#ff0000", "pts": [[10, 40], [30, 55], [50, 40]]})", 20, 47.5, untouched},
+             Case{R"({"kind": "pass", "color": "#ff0000", "pts": [[10, 40], [30, 55], [50, 40]]})", 20, 47.5,
+                  untouched},
              Case{R"({"kind": "pass", "color": "#ff0000", "pts": [[10, 40], [30, 55], [50, 40]]})", 48.6, 40.35, mark},
              // A pen stroke has no head; a run is dashed 1.3 m on, 0.9 m off.
              Case{straight("pen"), 30, 40, mark},

@@ -21,8 +21,7 @@ QImage maskWithPlayer(QRect player)
     const QRect half =
         QRect(player.x() / 2, player.y() / 2, player.width() / 2, player.height() / 2).intersected(mask.rect());
     for (int y = half.top(); y <= half.bottom(); ++y)
-        for (int x = half.left(); x <= half.right(); ++x)
-            mask.scanLine(y)[x] = 0;
+        for (int x = half.left(); x <= half.right(); ++x) mask.scanLine(y)[x] = 0;
     return mask;
 }
 
@@ -38,8 +37,7 @@ int largestDifference(const QImage& a, const QImage& b)
     for (int y = 0; y < a.height(); ++y) {
         const uchar* p = a.constScanLine(y);
         const uchar* q = b.constScanLine(y);
-        for (qsizetype i = 0; i < a.bytesPerLine(); ++i)
-            most = std::max(most, std::abs(int(p[i]) - int(q[i])));
+        for (qsizetype i = 0; i < a.bytesPerLine(); ++i) most = std::max(most, std::abs(int(p[i]) - int(q[i])));
     }
     return most;
 }
@@ -154,7 +152,7 @@ TEST(Compositor, ZoomAppliesToTheFrameAndDrawings)
     EXPECT_LE(distance(pic.image.pixel(zoomed), qRgb(255, 0, 0)), 8);
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -185,7 +183,7 @@ TEST(Compositor, WithoutAFrameDrawingsGoOverWhatTheContextHolds)
     }
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -196,8 +194,9 @@ TEST(Compositor, StandingDrawingsBehindPlayersStayBehindThem)
     const QImage mask = maskWithPlayer(QRect(foot - QPoint(12, 60), QSize(24, 60)));
     // A pen stroke (it stands up from the grass) passing behind the player's body.
     Pause pause(0);
-    Drawing pen(Kind::pen, "#ff0000", {{(foot.x() - 80) / 1920.0, (foot.y() - 30) / 1080.0},
-                                       {(foot.x() + 80) / 1920.0, (foot.y() - 30) / 1080.0}});
+    Drawing pen(
+        Kind::pen, "#ff0000",
+        {{(foot.x() - 80) / 1920.0, (foot.y() - 30) / 1080.0}, {(foot.x() + 80) / 1920.0, (foot.y() - 30) / 1080.0}});
     pen.size = 2;
     pause.drawings = {pen};
     const QPoint onPlayer = foot - QPoint(0, 30);
@@ -218,7 +217,7 @@ TEST(Compositor, StandingDrawingsBehindPlayersStayBehindThem)
     EXPECT_GT(qRed(open.image.pixel(onPlayer)), 200) << "without a mask nothing is kept in front";
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -236,11 +235,9 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
     Pause pause(0, 8);
     auto put = [&](Kind kind, std::vector<Pt> ground, const char* style = nullptr) {
         std::vector<Pt> points;
-        for (Pt g : ground)
-            points.push_back(at(scene, g));
+        for (Pt g : ground) points.push_back(at(scene, g));
         Drawing d(kind, "#ffe14d", points, "Player");
-        if (style)
-            d.style = style;
+        if (style) d.style = style;
         d.together = true; // all come in at once: at 0.5 s and 0.6 s the same drawings show, half in
         pause.drawings.push_back(d);
     };
@@ -256,15 +253,13 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
     std::vector<Pause> dragged;
     for (int i = 1; i <= 4; ++i) {
         dragged.push_back(pause);
-        for (Pt& q : dragged.back().drawings[2].points)
-            q.x += 0.01 * i;
+        for (Pt& q : dragged.back().drawings[2].points) q.x += 0.01 * i;
     }
     Pause added = dragged.back();
     added.drawings.push_back(added.drawings[0]);
     added.drawings.back().points[0].y += 0.1;
     Pause addedDragged = added;
-    for (Pt& q : addedDragged.drawings[2].points)
-        q.x += 0.05;
+    for (Pt& q : addedDragged.drawings[2].points) q.x += 0.05;
     const QImage mask = maskWithPlayer(QRect(pixelOf(scene, {88, 20}) - QPoint(40, 100), QSize(80, 120)));
     const QImage stepped = maskWithPlayer(QRect(pixelOf(scene, {82, 22}) - QPoint(40, 100), QSize(80, 120)));
     constexpr int roundingShades = 2;
@@ -276,13 +271,37 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
         const QImage* mask = nullptr;
         QTransform view = {};
     };
-    const Step steps[] = {{&pause, 3},   {&pause, 3},   {&pause, 3},   {&pause, 3},   {&moved, 3},
-                          {&pause, 3},   {&pause, 3},   {&pause, 3},   {&pause, 0.5}, {&pause, 0.5},
-                          {&pause, 0.5}, {&pause, 0.6}, {&pause, 0.6}, {&pause, 0.6}, {&pause, {}},
-                          {&dragged[0], {}}, {&dragged[1], {}}, {&dragged[2], {}}, {&dragged[3], {}},
-                          {&added, {}},      {&added, {}},      {&addedDragged, {}}, {&dragged[1], {}}, {&pause, {}},
-                          {&pause, 3, &stepped}, {&pause, 3, &stepped}, {&pause, 3}, {&pause, 3, &stepped},
-                          {&pause, 3, nullptr, shrunk}, {&pause, 3, nullptr, shrunk}, {&pause, 3}};
+    const Step steps[] = {{&pause, 3},
+                          {&pause, 3},
+                          {&pause, 3},
+                          {&pause, 3},
+                          {&moved, 3},
+                          {&pause, 3},
+                          {&pause, 3},
+                          {&pause, 3},
+                          {&pause, 0.5},
+                          {&pause, 0.5},
+                          {&pause, 0.5},
+                          {&pause, 0.6},
+                          {&pause, 0.6},
+                          {&pause, 0.6},
+                          {&pause, {}},
+                          {&dragged[0], {}},
+                          {&dragged[1], {}},
+                          {&dragged[2], {}},
+                          {&dragged[3], {}},
+                          {&added, {}},
+                          {&added, {}},
+                          {&addedDragged, {}},
+                          {&dragged[1], {}},
+                          {&pause, {}},
+                          {&pause, 3, &stepped},
+                          {&pause, 3, &stepped},
+                          {&pause, 3},
+                          {&pause, 3, &stepped},
+                          {&pause, 3, nullptr, shrunk},
+                          {&pause, 3, nullptr, shrunk},
+                          {&pause, 3}};
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE(i);
         const Step& s = steps[i];
@@ -295,7 +314,7 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
     }
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -373,4 +392,4 @@ TEST(Compositor, NameTagsLandWhereTheViewPutsTheirDrawing)
     }
 }
 
-}
+} // namespace

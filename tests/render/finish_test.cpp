@@ -69,8 +69,8 @@ TEST(FinishBackground, DarkensByStrength)
     };
     // 200 × (1 − 0.36 s), rounded by the painter.
     for (const Case& c : {Case{"darken", std::nullopt, 128}, Case{"darken", 0.25, 164}, Case{"darken", 0.0, 200},
-                          Case{"none", std::nullopt, 200}, Case{"", std::nullopt, 200}, Case{"stripes", std::nullopt, 200},
-                          Case{"both", std::nullopt, 128}}) {
+                          Case{"none", std::nullopt, 200}, Case{"", std::nullopt, 200},
+                          Case{"stripes", std::nullopt, 200}, Case{"both", std::nullopt, 128}}) {
         QImage target = frame.copy();
         {
             gfx::Context ctx(target);
@@ -113,8 +113,8 @@ TEST(FinishBackground, CutOutsFollowTheFocusPointsToFourDecimals)
     std::vector<uchar> bytes(painted.constBits(), painted.constBits() + painted.sizeInBytes());
     const QImage frame(bytes.data(), size.width(), size.height(), painted.bytesPerLine(),
                        QImage::Format_ARGB32_Premultiplied);
-    const QPoint chest = QPointF(foot.x * size.width(), foot.y * size.height() - 0.6 * 1.8 * scene.scale(Pt{96, 30}))
-                             .toPoint();
+    const QPoint chest =
+        QPointF(foot.x * size.width(), foot.y * size.height() - 0.6 * 1.8 * scene.scale(Pt{96, 30})).toPoint();
     const auto shown = [&](Pt ring) {
         QImage target = synthetic::grassFrame(size);
         gfx::Context ctx(target);
@@ -309,11 +309,10 @@ TEST(FinishTransition, WipeBandLeansRightBetweenItsStripes)
         QColor colour;
     };
     for (const Case& c : {Case{0.5, {52, 90}, accent}, Case{0.5, {160, 90}, band}, Case{0.5, {264, 90}, accent},
-                          Case{0.5, {30, 90}, ground}, Case{0.5, {280, 90}, ground},
-                          Case{0.5, {130, 2}, band}, Case{0.5, {114, 2}, accent}, Case{0.5, {10, 2}, ground},
-                          Case{0.5, {10, 178}, band}, Case{0.5, {202, 178}, accent}, Case{0.5, {300, 178}, ground},
-                          Case{0.0, {2, 90}, ground}, Case{0.0, {2, 2}, ground},
-                          Case{1.0, {317, 90}, ground}, Case{1.0, {317, 178}, ground}}) {
+                          Case{0.5, {30, 90}, ground}, Case{0.5, {280, 90}, ground}, Case{0.5, {130, 2}, band},
+                          Case{0.5, {114, 2}, accent}, Case{0.5, {10, 2}, ground}, Case{0.5, {10, 178}, band},
+                          Case{0.5, {202, 178}, accent}, Case{0.5, {300, 178}, ground}, Case{0.0, {2, 90}, ground},
+                          Case{0.0, {2, 2}, ground}, Case{1.0, {317, 90}, ground}, Case{1.0, {317, 178}, ground}}) {
         QImage target = solid(size, ground);
         {
             gfx::Context ctx(target);
@@ -335,9 +334,9 @@ TEST(FinishBug, SitsInTheChosenCorner)
         QRectF rect;
     };
     // Height 0.085 H = 42.5, margin 0.035 H = 17.5, width 85.
-    for (const Case& c : {Case{"tl", {17.5, 17.5, 85, 42.5}}, Case{"tr", {897.5, 17.5, 85, 42.5}},
-                          Case{"bl", {17.5, 440, 85, 42.5}}, Case{"br", {897.5, 440, 85, 42.5}},
-                          Case{"middle", {897.5, 440, 85, 42.5}}}) {
+    for (const Case& c :
+         {Case{"tl", {17.5, 17.5, 85, 42.5}}, Case{"tr", {897.5, 17.5, 85, 42.5}}, Case{"bl", {17.5, 440, 85, 42.5}},
+          Case{"br", {897.5, 440, 85, 42.5}}, Case{"middle", {897.5, 440, 85, 42.5}}}) {
         const auto rect = Finish::bugRect(size, image, c.corner);
         ASSERT_TRUE(rect) << c.corner;
         EXPECT_NEAR(rect->x(), c.rect.x(), 1e-9) << c.corner;
@@ -369,8 +368,8 @@ TEST(FinishBug, PaintsTheProjectLogoOnlyWhenThereIsOne)
         std::string corner;
         bool painted;
     };
-    for (const Case& c : {Case{logo.string(), "tr", true}, Case{logo.string(), "off", false},
-                          Case{"", "tr", false}, Case{(folder / "missing.png").string(), "tr", false}}) {
+    for (const Case& c : {Case{logo.string(), "tr", true}, Case{logo.string(), "off", false}, Case{"", "tr", false},
+                          Case{(folder / "missing.png").string(), "tr", false}}) {
         Project project("clip.mp4");
         project.logo = c.logo;
         project.logoCorner = c.corner;

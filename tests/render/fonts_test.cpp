@@ -10,10 +10,7 @@
 namespace {
 
 // The face Qt really uses for a font, not the one asked for.
-QRawFont used(const QFont& font)
-{
-    return QRawFont::fromFont(font);
-}
+QRawFont used(const QFont& font) { return QRawFont::fromFont(font); }
 
 TEST(Fonts, EveryStoredNameGetsItsOwnInstalledFace)
 {
@@ -32,8 +29,7 @@ TEST(Fonts, EveryStoredNameGetsItsOwnInstalledFace)
 
 TEST(Fonts, UnknownNamesResolveToTheBoldSansNeverARegularOne)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         const char* family;
         const char* style;
@@ -60,10 +56,9 @@ TEST(Fonts, FullWidthPlusHasAGlyphInEveryFace)
         layout.endLayout();
         bool drawn = false;
         for (const QGlyphRun& run : layout.glyphRuns())
-            if (run.rawFont().supportsCharacter(QChar(0xFF0B)))
-                drawn = true;
+            if (run.rawFont().supportsCharacter(QChar(0xFF0B))) drawn = true;
         EXPECT_TRUE(drawn) << face.name;
     }
 }
 
-}
+} // namespace

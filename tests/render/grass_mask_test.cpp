@@ -22,10 +22,7 @@ void paintMaskPixel(QImage& frame, int x, int y, QColor c)
     p.fillRect(x * 2, y * 2, 2, 2, c);
 }
 
-int at(const QImage& mask, int x, int y)
-{
-    return mask.constScanLine(y)[x];
-}
+int at(const QImage& mask, int x, int y) { return mask.constScanLine(y)[x]; }
 
 TEST(GrassMask, UniformPitchGreenIsGrassEverywhere)
 {
@@ -34,14 +31,12 @@ TEST(GrassMask, UniformPitchGreenIsGrassEverywhere)
     EXPECT_EQ(mask->format(), QImage::Format_Grayscale8);
     EXPECT_EQ(mask->size(), QSize(9, 7));
     for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 9; ++x)
-            ASSERT_EQ(at(*mask, x, y), 255) << x << "," << y;
+        for (int x = 0; x < 9; ++x) ASSERT_EQ(at(*mask, x, y), 255) << x << "," << y;
 }
 
 TEST(GrassMask, ColourTestAtItsBounds)
 {
-    struct Case
-    {
+    struct Case {
         int r, g, b;
         bool grass;
     };
@@ -137,4 +132,4 @@ TEST(GrassMask, EmptyAndOversizedFramesGiveNoMask)
     EXPECT_FALSE(GrassMask::make(wide));
 }
 
-}
+} // namespace

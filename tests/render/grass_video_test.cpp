@@ -13,17 +13,14 @@ namespace {
 
 TEST(GrassMaskFromVideo, DecodedColoursKeepTheirSide)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         QColor colour;
         bool grass;
     };
     const Case cases[] = {
-        {"sunlit pitch", QColor(60, 130, 50), true},
-        {"pitch in shade", QColor(40, 62, 38), true},
-        {"worn grass", QColor(92, 112, 80), true},
-        {"grey stand", QColor(110, 112, 112), false},
+        {"sunlit pitch", QColor(60, 130, 50), true},   {"pitch in shade", QColor(40, 62, 38), true},
+        {"worn grass", QColor(92, 112, 80), true},     {"grey stand", QColor(110, 112, 112), false},
         {"sandy ground", QColor(120, 118, 90), false},
     };
     const std::filesystem::path dir =
@@ -54,4 +51,4 @@ TEST(GrassMaskFromVideo, DecodedColoursKeepTheirSide)
     }
 }
 
-}
+} // namespace

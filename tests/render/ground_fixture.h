@@ -28,10 +28,7 @@ inline Pt at(const Renderer::Scene& scene, Pt ground)
     return {p.x() / scene.size.width(), p.y() / scene.size.height()};
 }
 
-inline QPoint pixelOf(const Renderer::Scene& scene, Pt ground)
-{
-    return scene.pixel(ground).value().toPoint();
-}
+inline QPoint pixelOf(const Renderer::Scene& scene, Pt ground) { return scene.pixel(ground).value().toPoint(); }
 
 inline QImage plain(QColor colour = QColor(60, 60, 60))
 {
@@ -45,4 +42,4 @@ inline int distance(QRgb a, QRgb b)
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
-}
+} // namespace groundfixture

@@ -101,8 +101,7 @@ TEST(GroundPaint, StandingPenStrokeDrawsOnFromItsStart)
 {
     const auto scene = standard();
     Drawing pen(Kind::pen, "#ff0000", {});
-    for (int i = 0; i < 10; ++i)
-        pen.points.push_back({0.1 + 0.08 * i, 0.3});
+    for (int i = 0; i < 10; ++i) pen.points.push_back({0.1 + 0.08 * i, 0.3});
     QImage image = plain(background);
     {
         gfx::Context ctx(image);
@@ -113,7 +112,7 @@ TEST(GroundPaint, StandingPenStrokeDrawsOnFromItsStart)
     EXPECT_EQ(at(9), background.rgb());
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -135,4 +134,4 @@ TEST(GroundPaint, SizesThatWouldNeverEndALoopStillPaint)
     }
 }
 
-}
+} // namespace

@@ -36,7 +36,8 @@ TEST(GroundShapes, ArrowHeadAndShaft)
         bool broadcast;
         double shaftEnd, headBase, headHalf;
     };
-    for (const Case c : {Case{"classic 10 m", 10, false, 8.045, 7.7, 1.05}, {"broadcast 10 m", 10, true, 7.535, 7.1, 1.45},
+    for (const Case c : {Case{"classic 10 m", 10, false, 8.045, 7.7, 1.05},
+                         {"broadcast 10 m", 10, true, 7.535, 7.1, 1.45},
                          {"short 2 m", 2, false, 0.98, 0.8, 1.05}}) {
         const auto pieces = Renderer::arrowPieces(along(c.metres), 1, false, c.broadcast, 1);
         ASSERT_EQ(pieces.size(), 2u) << c.name;
@@ -165,4 +166,4 @@ TEST(GroundShapes, StripesStartBelowTheOutline)
     EXPECT_TRUE(Renderer::stripeBands(square, 0).empty());
 }
 
-}
+} // namespace

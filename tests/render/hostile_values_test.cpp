@@ -57,13 +57,13 @@ TEST(HostileValues, AnyStoredNumberPaintsInNormalTime)
     QImage mask(960, 540, QImage::Format_Grayscale8);
     mask.fill(255);
     for (int y = 200; y < 300; ++y)
-        for (int x = 400; x < 460; ++x)
-            mask.scanLine(y)[x] = 0;
+        for (int x = 400; x < 460; ++x) mask.scanLine(y)[x] = 0;
     for (const bool broadcast : {false, true}) {
         const Renderer::Scene scene = standard(broadcast);
         for (const Hostile& c : cases) {
             for (Drawing drawing : everyKind(scene)) {
-                SCOPED_TRACE(std::string(c.name) + ", " + std::string(drawing.kind.rawValue()) + (broadcast ? ", broadcast" : ""));
+                SCOPED_TRACE(std::string(c.name) + ", " + std::string(drawing.kind.rawValue())
+                             + (broadcast ? ", broadcast" : ""));
                 Pause pause(0, 6);
                 c.apply(pause, drawing);
                 pause.drawings = {drawing};
@@ -72,8 +72,7 @@ TEST(HostileValues, AnyStoredNumberPaintsInNormalTime)
                 const auto start = std::chrono::steady_clock::now();
                 for (const std::optional<double> clock : {std::optional<double>(2.0), std::optional<double>()}) {
                     gfx::Context ctx(image);
-                    Renderer::draw(ctx, &frame, hd, pause, &mask, clock, std::nullopt, broadcast, nullptr, true,
-                                   false);
+                    Renderer::draw(ctx, &frame, hd, pause, &mask, clock, std::nullopt, broadcast, nullptr, true, false);
                 }
                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 EXPECT_LT(seconds, runawaySeconds);

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "model/drawing.h"
-#include "platform/graphics/fonts.h"
 #include "platform/graphics/context.h"
+#include "platform/graphics/fonts.h"
 #include "render/render_fixtures.h"
 
 namespace {
@@ -24,8 +24,7 @@ const QColor darkInk = QColor::fromRgbF(0.06f, 0.06f, 0.06f);
 
 TEST(BoxLook, ColoursStripesAndInk)
 {
-    struct Case
-    {
+    struct Case {
         const char *color, *color2, *box;
         bool broadcast;
         const char* ink;
@@ -40,7 +39,14 @@ TEST(BoxLook, ColoursStripesAndInk)
         {"#ffe14d", "#7b1e3a", "", true, "", 1, slate, {"#ffe14d", "#7b1e3a"}, Qt::white},
         {"#ffe14d", "#7b1e3a", "primary", true, "", 1, rgb("#ffe14d"), {"#7b1e3a"}, darkInk},
         {"#ffe14d", "#7b1e3a", "secondary", true, "", 1, rgb("#7b1e3a"), {"#ffe14d"}, Qt::white},
-        {"#ffe14d", "#7b1e3a", "#2a9d8f", true, "#ff00ff", 0.5, rgb("#2a9d8f", 0.5), {"#ffe14d", "#7b1e3a"},
+        {"#ffe14d",
+         "#7b1e3a",
+         "#2a9d8f",
+         true,
+         "#ff00ff",
+         0.5,
+         rgb("#2a9d8f", 0.5),
+         {"#ffe14d", "#7b1e3a"},
          rgb("#ff00ff")},
         {"#ffe14d", "#7b1e3a", "dark", false, "", 1, slate, {}, Qt::white},
         {"#aabbcc", "#AABBCC", "primary", true, "", 1, rgb("#aabbcc"), {}, darkInk},
@@ -52,9 +58,10 @@ TEST(BoxLook, ColoursStripesAndInk)
     };
     for (const Case& c : cases) {
         const BoxLook look = Renderer::boxLook(c.color, c.color2, c.box, c.broadcast, c.ink, c.opacity);
-        const std::string what = std::string(c.color) + " " + c.color2 + " [" + c.box + "] " +
-                                 (c.broadcast ? "broadcast" : "classic") + " " + std::to_string(c.opacity);
-        EXPECT_TRUE(fixtures::near(look.fill, c.fill, 1)) << what << " fill " << look.fill.name(QColor::HexArgb).toStdString();
+        const std::string what = std::string(c.color) + " " + c.color2 + " [" + c.box + "] "
+            + (c.broadcast ? "broadcast" : "classic") + " " + std::to_string(c.opacity);
+        EXPECT_TRUE(fixtures::near(look.fill, c.fill, 1))
+            << what << " fill " << look.fill.name(QColor::HexArgb).toStdString();
         EXPECT_EQ(look.stripes, c.stripes) << what;
         EXPECT_TRUE(fixtures::near(look.ink, c.expectedInk, 1)) << what << " ink " << look.ink.name().toStdString();
     }
@@ -73,8 +80,7 @@ TEST(TagPlace, LiftAnchorAndFont)
 {
     // 10 pixels per metre everywhere, picture 1000 x 500.
     const auto scene = fixtures::topDown(1000, 500, 10);
-    struct Case
-    {
+    struct Case {
         const char* what;
         Drawing d;
         std::optional<QPointF> center;
@@ -102,8 +108,7 @@ TEST(TagPlace, LiftAnchorAndFont)
     for (const Case& c : cases) {
         const auto place = Renderer::tagPlace(scene, c.d);
         ASSERT_EQ(place.has_value(), c.center.has_value()) << c.what;
-        if (!place)
-            continue;
+        if (!place) continue;
         EXPECT_NEAR(place->center.x(), c.center->x(), 1e-9) << c.what;
         EXPECT_NEAR(place->center.y(), c.center->y(), 1e-9) << c.what;
         EXPECT_NEAR(place->font, 500 * 0.026, 1e-9) << c.what;
@@ -169,8 +174,7 @@ TEST(Labels, PaintedCapsuleTagAndLeader)
     // The text is drawn in dark ink on this light blue.
     int dark = 0;
     for (int x = 180; x < 220; ++x)
-        for (int y = 90; y < 108; ++y)
-            dark += fixtures::at(image, x, y).lightness() < 60;
+        for (int y = 90; y < 108; ++y) dark += fixtures::at(image, x, y).lightness() < 60;
     EXPECT_GT(dark, 10);
 
     // A name tag fades in from progress 0.4, and its leader runs down to the player.
@@ -211,8 +215,7 @@ TEST(Labels, BroadcastTagStripesSitLeftOfTheText)
     const auto box = Renderer::tagRect(scene, same);
     ASSERT_TRUE(box);
     // A white box with the drawing's colours as stripes, first leftmost.
-    struct Case
-    {
+    struct Case {
         double x;
         QColor colour;
     };
@@ -229,7 +232,8 @@ TEST(Labels, BroadcastTagStripesSitLeftOfTheText)
 
 TEST(Logos, DecodedOnceBoundedAndMissingFilesRetried)
 {
-    const std::filesystem::path dir = std::filesystem::path(qEnvironmentVariable("BV_TEST_TMP", "/tmp").toStdString()) / "labels_logos";
+    const std::filesystem::path dir =
+        std::filesystem::path(qEnvironmentVariable("BV_TEST_TMP", "/tmp").toStdString()) / "labels_logos";
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "crest.png").string();
     std::filesystem::remove(path);
@@ -273,10 +277,9 @@ TEST(Labels, EveryOfferedFaceHasAStandIn)
     ASSERT_EQ(table.front().name, "");
     for (size_t i = 1; i < table.size(); ++i) {
         bool found = false;
-        for (const fonts::Face& face : fonts::faces())
-            found = found || table[i].name == face.name;
+        for (const fonts::Face& face : fonts::faces()) found = found || table[i].name == face.name;
         EXPECT_TRUE(found) << table[i].name;
     }
 }
 
-}
+} // namespace

@@ -3,9 +3,9 @@
 #include "model/drawing.h"
 #include "platform/graphics/context.h"
 #include "render/finish/board_pieces.h"
+#include "render/ground/zone.h"
 #include "render/render_fixtures.h"
 #include "render/selection.h"
-#include "render/ground/zone.h"
 
 namespace {
 
@@ -30,8 +30,7 @@ QImage piece(const std::string& style, double p = 1, double size = 1, std::strin
 TEST(BoardPiece, ShapesStandOnTheSpot)
 {
     const double u = 40, B = 0.58 * u;
-    struct Case
-    {
+    struct Case {
         const char* what;
         QImage image;
         double x, y;
@@ -61,8 +60,7 @@ TEST(BoardPiece, ShapesStandOnTheSpot)
 
 TEST(BoardPiece, NumberInkAgainstTheDisc)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::string colour, colour2;
         QColor ink;
@@ -76,8 +74,7 @@ TEST(BoardPiece, NumberInkAgainstTheDisc)
         const QImage image = piece("flat", 1, 2, "8", c.colour, c.colour2);
         int inked = 0;
         for (int y = 160 - 20; y < 160 + 20; ++y)
-            for (int x = 200 - 15; x < 200 + 15; ++x)
-                inked += fixtures::near(fixtures::at(image, x, y), c.ink, 4);
+            for (int x = 200 - 15; x < 200 + 15; ++x) inked += fixtures::near(fixtures::at(image, x, y), c.ink, 4);
         EXPECT_GT(inked, 40) << c.what;
     }
 }
@@ -99,8 +96,7 @@ QRect accentExtent(const QImage& image)
 TEST(Selection, OutlinesEncloseWhatIsPainted)
 {
     const auto flat = fixtures::topDown(400, 400, 10);
-    struct Case
-    {
+    struct Case {
         const char* what;
         Drawing d;
         int reach; // half side of the outline's rectangle, before its stroke
@@ -154,4 +150,4 @@ TEST(Selection, ZonesShowTheirTurnHandle)
     EXPECT_LT(fixtures::at(image, handle->x() - 0.5 * r, handle->y()).lightness(), 80);
 }
 
-}
+} // namespace

@@ -7,8 +7,8 @@
 
 #include "model/drawing.h"
 #include "platform/graphics/context.h"
-#include "render/standing/labels.h"
 #include "render/render_fixtures.h"
+#include "render/standing/labels.h"
 
 namespace {
 
@@ -26,11 +26,10 @@ Drawing pitchText(std::string text, double size = 1, std::string style = "flat",
 
 TEST(PitchText, HitBoundsFollowSizeStyleAndAngle)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         Drawing d;
-        double width;  // < 0: not checked
+        double width; // < 0: not checked
         double height;
         double bottom; // < 0: centred on the anchor instead
     };
@@ -83,8 +82,7 @@ TEST(PitchText, OutlinesPerFaceAndText)
 TEST(PitchText, MapPathFlattensCurvesAndDropsSubpathsBehindTheCamera)
 {
     const auto shift = [](QPointF p) -> std::optional<QPointF> {
-        if (p.x() < 0)
-            return std::nullopt; // behind the camera
+        if (p.x() < 0) return std::nullopt; // behind the camera
         return p + QPointF(100, 0);
     };
     QPainterPath square;
@@ -98,8 +96,7 @@ TEST(PitchText, MapPathFlattensCurvesAndDropsSubpathsBehindTheCamera)
     EXPECT_EQ(both.boundingRect(), QRectF(100, 0, 10, 10));
     const QPainterPath flat = Renderer::mapPath(curve, shift);
     ASSERT_EQ(flat.elementCount(), 9); // a move and eight straight pieces
-    for (int i = 0; i < flat.elementCount(); ++i)
-        EXPECT_FALSE(flat.elementAt(i).isCurveTo());
+    for (int i = 0; i < flat.elementCount(); ++i) EXPECT_FALSE(flat.elementAt(i).isCurveTo());
     EXPECT_EQ(QPointF(flat.elementAt(8)), QPointF(100, 10));
 }
 
@@ -122,7 +119,8 @@ TEST(PitchText, PaintedFlatAndStanding)
         Renderer::paintedText(ctx, scene, flat, 1);
     }
     const QColor fill = fixtures::straight(painted, b.center().x(), b.center().y());
-    EXPECT_TRUE(fixtures::near(fill, QColor(red.red(), red.green(), red.blue(), 235), 3)) << fill.name(QColor::HexArgb).toStdString();
+    EXPECT_TRUE(fixtures::near(fill, QColor(red.red(), red.green(), red.blue(), 235), 3))
+        << fill.name(QColor::HexArgb).toStdString();
 
     Drawing standing = pitchText("I", 3, "standing");
     const QRectF s = *Renderer::pitchTextBounds(scene, standing);
@@ -163,8 +161,7 @@ TEST(PitchText, ThreadsMeasureACachedOutlineAtTheSameMoment)
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&, t] {
             for (int r = 0; r < rounds; ++r) {
-                while (started.load() <= r)
-                    std::this_thread::yield();
+                while (started.load() <= r) std::this_thread::yield();
                 seen[t][r] = Renderer::pitchTextBounds(scene, drawing(r));
                 ++arrived;
             }
@@ -172,21 +169,17 @@ TEST(PitchText, ThreadsMeasureACachedOutlineAtTheSameMoment)
     for (int r = 0; r < rounds; ++r) {
         ASSERT_TRUE(Renderer::textOutline(drawing(r).text, "AvenirNextCondensed-Heavy"));
         started = r + 1;
-        while (arrived.load() < threads * (r + 1))
-            std::this_thread::yield();
+        while (arrived.load() < threads * (r + 1)) std::this_thread::yield();
     }
-    for (auto& w : workers)
-        w.join();
+    for (auto& w : workers) w.join();
     const auto described = [](const std::optional<QRectF>& b) {
-        if (!b)
-            return std::string("none");
+        if (!b) return std::string("none");
         return std::to_string(b->x()) + ", " + std::to_string(b->y()) + " " + std::to_string(b->width()) + " x "
-               + std::to_string(b->height());
+            + std::to_string(b->height());
     };
     for (int r = 0; r < rounds; ++r) {
         const std::string alone = described(Renderer::pitchTextBounds(scene, drawing(r)));
-        for (int t = 0; t < threads; ++t)
-            EXPECT_EQ(described(seen[t][r]), alone) << "round " << r << ", thread " << t;
+        for (int t = 0; t < threads; ++t) EXPECT_EQ(described(seen[t][r]), alone) << "round " << r << ", thread " << t;
     }
 }
 
@@ -209,15 +202,11 @@ TEST(PitchText, CanvasAndExportPaintAtTheSameTime)
     // Threads first, so that they fill the caches at the same time.
     std::vector<QImage> together(6);
     std::vector<std::thread> threads;
-    for (int v = 0; v < 6; ++v)
-        threads.emplace_back([&, v] { together[v] = paint(v); });
-    for (auto& t : threads)
-        t.join();
+    for (int v = 0; v < 6; ++v) threads.emplace_back([&, v] { together[v] = paint(v); });
+    for (auto& t : threads) t.join();
     std::vector<QImage> alone;
-    for (int v = 0; v < 6; ++v)
-        alone.push_back(paint(v));
-    for (int v = 0; v < 6; ++v)
-        EXPECT_EQ(together[v], alone[v]) << v;
+    for (int v = 0; v < 6; ++v) alone.push_back(paint(v));
+    for (int v = 0; v < 6; ++v) EXPECT_EQ(together[v], alone[v]) << v;
 }
 
-}
+} // namespace

@@ -7,8 +7,8 @@
 #include "platform/graphics/context.h"
 #include "render/players/highlights.h"
 #include "render/players/lifted.h"
-#include "render/render_fixtures.h"
 #include "render/players/silhouette.h"
+#include "render/render_fixtures.h"
 
 namespace {
 
@@ -25,10 +25,7 @@ QImage playerOnGrass()
 }
 const Renderer::Scene scene = fixtures::topDown(200, 200, 30);
 
-int grey(const QImage& mask, int x, int y)
-{
-    return mask.constScanLine(y)[x];
-}
+int grey(const QImage& mask, int x, int y) { return mask.constScanLine(y)[x]; }
 
 TEST(NotPlayers, BlackOnPlayersStandingOnThePitchOnly)
 {
@@ -47,21 +44,16 @@ TEST(NotPlayers, BlackOnPlayersStandingOnThePitchOnly)
     const auto mask = Renderer::notPlayers(grassMask, wide, Sport::football);
     ASSERT_TRUE(mask);
     EXPECT_EQ(mask->size(), QSize(100, 100));
-    struct Case
-    {
+    struct Case {
         const char* what;
         int x, y, value;
     };
     const Case cases[] = {
-        {"inside the player", 25, 25, 0},
-        {"the player's edge is softened", 20, 25, 85},
-        {"grass", 40, 25, 255},
-        {"thin marking", 70, 10, 255},
-        {"speck", 60, 40, 255},
-        {"off the pitch", 25, 90, 255},
+        {"inside the player", 25, 25, 0}, {"the player's edge is softened", 20, 25, 85},
+        {"grass", 40, 25, 255},           {"thin marking", 70, 10, 255},
+        {"speck", 60, 40, 255},           {"off the pitch", 25, 90, 255},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(grey(*mask, c.x, c.y), c.value) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(grey(*mask, c.x, c.y), c.value) << c.what;
 
     // The same picture changed in place is a new mask, not the one kept from before.
     QPainter(&grassMask).fillRect(QRect(20, 20, 10, 10), Qt::white);
@@ -136,32 +128,27 @@ TEST(HoleFill, RowsAreBridgedFromTheirOwnNeighbours)
     // enough apart that the 2-pixel growth keeps them separate.
     QImage frame = fixtures::canvas(60, 40);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 60; ++x)
-            frame.setPixel(x, y, qRgb(4 * x, 100, 50));
+        for (int x = 0; x < 60; ++x) frame.setPixel(x, y, qRgb(4 * x, 100, 50));
     Renderer::Lifted l;
     l.box = QRectF(10, 10, 20, 15);
     l.shape = QImage(20, 15, QImage::Format_Grayscale8);
     l.shape.fill(0);
-    for (int x = 8; x < 12; ++x)
-        l.shape.scanLine(2)[x] = 255; // middle of the row
-    for (int x = 0; x < 2; ++x)
-        l.shape.scanLine(7)[x] = 255; // at the left edge
-    for (int x = 0; x < 20; ++x)
-        l.shape.scanLine(12)[x] = 255; // the whole row
+    for (int x = 8; x < 12; ++x) l.shape.scanLine(2)[x] = 255;  // middle of the row
+    for (int x = 0; x < 2; ++x) l.shape.scanLine(7)[x] = 255;   // at the left edge
+    for (int x = 0; x < 20; ++x) l.shape.scanLine(12)[x] = 255; // the whole row
     l.ghost = false;
-    for (int x = 18; x < 22; ++x)
-        frame.setPixel(x, 12, qRgb(255, 255, 255)); // the player himself
+    for (int x = 18; x < 22; ++x) frame.setPixel(x, 12, qRgb(255, 255, 255)); // the player himself
 
     QImage canvas = frame.copy();
     {
         gfx::Context ctx(canvas);
         Renderer::fillHoles(ctx, frame, {l}, QSizeF(60, 40));
     }
-    EXPECT_NEAR(qRed(canvas.pixel(20, 12)), 80, 1);   // the ramp continues under the player
-    EXPECT_EQ(qRed(canvas.pixel(12, 17)), 4 * 14);    // left-edge hole: flat from its right neighbour
+    EXPECT_NEAR(qRed(canvas.pixel(20, 12)), 80, 1); // the ramp continues under the player
+    EXPECT_EQ(qRed(canvas.pixel(12, 17)), 4 * 14);  // left-edge hole: flat from its right neighbour
     EXPECT_EQ(qRed(canvas.pixel(10, 17)), 4 * 14);
-    EXPECT_EQ(qRed(canvas.pixel(20, 22)), 80);         // a row all hole stays as it was
-    EXPECT_EQ(canvas.pixel(5, 5), frame.pixel(5, 5));  // outside the box
+    EXPECT_EQ(qRed(canvas.pixel(20, 22)), 80);        // a row all hole stays as it was
+    EXPECT_EQ(canvas.pixel(5, 5), frame.pixel(5, 5)); // outside the box
 
     l.ghost = true;
     QImage untouched = frame.copy();
@@ -226,8 +213,7 @@ TEST(PaintLifted, GhostOpacityShadowAndGlow)
 TEST(Highlight, DimsLightsAndKeepsThePlayer)
 {
     const QImage frame = playerOnGrass();
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::string style;
         double p;
@@ -273,4 +259,4 @@ TEST(Highlight, DimsLightsAndKeepsThePlayer)
     EXPECT_EQ(same, frame);
 }
 
-}
+} // namespace

@@ -28,15 +28,15 @@ TEST(Polyline, Densify)
     for (double step : {0.0, -1.0, std::nan(""), double(INFINITY)})
         expectPoints(Renderer::densify({{0, 0}, {5, 0}}, false, step), {{0, 0}, {5, 0}}, "unusable step");
     EXPECT_EQ(Renderer::densify({{0, 0}, {1e12, 0}}, false, 0.25).size(),
-              std::size_t(Renderer::maxPiecesPerSegment + 1)) << "a segment to near the horizon is capped";
+              std::size_t(Renderer::maxPiecesPerSegment + 1))
+        << "a segment to near the horizon is capped";
 }
 
 TEST(Polyline, SmoothPassesThroughItsPoints)
 {
     expectPoints(Renderer::smooth({{0, 0}, {1, 0}}), Renderer::densify({{0, 0}, {1, 0}}, false, 0.25), "two points");
     const Polyline line = Renderer::smooth({{0, 0}, {1, 1}, {2, 2}});
-    for (Pt p : line)
-        EXPECT_NEAR(p.x, p.y, 1e-12);
+    for (Pt p : line) EXPECT_NEAR(p.x, p.y, 1e-12);
     EXPECT_EQ(line.back(), (Pt{2, 2}));
     // 0.5 m then 2 m segments: 2 samples, then 8, then the end.
     const Polyline mixed = Renderer::smooth({{0, 0}, {0.5, 0}, {2.5, 0}});
@@ -73,8 +73,7 @@ TEST(Polyline, RibbonLeftIsPositiveY)
 {
     expectPoints(Renderer::ribbon({{0, 0}, {4, 0}}, 1), {{0, 1}, {4, 1}, {4, -1}, {0, -1}}, "straight");
     const Polyline repeated = Renderer::ribbon({{1, 1}, {1, 1}}, 1);
-    for (Pt p : repeated)
-        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    for (Pt p : repeated) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
 }
 
 TEST(Polyline, ProjectedNeedsEveryPointInFront)
@@ -95,14 +94,14 @@ TEST(Polyline, ProjectedNeedsEveryPointInFront)
 TEST(Polyline, MovePathAndRunShare)
 {
     const auto scene = standard();
-    Drawing straight(Kind::moved, "#ffffff",
-                     {at(scene, {60, 30}), at(scene, {65, 40}), at(scene, {70, 20}), at(scene, {75, 35}), at(scene, {69, 30})});
+    Drawing straight(
+        Kind::moved, "#ffffff",
+        {at(scene, {60, 30}), at(scene, {65, 40}), at(scene, {70, 20}), at(scene, {75, 35}), at(scene, {69, 30})});
     straight.straight = true;
     const auto run = Renderer::movePath(scene, straight);
     ASSERT_TRUE(run);
     EXPECT_NEAR(Renderer::length(*run), 9, 1e-6) << "first and last only";
-    for (Pt p : *run)
-        EXPECT_NEAR(p.y, 30, 1e-6);
+    for (Pt p : *run) EXPECT_NEAR(p.y, 30, 1e-6);
 
     straight.straight = false;
     const auto curve = Renderer::movePath(scene, straight);
@@ -123,4 +122,4 @@ TEST(Polyline, MovePathAndRunShare)
     EXPECT_FALSE(blind.ground({0.5, 0.5}));
 }
 
-}
+} // namespace

@@ -30,7 +30,7 @@ inline QImage canvas(int w, int h, QColor fill = Qt::transparent)
 inline bool near(QColor a, QColor b, int tolerance = 6)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-           && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+        && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
 inline QColor at(const QImage& image, double x, double y)
@@ -44,4 +44,4 @@ inline QColor straight(const QImage& image, double x, double y)
     return QColor::fromRgba(qUnpremultiply(image.pixel(int(x), int(y))));
 }
 
-}
+} // namespace fixtures

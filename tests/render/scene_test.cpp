@@ -26,8 +26,7 @@ TEST(Scene, PicturePointsAndGroundPointsOfTheStandardCalibration)
 
     Pause few(0);
     ASSERT_GE(few.calibration.marks.size(), 4u);
-    while (few.calibration.marks.size() > 3)
-        few.calibration.marks.erase(few.calibration.marks.begin());
+    while (few.calibration.marks.size() > 3) few.calibration.marks.erase(few.calibration.marks.begin());
     EXPECT_FALSE(Renderer::scene(few, hd, false)) << "three marks give no scene";
 }
 
@@ -43,13 +42,13 @@ TEST(Scene, ScaleFallsBackToTenWhereTheMapCannotMeasure)
         Pt at;
         double scale;
     };
-    for (const Case& c : {Case{"behind the camera", oneSide, {0, 2}, 10},
-                         Case{"only the neighbour along x maps", oneSide, {0, 0.5}, 2},
-                         Case{"neither neighbour maps", bothSides, {0, 0.5}, 10}}) {
+    for (const Case& c :
+         {Case{"behind the camera", oneSide, {0, 2}, 10}, Case{"only the neighbour along x maps", oneSide, {0, 0.5}, 2},
+          Case{"neither neighbour maps", bothSides, {0, 0.5}, 10}}) {
         const Renderer::Scene s{hd, c.H, c.H, false};
         EXPECT_NEAR(s.scale(c.at), c.scale, 1e-9) << c.name;
     }
     EXPECT_GT(standard().scale({52.5, 34}), 5) << "a measured scale on the pitch";
 }
 
-}
+} // namespace

@@ -21,7 +21,8 @@ TEST(Schedule, EaseAndTiming)
         int count;
         double duration, gap;
     };
-    for (const TimingCase c : {TimingCase{10, 4, 0.26}, {20, 4, 0.25}, {1, 4, 0.8}, {0, 4, 0.8}, {3, 7, 0.8}, {2, 100, 0.8}}) {
+    for (const TimingCase c :
+         {TimingCase{10, 4, 0.26}, {20, 4, 0.25}, {1, 4, 0.8}, {0, 4, 0.8}, {3, 7, 0.8}, {2, 100, 0.8}}) {
         const auto t = Renderer::timing(c.count, c.duration);
         EXPECT_NEAR(t.gap, c.gap, 1e-12) << c.count << " steps in " << c.duration;
         EXPECT_EQ(t.first, 0.35);
@@ -32,8 +33,7 @@ TEST(Schedule, EaseAndTiming)
 Pause pauseWith(int drawings, double duration)
 {
     Pause pause(0, duration);
-    for (int i = 0; i < drawings; ++i)
-        pause.drawings.emplace_back(Kind::ring, "#ffffff", std::vector<Pt>{{0.5, 0.8}});
+    for (int i = 0; i < drawings; ++i) pause.drawings.emplace_back(Kind::ring, "#ffffff", std::vector<Pt>{{0.5, 0.8}});
     return pause;
 }
 
@@ -67,14 +67,20 @@ TEST(Schedule, StepsStartOneGapApart)
         {"zoom and tactics add up", 1, 7, {}, 2, true, 2.35, {0.5}},
         {"zoom of exactly 1.01 does not delay", 1, 7, {}, 1.01, false, 0.65, {0.5}},
         {"before the start", 2, 7, {}, 1, false, 0.2, {0, 0}},
-        {"ten steps in four seconds", 10, 4, {}, 1, false, 0.35 + 9 * 0.26 + 0.3, {1, 1, 1, 1, 1, 1, 1, 1, 0.56 / 0.6, 0.5}},
+        {"ten steps in four seconds",
+         10,
+         4,
+         {},
+         1,
+         false,
+         0.35 + 9 * 0.26 + 0.3,
+         {1, 1, 1, 1, 1, 1, 1, 1, 0.56 / 0.6, 0.5}},
     };
     for (const Case& c : cases) {
         Pause pause = pauseWith(c.drawings, c.duration);
         pause.zoom = c.zoom;
         pause.tactics = c.tactics;
-        for (std::size_t i = 0; i < c.together.size(); ++i)
-            pause.drawings[i].together = c.together[i];
+        for (std::size_t i = 0; i < c.together.size(); ++i) pause.drawings[i].together = c.together[i];
         const auto got = progress(pause, c.clock);
         ASSERT_EQ(got.size(), c.expected.size()) << c.name;
         for (std::size_t i = 0; i < got.size(); ++i)
@@ -117,7 +123,7 @@ TEST(Schedule, LengthToShowFitsTheLastDrawingToTheNextWholeSecond)
         int drawings;
         double duration;
         double zoom;
-        int together;  // the last this many come in with the one before
+        int together; // the last this many come in with the one before
         double expected;
     };
     const std::vector<Case> cases{
@@ -136,15 +142,13 @@ TEST(Schedule, LengthToShowFitsTheLastDrawingToTheNextWholeSecond)
         SCOPED_TRACE(c.name);
         Pause pause = pauseWith(c.drawings, c.duration);
         pause.zoom = c.zoom;
-        for (int i = 0; i < c.together; ++i)
-            pause.drawings[pause.drawings.size() - 1 - std::size_t(i)].together = true;
+        for (int i = 0; i < c.together; ++i) pause.drawings[pause.drawings.size() - 1 - std::size_t(i)].together = true;
         const double length = Renderer::lengthToShow(pause, &scene);
         EXPECT_DOUBLE_EQ(length, c.expected);
         // At that length every drawing is fully in when the hold ends, and a
         // second less would leave one still coming in.
         pause.duration = length;
-        for (const double p : progress(pause, length))
-            EXPECT_EQ(p, 1);
+        for (const double p : progress(pause, length)) EXPECT_EQ(p, 1);
         if (length > c.duration) {
             pause.duration = length - 1;
             const auto shorter = progress(pause, length - 1);
@@ -157,7 +161,7 @@ TEST(Schedule, LengthToShowFitsTheLastDrawingToTheNextWholeSecond)
     Drawing moved(Kind::moved, "#ffffff", {at(scene, {60, 30}), at(scene, {80, 30})});
     moved.style = "replay";
     replay.drawings.push_back(moved);
-    EXPECT_DOUBLE_EQ(Renderer::lengthToShow(replay, &scene), 8);  // 0.35 + 2 × 0.8 + 20 / 4.5 + 0.8 = 7.19 s
+    EXPECT_DOUBLE_EQ(Renderer::lengthToShow(replay, &scene), 8); // 0.35 + 2 × 0.8 + 20 / 4.5 + 0.8 = 7.19 s
 }
 
 TEST(Schedule, ZoomTransform)
@@ -180,8 +184,7 @@ TEST(Schedule, ZoomTransform)
     struct Identity {
         double zoom, clock;
     };
-    for (const Identity c : {Identity{2, 0}, {2, 6}, {2, -1}, {2, 7}, {1.01, 3}, {std::nan(""), 3}})
-    {
+    for (const Identity c : {Identity{2, 0}, {2, 6}, {2, -1}, {2, 7}, {1.01, 3}, {std::nan(""), 3}}) {
         pause.zoom = c.zoom;
         EXPECT_TRUE(Renderer::zoomTransform(pause, c.clock, size).isIdentity()) << c.zoom << " at " << c.clock;
     }
@@ -189,4 +192,4 @@ TEST(Schedule, ZoomTransform)
     EXPECT_FALSE(Renderer::zoomTransform(pause, 3, size).isIdentity());
 }
 
-}
+} // namespace

@@ -25,8 +25,7 @@ void block(QImage& frame, QRect r, QColor c = shirt)
 
 TEST(PlayerBounds, BlockFiguresOnGrass)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::vector<std::pair<QRect, QColor>> figures;
         QPointF foot;
@@ -36,12 +35,18 @@ TEST(PlayerBounds, BlockFiguresOnGrass)
     const Case cases[] = {
         // The figure's marks are grown by one pixel before the region is taken.
         {"one player", {{QRect(90, 60, 20, 80), shirt}}, {100, 140}, 30, QRectF(89, 59, 22, 82)},
-        {"shirt and shorts", {{QRect(90, 60, 20, 50), shirt}, {QRect(90, 110, 20, 30), shorts}}, {100, 140}, 30,
+        {"shirt and shorts",
+         {{QRect(90, 60, 20, 50), shirt}, {QRect(90, 110, 20, 30), shorts}},
+         {100, 140},
+         30,
          QRectF(89, 59, 22, 82)},
         // The head leaves the first window (90 px above the foot), which grows up.
         {"tall player", {{QRect(90, 20, 20, 120), shirt}}, {100, 140}, 30, QRectF(89, 19, 22, 122)},
         // A player touching on the right is cut 0.8 m (24 px) right of the seed.
-        {"touching neighbour", {{QRect(90, 60, 20, 80), shirt}, {QRect(110, 60, 31, 80), shorts}}, {100, 140}, 30,
+        {"touching neighbour",
+         {{QRect(90, 60, 20, 80), shirt}, {QRect(110, 60, 31, 80), shorts}},
+         {100, 140},
+         30,
          QRectF(89, 59, 36, 82)},
         // A scale beyond any picture (a foot next to the horizon): the window is the whole picture.
         {"huge scale", {{QRect(90, 60, 20, 80), shirt}}, {100, 140}, 1e12, QRectF(89, 59, 22, 82)},
@@ -51,11 +56,16 @@ TEST(PlayerBounds, BlockFiguresOnGrass)
     };
     for (const Case& c : cases) {
         QImage frame = pitch();
-        for (const auto& [r, colour] : c.figures)
-            block(frame, r, colour);
+        for (const auto& [r, colour] : c.figures) block(frame, r, colour);
         const auto bounds = Renderer::playerBounds(frame, c.foot, c.scale, QSizeF(200, 200));
         EXPECT_EQ(bounds, c.bounds) << c.what << ": got "
-                                    << (bounds ? QString("%1,%2 %3x%4").arg(bounds->x()).arg(bounds->y()).arg(bounds->width()).arg(bounds->height()).toStdString() : "none");
+                                    << (bounds ? QString("%1,%2 %3x%4")
+                                                     .arg(bounds->x())
+                                                     .arg(bounds->y())
+                                                     .arg(bounds->width())
+                                                     .arg(bounds->height())
+                                                     .toStdString()
+                                               : "none");
     }
 }
 
@@ -93,4 +103,4 @@ TEST(PlayerShape, BorderWithoutGrassFallsBackToStandardGrass)
     EXPECT_EQ(*bounds, QRectF(89, 59, 22, 82));
 }
 
-}
+} // namespace

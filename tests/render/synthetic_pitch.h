@@ -24,10 +24,7 @@ inline QImage grassFrame(QSize size)
 }
 
 // The standard football line-up seen in a picture of `size`.
-inline Renderer::Scene standardScene(QSizeF size)
-{
-    return *Renderer::scene(Pause(0), size, true);
-}
+inline Renderer::Scene standardScene(QSizeF size) { return *Renderer::scene(Pause(0), size, true); }
 
 // Paints a player 1.8 m tall and 0.6 m wide standing at `ground`: shirt over the
 // top 60 %, dark legs below, edges on even pixels so a half-size copy keeps

@@ -59,8 +59,8 @@ TEST(TacticsTopDown, CentresThePitchInThePicture)
         double left;
         double top;
     };
-    for (const Case& c : {Case{Sport::football, 0.86 * 720 / 68, 161.94, 50.4},
-                          Case{Sport::rugby, 0.86 * 720 / 70, 197.71, 50.4}}) {
+    for (const Case& c :
+         {Case{Sport::football, 0.86 * 720 / 68, 161.94, 50.4}, Case{Sport::rugby, 0.86 * 720 / 70, 197.71, 50.4}}) {
         const auto plan = Tactics::topDown(QSizeF(1280, 720), c.sport);
         ASSERT_TRUE(plan);
         const auto origin = plan->apply(Pt{0, 0});
@@ -235,7 +235,8 @@ TEST(TacticsDraw, PaintsTheBoardWithADotPerPlayer)
         Tactics::draw(ctx, &match.frame, match.scene, pause, 1.0, {});
     }
     const auto plan = *Tactics::topDown(QSizeF(1280, 720), Sport::football);
-    for (const auto& [ground, shirt] : {std::pair{match.redGround, match.red}, std::pair{match.blueGround, match.blue}}) {
+    for (const auto& [ground, shirt] :
+         {std::pair{match.redGround, match.red}, std::pair{match.blueGround, match.blue}}) {
         // The dot's centre is its ground point on the plan, in the shirt colour.
         const auto found = Tactics::players(match.frame, match.scene, Sport::football);
         const auto dot = std::find_if(found.begin(), found.end(),

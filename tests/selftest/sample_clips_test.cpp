@@ -19,10 +19,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
-#include <fstream>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,10 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path scratch(const std::string& name)
-{
-    return support::freshFolder("selftest-sample-clips", name);
-}
+fs::path scratch(const std::string& name) { return support::freshFolder("selftest-sample-clips", name); }
 
 double meanDifference(const QImage& a, const QImage& b)
 {
@@ -116,7 +113,8 @@ TEST(SampleClips, TestLogoIsAShieldOnClearGround)
     ASSERT_TRUE(DevTools::makeTestLogo(file));
     const QImage logo(QString::fromStdString(file.string()));
     ASSERT_EQ(logo.size(), QSize(256, 256));
-    for (const QPoint corner : {QPoint(0, 0), QPoint(255, 0), QPoint(0, 255), QPoint(255, 255), QPoint(128, 5), QPoint(128, 250)}) {
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(255, 0), QPoint(0, 255), QPoint(255, 255), QPoint(128, 5), QPoint(128, 250)}) {
         EXPECT_EQ(qAlpha(logo.pixel(corner)), 0) << corner.x() << "," << corner.y();
     }
     const QColor band = logo.pixelColor(128, 128);
@@ -172,7 +170,8 @@ TEST(TrackingClip, TruthFollowsTheCameraAndTheRunner)
     const QImage frame = TrackerTest::frame(t);
     ASSERT_EQ(frame.size(), QSize(1920, 1080));
     const Pt foot = TrackerTest::target(t);
-    const QPointF shirt = (*DevTools::picture(foot) - TrackerTest::pan(t) - QPointF(0, 0.7 * 1.82 * DevTools::scale(foot))) * 1.5;
+    const QPointF shirt =
+        (*DevTools::picture(foot) - TrackerTest::pan(t) - QPointF(0, 0.7 * 1.82 * DevTools::scale(foot))) * 1.5;
     EXPECT_EQ(frame.pixelColor(shirt.toPoint()).rgb(), TrackerTest::red().rgb());
 }
 
@@ -188,9 +187,11 @@ TEST(SampleClips, TargetsThatAreNoPlainFileAreRefusedAndLeftAlone)
         std::string sentence;
     };
     const Case cases[] = {
-        {folder / "pipe.mp4", "Couldn't write the sample clip " + (folder / "pipe.mp4").string()
-                                  + " (it is a device or a pipe, not a file)."},
-        {folder / "empty.mp4", "Couldn't write the sample clip " + (folder / "empty.mp4").string() + " (it is a folder)."},
+        {folder / "pipe.mp4",
+         "Couldn't write the sample clip " + (folder / "pipe.mp4").string()
+             + " (it is a device or a pipe, not a file)."},
+        {folder / "empty.mp4",
+         "Couldn't write the sample clip " + (folder / "empty.mp4").string() + " (it is a folder)."},
         {"", "No file name was given."},
     };
     for (const Case& c : cases) {
@@ -222,7 +223,9 @@ TEST(SampleClips, HiddenFilesOfAKilledMakerGoTheNextTimeTheFolderIsWritten)
         std::ofstream(file) << "part of a clip";
     }
     // Killed two minutes ago; `fresh` may still be being written.
-    const struct utimbuf old {std::time(nullptr) - 120, std::time(nullptr) - 120};
+    const struct utimbuf old {
+        std::time(nullptr) - 120, std::time(nullptr) - 120
+    };
     for (const fs::path& file : {stale, staleSound, others[0], others[1]}) {
         ASSERT_EQ(::utime(file.c_str(), &old), 0);
     }

@@ -45,13 +45,15 @@ void expectNear(Pt actual, Pt expected, double tolerance, const std::string& wha
 TEST(SampleMatch, CameraMapsThePitchAsTheSceneIsDrawn)
 {
     const Homography& h = DevTools::camera();
-    const std::vector<double> expected{20.1697, -4.44942, -928.114, 0.194234, 4.98054, 108.600, 0.000114084, -0.00668936, 1};
+    const std::vector<double> expected{20.1697, -4.44942,    -928.114,    0.194234, 4.98054,
+                                       108.600, 0.000114084, -0.00668936, 1};
     for (std::size_t i = 0; i < 9; ++i) {
         EXPECT_NEAR(h.m[i] / h.m[8], expected[i], std::abs(expected[i]) * 1e-4) << "entry " << i;
     }
     EXPECT_EQ(h.sign, 1);
 
-    const std::vector<std::pair<Pt, double>> scales{{{80, 34}, 25.70}, {{105, 34}, 25.51}, {{52.5, 0}, 20.03}, {{90, 60}, 32.93}};
+    const std::vector<std::pair<Pt, double>> scales{
+        {{80, 34}, 25.70}, {{105, 34}, 25.51}, {{52.5, 0}, 20.03}, {{90, 60}, 32.93}};
     for (const auto& [ground, expectedScale] : scales) {
         EXPECT_NEAR(DevTools::scale(ground), expectedScale, 0.01) << ground.x << "," << ground.y;
     }
@@ -71,9 +73,9 @@ TEST(SampleMatch, PlayersRunAndSwayInTheirKits)
     };
     // Players the sample freeze does not stand on are here too: 6, 7 and 12.
     const std::vector<FootCase> cases{
-        {0, 2, {81.2, 20.4869}, home},    {0, 0, {78, 20}, home},          {5, 1, {72.4, 29.6083}, home},
-        {6, 2, {75.2, 52.4869}, home},    {7, 2, {101, 33.7078}, away},    {7, 30, {101, 33.7131}, away},
-        {8, 2, {97, 24.2922}, away},      {12, 2, {89, 36.2922}, away},    {13, 2, {87, 21.7078}, away},
+        {0, 2, {81.2, 20.4869}, home}, {0, 0, {78, 20}, home},       {5, 1, {72.4, 29.6083}, home},
+        {6, 2, {75.2, 52.4869}, home}, {7, 2, {101, 33.7078}, away}, {7, 30, {101, 33.7131}, away},
+        {8, 2, {97, 24.2922}, away},   {12, 2, {89, 36.2922}, away}, {13, 2, {87, 21.7078}, away},
     };
     ASSERT_EQ(DevTools::players().size(), 14u);
     for (const FootCase& c : cases) {
@@ -111,7 +113,7 @@ TEST(SampleMatch, CalibrationAndFreezeSitOnThePlayers)
         {{0.17, 0.1}},
     };
     const std::vector<Kind> kinds{Kind::highlight, Kind::spotlight, Kind::chain, Kind::arrow, Kind::arrow,
-                                  Kind::run, Kind::zone, Kind::line, Kind::text};
+                                  Kind::run,       Kind::zone,      Kind::line,  Kind::text};
     EXPECT_EQ(pause.time, 2);
     EXPECT_EQ(pause.duration, 7);
     ASSERT_EQ(pause.drawings.size(), points.size());

@@ -16,10 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path scratch(const std::string& name)
-{
-    return support::freshFolder("selftest-still-pictures", name);
-}
+fs::path scratch(const std::string& name) { return support::freshFolder("selftest-still-pictures", name); }
 
 std::set<std::string> names(const fs::path& folder)
 {
@@ -121,8 +118,9 @@ TEST(StillPictures, SayWhenAPictureCouldNotBeWritten)
         DevTools::marketingShots(blocked / "shots");
         ADD_FAILURE() << "the shots were reported as written";
     } catch (const Exporter::Failure& failure) {
-        EXPECT_EQ(std::string(failure.what()), "Couldn't write vell-move.jpg, vell-words.jpg, vell-finish.jpg in " +
-                                                   (blocked / "shots").string() + ".");
+        EXPECT_EQ(std::string(failure.what()),
+                  "Couldn't write vell-move.jpg, vell-words.jpg, vell-finish.jpg in " + (blocked / "shots").string()
+                      + ".");
     }
 }
 
@@ -131,7 +129,7 @@ TEST(StillPictures, SayWhenAPictureCouldNotBeWritten)
 TEST(StillPictures, NamesThatAreNotUtf8AreWrittenAsGiven)
 {
     const fs::path folder = scratch("bytes");
-    const fs::path file = folder / "Spiel\xe4nderung.png";  // Latin-1, as an old camera names its files
+    const fs::path file = folder / "Spiel\xe4nderung.png"; // Latin-1, as an old camera names its files
     QImage picture(8, 8, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::red);
     DevTools::writePicture(picture, file);

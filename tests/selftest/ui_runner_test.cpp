@@ -93,8 +93,8 @@ TEST(UIScriptRunner, TabsAndScrolling)
 
     // Values are case-sensitive: an unknown tab is the Freeze tab.
     const std::vector<std::pair<const char*, Inspector::Tab>> tabs = {
-        {"tab=clip", Inspector::Tab::clip},   {"tab=pitch", Inspector::Tab::pitch},
-        {"tab=Pitch", Inspector::Tab::freeze}, {"tab=drawings", Inspector::Tab::drawings},
+        {"tab=clip", Inspector::Tab::clip},     {"tab=pitch", Inspector::Tab::pitch},
+        {"tab=Pitch", Inspector::Tab::freeze},  {"tab=drawings", Inspector::Tab::drawings},
         {"tab=banana", Inspector::Tab::freeze},
     };
     for (const auto& [script, tab] : tabs) {
@@ -145,7 +145,7 @@ TEST(UIScriptRunner, SettingsPictureOnlyForASnapshot)
     const auto dir = fakes::scratch();
     rig.run("settings");
     EXPECT_TRUE(SettingsWindow::shared().isVisible());
-    pump(1000);  // well past the picture's delay
+    pump(1000); // well past the picture's delay
     EXPECT_TRUE(std::filesystem::is_empty(dir));
 
     rig.run("settings", dir / "shot.png");

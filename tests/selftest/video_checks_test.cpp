@@ -20,13 +20,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double fps = 25;
-constexpr int frames = 75;  // 3 s
+constexpr int frames = 75; // 3 s
 constexpr int rate = 44100;
 
-fs::path scratch(const std::string& name)
-{
-    return support::freshFolder("selftest-video-checks", name);
-}
+fs::path scratch(const std::string& name) { return support::freshFolder("selftest-video-checks", name); }
 
 // A 3 s clip whose sound is a 440 Hz tone of `loudness` (full scale 1) from
 // 1 s to 2 s and of full strength around it; without sound when negative.
@@ -52,9 +49,9 @@ TEST(VideoChecks, AFreezeIsSilentOnlyWhenNoSoundPlaysThroughIt)
 {
     struct Case {
         const char* name;
-        double loudness;  // of the tone between 1 s and 2 s
+        double loudness; // of the tone between 1 s and 2 s
         bool silent;
-        const char* line;  // the start of the check's line
+        const char* line; // the start of the check's line
     };
     const Case cases[] = {
         {"silence", 0, true, "PASS  silent while frozen (peak "},

@@ -39,8 +39,7 @@ QColor meanOf(const QImage& picture, QRect r)
             blue += qBlue(p);
             ++count;
         }
-    if (count == 0)
-        return {};
+    if (count == 0) return {};
     return QColor(int(red / count), int(green / count), int(blue / count));
 }
 
@@ -52,17 +51,14 @@ QImage picture(QSize size, int index)
     image.fill(Qt::black);
     QPainter painter(&image);
     for (int bit = 0; bit < bits; ++bit)
-        if (index >> bit & 1)
-            painter.fillRect(block(size, bit % grid, bit / grid), Qt::white);
-    for (int column = 0; column < grid; ++column)
-        painter.fillRect(block(size, column, grid - 1), key[column]);
+        if (index >> bit & 1) painter.fillRect(block(size, bit % grid, bit / grid), Qt::white);
+    for (int column = 0; column < grid; ++column) painter.fillRect(block(size, column, grid - 1), key[column]);
     return image;
 }
 
 int indexOf(const QImage& image)
 {
-    if (image.width() < grid * 2 || image.height() < grid * 2)
-        return -1;
+    if (image.width() < grid * 2 || image.height() < grid * 2) return -1;
     constexpr int margin = 80;
     for (int column = 0; column < grid; ++column) {
         const QColor seen = meanOf(image, block(image.size(), column, grid - 1));
@@ -94,14 +90,12 @@ void make(const std::filesystem::path& file, const Spec& spec)
         back.rotate(-spec.rotation);
         for (int k = 0; k < spec.frames; ++k) {
             QImage shown = picture(spec.size, k);
-            if (spec.rotation % 360)
-                shown = shown.transformed(back);
+            if (spec.rotation % 360) shown = shown.transformed(back);
             writer.write(shown, k / spec.fps);
         }
         writer.finish();
     }
-    if (spec.toneHz <= 0)
-        return;
+    if (spec.toneHz <= 0) return;
     media::Pcm tone;
     tone.rate = 44100;
     tone.channels = 1;

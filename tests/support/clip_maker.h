@@ -14,11 +14,11 @@
 namespace ClipMaker {
 
 struct Spec {
-    QSize size{64, 48};  // display size
+    QSize size{64, 48}; // display size
     double fps = 25;
     int frames = 10;
-    double toneHz = 0;   // > 0: a mono 44.1 kHz sine of this frequency under the whole clip
-    int rotation = 0;    // 0, 90, 180 or 270: stored turned back, tagged to show upright
+    double toneHz = 0; // > 0: a mono 44.1 kHz sine of this frequency under the whole clip
+    int rotation = 0;  // 0, 90, 180 or 270: stored turned back, tagged to show upright
 };
 
 // Writes the clip (replacing the file). Frame k is stamped k / fps.

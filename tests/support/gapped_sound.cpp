@@ -42,9 +42,8 @@ void make(const std::filesystem::path& file, const Spec& spec)
     const std::filesystem::path sound = file.parent_path() / (file.stem().string() + ".sound.m4a");
     // A picture without reordered frames, so its time stamps can all move
     // by the same offset.
-    commandOutput("ffmpeg -v error -y -f lavfi -i color=c=green:s=64x48:r=" + std::to_string(spec.fps)
-                  + " -frames:v " + std::to_string(spec.frames) + " -c:v libx264 -bf 0 -pix_fmt yuv420p "
-                  + quoted(picture));
+    commandOutput("ffmpeg -v error -y -f lavfi -i color=c=green:s=64x48:r=" + std::to_string(spec.fps) + " -frames:v "
+                  + std::to_string(spec.frames) + " -c:v libx264 -bf 0 -pix_fmt yuv420p " + quoted(picture));
     media::Pcm pcm{rate, 1, {}};
     pcm.samples.resize(std::size_t(std::lround(spec.soundSeconds * rate)));
     for (std::size_t i = 0; i < pcm.samples.size(); ++i) {
@@ -103,8 +102,7 @@ void make(const std::filesystem::path& file, const Spec& spec)
             continue;
         }
         for (const auto& [before, seconds] : spec.gaps)
-            if (before == i)
-                at += std::llround(seconds * rate);
+            if (before == i) at += std::llround(seconds * rate);
         // The decoder is to play every packet, the priming too.
         av_packet_free_side_data(packet.get());
         packet->pts = packet->dts = at;

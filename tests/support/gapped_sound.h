@@ -13,7 +13,7 @@
 namespace GappedSound {
 
 inline constexpr int rate = 48000;
-inline constexpr int packetFrames = 1024;  // one AAC packet
+inline constexpr int packetFrames = 1024; // one AAC packet
 inline constexpr double toneHz = 440;
 inline constexpr double toneLevel = 0.4;
 
@@ -24,7 +24,7 @@ struct Spec {
     double pictureFrom = 0;
     // Seconds of the sound's own timeline (as encoded, without gaps).
     double soundSeconds = 2;
-    double toneFrom = 0;  // a mono tone over [toneFrom, toneTo), silence elsewhere
+    double toneFrom = 0; // a mono tone over [toneFrom, toneTo), silence elsewhere
     double toneTo = 1;
     // Sound packet i and every one after it are stamped this many seconds
     // later than the packet before it ends; packet 0 (the encoder's priming,
@@ -50,17 +50,13 @@ inline Spec lateStart()
 }
 // Sound packets missing for 0.3 s after 0.512 s: the tone, meant to end at
 // 1.02 s, ends at 1.32 s.
-inline Spec gapInTheMiddle()
-{
-    return {.gaps = {{24, 0.3}}};
-}
+inline Spec gapInTheMiddle() { return {.gaps = {{24, 0.3}}}; }
 // Ten packets after 0.512 s each stamped 500 samples before the one before it
 // ends: the tone, meant to end at 1.02 s, ends 0.1 s earlier.
 inline Spec overlaps()
 {
     Spec spec;
-    for (int i = 24; i < 34; ++i)
-        spec.gaps.push_back({i, -500.0 / rate});
+    for (int i = 24; i < 34; ++i) spec.gaps.push_back({i, -500.0 / rate});
     return spec;
 }
 

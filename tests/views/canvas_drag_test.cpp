@@ -2,9 +2,9 @@
 // below which a draft is dropped, and thinning free-hand points.
 #include "canvas_rig.h"
 
-#include "render/standing/labels.h"
-#include "render/scene.h"
 #include "render/ground/zone.h"
+#include "render/scene.h"
+#include "render/standing/labels.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +37,26 @@ TEST(CanvasDrag, TinyDraftsAreDroppedWithTheirSentences)
         {"short arrow", Kind::arrow, "", {{0.4, 0.5}, {0.41, 0.51}, {0.41, 0.5}}, false, ""},
         {"arrow back to its start", Kind::arrow, "", {{0.4, 0.5}, {0.6, 0.5}, {0.41, 0.5}}, false, ""},
         {"arrow", Kind::arrow, "", {{0.4, 0.5}, {0.416, 0.5}}, true, ""},
-        {"free zone stroke", Kind::zone, "free", {{0.4, 0.5}, {0.5, 0.5}}, false,
+        {"free zone stroke",
+         Kind::zone,
+         "free",
+         {{0.4, 0.5}, {0.5, 0.5}},
+         false,
          "Drag right round the area to draw its outline."},
-        {"tiny free zone", Kind::zone, "free", {{0.4, 0.5}, {0.41, 0.5}, {0.41, 0.509}}, false,
+        {"tiny free zone",
+         Kind::zone,
+         "free",
+         {{0.4, 0.5}, {0.41, 0.5}, {0.41, 0.509}},
+         false,
          "Drag right round the area to draw its outline."},
         {"small box", Kind::zone, "box", {{0.4, 0.5}, {0.405, 0.505}}, false, ""},
         {"box", Kind::zone, "box", {{0.4, 0.5}, {0.45, 0.55}}, true, ""},
         {"pen click", Kind::pen, "", {{0.4, 0.5}}, false, ""},
-        {"short move", Kind::moved, "", {{0.4, 0.5}, {0.405, 0.5}}, false,
+        {"short move",
+         Kind::moved,
+         "",
+         {{0.4, 0.5}, {0.405, 0.5}},
+         false,
          "Press on a player's feet and drag them to where they should be."},
         {"link", Kind::link, "", {{0.4, 0.5}, {0.4, 0.52}}, true, ""},
     };
@@ -159,7 +171,8 @@ TEST(CanvasDrag, TurningAZoneFollowsThePointerInWholeOrFifteenDegrees)
     };
     // Bearings a hair past the halves: the pointer goes to the picture and
     // back to the ground, which does not keep an exact half.
-    for (const Case& c : {Case{52, true, 45}, {53, true, 60}, {37.6, true, 45}, {12.6, false, 13}, {-12.6, false, -13}}) {
+    for (const Case& c :
+         {Case{52, true, 45}, {53, true, 60}, {37.6, true, 45}, {12.6, false, 13}, {-12.6, false, -13}}) {
         SCOPED_TRACE(c.bearing);
         rig.press({handle.x() / size.width(), handle.y() / size.height()});
         rig.moveTo(bearing(c.bearing), c.shift);
@@ -173,22 +186,18 @@ TEST(CanvasDrag, TurningAZoneFollowsThePointerInWholeOrFifteenDegrees)
     // A turn through several pointer moves is one undo step.
     const int before = [&] {
         int n = 0;
-        for (; rig.editor->canUndo(); ++n)
-            rig.editor->undo();
-        for (int i = 0; i < n; ++i)
-            rig.editor->redo();
+        for (; rig.editor->canUndo(); ++n) rig.editor->undo();
+        for (int i = 0; i < n; ++i) rig.editor->redo();
         return n;
     }();
     rig.editor->setSelected(zone.id);
     rig.press({handle.x() / size.width(), handle.y() / size.height()});
-    for (const double b : {10.0, 20.0, 30.0, 40.0})
-        rig.moveTo(bearing(b));
+    for (const double b : {10.0, 20.0, 30.0, 40.0}) rig.moveTo(bearing(b));
     rig.release(bearing(40));
     EXPECT_EQ(rig.drawings()[0].angle, 40);
     rig.editor->undo();
     EXPECT_EQ(rig.drawings()[0].angle, 0);
     int after = 0;
-    for (; rig.editor->canUndo(); ++after)
-        rig.editor->undo();
+    for (; rig.editor->canUndo(); ++after) rig.editor->undo();
     EXPECT_EQ(after, before);
 }

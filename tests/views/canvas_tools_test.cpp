@@ -19,18 +19,12 @@ TEST(CanvasClick, EachToolMakesItsDrawing)
     // second point (gaps of 0.025), moved players every point (0.012).
     const Pt a{0.3, 0.6}, b{0.5, 0.7};
     const Case cases[] = {
-        {Kind::ring, {a}, 1, "wall", "", "#ff4d4d"},
-        {Kind::spotlight, {a}, 1, "wall", "", "#ff4d4d"},
-        {Kind::line, {a}, 1, "wall", "", "#ff4d4d"},
-        {Kind::counter, {a}, 1, "stand", "", "#ff4d4d"},
-        {Kind::text, {a}, 1, "wall", "Text", "#ff4d4d"},
-        {Kind::pitchText, {a}, 1, "flat", "TEXT", "#ff4d4d"},
-        {Kind::highlight, {a}, 1, "dim", "", "#ff4d4d"},
-        {Kind::arrow, {a, b}, 6, "wall", "", "#ff4d4d"},
-        {Kind::run, {a, b}, 6, "wall", "", "#ff4d4d"},
-        {Kind::pen, {a, b}, 11, "wall", "", "#ff4d4d"},
-        {Kind::link, {a, b}, 2, "wall", "", "#ff4d4d"},
-        {Kind::moved, {a, b}, 11, "move", "", "#ffffff"},
+        {Kind::ring, {a}, 1, "wall", "", "#ff4d4d"},     {Kind::spotlight, {a}, 1, "wall", "", "#ff4d4d"},
+        {Kind::line, {a}, 1, "wall", "", "#ff4d4d"},     {Kind::counter, {a}, 1, "stand", "", "#ff4d4d"},
+        {Kind::text, {a}, 1, "wall", "Text", "#ff4d4d"}, {Kind::pitchText, {a}, 1, "flat", "TEXT", "#ff4d4d"},
+        {Kind::highlight, {a}, 1, "dim", "", "#ff4d4d"}, {Kind::arrow, {a, b}, 6, "wall", "", "#ff4d4d"},
+        {Kind::run, {a, b}, 6, "wall", "", "#ff4d4d"},   {Kind::pen, {a, b}, 11, "wall", "", "#ff4d4d"},
+        {Kind::link, {a, b}, 2, "wall", "", "#ff4d4d"},  {Kind::moved, {a, b}, 11, "move", "", "#ffffff"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tool.rawValue()));

@@ -42,8 +42,8 @@ TEST(CanvasView, PaintsTheFrameAndDrawingsAtTheScreensPixelRatio)
             rig.canvas->paint(target);
             EXPECT_EQ(target.pixelColor(int(5 * dpr), int(5 * dpr)), QColor(0x0D, 0x15, 0x12));
             // The clip's frames end in a red, green, blue and black key row.
-            const QColor red = target.pixelColor(int((r.left() + 0.125 * r.width()) * dpr),
-                                                 int((r.top() + 0.875 * r.height()) * dpr));
+            const QColor red =
+                target.pixelColor(int((r.left() + 0.125 * r.width()) * dpr), int((r.top() + 0.875 * r.height()) * dpr));
             EXPECT_GT(red.red(), 180);
             EXPECT_LT(red.green(), 80);
         }
@@ -99,14 +99,19 @@ TEST(CanvasView, RepaintingTheSameTargetShowsEveryChange)
     const Step steps[] = {
         {"nothing", [] {}},
         {"a selection", [&] { rig.editor->setSelected(ring.id); }},
-        {"a drawing moved", [&] { rig.drag({0.5, 0.8}, {0.3, 0.7}); }},
-        {"a new frame", [&] {
+        {"a drawing moved",
+         [&] {
+             rig.drag({0.5, 0.8}, {0.3, 0.7});
+         }},
+        {"a new frame",
+         [&] {
              rig.editor->setSelected(std::nullopt);
              rig.editor->step(1);
              fakes::waitFor([&] { return ClipMaker::indexOf(*rig.editor->image()) == 1; });
          }},
         {"a write into the target", [&] { kept.fill(Qt::magenta); }},
-        {"a draft", [&] {
+        {"a draft",
+         [&] {
              rig.editor->setTool(Kind::arrow);
              rig.press({0.2, 0.2});
              rig.moveTo({0.4, 0.3});
@@ -142,7 +147,8 @@ TEST(CanvasView, HintsFollowTheMode)
         p.calibration.marks.erase(p.calibration.marks.begin());
         p.calibration.marks["nowhere"] = {0.5, 0.5};
     });
-    EXPECT_EQ(rig.canvas->hint(), "Pick a point on the pitch map, then click where it is in the picture \u00b7 1 more needed");
+    EXPECT_EQ(rig.canvas->hint(),
+              "Pick a point on the pitch map, then click where it is in the picture \u00b7 1 more needed");
     rig.editor->setActiveLandmark("box-r-gf");
     ASSERT_TRUE(rig.canvas->hint());
     EXPECT_TRUE(rig.canvas->hint()->starts_with("Click where the "));
@@ -210,7 +216,8 @@ TEST(CanvasEdit, MenuCommandsFollowSelectionAndPlayback)
     EXPECT_EQ(rig.drawings().size(), 2u);
 
     rig.editor->togglePreview();
-    for (Action a : {Action::copy, Action::cut, Action::paste, Action::duplicate}) EXPECT_FALSE(rig.canvas->canPerform(a));
+    for (Action a : {Action::copy, Action::cut, Action::paste, Action::duplicate})
+        EXPECT_FALSE(rig.canvas->canPerform(a));
 }
 
 TEST(CanvasDrop, OnlyLocalClipsAndProjects)
@@ -218,9 +225,9 @@ TEST(CanvasDrop, OnlyLocalClipsAndProjects)
     auto local = [](const char* path) { return QUrl::fromLocalFile(QString::fromUtf8(path)); };
     EXPECT_EQ(CanvasView::acceptedFiles({local("/m/Match.MOV"), local("/m/notes.txt")}),
               (std::vector<std::filesystem::path>{"/m/Match.MOV"}));
-    EXPECT_EQ(CanvasView::acceptedFiles({local("/m/b.bvell"), local("/m/a.mp4"), local("/m/c.m4v"),
-                                         local("/m/d.bvclips")}),
-              (std::vector<std::filesystem::path>{"/m/b.bvell", "/m/a.mp4", "/m/c.m4v", "/m/d.bvclips"}));
+    EXPECT_EQ(
+        CanvasView::acceptedFiles({local("/m/b.bvell"), local("/m/a.mp4"), local("/m/c.m4v"), local("/m/d.bvclips")}),
+        (std::vector<std::filesystem::path>{"/m/b.bvell", "/m/a.mp4", "/m/c.m4v", "/m/d.bvclips"}));
     EXPECT_TRUE(CanvasView::acceptedFiles({QUrl("https://example.org/match.mp4"), local("/m/mp4")}).empty());
 
     CanvasRig rig;

@@ -8,16 +8,16 @@
 #include "views/controls/button.h"
 #include "views/controls/colour_button.h"
 #include "views/controls/label_field.h"
-#include "views/panel/recent_logos.h"
 #include "views/controls/scaled_slider.h"
+#include "views/panel/recent_logos.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QFileDialog>
-#include <QImage>
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
 
 #include <fstream>
 

@@ -3,16 +3,16 @@
 
 #include "views/controls/button.h"
 #include "views/controls/label_field.h"
-#include "views/panel/pitch_map_view.h"
 #include "views/controls/scaled_slider.h"
+#include "views/panel/pitch_map_view.h"
 #include "views/settings_window.h"
 #include "views/style.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QStyle>
 #include <QStyleOptionButton>

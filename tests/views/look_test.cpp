@@ -2,9 +2,9 @@
 // symbols, checked on the pixels they paint.
 #include "views/controls/alert.h"
 #include "views/controls/button.h"
-#include "views/controls/open_panel.h"
 #include "views/controls/fill.h"
 #include "views/controls/icons.h"
+#include "views/controls/open_panel.h"
 #include "views/style.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +43,8 @@ QColor over(const QColor& top, const QColor& below)
 
 bool near(QColor a, QColor b, int tolerance = 2)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 int pixelsNear(const QImage& image, const QColor& colour, int tolerance = 2)
@@ -85,8 +85,8 @@ TEST(Style, TextBuilders)
     EXPECT_NEAR(heading->font().letterSpacing(), 0.8, 0.01);
     EXPECT_EQ(std::unique_ptr<QLabel>(Style::heading(QString()))->text(), QString());
 
-    const QString sentence = QStringLiteral(
-        "Click the players' feet one after another; double-click the last one to finish the chain.");
+    const QString sentence =
+        QStringLiteral("Click the players' feet one after another; double-click the last one to finish the chain.");
     std::unique_ptr<QLabel> wrapping(Style::wrapping(sentence));
     wrapping->adjustSize();
     EXPECT_LE(wrapping->width(), 250);
@@ -204,10 +204,22 @@ TEST(Button, SwatchShowsDiscAndRingWhenOn)
 
 TEST(Icons, EveryWindowSymbolPaintsInsideItsSquareAtOneAndTwoTimes)
 {
-    const QStringList window = {"cursorarrow", "circle", "flashlight.on.fill", "arrow.up.right", "figure.run",
-                                "square.dashed", "point.3.connected.trianglepath.dotted", "person.fill.viewfinder",
-                                "figure.walk.motion", "line.diagonal", "textformat", "character.textbox",
-                                "pencil.tip", "play.fill", "pause.fill", "backward.frame.fill",
+    const QStringList window = {"cursorarrow",
+                                "circle",
+                                "flashlight.on.fill",
+                                "arrow.up.right",
+                                "figure.run",
+                                "square.dashed",
+                                "point.3.connected.trianglepath.dotted",
+                                "person.fill.viewfinder",
+                                "figure.walk.motion",
+                                "line.diagonal",
+                                "textformat",
+                                "character.textbox",
+                                "pencil.tip",
+                                "play.fill",
+                                "pause.fill",
+                                "backward.frame.fill",
                                 "forward.frame.fill"};
     for (const QString& name : window) {
         SCOPED_TRACE(name.toStdString());
@@ -251,10 +263,12 @@ TEST(Alert, ShowsItsWholeExplanation)
         const char* informative;
         QStringList buttons;
     } cases[] = {
-        {"Export all 3 clips", "Each clip with its freezes and drawings, in the order of the Clips list.",
+        {"Export all 3 clips",
+         "Each clip with its freezes and drawings, in the order of the Clips list.",
          {"One Video Each…", "Cancel", "Join Into One Video…", "Only This Clip…"}},
         {"Take this clip out of the project?",
-         "Its freezes and drawings go with it. The video file itself isn't touched.", {"Remove", "Cancel"}},
+         "Its freezes and drawings go with it. The video file itself isn't touched.",
+         {"Remove", "Cancel"}},
         {"Add a tactics board",
          "No boards from Brenvik Board on this computer yet. Choose a board file sent from another computer, or save "
          "a board in Brenvik Board first.",
@@ -280,8 +294,9 @@ TEST(Alert, ShowsItsWholeExplanation)
 
 TEST(OpenPanel, ShowsItsInstructionsInThePanel)
 {
-    const QString message = QStringLiteral("Choose a board saved by Brenvik Board (a .json file, e.g. sent from another "
-                                           "computer)");
+    const QString message =
+        QStringLiteral("Choose a board saved by Brenvik Board (a .json file, e.g. sent from another "
+                       "computer)");
     QWidget window;
     window.resize(800, 600);
     window.show();
@@ -298,8 +313,8 @@ TEST(OpenPanel, ShowsItsInstructionsInThePanel)
     }
     ASSERT_NE(shown, nullptr);
     const QRectF room = shown->contentsRect();
-    const QRectF needed = QFontMetricsF(shown->font(), shown)
-                              .boundingRect(room, int(shown->alignment()) | Qt::TextWordWrap, message);
+    const QRectF needed =
+        QFontMetricsF(shown->font(), shown).boundingRect(room, int(shown->alignment()) | Qt::TextWordWrap, message);
     EXPECT_LE(needed.height(), room.height() + 0.5);
     EXPECT_TRUE(panel->rect().contains(QRect(shown->mapTo(panel, QPoint(0, 0)), shown->size())));
     panel->reject();

@@ -50,15 +50,9 @@ struct Panel : fakes::Rig {
         inspector->refresh();
     }
 
-    void select(std::size_t index)
-    {
-        editor->setSelected(editor->activePause()->drawings.at(index).id);
-    }
+    void select(std::size_t index) { editor->setSelected(editor->activePause()->drawings.at(index).id); }
 
-    const Drawing& drawing(std::size_t index = 0) const
-    {
-        return editor->project()->pauses.at(0).drawings.at(index);
-    }
+    const Drawing& drawing(std::size_t index = 0) const { return editor->project()->pauses.at(0).drawings.at(index); }
     const Pause& pause() const { return editor->project()->pauses.at(0); }
     std::size_t undoSteps() const { return editor->undoDepth(); }
 

@@ -8,10 +8,10 @@
 #include "views/panel/inspector.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetricsF>
-#include <QBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
@@ -37,10 +37,7 @@ constexpr double titleRoom = 8;
 // Shorter than most tabs, the panel's height in the window, taller than any tab.
 constexpr int panelHeights[] = {320, 690, 2400};
 
-Drawing make(Kind kind, std::size_t points)
-{
-    return Drawing(kind, "#ff4d4d", std::vector<Pt>(points, Pt{0.5, 0.6}));
-}
+Drawing make(Kind kind, std::size_t points) { return Drawing(kind, "#ff4d4d", std::vector<Pt>(points, Pt{0.5, 0.6})); }
 
 // The drawing of a kind with every row its kind can show: a second colour, a
 // moved tag, a long label, followed players, a board of steps.
@@ -91,16 +88,16 @@ std::vector<std::string> faults(Inspector& inspector)
         if (const auto* label = qobject_cast<const QLabel*>(w)) text = label->text();
         if (const auto* button = qobject_cast<const QAbstractButton*>(w)) text = button->text();
         const QRect g = w->geometry();
-        return std::string(w->metaObject()->className()) + " \"" + text.left(40).toStdString() + "\" in " +
-               w->parentWidget()->metaObject()->className() + " at " + std::to_string(g.x()) + "," +
-               std::to_string(g.y()) + " " + std::to_string(g.width()) + "×" + std::to_string(g.height());
+        return std::string(w->metaObject()->className()) + " \"" + text.left(40).toStdString() + "\" in "
+            + w->parentWidget()->metaObject()->className() + " at " + std::to_string(g.x()) + ","
+            + std::to_string(g.y()) + " " + std::to_string(g.width()) + "×" + std::to_string(g.height());
     };
 
     std::vector<QWidget*> shown;
     for (QWidget* w : box->findChildren<QWidget*>()) {
         // A row whose views are all hidden shows nothing and has no size.
-        if (w->isVisibleTo(&inspector) && !w->isWindow() && !w->size().isEmpty() &&
-            !qobject_cast<QComboBox*>(w->parentWidget())) {
+        if (w->isVisibleTo(&inspector) && !w->isWindow() && !w->size().isEmpty()
+            && !qobject_cast<QComboBox*>(w->parentWidget())) {
             shown.push_back(w);
         }
     }
@@ -124,12 +121,11 @@ std::vector<std::string> faults(Inspector& inspector)
             const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
             const QRectF needed = metrics.boundingRect(room, flags, label->text());
             if (needed.width() > room.width() + 0.5 || needed.height() > room.height() + 0.5) {
-                found.push_back(name(w) + " needs " + std::to_string(needed.width()) + "×" +
-                                std::to_string(needed.height()) + " and shows " + std::to_string(room.width()) +
-                                "×" + std::to_string(room.height()));
+                found.push_back(name(w) + " needs " + std::to_string(needed.width()) + "×"
+                                + std::to_string(needed.height()) + " and shows " + std::to_string(room.width()) + "×"
+                                + std::to_string(room.height()));
             }
-        } else if (!qobject_cast<QLabel*>(w) && w->layout() == nullptr &&
-                   w->height() < w->sizeHint().height()) {
+        } else if (!qobject_cast<QLabel*>(w) && w->layout() == nullptr && w->height() < w->sizeHint().height()) {
             found.push_back(name(w) + " is lower than its size");
         }
         if (qobject_cast<const QCheckBox*>(w) != nullptr && w->width() < w->sizeHint().width()) {
@@ -159,8 +155,8 @@ std::vector<std::string> faults(Inspector& inspector)
                 const QRect b = w->geometry();
                 const int gap = across ? b.left() - a.right() - 1 : b.top() - a.bottom() - 1;
                 if (gap < stack->spacing()) {
-                    found.push_back(name(w) + " is " + std::to_string(gap) + " from " + name(before) + ", not " +
-                                    std::to_string(stack->spacing()));
+                    found.push_back(name(w) + " is " + std::to_string(gap) + " from " + name(before) + ", not "
+                                    + std::to_string(stack->spacing()));
                 }
             }
             before = w;
@@ -222,8 +218,12 @@ std::vector<Case> cases()
          [](Panel& p) {
              std::vector<Drawing> ds{Drawing(Kind::highlight, "#ffe14d", {Pt{0.6, 0.6}}, "Lindqvist"),
                                      Drawing(Kind::spotlight, "#ffe14d", {Pt{0.5, 0.6}}, "Okafor"),
-                                     make(Kind::chain, 3), make(Kind::arrow, 2), make(Kind::arrow, 2),
-                                     make(Kind::run, 3), make(Kind::zone, 2), make(Kind::line, 2),
+                                     make(Kind::chain, 3),
+                                     make(Kind::arrow, 2),
+                                     make(Kind::arrow, 2),
+                                     make(Kind::run, 3),
+                                     make(Kind::zone, 2),
+                                     make(Kind::line, 2),
                                      Drawing(Kind::text, "#ffe14d", {Pt{0.1, 0.1}}, "Attack the space behind")};
              p.openWithPause(ds);
              p.select(1);
@@ -252,9 +252,9 @@ TEST(PanelLayout, EveryRowShowsWholeInsideTheColumnAtAnyHeight)
             c.setUp(p);
             p.inspector->refresh();
             p.inspector->show(c.tab);
-            const std::string what =
-                c.what != nullptr ? c.what
-                                  : "a " + std::string(p.editor->selectedDrawing()->kind.rawValue()) + " selected";
+            const std::string what = c.what != nullptr
+                ? c.what
+                : "a " + std::string(p.editor->selectedDrawing()->kind.rawValue()) + " selected";
             SCOPED_TRACE(what + ", panel " + std::to_string(height) + " high at " + std::to_string(ratio) + "×");
             // Each level of nested rows lays out on an event of its own.
             for (int level = 0; level < 10; ++level) {

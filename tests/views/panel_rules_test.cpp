@@ -1,8 +1,8 @@
 // What the side panel reads for clips, freezes, line-ups and the drawing list,
 // and the small text and colour conversions it shares.
 #include "views/controls/colour_text.h"
-#include "views/panel/panel_rules.h"
 #include "views/controls/text_cut.h"
+#include "views/panel/panel_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,18 @@ TEST(PanelRules, StayOnPitchMenuShowsTheEqualOrNearestEntry)
         double stickFor;
         int index;
     } cases[] = {
-        {0, 0}, {2, 1}, {4, 2}, {6, 3}, {-1, 4},
+        {0, 0},
+        {2, 1},
+        {4, 2},
+        {6, 3},
+        {-1, 4},
         // Values the menu does not offer show the nearest entry, never "Off"
         // for a freeze that does stay on the pitch.
-        {3, 1}, {5.5, 3}, {100, 3}, {0.5, 1}, {-2.5, 4},
+        {3, 1},
+        {5.5, 3},
+        {100, 3},
+        {0.5, 1},
+        {-2.5, 4},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(stickIndex(c.stickFor), c.index) << c.stickFor;

@@ -20,7 +20,7 @@
 
 class SettingsWindowProbe {
 public:
-    explicit SettingsWindowProbe(SettingsWindow& w) : w(w) {}
+    explicit SettingsWindowProbe(SettingsWindow& w) : w(w) { }
     SettingsWindow& w;
     ScaledSlider* length() { return w.length_; }
     QLabel* lengthLabel() { return w.lengthLabel_; }

@@ -23,7 +23,8 @@ TEST(Timeline, ScaleTicksAndLabels)
 {
     const auto s45 = TimelineView::scale(45);
     EXPECT_EQ(s45.ticks.size(), 46u);
-    EXPECT_EQ(texts(s45), QStringList({"0:00", "0:05", "0:10", "0:15", "0:20", "0:25", "0:30", "0:35", "0:40", "0:45"}));
+    EXPECT_EQ(texts(s45),
+              QStringList({"0:00", "0:05", "0:10", "0:15", "0:20", "0:25", "0:30", "0:35", "0:40", "0:45"}));
 
     struct Case {
         double duration;

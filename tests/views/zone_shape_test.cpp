@@ -2,8 +2,8 @@
 #include "views/panel/zone_shape.h"
 
 #include "model/pause.h"
-#include "render/scene.h"
 #include "render/ground/zone.h"
+#include "render/scene.h"
 
 #include <gtest/gtest.h>
 

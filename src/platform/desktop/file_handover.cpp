@@ -26,8 +26,8 @@ bool sameUser(const QLocalSocket& socket)
     ucred peer{};
     socklen_t size = sizeof peer;
     const auto fd = static_cast<int>(socket.socketDescriptor());
-    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
-           peer.uid == ::getuid();
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer
+        && peer.uid == ::getuid();
 }
 
 // A path as it may arrive: absolute, not empty, no NUL, within the limit.
@@ -68,10 +68,7 @@ bool send(const QString& name, const std::filesystem::path& file)
     return handOver(name, path);
 }
 
-bool bringToFront(const QString& name)
-{
-    return handOver(name, QByteArray());
-}
+bool bringToFront(const QString& name) { return handOver(name, QByteArray()); }
 
 Receiver::Receiver(std::function<void(const std::filesystem::path&)> onFile, std::function<void()> onFront)
     : server_(std::make_unique<QLocalServer>()), onFile_(std::move(onFile)), onFront_(std::move(onFront))

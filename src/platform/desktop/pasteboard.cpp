@@ -29,7 +29,4 @@ public:
 
 } // namespace
 
-std::shared_ptr<Pasteboard> Pasteboard::system()
-{
-    return std::make_shared<SystemPasteboard>();
-}
+std::shared_ptr<Pasteboard> Pasteboard::system() { return std::make_shared<SystemPasteboard>(); }

@@ -25,7 +25,7 @@ namespace media {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t piece = 1024;  // frames decoded at a time
+constexpr std::size_t piece = 1024; // frames decoded at a time
 
 // The samples between the decoding thread and the output: the output pulls
 // what is there and the thread keeps about `ahead` seconds in store.
@@ -79,8 +79,8 @@ private:
         try {
             SoundReader reader(file, start, PreviewSound::rate, PreviewSound::channels);
             // The picture moved on while the file opened: skip that much sound.
-            std::size_t late = std::size_t(std::chrono::duration<double>(Clock::now() - asked).count() *
-                                           PreviewSound::rate);
+            std::size_t late =
+                std::size_t(std::chrono::duration<double>(Clock::now() - asked).count() * PreviewSound::rate);
             std::vector<float> buffer(piece * PreviewSound::channels);
             const std::size_t limit = std::size_t(PreviewSound::ahead * PreviewSound::rate) * PreviewSound::channels;
             for (;;) {
@@ -117,12 +117,9 @@ struct PreviewSound::Impl {
     std::unique_ptr<Feed> feed;
 };
 
-PreviewSound::PreviewSound() : d(std::make_unique<Impl>()) {}
+PreviewSound::PreviewSound() : d(std::make_unique<Impl>()) { }
 
-PreviewSound::~PreviewSound()
-{
-    stop();
-}
+PreviewSound::~PreviewSound() { stop(); }
 
 void PreviewSound::setSource(const std::filesystem::path& file)
 {
@@ -156,9 +153,6 @@ void PreviewSound::stop()
     d->feed.reset();
 }
 
-bool PreviewSound::playing() const
-{
-    return d->sink && d->sink->state() != QAudio::StoppedState;
-}
+bool PreviewSound::playing() const { return d->sink && d->sink->state() != QAudio::StoppedState; }
 
 } // namespace media

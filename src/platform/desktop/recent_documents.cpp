@@ -29,15 +29,9 @@ std::filesystem::path home()
     return "/";
 }
 
-QString stamp(const QDateTime& when)
-{
-    return when.toUTC().toString(Qt::ISODateWithMs);
-}
+QString stamp(const QDateTime& when) { return when.toUTC().toString(Qt::ISODateWithMs); }
 
-QString qpath(const std::filesystem::path& path)
-{
-    return QFile::decodeName(path.c_str());
-}
+QString qpath(const std::filesystem::path& path) { return QFile::decodeName(path.c_str()); }
 
 // The prefix the root element binds to `uri`. When none does, `preferred` is
 // bound to it; nothing when `preferred` already stands for another namespace.

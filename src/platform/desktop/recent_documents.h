@@ -15,14 +15,14 @@ namespace RecentDocuments {
 
 // The program that notes a document, shown beside it and used to reopen it.
 struct Application {
-    QString name;  // "Brenvik Vell"
-    QString exec;  // the command line, shell-quoted as the file stores it, %f standing for the file
+    QString name; // "Brenvik Vell"
+    QString exec; // the command line, shell-quoted as the file stores it, %f standing for the file
 };
 
 enum class Outcome {
-    added,      // a new entry for the document
-    updated,    // its entry got new times and one more use
-    untouched,  // the list could not be read as bookmarks or could not be written
+    added,     // a new entry for the document
+    updated,   // its entry got new times and one more use
+    untouched, // the list could not be read as bookmarks or could not be written
 };
 
 // $XDG_DATA_HOME/recently-used.xbel when XDG_DATA_HOME is an absolute path,

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -60,10 +60,8 @@ bool finite(double v) { return std::isfinite(v); }
 
 QRectF mapBounds(const QTransform& t, const QRectF& r)
 {
-    if (!r.isValid() && r.isNull())
-        return {};
-    if (t.isAffine())
-        return t.mapRect(r);
+    if (!r.isValid() && r.isNull()) return {};
+    if (t.isAffine()) return t.mapRect(r);
     // A projective map: QTransform clips paths at the camera plane, which
     // mapRect does not.
     QPainterPath path;
@@ -75,20 +73,17 @@ QRectF mapBounds(const QTransform& t, const QRectF& r)
 
 std::optional<QImage> bitmap(QSizeF size, Pixels pixels)
 {
-    if (!finite(size.width()) || !finite(size.height()))
-        return std::nullopt;
+    if (!finite(size.width()) || !finite(size.height())) return std::nullopt;
     const double w = std::floor(size.width());
     const double h = std::floor(size.height());
-    if (w < 1 || h < 1 || w > maxSide || h > maxSide)
-        return std::nullopt;
+    if (w < 1 || h < 1 || w > maxSide || h > maxSide) return std::nullopt;
     QImage::Format format = QImage::Format_ARGB32_Premultiplied;
     if (pixels == Pixels::rgb)
         format = QImage::Format_RGBX8888;
     else if (pixels == Pixels::grey)
         format = QImage::Format_Grayscale8;
     QImage image(int(w), int(h), format);
-    if (image.isNull())
-        return std::nullopt;
+    if (image.isNull()) return std::nullopt;
     if (pixels == Pixels::rgb)
         image.fill(QColor(0, 0, 0));
     else
@@ -96,8 +91,7 @@ std::optional<QImage> bitmap(QSizeF size, Pixels pixels)
     return image;
 }
 
-Context::Context(QImage& target)
-    : target_(&target)
+Context::Context(QImage& target) : target_(&target)
 {
     painter_.begin(target_);
     painter_.setRenderHint(QPainter::Antialiasing, true);
@@ -107,8 +101,7 @@ Context::Context(QImage& target)
 
 Context::~Context()
 {
-    if (painter_.isActive())
-        painter_.end();
+    if (painter_.isActive()) painter_.end();
 }
 
 void Context::save()
@@ -120,8 +113,7 @@ void Context::save()
 void Context::restore()
 {
     // An unmatched restore does nothing, as it leaves no state to return to.
-    if (stack_.empty())
-        return;
+    if (stack_.empty()) return;
     state_ = std::move(stack_.back());
     stack_.pop_back();
     painter_.restore();
@@ -169,16 +161,16 @@ void Context::setMiterLimit(double limit) { state_.miterLimit = finite(limit) ? 
 
 void Context::setLineDash(double phase, std::vector<double> lengths)
 {
-    const bool usable = !lengths.empty()
-        && std::all_of(lengths.begin(), lengths.end(), [](double v) { return finite(v) && v > 0; });
+    const bool usable =
+        !lengths.empty() && std::all_of(lengths.begin(), lengths.end(), [](double v) { return finite(v) && v > 0; });
     state_.dashes = usable ? std::move(lengths) : std::vector<double>{};
     state_.dashPhase = finite(phase) ? phase : 0.0;
 }
 
 void Context::setShadow(QPointF offset, double blur, const QColor& colour)
 {
-    const bool usable = finite(offset.x()) && finite(offset.y()) && finite(blur) && colour.isValid()
-        && colour.alpha() > 0;
+    const bool usable =
+        finite(offset.x()) && finite(offset.y()) && finite(blur) && colour.isValid() && colour.alpha() > 0;
     state_.shadowOn = usable;
     state_.shadowOffset = QPointF(offset.x(), shadowYDirection * offset.y());
     state_.shadowBlur = usable ? std::max(blur, 0.0) : 0.0;
@@ -190,9 +182,9 @@ void Context::clearShadow() { state_.shadowOn = false; }
 void Context::clip(const QPainterPath& path, Qt::FillRule rule)
 {
     QPainterPath p = path;
-    if (p.fillRule() != rule)
-        p.setFillRule(rule);
-    state_.clipBounds &= mapBounds(painter_.transform(), p.controlPointRect()).adjusted(-fringe, -fringe, fringe, fringe);
+    if (p.fillRule() != rule) p.setFillRule(rule);
+    state_.clipBounds &=
+        mapBounds(painter_.transform(), p.controlPointRect()).adjusted(-fringe, -fringe, fringe, fringe);
     painter_.setClipPath(p, Qt::IntersectClip);
 }
 
@@ -205,8 +197,7 @@ void Context::clipToRect(const QRectF& rect)
 void Context::clipToMask(const QImage& mask, const QRectF& rect)
 {
     clipToRect(rect);
-    if (mask.isNull())
-        return;
+    if (mask.isNull()) return;
     state_.masks.push_back({greyOf(mask), rect, painter_.transform()});
 }
 
@@ -225,15 +216,12 @@ QPainterPath Context::dashed(const QPainterPath& path) const
     // QPen counts dashes in line widths and switches to device pixels for thin
     // lines, so dashes are cut here in user units and stroked as open pieces.
     std::vector<double> pattern = state_.dashes;
-    if (pattern.size() % 2 == 1)
-        pattern.insert(pattern.end(), state_.dashes.begin(), state_.dashes.end());
+    if (pattern.size() % 2 == 1) pattern.insert(pattern.end(), state_.dashes.begin(), state_.dashes.end());
     double period = 0;
-    for (double v : pattern)
-        period += v;
+    for (double v : pattern) period += v;
     // Where in the pattern the phase starts.
     double into = std::fmod(state_.dashPhase, period);
-    if (into < 0)
-        into += period;
+    if (into < 0) into += period;
     std::size_t first = 0;
     while (into >= pattern[first]) {
         into -= pattern[first];
@@ -255,8 +243,7 @@ QPainterPath Context::dashed(const QPainterPath& path) const
                 const double step = std::min(left, segment);
                 const QPointF c = a + (b - a) * (step / segment);
                 if (on) {
-                    if (!open)
-                        out.moveTo(a);
+                    if (!open) out.moveTo(a);
                     out.lineTo(c);
                     open = true;
                 }
@@ -284,8 +271,7 @@ QRectF Context::deviceBoundsOf(const QPainterPath& path, double strokeMargin) co
 
 void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>& body)
 {
-    if (state_.alpha <= 0)
-        return;
+    if (state_.alpha <= 0) return;
     if (!layered()) {
         const QRectF touched = deviceBounds & state_.clipBounds;
         if (!touched.isEmpty()) {
@@ -297,32 +283,28 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
 
     const QRectF clipBounds = state_.clipBounds;
     const double diagonal = std::hypot(target_->width(), target_->height());
-    const double sigma
-        = state_.shadowOn ? std::min(state_.shadowBlur * sigmaPerBlur, maxSigmaPerDiagonal * diagonal) : 0.0;
+    const double sigma =
+        state_.shadowOn ? std::min(state_.shadowBlur * sigmaPerBlur, maxSigmaPerDiagonal * diagonal) : 0.0;
     const int pad = state_.shadowOn ? int(std::ceil(3 * sigma)) + 1 : 0;
     // An offset carrying the shadow of everything near the clip past the clip
     // shows nothing more when longer; held there, a huge shape's scratch stays
     // within a few clips' size.
     const double offX = clipBounds.width() + 2 * (pad + fringe);
     const double offY = clipBounds.height() + 2 * (pad + fringe);
-    const QPointF offset = state_.shadowOn ? QPointF(std::clamp(state_.shadowOffset.x(), -offX, offX),
-                                                     std::clamp(state_.shadowOffset.y(), -offY, offY))
-                                           : QPointF();
+    const QPointF offset = state_.shadowOn
+        ? QPointF(std::clamp(state_.shadowOffset.x(), -offX, offX), std::clamp(state_.shadowOffset.y(), -offY, offY))
+        : QPointF();
 
     // The shape matters where it shows through the clip or where its shadow does.
     QRectF reach = clipBounds;
-    if (state_.shadowOn)
-        reach |= clipBounds.translated(-offset).adjusted(-pad, -pad, pad, pad);
+    if (state_.shadowOn) reach |= clipBounds.translated(-offset).adjusted(-pad, -pad, pad, pad);
     const QRect shapeRect = outward(deviceBounds & reach);
-    if (shapeRect.isEmpty())
-        return;
+    if (shapeRect.isEmpty()) return;
 
     QRectF compose = QRectF(shapeRect);
-    if (state_.shadowOn)
-        compose |= QRectF(shapeRect).translated(offset).adjusted(-pad, -pad, pad, pad);
+    if (state_.shadowOn) compose |= QRectF(shapeRect).translated(offset).adjusted(-pad, -pad, pad, pad);
     const QRect composeRect = outward(compose & clipBounds);
-    if (composeRect.isEmpty())
-        return;
+    if (composeRect.isEmpty()) return;
 
     QImage shape = scratch(0, shapeRect.size());
     {
@@ -352,7 +334,8 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
             composed = shape.copy(QRect(composeRect.topLeft() - shapeRect.topLeft(), composeRect.size()));
     }
     for (const MaskClip& m : state_.masks)
-        applyMask(composed, m.alpha, m.rect, m.transform * QTransform::fromTranslate(-composeRect.x(), -composeRect.y()));
+        applyMask(composed, m.alpha, m.rect,
+                  m.transform * QTransform::fromTranslate(-composeRect.x(), -composeRect.y()));
 
     painter_.save();
     painter_.resetTransform();
@@ -366,19 +349,16 @@ void Context::touch(const QRectF& r)
 {
     painted_ |= r;
     const QRect whole = r.toAlignedRect() & target_->rect();
-    if (whole.isEmpty())
-        return;
+    if (whole.isEmpty()) return;
     // A drawing's pieces often fall inside the one before (a fill and its edge).
-    if (!pieces_.empty() && pieces_.back().contains(whole))
-        return;
+    if (!pieces_.empty() && pieces_.back().contains(whole)) return;
     pieces_.push_back(whole);
 }
 
 void Context::fillPath(const QPainterPath& path, Qt::FillRule rule)
 {
     QPainterPath p = path;
-    if (p.fillRule() != rule)
-        p.setFillRule(rule);
+    if (p.fillRule() != rule) p.setFillRule(rule);
     const QColor colour = state_.fill;
     perform(deviceBoundsOf(p, 0), [&](QPainter& painter) { painter.fillPath(p, colour); });
 }
@@ -420,15 +400,11 @@ void Context::strokeEllipse(const QRectF& rect)
     strokePath(p);
 }
 
-void Context::drawImage(const QImage& image, const QRectF& rect)
-{
-    drawImage(image, rect, QRectF(image.rect()));
-}
+void Context::drawImage(const QImage& image, const QRectF& rect) { drawImage(image, rect, QRectF(image.rect())); }
 
 void Context::drawImage(const QImage& image, const QRectF& rect, const QRectF& source)
 {
-    if (image.isNull() || rect.isEmpty() || source.isEmpty())
-        return;
+    if (image.isNull() || rect.isEmpty() || source.isEmpty()) return;
     const QRectF bounds = mapBounds(painter_.transform(), rect).adjusted(-fringe, -fringe, fringe, fringe);
     perform(bounds, [&](QPainter& painter) { painter.drawImage(rect, image, source); });
 }
@@ -440,8 +416,7 @@ QRectF userReach(const QTransform& t, const QRectF& deviceClip)
 {
     bool invertible = false;
     const QTransform inverse = t.inverted(&invertible);
-    if (!invertible)
-        return {};
+    if (!invertible) return {};
     const QRectF r = mapBounds(inverse, deviceClip);
     if (!finite(r.left()) || !finite(r.top()) || !finite(r.width()) || !finite(r.height()))
         return QRectF(-farAway, -farAway, 2 * farAway, 2 * farAway);
@@ -454,11 +429,9 @@ void Context::drawLinearGradient(const QGradientStops& stops, QPointF start, QPo
 {
     const QPointF axis = end - start;
     const double length = std::hypot(axis.x(), axis.y());
-    if (!(length > 0) || !finite(length) || stops.isEmpty())
-        return;
+    if (!(length > 0) || !finite(length) || stops.isEmpty()) return;
     const QRectF reach = userReach(painter_.transform(), state_.clipBounds);
-    if (reach.isEmpty())
-        return;
+    if (reach.isEmpty()) return;
     const QPointF d = axis / length;
     const QPointF n(-d.y(), d.x());
     double a0 = std::numeric_limits<double>::max(), a1 = -a0, b0 = a0, b1 = -a0;
@@ -473,8 +446,7 @@ void Context::drawLinearGradient(const QGradientStops& stops, QPointF start, QPo
     }
     const double lo = (extend & extendBeforeStart) ? a0 : std::max(a0, 0.0);
     const double hi = (extend & extendAfterEnd) ? a1 : std::min(a1, length);
-    if (!(lo < hi))
-        return;
+    if (!(lo < hi)) return;
     QPainterPath band;
     band.moveTo(start + d * lo + n * b0);
     band.lineTo(start + d * hi + n * b0);
@@ -489,14 +461,12 @@ void Context::drawLinearGradient(const QGradientStops& stops, QPointF start, QPo
 void Context::drawRadialGradient(const QGradientStops& stops, QPointF c0, double r0, QPointF c1, double r1,
                                  Extend extend)
 {
-    if (stops.isEmpty() || !finite(r0) || !finite(r1) || r0 < 0 || r1 < 0 || !(std::max(r0, r1) > 0))
-        return;
+    if (stops.isEmpty() || !finite(r0) || !finite(r1) || r0 < 0 || r1 < 0 || !(std::max(r0, r1) > 0)) return;
     QPainterPath region;
     region.setFillRule(Qt::WindingFill);
     if (extend & extendAfterEnd) {
         const QRectF reach = userReach(painter_.transform(), state_.clipBounds);
-        if (reach.isEmpty())
-            return;
+        if (reach.isEmpty()) return;
         region.addRect(reach | QRectF(c1.x() - r1, c1.y() - r1, 2 * r1, 2 * r1));
     } else {
         region.addEllipse(c1, r1, r1);
@@ -525,5 +495,4 @@ void Context::paint(const QRectF& userBounds, const std::function<void(QPainter&
     });
 }
 
-}
-
+} // namespace gfx

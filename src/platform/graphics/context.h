@@ -143,13 +143,12 @@ public:
     // Draws the part `source` (image pixels) of image stretched over rect.
     void drawImage(const QImage& image, const QRectF& rect, const QRectF& source);
     // Fills the current clip with a gradient along start→end.
-    void drawLinearGradient(const QGradientStops& stops, QPointF start, QPointF end,
-                            Extend extend = extendNone);
+    void drawLinearGradient(const QGradientStops& stops, QPointF start, QPointF end, Extend extend = extendNone);
     // Fills the current clip with a gradient from the circle (c0, r0) to the
     // circle (c1, r1). Without extendAfterEnd nothing is painted outside the
     // end circle; without extendBeforeStart nothing inside the start circle.
-    void drawRadialGradient(const QGradientStops& stops, QPointF c0, double r0, QPointF c1,
-                            double r1, Extend extend = extendNone);
+    void drawRadialGradient(const QGradientStops& stops, QPointF c0, double r0, QPointF c1, double r1,
+                            Extend extend = extendNone);
 
     // Any other painting (text, say): body paints with a painter carrying the
     // current transform, pen (stroke settings, solid) and brush (fill colour), and
@@ -209,4 +208,4 @@ private:
     void touch(const QRectF& r);
 };
 
-}
+} // namespace gfx

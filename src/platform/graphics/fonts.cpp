@@ -44,8 +44,8 @@ void load()
             if (QFile::exists(QString::fromUtf8(f.file)))
                 QFontDatabase::addApplicationFont(QString::fromUtf8(f.file));
             else
-                qWarning("The face %s %s that stands in for %s is not installed (run scripts/install-deps).",
-                         f.family, f.style, f.name);
+                qWarning("The face %s %s that stands in for %s is not installed (run scripts/install-deps).", f.family,
+                         f.style, f.name);
         }
     });
 }
@@ -53,22 +53,17 @@ void load()
 const Face* find(std::string_view name)
 {
     for (const Face& f : table)
-        if (name == f.name)
-            return &f;
+        if (name == f.name) return &f;
     return nullptr;
 }
 
-}
+} // namespace
 
-const std::vector<Face>& faces()
-{
-    return table;
-}
+const std::vector<Face>& faces() { return table; }
 
 Face resolve(std::string_view name)
 {
-    if (const Face* f = find(name))
-        return *f;
+    if (const Face* f = find(name)) return *f;
     load();
     static std::mutex lock;
     static QHash<QString, bool> installed;
@@ -77,8 +72,7 @@ Face resolve(std::string_view name)
     {
         std::lock_guard guard(lock);
         auto it = installed.find(family);
-        if (it == installed.end())
-            it = installed.insert(family, !family.isEmpty() && QFontDatabase::hasFamily(family));
+        if (it == installed.end()) it = installed.insert(family, !family.isEmpty() && QFontDatabase::hasFamily(family));
         known = *it;
     }
     if (known) {
@@ -87,8 +81,7 @@ Face resolve(std::string_view name)
         static std::vector<std::unique_ptr<std::string>> names;
         std::lock_guard guard(nameLock);
         for (const auto& n : names)
-            if (*n == name)
-                return {n->c_str(), n->c_str(), "", 700, ""};
+            if (*n == name) return {n->c_str(), n->c_str(), "", 700, ""};
         names.push_back(std::make_unique<std::string>(name));
         const char* stored = names.back()->c_str();
         return {stored, stored, "", 700, ""};
@@ -101,8 +94,7 @@ QFont font(std::string_view name, int pixelSize)
     load();
     const Face face = resolve(name);
     QFont f(QString::fromUtf8(face.family));
-    if (*face.style)
-        f.setStyleName(QString::fromUtf8(face.style));
+    if (*face.style) f.setStyleName(QString::fromUtf8(face.style));
     f.setWeight(QFont::Weight(face.weight));
     f.setPixelSize(std::max(1, pixelSize));
     // Outlines and widths are taken unhinted so that they scale exactly.
@@ -110,4 +102,4 @@ QFont font(std::string_view name, int pixelSize)
     return f;
 }
 
-}
+} // namespace fonts

@@ -12,8 +12,7 @@
 
 namespace fonts {
 
-struct Face
-{
+struct Face {
     const char* name;   // stored name, e.g. "AvenirNextCondensed-Heavy"
     const char* family; // installed family that stands in for it
     const char* style;  // its exact style name
@@ -37,4 +36,4 @@ Face resolve(std::string_view name);
 inline constexpr int referenceSize = 100;
 QFont font(std::string_view name, int pixelSize = referenceSize);
 
-}
+} // namespace fonts

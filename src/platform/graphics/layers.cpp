@@ -11,8 +11,7 @@ namespace gfx::layers {
 // The mask as one byte a texel, shared rather than copied when it already is.
 QImage greyOf(const QImage& mask)
 {
-    if (mask.format() == QImage::Format_Grayscale8 || mask.format() == QImage::Format_Alpha8)
-        return mask;
+    if (mask.format() == QImage::Format_Grayscale8 || mask.format() == QImage::Format_Alpha8) return mask;
     return mask.convertToFormat(QImage::Format_Grayscale8);
 }
 
@@ -33,18 +32,15 @@ QImage scratch(int slot, QSize size, bool clear)
     auto& buffers = callerLocal<std::array<std::vector<quint32>, 3>, struct ScratchBuffers>();
     auto& buffer = buffers[std::size_t(slot)];
     const std::size_t n = std::size_t(size.width()) * std::size_t(size.height());
-    if (buffer.size() < n)
-        buffer.resize(n);
-    if (clear)
-        std::fill_n(buffer.data(), n, 0u);
+    if (buffer.size() < n) buffer.resize(n);
+    if (clear) std::fill_n(buffer.data(), n, 0u);
     return QImage(reinterpret_cast<uchar*>(buffer.data()), size.width(), size.height(), size.width() * 4,
                   QImage::Format_ARGB32_Premultiplied);
 }
 
 QRect outward(const QRectF& r)
 {
-    if (r.isEmpty() || !std::isfinite(r.width()) || !std::isfinite(r.height()))
-        return {};
+    if (r.isEmpty() || !std::isfinite(r.width()) || !std::isfinite(r.height())) return {};
     // Held well inside int, so the width stays representable whatever
     // transform carried the shape here.
     constexpr double reach = 1 << 28;

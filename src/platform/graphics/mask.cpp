@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -35,8 +35,7 @@ Tap tapAt(double u, int n)
 bool tapsFor(const QImage& mask, const QTransform& t, const QRect& area, std::vector<Tap>& columns,
              std::vector<Tap>& rows)
 {
-    if (t.type() > QTransform::TxScale || t.m11() == 0 || t.m22() == 0)
-        return false;
+    if (t.type() > QTransform::TxScale || t.m11() == 0 || t.m22() == 0) return false;
     columns.resize(std::size_t(std::max(area.width(), 0)));
     for (int x = 0; x < area.width(); ++x)
         columns[std::size_t(x)] = tapAt((area.x() + x + 0.5 - t.dx()) / t.m11() - 0.5, mask.width());
@@ -75,11 +74,9 @@ int nextPainted(const quint32* row, int x, int width)
         std::memcpy(&b, row + x + 2, 8);
         std::memcpy(&c, row + x + 4, 8);
         std::memcpy(&d, row + x + 6, 8);
-        if ((a | b | c | d) != 0)
-            break;
+        if ((a | b | c | d) != 0) break;
     }
-    while (x < width && row[x] == 0)
-        ++x;
+    while (x < width && row[x] == 0) ++x;
     return x;
 }
 
@@ -108,20 +105,17 @@ void multiplyRow(quint32* row, const uchar* k, int n)
     for (; x + 8 <= n; x += 8) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), zero)) == 0xffff)
-            continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), zero)) == 0xffff) continue;
         std::uint32_t ka, kb;
         std::memcpy(&ka, k + x, 4);
         std::memcpy(&kb, k + x + 4, 4);
-        if ((ka & kb) == 0xffffffffu)
-            continue;
+        if ((ka & kb) == 0xffffffffu) continue;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), four(a, ka));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), four(b, kb));
     }
 #endif
     for (; x < n; ++x) {
-        if (row[x] != 0 && k[x] < 255)
-            row[x] = scaled(row[x], k[x]);
+        if (row[x] != 0 && k[x] < 255) row[x] = scaled(row[x], k[x]);
     }
 }
 
@@ -130,8 +124,7 @@ void multiplyRow(quint32* row, const uchar* k, int n)
 bool multiplyResampled(QImage& layer, const QImage& mask, const QTransform& t, const QRect& area)
 {
     thread_local std::vector<Tap> columns, rows;
-    if (!tapsFor(mask, t, area, columns, rows))
-        return false;
+    if (!tapsFor(mask, t, area, columns, rows)) return false;
     const int width = area.width(), height = area.height();
     const int bytesPerLine = int(layer.bytesPerLine());
     uchar* const bits = layer.bits();
@@ -142,8 +135,7 @@ bool multiplyResampled(QImage& layer, const QImage& mask, const QTransform& t, c
         const uchar* bottom = mask.constScanLine(r.i1);
         for (int x = nextPainted(row, 0, width); x < width; x = nextPainted(row, x + 1, width)) {
             const quint32 k = coverage(top, bottom, columns[std::size_t(x)], r);
-            if (k < 255)
-                row[x] = scaled(row[x], k);
+            if (k < 255) row[x] = scaled(row[x], k);
         }
     }
     return true;
@@ -151,16 +143,13 @@ bool multiplyResampled(QImage& layer, const QImage& mask, const QTransform& t, c
 
 bool Resampled::matches(const QImage& m, const QRectF& r, QSize size) const
 {
-    if (rect != r || layerSize != size || mask.size() != m.size() || mask.format() != m.format())
-        return false;
-    if (mask.cacheKey() == m.cacheKey())
-        return true;
+    if (rect != r || layerSize != size || mask.size() != m.size() || mask.format() != m.format()) return false;
+    if (mask.cacheKey() == m.cacheKey()) return true;
     // Masks made afresh for every frame of a freeze (players lifted out)
     // are the same bytes in a new image.
     const auto rowBytes = std::size_t(m.width()) * std::size_t(m.depth() / 8);
     for (int y = 0; y < m.height(); ++y) {
-        if (std::memcmp(mask.constScanLine(y), m.constScanLine(y), rowBytes) != 0)
-            return false;
+        if (std::memcmp(mask.constScanLine(y), m.constScanLine(y), rowBytes) != 0) return false;
     }
     return true;
 }
@@ -201,8 +190,7 @@ QTransform texelsToLayer(const QImage& alpha, const QRectF& rect, const QTransfo
 // resampled directly; anything else goes through the painter.
 void applyMask(QImage& layer, const QImage& alpha, const QRectF& rect, const QTransform& toLayer)
 {
-    if (multiplyResampled(layer, alpha, texelsToLayer(alpha, rect, toLayer), layer.rect()))
-        return;
+    if (multiplyResampled(layer, alpha, texelsToLayer(alpha, rect, toLayer), layer.rect())) return;
     QPainter p(&layer);
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -225,15 +213,13 @@ void multiplyByMask(QImage& image, const QImage& mask, const QRectF& rect, const
 
 void multiplyByMask(QImage& image, const QImage& mask, const QRectF& rect, const std::vector<QRect>& within)
 {
-    if (mask.isNull())
-        return;
+    if (mask.isNull()) return;
     // Outside the rectangle the mask is empty: those pixels are cleared.
     const QRect whole = outward(rect) & image.rect();
     std::vector<QRect> inside;
     for (const QRect& w : within) {
         const QRect area = w & image.rect();
-        if (area.isEmpty())
-            continue;
+        if (area.isEmpty()) continue;
         const QRect in = whole & area;
         for (int y = area.top(); y <= area.bottom(); ++y) {
             auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
@@ -244,33 +230,27 @@ void multiplyByMask(QImage& image, const QImage& mask, const QRectF& rect, const
             std::fill(row + area.left(), row + in.left(), 0u);
             std::fill(row + in.right() + 1, row + area.right() + 1, 0u);
         }
-        if (!in.isEmpty())
-            inside.push_back(in);
+        if (!in.isEmpty()) inside.push_back(in);
     }
-    if (inside.empty())
-        return;
+    if (inside.empty()) return;
     const QImage grey = greyOf(mask);
     const QTransform t = texelsToLayer(grey, rect, QTransform());
     // A mask met for the first time is resampled where it is used; met again
     // (the next frame of a freeze), it is resampled once over the picture.
-    constexpr std::size_t keptMasks = 2; // the grass and the not-players mask
+    constexpr std::size_t keptMasks = 2;                                  // the grass and the not-players mask
     auto& kept = callerLocal<std::vector<Resampled>, struct KeptMasks>(); // most recently used last
-    auto found = std::find_if(kept.begin(), kept.end(),
-                              [&](const Resampled& r) { return r.matches(grey, rect, image.size()); });
+    auto found =
+        std::find_if(kept.begin(), kept.end(), [&](const Resampled& r) { return r.matches(grey, rect, image.size()); });
     if (found == kept.end()) {
-        if (kept.size() == keptMasks)
-            kept.erase(kept.begin());
+        if (kept.size() == keptMasks) kept.erase(kept.begin());
         kept.push_back({grey, rect, image.size(), whole, {}});
-        for (const QRect& in : inside)
-            multiplyResampled(image, grey, t, in);
+        for (const QRect& in : inside) multiplyResampled(image, grey, t, in);
         return;
     }
     std::rotate(found, found + 1, kept.end());
     Resampled& r = kept.back();
-    if (r.cover.empty())
-        r.fill(t);
-    for (const QRect& in : inside)
-        r.multiply(image, in);
+    if (r.cover.empty()) r.fill(t);
+    for (const QRect& in : inside) r.multiply(image, in);
 }
 
 std::vector<QRect> disjointCover(std::vector<QRect> rects)

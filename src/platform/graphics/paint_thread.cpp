@@ -25,7 +25,7 @@ Slots& ownSlots()
     return own;
 }
 
-}
+} // namespace
 
 namespace detail {
 
@@ -37,7 +37,7 @@ int newSlot()
     return next++;
 }
 
-}
+} // namespace detail
 
 void paintInline(const std::function<void()>& body)
 {
@@ -63,8 +63,7 @@ void paintInline(const std::function<void()>& body)
         done.release();
     });
     done.acquire();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (failure) std::rethrow_exception(failure);
 }
 
 struct Aside::State {
@@ -73,8 +72,7 @@ struct Aside::State {
     bool waited = false;
 };
 
-Aside::Aside(int lane, std::function<void()> body)
-    : state_(std::make_shared<State>())
+Aside::Aside(int lane, std::function<void()> body) : state_(std::make_shared<State>())
 {
     if (lane < 0 || lane >= lanes)
         throw std::out_of_range("A painting beside another asked for a lane that does not exist.");
@@ -91,14 +89,12 @@ Aside::Aside(int lane, std::function<void()> body)
         state->done.release();
     };
     QThreadPool* pool = QThreadPool::globalInstance();
-    if (!pool || !pool->tryStart(run))
-        run();
+    if (!pool || !pool->tryStart(run)) run();
 }
 
 Aside::~Aside()
 {
-    if (!state_->waited)
-        state_->done.acquire();
+    if (!state_->waited) state_->done.acquire();
 }
 
 void Aside::finish()
@@ -107,8 +103,7 @@ void Aside::finish()
         state_->done.acquire();
         state_->waited = true;
     }
-    if (state_->failure)
-        std::rethrow_exception(std::exchange(state_->failure, nullptr));
+    if (state_->failure) std::rethrow_exception(std::exchange(state_->failure, nullptr));
 }
 
-}
+} // namespace gfx

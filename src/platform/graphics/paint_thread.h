@@ -51,8 +51,7 @@ struct Slot {
     virtual ~Slot() = default;
 };
 
-template <typename T>
-struct Held final : Slot {
+template <typename T> struct Held final : Slot {
     T value{};
 };
 
@@ -60,22 +59,19 @@ struct Held final : Slot {
 std::vector<std::unique_ptr<Slot>>& callerSlots();
 int newSlot();
 
-}
+} // namespace detail
 
 // One T per thread that asks for paintings, made on first use; Site (a type
 // declared once for the purpose) tells apart uses of the same T. Valid until
 // that thread ends.
-template <typename T, typename Site>
-T& callerLocal()
+template <typename T, typename Site> T& callerLocal()
 {
     static const int slot = detail::newSlot();
     auto& list = detail::callerSlots();
-    if (list.size() <= std::size_t(slot))
-        list.resize(std::size_t(slot) + 1);
+    if (list.size() <= std::size_t(slot)) list.resize(std::size_t(slot) + 1);
     auto& entry = list[std::size_t(slot)];
-    if (!entry)
-        entry = std::make_unique<detail::Held<T>>();
+    if (!entry) entry = std::make_unique<detail::Held<T>>();
     return static_cast<detail::Held<T>&>(*entry).value;
 }
 
-}
+} // namespace gfx

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace gfx::layers {
@@ -21,17 +21,13 @@ void boxRows(std::vector<int>& data, int w, int h, int r, std::vector<int>& line
     for (int y = 0; y < h; ++y) {
         int* row = data.data() + std::ptrdiff_t(y) * w;
         int sum = 0;
-        for (int i = 0; i <= r && i < w; ++i)
-            sum += row[i];
+        for (int i = 0; i <= r && i < w; ++i) sum += row[i];
         for (int x = 0; x < w; ++x) {
             line[std::size_t(x)] = sum;
-            if (x + r + 1 < w)
-                sum += row[x + r + 1];
-            if (x - r >= 0)
-                sum -= row[x - r];
+            if (x + r + 1 < w) sum += row[x + r + 1];
+            if (x - r >= 0) sum -= row[x - r];
         }
-        for (int x = 0; x < w; ++x)
-            row[x] = (line[std::size_t(x)] + width / 2) / width;
+        for (int x = 0; x < w; ++x) row[x] = (line[std::size_t(x)] + width / 2) / width;
     }
 }
 
@@ -45,21 +41,17 @@ void boxColumns(std::vector<int>& data, int w, int h, int r, std::vector<int>& s
     out.resize(data.size());
     sums.assign(std::size_t(w), 0);
     for (int y = 0; y <= r && y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            sums[std::size_t(x)] += data[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+        for (int x = 0; x < w; ++x) sums[std::size_t(x)] += data[std::size_t(y) * std::size_t(w) + std::size_t(x)];
     for (int y = 0; y < h; ++y) {
         int* o = out.data() + std::ptrdiff_t(y) * w;
-        for (int x = 0; x < w; ++x)
-            o[x] = (sums[std::size_t(x)] + width / 2) / width;
+        for (int x = 0; x < w; ++x) o[x] = (sums[std::size_t(x)] + width / 2) / width;
         if (y + r + 1 < h) {
             const int* in = data.data() + std::ptrdiff_t(y + r + 1) * w;
-            for (int x = 0; x < w; ++x)
-                sums[std::size_t(x)] += in[x];
+            for (int x = 0; x < w; ++x) sums[std::size_t(x)] += in[x];
         }
         if (y - r >= 0) {
             const int* gone = data.data() + std::ptrdiff_t(y - r) * w;
-            for (int x = 0; x < w; ++x)
-                sums[std::size_t(x)] -= gone[x];
+            for (int x = 0; x < w; ++x) sums[std::size_t(x)] -= gone[x];
         }
     }
     data.swap(out);
@@ -72,16 +64,14 @@ void boxGaussian(std::vector<int>& alpha, int w, int h, double sigma)
     constexpr int passes = 3;
     const double ideal = std::sqrt(12 * sigma * sigma / passes + 1);
     int lower = int(std::floor(ideal));
-    if (lower % 2 == 0)
-        --lower;
+    if (lower % 2 == 0) --lower;
     const int upper = lower + 2;
-    const double m = std::round((12 * sigma * sigma - passes * lower * lower - 4 * passes * lower - 3 * passes)
-                                / (-4 * lower - 4));
+    const double m =
+        std::round((12 * sigma * sigma - passes * lower * lower - 4 * passes * lower - 3 * passes) / (-4 * lower - 4));
     std::vector<int> scratch;
     for (int pass = 0; pass < passes; ++pass) {
         const int r = ((pass < m ? lower : upper) - 1) / 2;
-        if (r <= 0)
-            continue;
+        if (r <= 0) continue;
         boxRows(alpha, w, h, r, scratch);
         boxColumns(alpha, w, h, r, scratch);
     }
@@ -102,8 +92,8 @@ std::array<QRgb, 256> tints(const QColor& colour)
     const int cb = qBlue(tint) * ca;
     std::array<QRgb, 256> table;
     for (int a = 0; a < 256; ++a)
-        table[std::size_t(a)] = qRgba((cr * a + 32512) / 65025, (cg * a + 32512) / 65025, (cb * a + 32512) / 65025,
-                                      (ca * a + 127) / 255);
+        table[std::size_t(a)] =
+            qRgba((cr * a + 32512) / 65025, (cg * a + 32512) / 65025, (cb * a + 32512) / 65025, (ca * a + 127) / 255);
     return table;
 }
 
@@ -125,16 +115,13 @@ QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad
         for (int y = 0; y < sh0; ++y) {
             const auto* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
             int* a = alpha.data() + std::ptrdiff_t(y + pad) * w + pad;
-            for (int x = 0; x < sw0; ++x)
-                a[x] = qAlpha(row[x]);
+            for (int x = 0; x < sw0; ++x) a[x] = qAlpha(row[x]);
         }
-        if (sigma >= minimumSigma)
-            boxGaussian(alpha, w, h, sigma);
+        if (sigma >= minimumSigma) boxGaussian(alpha, w, h, sigma);
         for (int y = 0; y < h; ++y) {
             const int* in = alpha.data() + std::ptrdiff_t(y) * w;
             auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-            for (int x = 0; x < w; ++x)
-                row[x] = table[std::size_t(std::clamp(in[x], 0, 255))];
+            for (int x = 0; x < w; ++x) row[x] = table[std::size_t(std::clamp(in[x], 0, 255))];
         }
         return out;
     }
@@ -148,11 +135,9 @@ QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad
     for (int y = 0; y < sh0; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
         int* s = small.data() + std::ptrdiff_t((y + pad) / f) * sw;
-        for (int x = 0, px = pad; x < sw0; ++x, ++px)
-            s[px / f] += int(qAlpha(row[x]));
+        for (int x = 0, px = pad; x < sw0; ++x, ++px) s[px / f] += int(qAlpha(row[x]));
     }
-    for (int& v : small)
-        v /= f * f;
+    for (int& v : small) v /= f * f;
     boxGaussian(small, sw, sh, sigma / f);
 
     // Bilinear stretch back, weights in 1/256ths: the two texel rows are
@@ -175,8 +160,7 @@ QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad
         const int w1 = int((v - y0) * 256);
         const int* top = small.data() + std::ptrdiff_t(std::clamp(y0, 0, sh - 1)) * sw;
         const int* bottom = small.data() + std::ptrdiff_t(std::clamp(y0 + 1, 0, sh - 1)) * sw;
-        for (int x = 0; x < sw; ++x)
-            blended[std::size_t(x)] = top[x] * (256 - w1) + bottom[x] * w1;
+        for (int x = 0; x < sw; ++x) blended[std::size_t(x)] = top[x] * (256 - w1) + bottom[x] * w1;
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const Tap& t = taps[std::size_t(x)];
@@ -218,8 +202,7 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
     const std::size_t rowBytes = std::size_t(shape.width()) * 4;
     const std::size_t n = rowBytes * std::size_t(shape.height());
     auto same = [&](const Kept& k) {
-        if (k.size != shape.size() || k.sigma != sigma || k.colour != rgba || k.pad != pad)
-            return false;
+        if (k.size != shape.size() || k.sigma != sigma || k.colour != rgba || k.pad != pad) return false;
         for (int y = 0; y < shape.height(); ++y) {
             if (std::memcmp(k.pixels.data() + std::size_t(y) * rowBytes, shape.constScanLine(y), rowBytes) != 0)
                 return false;
@@ -235,8 +218,7 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
     Kept k{shape.size(), sigma, rgba, pad, std::vector<uchar>(n), shadowOf(shape, sigma, colour, pad).copy()};
     for (int y = 0; y < shape.height(); ++y)
         std::memcpy(k.pixels.data() + std::size_t(y) * rowBytes, shape.constScanLine(y), rowBytes);
-    if (k.bytes() > keptShadowBytes / 4)
-        return k.shadow;
+    if (k.bytes() > keptShadowBytes / 4) return k.shadow;
     keptBytes += k.bytes();
     kept.push_back(std::move(k));
     while (kept.size() > keptShadows || keptBytes > keptShadowBytes) {

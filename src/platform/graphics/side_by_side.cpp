@@ -15,7 +15,7 @@ namespace pool {
 namespace {
 
 struct Shared {
-    explicit Shared(int count, const std::function<void(int)>& part) : count(count), part(&part) {}
+    explicit Shared(int count, const std::function<void(int)>& part) : count(count), part(&part) { }
 
     // Takes parts until none is left.
     void work()
@@ -25,8 +25,7 @@ struct Shared {
                 (*part)(i);
             } catch (...) {
                 std::lock_guard guard(lock);
-                if (!failure)
-                    failure = std::current_exception();
+                if (!failure) failure = std::current_exception();
             }
             done.release();
         }
@@ -55,25 +54,19 @@ QThreadPool& helpers()
 
 } // namespace
 
-int threads()
-{
-    return helpers().maxThreadCount() + 1;
-}
+int threads() { return helpers().maxThreadCount() + 1; }
 
 void sideBySide(int count, const std::function<void(int)>& part)
 {
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     const auto shared = std::make_shared<Shared>(count, part);
     // A helper that starts after the parts are gone finds none left and
     // touches nothing but the shared counters.
     for (int helper = 1; helper < count; ++helper)
-        if (!helpers().tryStart([shared] { shared->work(); }))
-            break;
+        if (!helpers().tryStart([shared] { shared->work(); })) break;
     shared->work();
     shared->done.acquire(count);
-    if (shared->failure)
-        std::rethrow_exception(shared->failure);
+    if (shared->failure) std::rethrow_exception(shared->failure);
 }
 
 } // namespace pool

@@ -42,32 +42,26 @@ public:
     // stream (see empty()).
     AacSource(SoundSource& sound, AVFormatContext* output) : sound_(sound)
     {
-        if (sound.rate() <= 0 || sound.channels() <= 0)
-            throw Error("The sound has no sample rate or no channels.");
+        if (sound.rate() <= 0 || sound.channels() <= 0) throw Error("The sound has no sample rate or no channels.");
         input_.resize(std::size_t(chunk) * std::size_t(sound.channels()));
         inputFrames_ = sound_.read(input_.data(), chunk);
-        if (inputFrames_ == 0)
-            return;
+        if (inputFrames_ == 0) return;
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!codec)
-            ff::fail(AVERROR_ENCODER_NOT_FOUND);
+        if (!codec) ff::fail(AVERROR_ENCODER_NOT_FOUND);
         encoder_.reset(ff::checkAlloc(avcodec_alloc_context3(codec)));
         AVCodecContext* enc = encoder_.get();
         int rate = sound.rate();
         if (codec->supported_samplerates) {
             bool supported = false;
-            for (const int* r = codec->supported_samplerates; *r; ++r)
-                supported = supported || *r == rate;
-            if (!supported)
-                rate = 48000;
+            for (const int* r = codec->supported_samplerates; *r; ++r) supported = supported || *r == rate;
+            if (!supported) rate = 48000;
         }
         enc->sample_rate = rate;
         enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
         av_channel_layout_default(&enc->ch_layout, sound.channels());
         enc->bit_rate = std::min(aacBitRatePerChannel * sound.channels(), aacBitRateCeiling);
         enc->time_base = AVRational{1, rate};
-        if (output->oformat->flags & AVFMT_GLOBALHEADER)
-            enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (output->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         ff::check(avcodec_open2(enc, codec, nullptr));
 
         stream_ = ff::checkAlloc(avformat_new_stream(output, nullptr));
@@ -76,8 +70,8 @@ public:
 
         SwrContext* swr = nullptr;
         Layout layout(sound.channels());
-        ff::check(swr_alloc_set_opts2(&swr, &enc->ch_layout, AV_SAMPLE_FMT_FLTP, rate, &layout.value,
-                                      AV_SAMPLE_FMT_FLT, sound.rate(), 0, nullptr));
+        ff::check(swr_alloc_set_opts2(&swr, &enc->ch_layout, AV_SAMPLE_FMT_FLTP, rate, &layout.value, AV_SAMPLE_FMT_FLT,
+                                      sound.rate(), 0, nullptr));
         swr_.reset(swr);
         ff::check(swr_init(swr));
         fifo_.reset(ff::checkAlloc(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, sound.channels(), 4 * frameSize())));
@@ -99,10 +93,8 @@ public:
                 packet->stream_index = stream_->index;
                 return true;
             }
-            if (result == AVERROR_EOF)
-                return false;
-            if (result != AVERROR(EAGAIN))
-                ff::fail(result);
+            if (result == AVERROR_EOF) return false;
+            if (result != AVERROR(EAGAIN)) ff::fail(result);
             feed();
         }
     }
@@ -117,8 +109,7 @@ private:
     void feed()
     {
         while (av_audio_fifo_size(fifo_.get()) < frameSize() && !converted_) {
-            if (!firstRead_)
-                inputFrames_ = ended_ ? 0 : sound_.read(input_.data(), chunk);
+            if (!firstRead_) inputFrames_ = ended_ ? 0 : sound_.read(input_.data(), chunk);
             firstRead_ = false;
             ended_ = ended_ || inputFrames_ == 0;
             const int count = int(inputFrames_);
@@ -132,8 +123,8 @@ private:
                 ff::check(av_frame_get_buffer(scratch_.get(), 0));
             }
             // No input left: swr hands out what it still holds.
-            const int made = ff::check(swr_convert(swr_.get(), scratch_->extended_data, room,
-                                                   count > 0 ? &in : nullptr, count));
+            const int made =
+                ff::check(swr_convert(swr_.get(), scratch_->extended_data, room, count > 0 ? &in : nullptr, count));
             if (made > 0)
                 ff::check(av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(scratch_->extended_data), made));
             converted_ = count == 0 && made == 0;
@@ -152,8 +143,7 @@ private:
         frame_->sample_rate = encoder_->sample_rate;
         ff::check(av_channel_layout_copy(&frame_->ch_layout, &encoder_->ch_layout));
         ff::check(av_frame_get_buffer(frame_.get(), 0));
-        ff::check(av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame_->extended_data),
-                                     frame_->nb_samples));
+        ff::check(av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame_->extended_data), frame_->nb_samples));
         frame_->pts = samplesSent_;
         samplesSent_ += frame_->nb_samples;
         ff::check(avcodec_send_frame(encoder_.get(), frame_.get()));
@@ -162,7 +152,7 @@ private:
     SoundSource& sound_;
     std::vector<float> input_;
     std::size_t inputFrames_ = 0;
-    bool firstRead_ = true;  // the constructor's piece is still to be converted
+    bool firstRead_ = true; // the constructor's piece is still to be converted
     bool ended_ = false;
     ff::CodecPtr encoder_;
     AVStream* stream_ = nullptr;
@@ -233,8 +223,7 @@ Pcm decodeAudio(const std::filesystem::path& file, int rate, int channels)
         pcm.samples.resize(old + piece * std::size_t(pcm.channels));
         const std::size_t read = reader.read(pcm.samples.data() + old, piece);
         pcm.samples.resize(old + read * std::size_t(pcm.channels));
-        if (read == 0)
-            return pcm;
+        if (read == 0) return pcm;
     }
 }
 
@@ -245,12 +234,10 @@ void writeAudio(const Pcm& sound, const std::filesystem::path& file)
     ff::OutputPtr output = ff::openOutput(file, "ipod");
     PcmSource source(sound);
     AacSource aac(source, output.get());
-    if (aac.empty())
-        throw Error("There is no sound to write.");
+    if (aac.empty()) throw Error("There is no sound to write.");
     writeHeader(output.get());
     ff::PacketPtr packet = ff::makePacket();
-    while (aac.next(packet.get()))
-        ff::check(av_interleaved_write_frame(output.get(), packet.get()));
+    while (aac.next(packet.get())) ff::check(av_interleaved_write_frame(output.get(), packet.get()));
     finishOutput(output.get());
 }
 
@@ -267,8 +254,7 @@ public:
     {
         index_ = ff::firstStream(input_.get(), AVMEDIA_TYPE_VIDEO);
         for (unsigned i = 0; i < input_->nb_streams; ++i)
-            if (int(i) != index_)
-                input_->streams[i]->discard = AVDISCARD_ALL;
+            if (int(i) != index_) input_->streams[i]->discard = AVDISCARD_ALL;
     }
 
     AVStream* stream() const { return input_->streams[index_]; }
@@ -294,8 +280,7 @@ public:
             firstDts_ = haveHeld_ ? held_->dts : 0;
             trackEnd_ = firstDts_ + (s->duration != AV_NOPTS_VALUE ? s->duration : 0);
         }
-        if (!haveHeld_)
-            return false;
+        if (!haveHeld_) return false;
         const bool more = readOne(read_.get());
         if (more && read_->dts != AV_NOPTS_VALUE && held_->dts != AV_NOPTS_VALUE)
             held_->duration = read_->dts - held_->dts;
@@ -304,14 +289,11 @@ public:
         av_packet_unref(packet);
         av_packet_move_ref(packet, held_.get());
         av_packet_rescale_ts(packet, stream()->time_base, out->time_base);
-        if (packet->pts != AV_NOPTS_VALUE)
-            packet->pts += shift_;
-        if (packet->dts != AV_NOPTS_VALUE)
-            packet->dts += shift_;
+        if (packet->pts != AV_NOPTS_VALUE) packet->pts += shift_;
+        if (packet->dts != AV_NOPTS_VALUE) packet->dts += shift_;
         packet->stream_index = out->index;
         packet->pos = -1;
-        if (more)
-            av_packet_move_ref(held_.get(), read_.get());
+        if (more) av_packet_move_ref(held_.get(), read_.get());
         haveHeld_ = more;
         return true;
     }
@@ -321,10 +303,8 @@ private:
     {
         for (;;) {
             av_packet_unref(packet);
-            if (!ff::readPacket(input_.get(), packet))
-                return false;
-            if (packet->stream_index == index_)
-                return true;
+            if (!ff::readPacket(input_.get(), packet)) return false;
+            if (packet->stream_index == index_) return true;
         }
     }
 
@@ -363,8 +343,7 @@ void muxWithAudio(const std::filesystem::path& video, SoundSource* sound, const 
     std::optional<AacSource> aac;
     if (sound) {
         aac.emplace(*sound, output.get());
-        if (aac->empty())
-            aac.reset();
+        if (aac->empty()) aac.reset();
     }
     writeHeader(output.get());
     const auto nextVideo = [&](AVPacket* p) {
@@ -374,8 +353,7 @@ void muxWithAudio(const std::filesystem::path& video, SoundSource* sound, const 
         return more;
     };
     interleave(
-        output.get(), nextVideo, [&](AVPacket* p) { return aac->next(p); }, videoOut,
-        aac ? aac->stream() : nullptr);
+        output.get(), nextVideo, [&](AVPacket* p) { return aac->next(p); }, videoOut, aac ? aac->stream() : nullptr);
     finishOutput(output.get());
 }
 
@@ -399,8 +377,7 @@ void copyJoin(const std::vector<JoinPart>& parts, SoundSource* sound, const std:
     std::optional<AacSource> aac;
     if (sound) {
         aac.emplace(*sound, output.get());
-        if (aac->empty())
-            aac.reset();
+        if (aac->empty()) aac.reset();
     }
     writeHeader(output.get());
     std::size_t current = 0;
@@ -412,14 +389,12 @@ void copyJoin(const std::vector<JoinPart>& parts, SoundSource* sound, const std:
                     progress(std::clamp(secondsOf(p->dts, videoOut->time_base) / total, 0.0, 1.0));
                 return true;
             }
-            if (++current >= parts.size())
-                return false;
+            if (++current >= parts.size()) return false;
             copy = std::make_unique<VideoCopy>(parts[current].file);
         }
     };
     interleave(
-        output.get(), nextVideo, [&](AVPacket* p) { return aac->next(p); }, videoOut,
-        aac ? aac->stream() : nullptr);
+        output.get(), nextVideo, [&](AVPacket* p) { return aac->next(p); }, videoOut, aac ? aac->stream() : nullptr);
     finishOutput(output.get());
 }
 

@@ -11,7 +11,7 @@ namespace media {
 struct Pcm {
     int rate = 44100;
     int channels = 1;
-    std::vector<float> samples;  // frames × channels values
+    std::vector<float> samples; // frames × channels values
 
     long frames() const { return channels > 0 ? long(samples.size()) / channels : 0; }
     double duration() const { return rate > 0 ? double(frames()) / rate : 0; }
@@ -33,14 +33,14 @@ public:
 // Hands out a Pcm held in memory.
 class PcmSource : public SoundSource {
 public:
-    explicit PcmSource(const Pcm& sound) : sound_(sound) {}
+    explicit PcmSource(const Pcm& sound) : sound_(sound) { }
     int rate() const override { return sound_.rate; }
     int channels() const override { return sound_.channels; }
     std::size_t read(float* out, std::size_t frames) override;
 
 private:
     const Pcm& sound_;
-    std::size_t at_ = 0;  // frames handed out
+    std::size_t at_ = 0; // frames handed out
 };
 
 // Decodes the first audio track of a file, from the clip's first picture,

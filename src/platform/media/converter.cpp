@@ -50,8 +50,7 @@ public:
                 }
         }
         auto* block = static_cast<uchar*>(av_malloc(bytes + header));
-        if (!block)
-            return nullptr;
+        if (!block) return nullptr;
         std::memcpy(block, &bytes, sizeof bytes);
         return block + header;
     }
@@ -77,8 +76,7 @@ public:
                 memory.kept_.erase(memory.kept_.begin());
             }
         }
-        for (uchar* old : freed)
-            av_free(old);
+        for (uchar* old : freed) av_free(old);
     }
 
 private:
@@ -90,7 +88,7 @@ private:
     }
 
     std::mutex lock_;
-    std::vector<uchar*> kept_;  // oldest first
+    std::vector<uchar*> kept_; // oldest first
     std::size_t keptBytes_ = 0;
 };
 
@@ -110,10 +108,9 @@ QImage paddedPicture(QSize size)
     const qsizetype stride = (row + rowAlignment - 1) / rowAlignment * rowAlignment;
     const qsizetype bytes = stride * size.height() + slack;
     uchar* data = PictureMemory::shared().take(std::size_t(bytes));
-    if (!data)
-        fail(AVERROR(ENOMEM));
-    QImage picture(data, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
-                   PictureMemory::give, data);
+    if (!data) fail(AVERROR(ENOMEM));
+    QImage picture(data, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied, PictureMemory::give,
+                   data);
     if (picture.isNull()) {
         PictureMemory::give(data);
         fail(AVERROR(ENOMEM));
@@ -128,8 +125,7 @@ QImage paddedPicture(QSize size)
 QImage& Converter::takePicture(QSize size)
 {
     for (QImage& picture : pool_)
-        if (picture.size() == size && picture.isDetached())
-            return picture;
+        if (picture.size() == size && picture.isDetached()) return picture;
     QImage picture = paddedPicture(size);
     constexpr std::size_t poolSize = 4;
     if (pool_.size() < poolSize) {
@@ -152,13 +148,18 @@ namespace {
 int colourSpaceOf(const AVFrame* frame)
 {
     switch (frame->colorspace) {
-    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
-    case AVCOL_SPC_FCC: return SWS_CS_FCC;
+    case AVCOL_SPC_BT709:
+        return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC:
+        return SWS_CS_FCC;
     case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
-    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_SMPTE170M:
+        return SWS_CS_ITU601;
+    case AVCOL_SPC_SMPTE240M:
+        return SWS_CS_SMPTE240M;
     case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+    case AVCOL_SPC_BT2020_CL:
+        return SWS_CS_BT2020;
     default:
         // Untagged video: high definition is BT.709, standard definition BT.601.
         return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
@@ -171,19 +172,26 @@ bool fullRange(const AVFrame* frame)
     case AV_PIX_FMT_YUVJ420P:
     case AV_PIX_FMT_YUVJ422P:
     case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_YUVJ440P: return true;
-    default: return frame->color_range == AVCOL_RANGE_JPEG;
+    case AV_PIX_FMT_YUVJ440P:
+        return true;
+    default:
+        return frame->color_range == AVCOL_RANGE_JPEG;
     }
 }
 
 AVPixelFormat unjpeg(AVPixelFormat format)
 {
     switch (format) {
-    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
-    default: return format;
+    case AV_PIX_FMT_YUVJ420P:
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        return AV_PIX_FMT_YUV440P;
+    default:
+        return format;
     }
 }
 
@@ -207,8 +215,7 @@ void turn(const QImage& src, uchar* dst, qsizetype dstBytesPerLine, int rotation
         for (int y = 0; y < h; ++y) {
             const uint32_t* row = in + y * inStride;
             uint32_t* target = out + (h - 1 - y) * outStride + (w - 1);
-            for (int x = 0; x < w; ++x)
-                *(target - x) = row[x];
+            for (int x = 0; x < w; ++x) *(target - x) = row[x];
         }
         return;
     }
@@ -228,8 +235,7 @@ void turn(const QImage& src, uchar* dst, qsizetype dstBytesPerLine, int rotation
 
 } // namespace
 
-SwsPtr threadedScaler(QSize from, AVPixelFormat fromFormat, QSize to, AVPixelFormat toFormat, int flags,
-                      int threads)
+SwsPtr threadedScaler(QSize from, AVPixelFormat fromFormat, QSize to, AVPixelFormat toFormat, int flags, int threads)
 {
     SwsPtr scaler(sws_alloc_context());
     checkAlloc(scaler.get());
@@ -256,20 +262,21 @@ FramePtr frameOver(uchar* bits, qsizetype bytesPerLine, QSize size)
     frame->linesize[0] = int(bytesPerLine);
     // A reference the scaler can take without copying; the pixels belong to
     // the picture, so releasing it frees nothing.
-    frame->buf[0] = checkAlloc(av_buffer_create(bits, std::size_t(bytesPerLine) * std::size_t(size.height()),
-                                                [](void*, uint8_t*) {}, nullptr, 0));
+    frame->buf[0] = checkAlloc(av_buffer_create(
+        bits, std::size_t(bytesPerLine) * std::size_t(size.height()), [](void*, uint8_t*) {}, nullptr, 0));
     return frame;
 }
 
-void scale(SwsContext* scaler, AVFrame* to, const AVFrame* from)
-{
-    check(sws_scale_frame(scaler, to, from));
-}
+void scale(SwsContext* scaler, AVFrame* to, const AVFrame* from) { check(sws_scale_frame(scaler, to, from)); }
 
 Converter::Shape Converter::shapeOf(const AVFrame* frame, QSize unturned)
 {
-    return Shape{frame->width,        frame->height,        unjpeg(AVPixelFormat(frame->format)),
-                 colourSpaceOf(frame), fullRange(frame) ? 1 : 0, unturned};
+    return Shape{frame->width,
+                 frame->height,
+                 unjpeg(AVPixelFormat(frame->format)),
+                 colourSpaceOf(frame),
+                 fullRange(frame) ? 1 : 0,
+                 unturned};
 }
 
 SwsPtr Converter::scalerFor(const Shape& shape, int threads)
@@ -297,8 +304,7 @@ int bandsFor(qint64 pixels)
 
 void Converter::cutIntoBands(const Shape& shape)
 {
-    if (bandsShape_ == shape && !bands_.empty())
-        return;
+    if (bandsShape_ == shape && !bands_.empty()) return;
     // Bands start at multiples of this many rows, a multiple of every
     // alignment the scaler asks of output slices (its chroma subsampling).
     constexpr int rowStep = 16;
@@ -313,8 +319,7 @@ void Converter::cutIntoBands(const Shape& shape)
 SwsContext* Converter::bandScaler(int band)
 {
     SwsPtr& scaler = bands_[std::size_t(band)];
-    if (!scaler)
-        scaler = scalerFor(bandsShape_, 1);
+    if (!scaler) scaler = scalerFor(bandsShape_, 1);
     return scaler.get();
 }
 
@@ -345,8 +350,7 @@ void Converter::getReady(const AVFrame* like, QSize size, int rotation)
     QImage& picture = takePicture(size);
     spans[0] = {picture.bits(), picture.sizeInBytes()};
     if (rotation) {
-        if (turned_.size() != unturned)
-            turned_ = paddedPicture(unturned);
+        if (turned_.size() != unturned) turned_ = paddedPicture(unturned);
         spans[1] = {turned_.bits(), turned_.sizeInBytes()};
     }
     // A write to each page maps it.
@@ -376,8 +380,7 @@ QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
 {
     const QSize unturned = rotation % 180 ? size.transposed() : size;
     const Shape shape = shapeOf(frame, unturned);
-    if (threads_ == Threads::fromSecondPicture && shape == last_)
-        prepare(frame, size, rotation);
+    if (threads_ == Threads::fromSecondPicture && shape == last_) prepare(frame, size, rotation);
     last_ = shape;
     const bool threaded = threaded_ && threadedShape_ == shape;
     // The pooled picture is held by the pool alone, so bits() writes in
@@ -385,13 +388,11 @@ QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
     // keyed by it never mistake a new frame for the one before.
     QImage& picture = takePicture(size);
     uchar* pixels = picture.bits();
-    if (rotation && turned_.size() != unturned)
-        turned_ = paddedPicture(unturned);
+    if (rotation && turned_.size() != unturned) turned_ = paddedPicture(unturned);
     const FramePtr target = rotation ? frameOver(turned_.bits(), turned_.bytesPerLine(), unturned)
                                      : frameOver(pixels, picture.bytesPerLine(), unturned);
     // The scalers were made for the format without its full-range alias.
-    if (!source_)
-        source_ = makeFrame();
+    if (!source_) source_ = makeFrame();
     check(av_frame_ref(source_.get(), frame));
     source_->format = unjpeg(AVPixelFormat(frame->format));
     const auto release = qScopeGuard([&] { av_frame_unref(source_.get()); });
@@ -399,8 +400,7 @@ QImage Converter::convert(const AVFrame* frame, QSize size, int rotation)
         scale(threaded_.get(), target.get(), source_.get());
     else
         convertInBands(shape, target.get(), source_.get());
-    if (rotation)
-        turn(turned_, pixels, picture.bytesPerLine(), rotation);
+    if (rotation) turn(turned_, pixels, picture.bytesPerLine(), rotation);
     return picture;
 }
 

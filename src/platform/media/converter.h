@@ -49,7 +49,7 @@ bool encodableAsIs(const AVFrame* frame);
 class Converter {
 public:
     enum class Threads { fromSecondPicture, whenPrepared };
-    explicit Converter(Threads threads = Threads::fromSecondPicture) : threads_(threads) {}
+    explicit Converter(Threads threads = Threads::fromSecondPicture) : threads_(threads) { }
 
     QImage convert(const AVFrame* frame, QSize size, int rotation);
     // Starts the threaded scaler for frames like `frame`.
@@ -84,13 +84,13 @@ private:
     Threads threads_;
     SwsPtr threaded_;
     Shape threadedShape_;
-    std::vector<SwsPtr> bands_;  // one single-threaded scaler for each band
+    std::vector<SwsPtr> bands_; // one single-threaded scaler for each band
     Shape bandsShape_;
     int bandRows_ = 0;
-    Shape last_;       // of the picture converted last
-    FramePtr source_;  // a reference to the frame being converted
+    Shape last_;      // of the picture converted last
+    FramePtr source_; // a reference to the frame being converted
     std::vector<QImage> pool_;
-    QImage turned_;  // unrotated scratch picture for rotated clips
+    QImage turned_; // unrotated scratch picture for rotated clips
 };
 
 } // namespace media::ff

@@ -1,8 +1,8 @@
 #include "platform/media/extractor.h"
 
+#include "platform/graphics/side_by_side.h"
 #include "platform/media/converter.h"
 #include "platform/media/video_source.h"
-#include "platform/graphics/side_by_side.h"
 
 #include <QScopeGuard>
 
@@ -15,10 +15,10 @@ namespace media {
 struct FrameExtractor::Impl {
     ff::VideoSource source;
     ff::Converter converter;
-    ff::FramePtr current;  // last frame decoded
-    ff::FramePtr next;     // the frame after `current` when already decoded
+    ff::FramePtr current; // last frame decoded
+    ff::FramePtr next;    // the frame after `current` when already decoded
     ff::FramePtr spare;
-    Frame picture;         // `current` converted, when it has been
+    Frame picture; // `current` converted, when it has been
     bool converted = false;
     // Whether the frame-threaded decoder stands right after `current` (or
     // `next`). A picture decoded on its own after a seek leaves it short.
@@ -31,7 +31,7 @@ struct FrameExtractor::Impl {
     // The converter has got ready for the first picture.
     bool readied = false;
 
-    explicit Impl(const std::filesystem::path& file) : source(file), converter(ff::Converter::Threads::whenPrepared) {}
+    explicit Impl(const std::filesystem::path& file) : source(file), converter(ff::Converter::Threads::whenPrepared) { }
 
     AVRational base() const { return source.stream()->time_base; }
     static int64_t pts(const ff::FramePtr& f) { return ff::VideoSource::ptsOf(f.get()); }
@@ -47,8 +47,7 @@ struct FrameExtractor::Impl {
     // already; false at the end, or when `goOn` stopped it.
     bool peek(const std::function<bool()>& goOn = {})
     {
-        if (next)
-            return true;
+        if (next) return true;
         ff::FramePtr frame = take();
         if (!source.decode(frame.get(), goOn)) {
             spare = std::move(frame);
@@ -61,10 +60,8 @@ struct FrameExtractor::Impl {
     // Decodes the frame after `current` into `current`; false at the end.
     bool advance()
     {
-        if (!peek())
-            return false;
-        if (current)
-            spare = std::move(current);
+        if (!peek()) return false;
+        if (current) spare = std::move(current);
         current = std::move(next);
         converted = false;
         return true;
@@ -74,8 +71,7 @@ struct FrameExtractor::Impl {
     void forgetFrames()
     {
         next.reset();
-        if (current)
-            spare = std::move(current);
+        if (current) spare = std::move(current);
         converted = false;
         catchingUp = false;
     }
@@ -84,12 +80,10 @@ struct FrameExtractor::Impl {
     // key frame, so that seeking would not be quicker.
     bool canDecodeOnTo(int64_t ticks) const
     {
-        if (!current || pts(current) > ticks)
-            return false;
+        if (!current || pts(current) > ticks) return false;
         AVStream* stream = source.stream();
         const int key = av_index_search_timestamp(stream, ticks, AVSEEK_FLAG_BACKWARD);
-        if (key < 0)
-            return false;
+        if (key < 0) return false;
         const AVIndexEntry* entry = avformat_index_get_entry(stream, key);
         return entry && current->pkt_dts != AV_NOPTS_VALUE && entry->timestamp <= current->pkt_dts;
     }
@@ -162,8 +156,7 @@ struct FrameExtractor::Impl {
             told.wait(guard, [&] { return like || decoded; });
             const ff::FramePtr known = std::move(like);
             guard.unlock();
-            if (known)
-                converter.getReady(known.get(), source.info().size, source.info().rotation);
+            if (known) converter.getReady(known.get(), source.info().size, source.info().rotation);
         });
         return found;
     }
@@ -175,20 +168,17 @@ struct FrameExtractor::Impl {
     // key frame's picture came.
     bool catchUp(const std::function<bool()>& goOn)
     {
-        if (onTrack || !current)
-            return true;
+        if (onTrack || !current) return true;
         const int64_t shown = pts(current);
         ff::FramePtr frame;
         if (!catchingUp) {
             // Starting the frame threads is costly: not for a request that
             // is already gone.
-            if (!goOn())
-                return false;
+            if (!goOn()) return false;
             frame = take();
             if (!source.seekBefore(shown, frame.get(), goOn)) {
                 spare = std::move(frame);
-                if (source.stopped())
-                    return false;
+                if (source.stopped()) return false;
                 ff::fail(AVERROR_INVALIDDATA);
             }
             catchingUp = true;
@@ -203,13 +193,11 @@ struct FrameExtractor::Impl {
                     spare = std::move(frame);
                 break;
             }
-            if (frame)
-                spare = std::move(frame);
+            if (frame) spare = std::move(frame);
             frame = take();
             if (!source.decode(frame.get(), goOn)) {
                 spare = std::move(frame);
-                if (source.stopped())
-                    return false;
+                if (source.stopped()) return false;
                 break;
             }
         }
@@ -229,14 +217,11 @@ struct FrameExtractor::Impl {
     }
 };
 
-FrameExtractor::FrameExtractor(const std::filesystem::path& file) : d(std::make_unique<Impl>(file)) {}
+FrameExtractor::FrameExtractor(const std::filesystem::path& file) : d(std::make_unique<Impl>(file)) { }
 
 FrameExtractor::~FrameExtractor() = default;
 
-const Info& FrameExtractor::info() const
-{
-    return d->source.info();
-}
+const Info& FrameExtractor::info() const { return d->source.info(); }
 
 Frame FrameExtractor::extract(double t, bool exact)
 {
@@ -248,27 +233,23 @@ Frame FrameExtractor::extract(double t, bool exact)
     if (d->current) {
         const int64_t shown = Impl::pts(d->current);
         const bool answers = !exact ? within(shown)
-            : d->next              ? shown <= wanted && Impl::pts(d->next) > wanted
-                                   : !d->onTrack && shown <= wanted && wanted < d->shownUntil;
-        if (answers)
-            return d->deliver();
+            : d->next               ? shown <= wanted && Impl::pts(d->next) > wanted
+                                    : !d->onTrack && shown <= wanted && wanted < d->shownUntil;
+        if (answers) return d->deliver();
     }
     if (d->canDecodeOnTo(wanted + slack)) {
         d->catchUp([] { return true; });
     } else {
         // After a seek the one picture is decoded on its own where that is
         // quicker than filling the frame threads first.
-        if (d->seekPicture(wanted - slack, wanted + slack))
-            return d->deliver();
+        if (d->seekPicture(wanted - slack, wanted + slack)) return d->deliver();
         d->seekBefore(wanted + slack);
     }
-    if (!d->current && !d->advance())
-        ff::fail(AVERROR_EOF);
+    if (!d->current && !d->advance()) ff::fail(AVERROR_EOF);
     // Decode on until the frame wanted: for an exact request the last one
     // starting at or before t; otherwise the first within the tolerance.
     while (!(slack > 0 && within(Impl::pts(d->current)))) {
-        if (!d->peek() || Impl::pts(d->next) > wanted + slack)
-            break;
+        if (!d->peek() || Impl::pts(d->next) > wanted + slack) break;
         d->advance();
     }
     return d->deliver();
@@ -276,11 +257,9 @@ Frame FrameExtractor::extract(double t, bool exact)
 
 void FrameExtractor::prepareToStepOn(const std::function<bool()>& goOn)
 {
-    if (!d->current || !d->catchUp(goOn) || !goOn())
-        return;
+    if (!d->current || !d->catchUp(goOn) || !goOn()) return;
     d->peek(goOn);
-    if (goOn())
-        d->converter.prepare(d->current.get(), d->source.info().size, d->source.info().rotation);
+    if (goOn()) d->converter.prepare(d->current.get(), d->source.info().size, d->source.info().rotation);
 }
 
 } // namespace media

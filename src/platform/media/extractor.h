@@ -14,7 +14,7 @@ namespace media {
 // instead of seeking again. One extractor belongs to one thread at a time.
 class FrameExtractor {
 public:
-    static constexpr double tolerance = 0.15;  // seconds either side of an inexact request
+    static constexpr double tolerance = 0.15; // seconds either side of an inexact request
 
     // Throws media::Error when the file cannot be opened or has no video track.
     explicit FrameExtractor(const std::filesystem::path& file);

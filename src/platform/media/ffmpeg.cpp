@@ -17,32 +17,21 @@ namespace media::ff {
 std::string describe(int error)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    if (av_strerror(error, text, sizeof text) < 0)
-        return "unknown error";
+    if (av_strerror(error, text, sizeof text) < 0) return "unknown error";
     return text;
 }
 
-void fail(int error)
-{
-    throw Error(describe(error));
-}
+void fail(int error) { throw Error(describe(error)); }
 
 void OutputDeleter::operator()(AVFormatContext* c) const
 {
-    if (c && !(c->oformat->flags & AVFMT_NOFILE))
-        avio_closep(&c->pb);
+    if (c && !(c->oformat->flags & AVFMT_NOFILE)) avio_closep(&c->pb);
     avformat_free_context(c);
 }
 
-FramePtr makeFrame()
-{
-    return FramePtr(checkAlloc(av_frame_alloc()));
-}
+FramePtr makeFrame() { return FramePtr(checkAlloc(av_frame_alloc())); }
 
-PacketPtr makePacket()
-{
-    return PacketPtr(checkAlloc(av_packet_alloc()));
-}
+PacketPtr makePacket() { return PacketPtr(checkAlloc(av_packet_alloc())); }
 
 namespace {
 
@@ -64,17 +53,14 @@ namespace {
 // grainy 1080p key frame) only to learn the same.
 bool headerTellsAll(const AVFormatContext* format)
 {
-    if (!std::strstr(format->iformat->name, "mov") || format->nb_streams == 0)
-        return false;
+    if (!std::strstr(format->iformat->name, "mov") || format->nb_streams == 0) return false;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* s = format->streams[i];
         const AVCodecParameters* c = s->codecpar;
-        if (c->codec_id == AV_CODEC_ID_NONE || s->time_base.num <= 0 || s->time_base.den <= 0)
-            return false;
+        if (c->codec_id == AV_CODEC_ID_NONE || s->time_base.num <= 0 || s->time_base.den <= 0) return false;
         if (c->codec_type == AVMEDIA_TYPE_VIDEO && (c->width <= 0 || c->height <= 0 || c->extradata_size <= 0))
             return false;
-        if (c->codec_type == AVMEDIA_TYPE_AUDIO && (c->sample_rate <= 0 || c->ch_layout.nb_channels <= 0))
-            return false;
+        if (c->codec_type == AVMEDIA_TYPE_AUDIO && (c->sample_rate <= 0 || c->ch_layout.nb_channels <= 0)) return false;
     }
     return true;
 }
@@ -82,10 +68,7 @@ bool headerTellsAll(const AVFormatContext* format)
 // Files are opened through the library's file protocol alone: a clip path
 // from a project file ("a:b.mp4", "concat:…", "http://…") is a name in the
 // file system, never a protocol, and a playlist cannot lead anywhere else.
-std::string fileUrl(const std::filesystem::path& file)
-{
-    return "file:" + file.string();
-}
+std::string fileUrl(const std::filesystem::path& file) { return "file:" + file.string(); }
 
 } // namespace
 
@@ -94,7 +77,7 @@ InputPtr openInput(const std::filesystem::path& file, Probing probing)
     quietLibrary();
     // Reading a pipe or a device can block or never end: only plain files
     // are opened.
-    struct stat status {};
+    struct stat status { };
     if (::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
         throw Error(S_ISDIR(status.st_mode) ? "it is a folder" : "it is a device or a pipe, not a file");
     AVDictionary* options = nullptr;
@@ -115,8 +98,7 @@ OutputPtr openOutput(const std::filesystem::path& file, const char* formatName)
     AVFormatContext* raw = nullptr;
     check(avformat_alloc_output_context2(&raw, nullptr, formatName, file.c_str()));
     OutputPtr format(raw);
-    if (!(format->oformat->flags & AVFMT_NOFILE))
-        check(avio_open(&format->pb, fileUrl(file).c_str(), AVIO_FLAG_WRITE));
+    if (!(format->oformat->flags & AVFMT_NOFILE)) check(avio_open(&format->pb, fileUrl(file).c_str(), AVIO_FLAG_WRITE));
     return format;
 }
 
@@ -124,24 +106,20 @@ int firstStream(const AVFormatContext* format, AVMediaType type)
 {
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* s = format->streams[i];
-        if (s->codecpar->codec_type == type && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            return int(i);
+        if (s->codecpar->codec_type == type && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) return int(i);
     }
     fail(AVERROR_STREAM_NOT_FOUND);
 }
 
 bool endsEarly(AVFormatContext* format, const AVStream* stream)
 {
-    if (!format->pb)
-        return false;
+    if (!format->pb) return false;
     const int64_t fileSize = avio_size(format->pb);
-    if (fileSize <= 0)
-        return false;
+    if (fileSize <= 0) return false;
     const int count = avformat_index_get_entries_count(stream);
     for (int i = count - 1; i >= 0 && i >= count - 16; --i)
         if (const AVIndexEntry* entry = avformat_index_get_entry(const_cast<AVStream*>(stream), i))
-            if (entry->pos + entry->size > fileSize)
-                return true;
+            if (entry->pos + entry->size > fileSize) return true;
     return false;
 }
 
@@ -171,22 +149,18 @@ bool readPacketTolerantly(AVFormatContext* format, AVPacket* packet, bool& cutSh
                     cutShort = true;
             return false;
         }
-        if (read != AVERROR_INVALIDDATA || damaged >= damagedInARow)
-            check(read);
-        if (read >= 0)
-            return true;
+        if (read != AVERROR_INVALIDDATA || damaged >= damagedInARow) check(read);
+        if (read >= 0) return true;
     }
 }
 
 int rotationOf(const AVStream* stream)
 {
-    const auto* matrix = reinterpret_cast<const int32_t*>(
-        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
-    if (!matrix)
-        return 0;
+    const auto* matrix =
+        reinterpret_cast<const int32_t*>(av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (!matrix) return 0;
     const double counterClockwise = av_display_rotation_get(matrix);
-    if (std::isnan(counterClockwise))
-        return 0;
+    if (std::isnan(counterClockwise)) return 0;
     const long quarters = std::lround(-counterClockwise / 90.0);
     return int(((quarters % 4) + 4) % 4) * 90;
 }
@@ -195,8 +169,7 @@ const AVStream* videoStreamOf(const AVFormatContext* format)
 {
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* s = format->streams[i];
-        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            return s;
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) return s;
     }
     return nullptr;
 }
@@ -206,8 +179,7 @@ namespace {
 // A stream's first time stamp in seconds, when it has one that makes sense.
 std::optional<double> startSeconds(const AVStream* stream)
 {
-    if (stream->start_time == AV_NOPTS_VALUE)
-        return std::nullopt;
+    if (stream->start_time == AV_NOPTS_VALUE) return std::nullopt;
     const double start = stream->start_time * av_q2d(stream->time_base);
     return std::isfinite(start) ? std::optional(start) : std::nullopt;
 }
@@ -240,8 +212,8 @@ double pixelAspectOf(const AVFormatContext* format, const AVStream* stream)
 {
     // Where container and stream disagree, the container wins, as players
     // take it: it is what the recording was tagged with.
-    const AVRational aspect = av_guess_sample_aspect_ratio(const_cast<AVFormatContext*>(format),
-                                                           const_cast<AVStream*>(stream), nullptr);
+    const AVRational aspect =
+        av_guess_sample_aspect_ratio(const_cast<AVFormatContext*>(format), const_cast<AVStream*>(stream), nullptr);
     // Pixels more than this many times as wide as high, or as high as wide,
     // are damage, not a recording: such a clip is shown as stored.
     constexpr double widest = 4;
@@ -274,8 +246,7 @@ Info infoOf(const AVFormatContext* format)
             ? std::optional(s->duration * av_q2d(s->time_base))
             : indexedLength(s);
         if (!own) {
-            if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
-                info.hasAudio = true;
+            if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) info.hasAudio = true;
             continue;
         }
         const double length = lengthFrom(startSeconds(s).value_or(clipStart), *own);
@@ -293,8 +264,7 @@ Info infoOf(const AVFormatContext* format)
         if (first == AV_NOPTS_VALUE) {
             for (unsigned i = 0; i < format->nb_streams; ++i) {
                 const AVStream* s = format->streams[i];
-                if (s->start_time == AV_NOPTS_VALUE)
-                    continue;
+                if (s->start_time == AV_NOPTS_VALUE) continue;
                 const int64_t start = av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q);
                 first = first == AV_NOPTS_VALUE ? start : std::min(first, start);
             }
@@ -309,8 +279,7 @@ Info infoOf(const AVFormatContext* format)
         const QSize shown = squarePixels(info.codedSize, pixelAspectOf(format, video));
         info.size = info.rotation % 180 ? shown.transposed() : shown;
         AVRational rate = video->avg_frame_rate;
-        if (rate.num <= 0 || rate.den <= 0)
-            rate = video->r_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0) rate = video->r_frame_rate;
         info.nominalFps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
         info.fps = usableFrameRate(info.nominalFps);
     }
@@ -320,23 +289,20 @@ Info infoOf(const AVFormatContext* format)
 CodecPtr openDecoder(const AVStream* stream, Threads threads, const std::function<void(AVCodecContext*)>& setUp)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec)
-        fail(AVERROR_DECODER_NOT_FOUND);
+    if (!codec) fail(AVERROR_DECODER_NOT_FOUND);
     CodecPtr context(checkAlloc(avcodec_alloc_context3(codec)));
     check(avcodec_parameters_to_context(context.get(), stream->codecpar));
     context->pkt_timebase = stream->time_base;
     context->thread_count = threads == Threads::single ? 1 : 0;
     context->thread_type = threads == Threads::slices ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (setUp)
-        setUp(context.get());
+    if (setUp) setUp(context.get());
     check(avcodec_open2(context.get(), codec, nullptr));
     return context;
 }
 
 int h264Slices(const AVCodecParameters* codec, const AVPacket* packet)
 {
-    if (codec->codec_id != AV_CODEC_ID_H264 || !packet->data)
-        return 0;
+    if (codec->codec_id != AV_CODEC_ID_H264 || !packet->data) return 0;
     const uint8_t* data = packet->data;
     const std::size_t size = std::size_t(packet->size);
     // Coded slices of a non-IDR and an IDR picture.
@@ -347,11 +313,9 @@ int h264Slices(const AVCodecParameters* codec, const AVPacket* packet)
         const std::size_t lengthSize = std::size_t(codec->extradata[4] & 3) + 1;
         for (std::size_t at = 0; at + lengthSize < size;) {
             std::size_t length = 0;
-            for (std::size_t i = 0; i < lengthSize; ++i)
-                length = length << 8 | data[at + i];
+            for (std::size_t i = 0; i < lengthSize; ++i) length = length << 8 | data[at + i];
             at += lengthSize;
-            if (length == 0 || length > size - at)
-                return 0;
+            if (length == 0 || length > size - at) return 0;
             slices += isSlice(data[at]);
             at += length;
         }
@@ -369,14 +333,10 @@ int h264Slices(const AVCodecParameters* codec, const AVPacket* packet)
 int64_t ticksOf(double seconds, AVRational timeBase, AVRounding rounding)
 {
     const double grid = std::round(seconds * timeScale);
-    if (!std::isfinite(grid))
-        return grid > 0 ? INT64_MAX / 2 : INT64_MIN / 2;
+    if (!std::isfinite(grid)) return grid > 0 ? INT64_MAX / 2 : INT64_MIN / 2;
     const auto clamped = int64_t(std::clamp(grid, -9e15, 9e15));
     return av_rescale_q_rnd(clamped, AVRational{1, timeScale}, timeBase, AVRounding(rounding | AV_ROUND_PASS_MINMAX));
 }
 
-double secondsOf(int64_t ticks, AVRational timeBase)
-{
-    return ticks * av_q2d(timeBase);
-}
+double secondsOf(int64_t ticks, AVRational timeBase) { return ticks * av_q2d(timeBase); }
 } // namespace media::ff

@@ -32,15 +32,12 @@ std::string describe(int error);
 [[noreturn]] void fail(int error);
 inline int check(int result)
 {
-    if (result < 0)
-        fail(result);
+    if (result < 0) fail(result);
     return result;
 }
-template <typename T>
-T* checkAlloc(T* p)
+template <typename T> T* checkAlloc(T* p)
 {
-    if (!p)
-        fail(AVERROR(ENOMEM));
+    if (!p) fail(AVERROR(ENOMEM));
     return p;
 }
 

@@ -10,9 +10,6 @@ double usableFrameRate(double nominal)
     return nominal > lowest && nominal < highest ? nominal : fallback;
 }
 
-Info probe(const std::filesystem::path& file)
-{
-    return ff::infoOf(ff::openInput(file, ff::Probing::container).get());
-}
+Info probe(const std::filesystem::path& file) { return ff::infoOf(ff::openInput(file, ff::Probing::container).get()); }
 
 } // namespace media

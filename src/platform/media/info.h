@@ -17,17 +17,17 @@ constexpr int timeScale = 60000;
 struct Info {
     bool hasVideo = false;
     bool hasAudio = false;
-    QSize codedSize;        // pixels as stored
-    int rotation = 0;       // clockwise quarter turns applied for display: 0, 90, 180 or 270
+    QSize codedSize;  // pixels as stored
+    int rotation = 0; // clockwise quarter turns applied for display: 0, 90, 180 or 270
     // Display size in square pixels: codedSize widened or narrowed by the
     // shape of its pixels (720 × 576 DV of wide pixels shows 1024 × 576),
     // with the rotation applied. Pictures are delivered, drawn on and
     // exported at this size.
     QSize size;
-    double nominalFps = 0;  // the video stream's own rate, 0 when it gives none
-    double fps = 30;        // usableFrameRate(nominalFps)
-    double duration = 0;    // seconds, the longest of the container and its streams
-    double audioDuration = 0;  // seconds of the first audio track, 0 without one
+    double nominalFps = 0;    // the video stream's own rate, 0 when it gives none
+    double fps = 30;          // usableFrameRate(nominalFps)
+    double duration = 0;      // seconds, the longest of the container and its streams
+    double audioDuration = 0; // seconds of the first audio track, 0 without one
 
     bool operator==(const Info&) const = default;
 };

@@ -39,8 +39,7 @@ Scanned scan(const std::filesystem::path& file, double start)
     const std::string name = file.filename().string();
     ff::InputPtr input = ff::openInput(file);
     const Info info = ff::infoOf(input.get());
-    if (!info.hasVideo)
-        throw Error(name + " has no picture");
+    if (!info.hasVideo) throw Error(name + " has no picture");
     const AVStream* stream = input->streams[ff::firstStream(input.get(), AVMEDIA_TYPE_VIDEO)];
     Scanned s;
     s.part.file = file;
@@ -67,9 +66,8 @@ bool sameEncoding(const Scanned& a, const Scanned& b)
     const AVCodecParameters* q = b.parameters.get();
     return p->codec_id == AV_CODEC_ID_H264 && q->codec_id == p->codec_id && p->width == q->width
         && p->height == q->height && p->format == q->format && p->profile == q->profile && p->level == q->level
-        && p->field_order == q->field_order && p->color_range == q->color_range
-        && p->color_space == q->color_space && av_cmp_q(p->sample_aspect_ratio, q->sample_aspect_ratio) == 0
-        && p->extradata_size == q->extradata_size
+        && p->field_order == q->field_order && p->color_range == q->color_range && p->color_space == q->color_space
+        && av_cmp_q(p->sample_aspect_ratio, q->sample_aspect_ratio) == 0 && p->extradata_size == q->extradata_size
         && (p->extradata_size == 0 || std::memcmp(p->extradata, q->extradata, std::size_t(p->extradata_size)) == 0)
         && a.rotation == b.rotation;
 }
@@ -106,8 +104,7 @@ public:
         const auto channels = std::size_t(channels_);
         std::size_t done = 0;
         while (done < frames) {
-            if (written_ >= end_ && !open())
-                break;
+            if (written_ >= end_ && !open()) break;
             const int64_t room = int64_t(frames - done);
             if (written_ < start_ || !reader_ || readerEnded_) {
                 // Silence: before a file's sound, after it ends, and where a
@@ -117,7 +114,8 @@ public:
                 written_ += count;
                 done += std::size_t(count);
             } else {
-                const std::size_t got = reader_->read(out + done * channels, std::size_t(std::min(room, end_ - written_)));
+                const std::size_t got =
+                    reader_->read(out + done * channels, std::size_t(std::min(room, end_ - written_)));
                 readerEnded_ = got == 0;
                 written_ += int64_t(got);
                 done += got;
@@ -133,15 +131,13 @@ private:
     // false after the last.
     bool open()
     {
-        if (next_ >= files_.size())
-            return false;
+        if (next_ >= files_.size()) return false;
         const Scanned& file = files_[next_++];
         start_ = std::max(written_, frameOf(file.part.start));
         end_ = next_ < files_.size() ? frameOf(files_[next_].part.start) : total_;
         reader_.reset();
         readerEnded_ = false;
-        if (file.hasAudio)
-            reader_ = std::make_unique<SoundReader>(file.part.file, 0, rate_, channels_);
+        if (file.hasAudio) reader_ = std::make_unique<SoundReader>(file.part.file, 0, rate_, channels_);
         return true;
     }
 
@@ -152,8 +148,8 @@ private:
     std::size_t next_ = 0;
     std::unique_ptr<SoundReader> reader_;
     bool readerEnded_ = false;
-    int64_t start_ = 0;  // where the file's stretch begins, in frames
-    int64_t end_ = 0;    // and where the next one begins
+    int64_t start_ = 0; // where the file's stretch begins, in frames
+    int64_t end_ = 0;   // and where the next one begins
     int64_t written_ = 0;
 };
 
@@ -198,8 +194,7 @@ void encodeJoin(const std::vector<Scanned>& files, const std::filesystem::path& 
         const std::int64_t end = i + 1 < files.size() ? gridFrom(files[i + 1].part.start) : total;
         FrameReader reader(part.file);
         std::optional<Frame> shown = reader.next();
-        if (!shown)
-            throw Error(part.file.filename().string() + " has no picture");
+        if (!shown) throw Error(part.file.filename().string() + " has no picture");
         std::optional<Frame> next = reader.next();
         VideoWriter::Held held;
         for (std::int64_t n = gridFrom(part.start); n < end; ++n) {
@@ -220,8 +215,7 @@ void encodeJoin(const std::vector<Scanned>& files, const std::filesystem::path& 
             }
             writer.write(held, n / joinedRate);
             ++written;
-            if (progress)
-                progress(std::min(1.0, double(written) / double(std::max<std::int64_t>(total, 1))));
+            if (progress) progress(std::min(1.0, double(written) / double(std::max<std::int64_t>(total, 1))));
         }
     }
     writer.finish();
@@ -232,21 +226,19 @@ void encodeJoin(const std::vector<Scanned>& files, const std::filesystem::path& 
 JoinKind join(const std::vector<std::filesystem::path>& files, const std::filesystem::path& target,
               const std::function<void(double)>& progress)
 {
-    if (files.empty())
-        throw Error("There are no videos to join.");
+    if (files.empty()) throw Error("There are no videos to join.");
     std::vector<Scanned> scanned;
     double cursor = 0;
     for (const std::filesystem::path& file : files) {
         scanned.push_back(scan(file, cursor));
         cursor += scanned.back().part.length;
     }
-    const bool copy = std::all_of(scanned.begin(), scanned.end(),
-                                  [&](const Scanned& s) { return sameEncoding(scanned.front(), s); });
+    const bool copy =
+        std::all_of(scanned.begin(), scanned.end(), [&](const Scanned& s) { return sameEncoding(scanned.front(), s); });
     JoinedSound sound(scanned);
     if (copy) {
         std::vector<ff::JoinPart> parts;
-        for (const Scanned& s : scanned)
-            parts.push_back(s.part);
+        for (const Scanned& s : scanned) parts.push_back(s.part);
         ff::copyJoin(parts, sound.empty() ? nullptr : &sound, target, progress);
         return JoinKind::copied;
     }
@@ -259,8 +251,7 @@ JoinKind join(const std::vector<std::filesystem::path>& files, const std::filesy
     // The pictures are all written: the sound goes in beside them, and a
     // caller can still stop.
     muxWithAudio(picture.path, &sound, target, [&](double) {
-        if (progress)
-            progress(1.0);
+        if (progress) progress(1.0);
     });
     return JoinKind::encoded;
 }

@@ -10,8 +10,8 @@ namespace media {
 inline constexpr double joinedRate = 30;
 
 enum class JoinKind {
-    copied,   // the video packets were copied as they are
-    encoded,  // the pictures were decoded, fitted and encoded again
+    copied,  // the video packets were copied as they are
+    encoded, // the pictures were decoded, fitted and encoded again
 };
 
 // Joins video files end to end into an MP4 at `target` (replacing it). Each

@@ -1,8 +1,8 @@
 #include "platform/media/player.h"
 
+#include "platform/desktop/preview_sound.h"
 #include "platform/media/error.h"
 #include "platform/media/reader.h"
-#include "platform/desktop/preview_sound.h"
 
 #include <QObject>
 #include <QTimer>
@@ -32,18 +32,18 @@ using Clock = std::chrono::steady_clock;
 struct Job {
     std::mutex lock;
     std::condition_variable wake;
-    std::deque<Frame> queue;  // guarded by lock
+    std::deque<Frame> queue; // guarded by lock
     std::atomic<bool> cancelled{false};
     std::atomic<bool> exited{false};
-    std::function<void()> done;  // main thread only
+    std::function<void()> done; // main thread only
     std::thread thread;
 };
 
 } // namespace
 
 struct VideoPlayer::Impl {
-    QObject context;  // queued deliveries to the main thread die with it
-    PreviewSound sound;  // heard only while the clip runs at normal speed
+    QObject context;    // queued deliveries to the main thread die with it
+    PreviewSound sound; // heard only while the clip runs at normal speed
     QTimer ticker;
     std::filesystem::path file;
     std::atomic<double> duration{0};
@@ -142,7 +142,8 @@ struct VideoPlayer::Impl {
                 guard.unlock();
                 if (first) {
                     first = false;
-                    QMetaObject::invokeMethod(&context, [this, run] { ready(run); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        &context, [this, run] { ready(run); }, Qt::QueuedConnection);
                 }
             }
         } catch (const Error&) {
@@ -150,7 +151,8 @@ struct VideoPlayer::Impl {
             // editor found the file readable when it loaded it.
         }
         if (first && !run->cancelled) {
-            QMetaObject::invokeMethod(&context, [this, run] { ready(run); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &context, [this, run] { ready(run); }, Qt::QueuedConnection);
         }
         run->exited = true;
     }
@@ -228,7 +230,7 @@ struct VideoPlayer::Impl {
     }
 };
 
-VideoPlayer::VideoPlayer() : d(std::make_unique<Impl>()) {}
+VideoPlayer::VideoPlayer() : d(std::make_unique<Impl>()) { }
 
 VideoPlayer::~VideoPlayer() = default;
 

@@ -29,7 +29,7 @@ public:
     Decoded(const Decoded&);
     Decoded& operator=(const Decoded&);
 
-    double time() const;  // presentation time in seconds
+    double time() const; // presentation time in seconds
 
     struct Data;
     const std::shared_ptr<Data>& data() const { return d; }
@@ -58,9 +58,9 @@ QSize scaledSize(QSize display, int maxWidth);
 class FrameReader {
 public:
     struct Options {
-        double start = 0;  // first frame delivered: the one shown at this time
-        double end = std::numeric_limits<double>::infinity();  // frames shown from here on are not delivered
-        int maxWidth = 0;  // > 0: pictures of scaledSize(display size, maxWidth)
+        double start = 0;                                     // first frame delivered: the one shown at this time
+        double end = std::numeric_limits<double>::infinity(); // frames shown from here on are not delivered
+        int maxWidth = 0;                                     // > 0: pictures of scaledSize(display size, maxWidth)
     };
 
     // Throws media::Error when the file cannot be opened, has no video track
@@ -72,7 +72,7 @@ public:
     FrameReader& operator=(const FrameReader&) = delete;
 
     const Info& info() const;
-    QSize size() const;  // size of the delivered pictures
+    QSize size() const; // size of the delivered pictures
 
     // The next frame, or nothing after the last one (end of the file or of
     // the range). Throws media::Error when the file cannot be read further.

@@ -40,7 +40,7 @@ struct SoundReader::Impl {
     ff::SwrPtr swr;
     ff::PacketPtr packet = ff::makePacket();
     ff::FramePtr frame = ff::makeFrame();
-    ff::FramePtr quiet;  // silence in the decoder's own sample format
+    ff::FramePtr quiet; // silence in the decoder's own sample format
     AVChannelLayout layout{};
     int rate = 0;
     int channels = 0;
@@ -56,8 +56,8 @@ struct SoundReader::Impl {
     // The decoded frame being handed out: silence owed before it, then the
     // frame from `skip` on.
     bool holding = false;
-    int64_t owed = 0;  // input frames of silence
-    int skip = 0;      // input frames left out
+    int64_t owed = 0; // input frames of silence
+    int skip = 0;     // input frames left out
 
     // Converted samples not yet handed out.
     std::vector<float> pending;
@@ -71,8 +71,7 @@ struct SoundReader::Impl {
     void convert(const uint8_t* const* in, int count)
     {
         const int room = swr_get_out_samples(swr.get(), count);
-        if (room <= 0)
-            return;
+        if (room <= 0) return;
         const std::size_t old = pending.size();
         pending.resize(old + std::size_t(room) * std::size_t(channels));
         auto* target = reinterpret_cast<uint8_t*>(pending.data() + old);
@@ -109,14 +108,12 @@ struct SoundReader::Impl {
     // earlier.
     void place()
     {
-        if (!swr)
-            setUpConversion(frame.get());
+        if (!swr) setUpConversion(frame.get());
         holding = true;
         owed = 0;
         skip = 0;
         const int64_t stamp = frame->best_effort_timestamp;
-        if (stamp == AV_NOPTS_VALUE || frame->sample_rate <= 0)
-            return;
+        if (stamp == AV_NOPTS_VALUE || frame->sample_rate <= 0) return;
         const auto limit = int64_t(trustedJump * rate);
         const int64_t at = std::llround((ff::secondsOf(stamp, stream->time_base) - origin) * rate) + shift;
         int64_t off = at - (converted + swr_get_delay(swr.get(), rate));
@@ -154,8 +151,7 @@ struct SoundReader::Impl {
         const int planes = av_sample_fmt_is_planar(format) ? in->ch_layout.nb_channels : 1;
         const int step = av_get_bytes_per_sample(format) * (planes == 1 ? in->ch_layout.nb_channels : 1);
         std::vector<const uint8_t*> from(static_cast<std::size_t>(planes));
-        for (int p = 0; p < planes; ++p)
-            from[std::size_t(p)] = in->extended_data[p] + std::ptrdiff_t(skip) * step;
+        for (int p = 0; p < planes; ++p) from[std::size_t(p)] = in->extended_data[p] + std::ptrdiff_t(skip) * step;
         convert(from.data(), in->nb_samples - skip);
         av_frame_unref(frame.get());
         holding = false;
@@ -188,8 +184,7 @@ struct SoundReader::Impl {
     // The converter hands out what it still holds, and nothing comes after.
     void finish()
     {
-        if (swr)
-            convert(nullptr, 0);
+        if (swr) convert(nullptr, 0);
         drained = true;
     }
 
@@ -207,8 +202,7 @@ struct SoundReader::Impl {
         }
         if (packet->stream_index == index) {
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
-            if (sent < 0 && sent != AVERROR_INVALIDDATA)
-                ff::fail(sent);
+            if (sent < 0 && sent != AVERROR_INVALIDDATA) ff::fail(sent);
         }
         av_packet_unref(packet.get());
     }
@@ -221,14 +215,12 @@ SoundReader::SoundReader(const std::filesystem::path& file, double start, int ra
     d->index = ff::firstStream(d->input.get(), AVMEDIA_TYPE_AUDIO);
     d->stream = d->input->streams[d->index];
     for (unsigned i = 0; i < d->input->nb_streams; ++i) {
-        if (int(i) != d->index)
-            d->input->streams[i]->discard = AVDISCARD_ALL;
+        if (int(i) != d->index) d->input->streams[i]->discard = AVDISCARD_ALL;
     }
     d->decoder = ff::openDecoder(d->stream);
     d->rate = rate > 0 ? rate : d->decoder->sample_rate;
     d->channels = channels > 0 ? channels : d->decoder->ch_layout.nb_channels;
-    if (d->rate <= 0 || d->channels <= 0)
-        ff::fail(AVERROR_INVALIDDATA);
+    if (d->rate <= 0 || d->channels <= 0) ff::fail(AVERROR_INVALIDDATA);
     av_channel_layout_default(&d->layout, d->channels);
     // Clip time 0 is the first picture, as for the reader.
     d->origin = ff::clipStartOf(d->input.get());
@@ -243,15 +235,9 @@ SoundReader::SoundReader(const std::filesystem::path& file, double start, int ra
 
 SoundReader::~SoundReader() = default;
 
-int SoundReader::rate() const
-{
-    return d->rate;
-}
+int SoundReader::rate() const { return d->rate; }
 
-int SoundReader::channels() const
-{
-    return d->channels;
-}
+int SoundReader::channels() const { return d->channels; }
 
 std::size_t SoundReader::read(float* out, std::size_t frames)
 {
@@ -260,8 +246,7 @@ std::size_t SoundReader::read(float* out, std::size_t frames)
     while (done < frames) {
         d->fill();
         const std::size_t available = (d->pending.size() - d->pendingAt) / channels;
-        if (available == 0)
-            break;
+        if (available == 0) break;
         const std::size_t take = std::min(available, frames - done);
         std::memcpy(out + done * channels, d->pending.data() + d->pendingAt, take * channels * sizeof(float));
         d->pendingAt += take * channels;

@@ -14,15 +14,13 @@
 
 namespace media::ff {
 
-
 VideoSource::VideoSource(const std::filesystem::path& file)
     : format_(openInput(file, Probing::container)), packet_(makePacket())
 {
     const int index = firstStream(format_.get(), AVMEDIA_TYPE_VIDEO);
     stream_ = format_->streams[index];
     for (unsigned i = 0; i < format_->nb_streams; ++i)
-        if (int(i) != index)
-            format_->streams[i]->discard = AVDISCARD_ALL;
+        if (int(i) != index) format_->streams[i]->discard = AVDISCARD_ALL;
     // Fails at once where the stream cannot be decoded at all; the frame
     // threads start when first needed.
     single_ = openPictureDecoder(Threads::single);
@@ -70,8 +68,7 @@ AVCodecContext* VideoSource::codec()
 {
     // Starting the frame threads is left until a picture is wanted from
     // them: the first picture of a clip is decoded without them.
-    if (!codec_)
-        codec_ = openDecoder(stream_);
+    if (!codec_) codec_ = openDecoder(stream_);
     return codec_.get();
 }
 
@@ -96,10 +93,8 @@ int64_t VideoSource::ptsOf(const AVFrame* frame)
 
 bool VideoSource::decode(AVFrame* frame, const std::function<bool()>& goOn)
 {
-    if (decodeNext(frame, goOn))
-        return true;
-    if (!decodedAny_ && !stopped_)
-        fail(AVERROR_INVALIDDATA);
+    if (decodeNext(frame, goOn)) return true;
+    if (!decodedAny_ && !stopped_) fail(AVERROR_INVALIDDATA);
     return false;
 }
 
@@ -119,12 +114,10 @@ bool VideoSource::decodeNext(AVFrame* frame, const std::function<bool()>& goOn)
         if (received != AVERROR_EOF && received != AVERROR(EAGAIN)) {
             // A picture that cannot be decoded is left out; the decoder
             // carries on at the next one.
-            if (received == AVERROR(ENOMEM) || ++failures > failuresInARow)
-                fail(received);
+            if (received == AVERROR(ENOMEM) || ++failures > failuresInARow) fail(received);
             continue;
         }
-        if (received == AVERROR_EOF || draining_)
-            return false;
+        if (received == AVERROR_EOF || draining_) return false;
         if (goOn && !goOn()) {
             stopped_ = true;
             return false;
@@ -138,8 +131,7 @@ bool VideoSource::decodeNext(AVFrame* frame, const std::function<bool()>& goOn)
             const int sent = avcodec_send_packet(codec(), packet_.get());
             // A damaged packet is left out, as players do; the decoder
             // carries on at the next one.
-            if (sent < 0 && sent != AVERROR_INVALIDDATA)
-                fail(sent);
+            if (sent < 0 && sent != AVERROR_INVALIDDATA) fail(sent);
         }
         av_packet_unref(packet_.get());
     }
@@ -153,8 +145,7 @@ void VideoSource::seek(int64_t ticks)
 
 void VideoSource::flush()
 {
-    if (codec_)
-        avcodec_flush_buffers(codec_.get());
+    if (codec_) avcodec_flush_buffers(codec_.get());
     draining_ = false;
     lastShown_ = AV_NOPTS_VALUE;
 }
@@ -165,8 +156,7 @@ void VideoSource::restamp(AVFrame* frame)
     if (shown == AV_NOPTS_VALUE) {
         // Frames drained from the decoder at the end of an AVI file come
         // with no time at all: each follows the one before.
-        if (lastShown_ == AV_NOPTS_VALUE)
-            return;
+        if (lastShown_ == AV_NOPTS_VALUE) return;
         shown = lastShown_ + frameTicks_;
     } else {
         shown -= lateTicks_;
@@ -188,8 +178,7 @@ void VideoSource::seekToStart()
     if (avformat_seek_file(format_.get(), -1, INT64_MIN, INT64_MIN, INT64_MIN, 0) < 0) {
         const bool byBytes = !(format_->iformat->flags & AVFMT_NO_BYTE_SEEK)
             && av_seek_frame(format_.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
-        if (!byBytes)
-            check(av_seek_frame(format_.get(), stream_->index, origin_, AVSEEK_FLAG_BACKWARD));
+        if (!byBytes) check(av_seek_frame(format_.get(), stream_->index, origin_, AVSEEK_FLAG_BACKWARD));
     }
     flush();
 }
@@ -214,8 +203,7 @@ bool VideoSource::seekBefore(int64_t ticks, AVFrame* first, const std::function<
             const int64_t shown = ptsOf(first);
             // Key frames are found by decode time; frames reordered around
             // one can start after the time sought: go back further.
-            if (shown <= ticks || fromStart)
-                return true;
+            if (shown <= ticks || fromStart) return true;
             back = std::max(back, shown - ticks);
         } else if (fromStart || stopped_) {
             return false;
@@ -251,8 +239,7 @@ bool VideoSource::pictureBetween(int64_t first, int64_t last, AVFrame* picture, 
             ended = true;
             break;
         }
-        if (packet->stream_index != stream_->index)
-            continue;
+        if (packet->stream_index != stream_->index) continue;
         // Packets without both times, shown before they are decoded, or
         // marked for the decoder alone leave the choice to decoding on.
         if (packet->pts == AV_NOPTS_VALUE || packet->dts == AV_NOPTS_VALUE || packet->pts < packet->dts
@@ -264,46 +251,39 @@ bool VideoSource::pictureBetween(int64_t first, int64_t last, AVFrame* picture, 
                             : packet->pts < packets.front()->pts)
             return false;
         packets.push_back(std::move(packet));
-        if (packets.back()->dts > last)
-            break;
+        if (packets.back()->dts > last) break;
         // A frame starting right at `first` is the one wanted, whatever
         // follows: no frame starts at the same time.
         if (packets.back()->pts == first) {
             exactly = true;
             break;
         }
-        if (packets.size() > mostPackets + readAhead)
-            return false;
+        if (packets.size() > mostPackets + readAhead) return false;
     }
-    if (packets.empty())
-        return false;
+    if (packets.empty()) return false;
 
     // The earliest between `first` and `last`, else the last before `first`.
     std::size_t chosen = packets.size();
     for (std::size_t i = 0; i < packets.size(); ++i) {
         const int64_t pts = packets[i]->pts;
-        if (pts >= first && pts <= last && (chosen == packets.size() || pts < packets[chosen]->pts))
-            chosen = i;
+        if (pts >= first && pts <= last && (chosen == packets.size() || pts < packets[chosen]->pts)) chosen = i;
     }
     if (chosen == packets.size())
         for (std::size_t i = 0; i < packets.size(); ++i)
             if (packets[i]->pts < first && (chosen == packets.size() || packets[i]->pts > packets[chosen]->pts))
                 chosen = i;
-    if (chosen >= mostPackets)
-        return false;
+    if (chosen >= mostPackets) return false;
     const int64_t wanted = packets[chosen]->pts;
     shownUntil = ended ? INT64_MAX : exactly ? wanted + 1 : packets.back()->dts + 1;
     for (const PacketPtr& packet : packets)
-        if (packet->pts > wanted)
-            shownUntil = std::min(shownUntil, packet->pts);
+        if (packet->pts > wanted) shownUntil = std::min(shownUntil, packet->pts);
 
     // Decoding stops at the chosen packet and the decoder is drained, so
     // the picture comes out without waiting for the packets behind it. A
     // picture cut into slices (as cameras write them) is decoded on several
     // threads; for one slice, starting them would only cost.
     const bool sliced = h264Slices(stream_->codecpar, packets.front().get()) > 1;
-    if (sliced && !sliced_)
-        sliced_ = openPictureDecoder(Threads::slices);
+    if (sliced && !sliced_) sliced_ = openPictureDecoder(Threads::slices);
     AVCodecContext* decoder = sliced ? sliced_.get() : single_.get();
     avcodec_flush_buffers(decoder);
     const auto empty = qScopeGuard([decoder] { avcodec_flush_buffers(decoder); });
@@ -312,13 +292,10 @@ bool VideoSource::pictureBetween(int64_t first, int64_t last, AVFrame* picture, 
     const auto receive = [&] {
         for (;;) {
             const int received = avcodec_receive_frame(decoder, frame.get());
-            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
-                return true;
-            if (received == AVERROR(ENOMEM))
-                fail(received);
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return true;
+            if (received == AVERROR(ENOMEM)) fail(received);
             // Damage is left to decoding on, which passes over it.
-            if (received < 0)
-                return false;
+            if (received < 0) return false;
             if (ptsOf(frame.get()) == wanted) {
                 av_frame_unref(found.get());
                 av_frame_move_ref(found.get(), frame.get());
@@ -327,10 +304,8 @@ bool VideoSource::pictureBetween(int64_t first, int64_t last, AVFrame* picture, 
         }
     };
     for (std::size_t i = 0; i <= chosen; ++i)
-        if (avcodec_send_packet(decoder, packets[i].get()) < 0 || !receive())
-            return false;
-    if (avcodec_send_packet(decoder, nullptr) < 0 || !receive() || !found->buf[0])
-        return false;
+        if (avcodec_send_packet(decoder, packets[i].get()) < 0 || !receive()) return false;
+    if (avcodec_send_packet(decoder, nullptr) < 0 || !receive() || !found->buf[0]) return false;
     av_frame_unref(picture);
     av_frame_move_ref(picture, found.get());
     // Where it came out of the drained decoder, it carries no packet time:

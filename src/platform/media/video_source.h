@@ -72,15 +72,15 @@ public:
 private:
     InputPtr format_;
     AVStream* stream_ = nullptr;
-    CodecPtr codec_;   // frame threads; started when first needed
-    CodecPtr single_;  // without threads, for pictureBetween
-    CodecPtr sliced_;  // slice threads, for pictureBetween; started when first needed
+    CodecPtr codec_;  // frame threads; started when first needed
+    CodecPtr single_; // without threads, for pictureBetween
+    CodecPtr sliced_; // slice threads, for pictureBetween; started when first needed
     PacketPtr packet_;
     Info info_;
-    int64_t origin_ = 0;  // stream ticks of clip time 0
-    int64_t frameTicks_ = 1;  // one frame at the stream's rate
-    int64_t lateTicks_ = 0;   // how late the decoder's frames are stamped
-    int64_t lastShown_ = AV_NOPTS_VALUE;  // time of the frame decoded last
+    int64_t origin_ = 0;                 // stream ticks of clip time 0
+    int64_t frameTicks_ = 1;             // one frame at the stream's rate
+    int64_t lateTicks_ = 0;              // how late the decoder's frames are stamped
+    int64_t lastShown_ = AV_NOPTS_VALUE; // time of the frame decoded last
     bool draining_ = false;
     bool decodedAny_ = false;
     bool stopped_ = false;

@@ -27,7 +27,8 @@ constexpr std::int64_t bufferShare = 2;
 
 std::int64_t VideoWriter::bitRate(QSize size)
 {
-    return std::int64_t(std::max(double(size.width()) * size.height() / referencePixels, lowestShare) * referenceBitRate);
+    return std::int64_t(std::max(double(size.width()) * size.height() / referencePixels, lowestShare)
+                        * referenceBitRate);
 }
 
 struct VideoWriter::Held::Data {
@@ -39,10 +40,7 @@ VideoWriter::Held::~Held() = default;
 VideoWriter::Held::Held(const Held&) = default;
 VideoWriter::Held& VideoWriter::Held::operator=(const Held&) = default;
 
-bool VideoWriter::Held::isNull() const
-{
-    return !d;
-}
+bool VideoWriter::Held::isNull() const { return !d; }
 
 struct VideoWriter::Impl {
     ff::OutputPtr output;
@@ -52,11 +50,11 @@ struct VideoWriter::Impl {
     // on one thread): the scaler works through slices on its own threads.
     ff::SwsPtr sws;
     ff::PacketPtr packet = ff::makePacket();
-    ff::FramePtr pending;  // written last, sent once the next time is known
+    ff::FramePtr pending; // written last, sent once the next time is known
     ff::FramePtr spare;
-    std::map<int64_t, int64_t> durations;  // frame time -> length, both in 1/60000 s
+    std::map<int64_t, int64_t> durations; // frame time -> length, both in 1/60000 s
     QSize size;
-    QImage narrow;  // padded copy of pictures narrower than one block of the scaler
+    QImage narrow; // padded copy of pictures narrower than one block of the scaler
     int64_t frameLength = 0;
     int64_t lastTime = INT64_MIN;
     bool headerWritten = false;
@@ -84,8 +82,7 @@ struct VideoWriter::Impl {
         // rows first. Wider pictures are read in place.
         const QImage* source = &picture;
         if (picture.bytesPerLine() < narrowRowBytes) {
-            if (narrow.size() != size)
-                narrow = ff::paddedPicture(size);
+            if (narrow.size() != size) narrow = ff::paddedPicture(size);
             for (int y = 0; y < size.height(); ++y)
                 std::memcpy(narrow.scanLine(y), picture.constScanLine(y), std::size_t(size.width()) * 4);
             source = &narrow;
@@ -98,8 +95,7 @@ struct VideoWriter::Impl {
     // A frame the encoder no longer reads, ready to be filled.
     ff::FramePtr writableFrame()
     {
-        if (spare && av_frame_is_writable(spare.get()))
-            return std::move(spare);
+        if (spare && av_frame_is_writable(spare.get())) return std::move(spare);
         return blankFrame();
     }
 
@@ -107,13 +103,11 @@ struct VideoWriter::Impl {
     {
         for (;;) {
             const int result = avcodec_receive_packet(encoder.get(), packet.get());
-            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
-                return;
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
             ff::check(result);
             const auto length = durations.find(packet->pts);
             packet->duration = length != durations.end() ? length->second : frameLength;
-            if (length != durations.end())
-                durations.erase(length);
+            if (length != durations.end()) durations.erase(length);
             av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
             ff::check(av_interleaved_write_frame(output.get(), packet.get()));
@@ -130,11 +124,9 @@ struct VideoWriter::Impl {
 
     void submit(ff::FramePtr frame, double seconds)
     {
-        if (finished)
-            throw Error("The video is already finished.");
+        if (finished) throw Error("The video is already finished.");
         const double ticks = std::round(seconds * timeScale);
-        if (!std::isfinite(ticks) || ticks <= double(lastTime))
-            throw Error("Frame times must increase.");
+        if (!std::isfinite(ticks) || ticks <= double(lastTime)) throw Error("Frame times must increase.");
         lastTime = int64_t(ticks);
         frame->pts = lastTime;
         if (pending) {
@@ -150,8 +142,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& file, QSize size, double f
     : d(std::make_unique<Impl>())
 {
     d->size = QSize(size.width() & ~1, size.height() & ~1);
-    if (d->size.isEmpty())
-        throw Error("The picture size is too small for video.");
+    if (d->size.isEmpty()) throw Error("The picture size is too small for video.");
     const double rate = usableFrameRate(fps);
     d->frameLength = std::max<int64_t>(1, std::llround(timeScale / rate));
 
@@ -160,8 +151,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& file, QSize size, double f
     d->output = ff::openOutput(file, "mp4");
 
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    if (!codec)
-        ff::fail(AVERROR_ENCODER_NOT_FOUND);
+    if (!codec) ff::fail(AVERROR_ENCODER_NOT_FOUND);
     d->encoder.reset(ff::checkAlloc(avcodec_alloc_context3(codec)));
     AVCodecContext* enc = d->encoder.get();
     enc->width = d->size.width();
@@ -181,8 +171,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& file, QSize size, double f
     enc->colorspace = AVCOL_SPC_BT709;
     enc->color_range = AVCOL_RANGE_MPEG;
     enc->thread_count = 0;
-    if (d->output->oformat->flags & AVFMT_GLOBALHEADER)
-        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (d->output->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     ff::check(av_opt_set(enc->priv_data, "profile", "high", 0));
     ff::check(avcodec_open2(enc, codec, nullptr));
 
@@ -213,10 +202,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& file, QSize size, double f
 
 VideoWriter::~VideoWriter() = default;
 
-QSize VideoWriter::size() const
-{
-    return d->size;
-}
+QSize VideoWriter::size() const { return d->size; }
 
 void VideoWriter::write(const QImage& frame, double time)
 {
@@ -236,8 +222,7 @@ VideoWriter::Held VideoWriter::hold(const QImage& frame)
 
 void VideoWriter::write(const Held& frame, double time)
 {
-    if (frame.isNull())
-        throw Error("The held picture is empty.");
+    if (frame.isNull()) throw Error("The held picture is empty.");
     if (frame.d->frame->width != d->size.width() || frame.d->frame->height != d->size.height())
         throw Error("The held picture was made for a video of another size.");
     // A new reference to the same pixels: the encoder copies them in.
@@ -248,8 +233,7 @@ void VideoWriter::write(const Held& frame, double time)
 bool VideoWriter::write(const Decoded& frame, double time)
 {
     const Decoded::Data* data = frame.data().get();
-    if (!data || !data->fullSize || data->rotation != 0)
-        return false;
+    if (!data || !data->fullSize || data->rotation != 0) return false;
     const AVFrame* decoded = data->frame.get();
     if (decoded->width != d->size.width() || decoded->height != d->size.height() || !ff::encodableAsIs(decoded))
         return false;
@@ -259,18 +243,15 @@ bool VideoWriter::write(const Decoded& frame, double time)
     ff::FramePtr copy(ff::checkAlloc(av_frame_clone(decoded)));
     copy->pict_type = AV_PICTURE_TYPE_NONE;
     copy->key_frame = 0;
-    while (copy->nb_side_data > 0)
-        av_frame_remove_side_data(copy.get(), copy->side_data[0]->type);
+    while (copy->nb_side_data > 0) av_frame_remove_side_data(copy.get(), copy->side_data[0]->type);
     d->submit(std::move(copy), time);
     return true;
 }
 
 void VideoWriter::finish()
 {
-    if (d->finished)
-        return;
-    if (d->pending)
-        d->send(std::move(d->pending), d->frameLength);
+    if (d->finished) return;
+    if (d->pending) d->send(std::move(d->pending), d->frameLength);
     d->finished = true;
     ff::check(avcodec_send_frame(d->encoder.get(), nullptr));
     d->drain();

@@ -40,6 +40,7 @@ public:
         Held(const Held&);
         Held& operator=(const Held&);
         bool isNull() const;
+
     private:
         friend class VideoWriter;
         struct Data;
@@ -58,7 +59,7 @@ public:
     VideoWriter(const VideoWriter&) = delete;
     VideoWriter& operator=(const VideoWriter&) = delete;
 
-    QSize size() const;  // the encoded (even) size
+    QSize size() const; // the encoded (even) size
 
     // Appends a picture (Format_ARGB32_Premultiplied or Format_RGB32, at
     // least size() large) shown from `time` seconds (rounded to 1/60000 s)

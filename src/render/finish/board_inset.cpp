@@ -32,10 +32,7 @@ std::filesystem::path xdgDataHome()
     return std::filesystem::path(home != nullptr ? home : "") / ".local" / "share";
 }
 
-bool isHalf(const Board& board)
-{
-    return board.pitch == "half";
-}
+bool isHalf(const Board& board) { return board.pitch == "half"; }
 
 // The positions of one step: the base overlaid with the step's two-number entries.
 std::map<std::string, Pt> stepPositions(const std::map<std::string, Pt>& base, const Step& step)
@@ -51,15 +48,9 @@ std::map<std::string, Pt> stepPositions(const std::map<std::string, Pt>& base, c
     return positions;
 }
 
-std::vector<Mark> stepMarks(const Step& step)
-{
-    return step.marks.value_or(std::vector<Mark>{});
-}
+std::vector<Mark> stepMarks(const Step& step) { return step.marks.value_or(std::vector<Mark>{}); }
 
-double easeInOut(double t)
-{
-    return t < 0.5 ? 2 * t * t : 1 - (2 - 2 * t) * (2 - 2 * t) / 2;
-}
+double easeInOut(double t) { return t < 0.5 ? 2 * t * t : 1 - (2 - 2 * t) * (2 - 2 * t) / 2; }
 
 } // namespace
 
@@ -158,9 +149,8 @@ Moment positions(const Drawing& drawing, const Board& board, std::optional<doubl
         Moment moment;
         for (const auto& [id, pa] : a) {
             const auto other = b.find(id);
-            moment.positions[id] = other == b.end()
-                ? pa
-                : Pt{pa.x + (other->second.x - pa.x) * e, pa.y + (other->second.y - pa.y) * e};
+            moment.positions[id] =
+                other == b.end() ? pa : Pt{pa.x + (other->second.x - pa.x) * e, pa.y + (other->second.y - pa.y) * e};
         }
         moment.marks = stepMarks(t < 0.5 ? from : to);
         return moment;

@@ -113,12 +113,11 @@ struct Moment {
 
 // `clock` is seconds since the pause began, nothing for a still picture (then the
 // drawing's chosen step stands); `duration` is the pause's.
-Moment positions(const Drawing& drawing, const Board& board, std::optional<double> clock,
-                 double duration);
+Moment positions(const Drawing& drawing, const Board& board, std::optional<double> clock, double duration);
 
 // Paints the inset of an inset drawing with appear progress `p`. A board text that
 // does not decode paints nothing and leaves the context untouched.
-void draw(gfx::Context& ctx, const Drawing& drawing, double p, std::optional<double> clock,
-          double duration, QSizeF size);
+void draw(gfx::Context& ctx, const Drawing& drawing, double p, std::optional<double> clock, double duration,
+          QSizeF size);
 
 } // namespace BoardInset

@@ -79,8 +79,7 @@ std::optional<std::vector<double>> readNumbers(const Json& value)
     return numbers;
 }
 
-template <typename T, typename Read>
-std::optional<std::vector<T>> readArray(const Json& value, Read read)
+template <typename T, typename Read> std::optional<std::vector<T>> readArray(const Json& value, Read read)
 {
     if (!value.is_array()) {
         return std::nullopt;
@@ -97,8 +96,7 @@ std::optional<std::vector<T>> readArray(const Json& value, Read read)
     return items;
 }
 
-template <typename T, typename Read>
-std::optional<std::map<std::string, T>> readMap(const Json& value, Read read)
+template <typename T, typename Read> std::optional<std::map<std::string, T>> readMap(const Json& value, Read read)
 {
     if (!value.is_object()) {
         return std::nullopt;
@@ -115,8 +113,7 @@ std::optional<std::map<std::string, T>> readMap(const Json& value, Read read)
 }
 
 // A required key: present, not null, and readable.
-template <typename T, typename Read>
-bool requiredField(const Json& object, const char* key, T& field, Read read)
+template <typename T, typename Read> bool requiredField(const Json& object, const char* key, T& field, Read read)
 {
     const Json* value = member(object, key);
     if (value == nullptr) {
@@ -149,10 +146,8 @@ std::optional<Piece> readPiece(const Json& value)
     }
     Piece piece;
     const bool ok = optionalField(value, "id", piece.id, readString)
-        && requiredField(value, "kind", piece.kind, readString)
-        && requiredField(value, "x", piece.x, readNumber)
-        && requiredField(value, "y", piece.y, readNumber)
-        && optionalField(value, "n", piece.n, readString)
+        && requiredField(value, "kind", piece.kind, readString) && requiredField(value, "x", piece.x, readNumber)
+        && requiredField(value, "y", piece.y, readNumber) && optionalField(value, "n", piece.n, readString)
         && optionalField(value, "gk", piece.gk, readBool);
     if (!ok) {
         return std::nullopt;
@@ -168,8 +163,7 @@ std::optional<Mark> readMark(const Json& value)
     Mark mark;
     const auto readPoints = [](const Json& v) { return readArray<std::vector<double>>(v, readNumbers); };
     const bool ok = requiredField(value, "kind", mark.kind, readString)
-        && optionalField(value, "color", mark.color, readString)
-        && requiredField(value, "pts", mark.pts, readPoints);
+        && optionalField(value, "color", mark.color, readString) && requiredField(value, "pts", mark.pts, readPoints);
     if (!ok) {
         return std::nullopt;
     }
@@ -192,10 +186,7 @@ std::optional<Step> readStep(const Json& value)
 
 } // namespace
 
-Sport Board::sportKind() const
-{
-    return sport == "rugby" ? Sport::rugby : Sport::football;
-}
+Sport Board::sportKind() const { return sport == "rugby" ? Sport::rugby : Sport::football; }
 
 std::optional<Board> decode(std::string_view text)
 {
@@ -215,13 +206,10 @@ std::optional<Board> decode(std::string_view text)
     const auto readMarks = [](const Json& v) { return readArray<Mark>(v, readMark); };
     const auto readSteps = [](const Json& v) { return readArray<Step>(v, readStep); };
     const bool ok = optionalField(root, "sport", board.sport, readString)
-        && optionalField(root, "title", board.title, readString)
-        && optionalField(root, "look", board.look, readString)
-        && optionalField(root, "pitch", board.pitch, readString)
-        && optionalField(root, "teams", board.teams, readTeams)
+        && optionalField(root, "title", board.title, readString) && optionalField(root, "look", board.look, readString)
+        && optionalField(root, "pitch", board.pitch, readString) && optionalField(root, "teams", board.teams, readTeams)
         && optionalField(root, "pieces", board.pieces, readPieces)
-        && optionalField(root, "marks", board.marks, readMarks)
-        && optionalField(root, "steps", board.steps, readSteps);
+        && optionalField(root, "marks", board.marks, readMarks) && optionalField(root, "steps", board.steps, readSteps);
     if (!ok) {
         return std::nullopt;
     }

@@ -18,17 +18,14 @@ namespace BoardInset {
 namespace {
 
 constexpr const char* face = "AvenirNextCondensed-Heavy";
-constexpr double bandFactor = 0.09;   // title band, of the inset width
+constexpr double bandFactor = 0.09;    // title band, of the inset width
 constexpr double cornerFactor = 0.025; // panel corner radius, of the inset width
 constexpr double viewMargin = 4;       // metres around the view
 constexpr double clipInset = 3;        // target units between panel edge and pitch
 constexpr int stripes = 12;
 constexpr const char* markFallback = "#ffe14d";
 
-QColor hexColour(std::string_view text, double alpha = 1)
-{
-    return Renderer::color(text, std::clamp(alpha, 0.0, 1.0));
-}
+QColor hexColour(std::string_view text, double alpha = 1) { return Renderer::color(text, std::clamp(alpha, 0.0, 1.0)); }
 
 QColor grey(double level, double alpha = 1)
 {
@@ -70,10 +67,7 @@ struct View {
     double x0 = 0;
     double k = 1; // target units per metre
 
-    QPointF map(double x, double y) const
-    {
-        return {area.x() + (x - x0) * k, area.y() + (y + viewMargin) * k};
-    }
+    QPointF map(double x, double y) const { return {area.x() + (x - x0) * k, area.y() + (y + viewMargin) * k}; }
 };
 
 // One line of text with its baseline origin at `origin`.

@@ -6,19 +6,19 @@
 
 #include "model/drawing.h"
 #include "platform/graphics/context.h"
-#include "render/standing/labels.h"
 #include "render/scene.h"
 #include "render/schedule.h"
+#include "render/standing/labels.h"
 #include "render/standing/text_line.h"
 
 namespace Renderer {
 namespace {
 
-constexpr double discRadius = 0.58;  // of the unit
-constexpr double discLift = 0.25;    // flat disc centre above the spot
+constexpr double discRadius = 0.58; // of the unit
+constexpr double discLift = 0.25;   // flat disc centre above the spot
 constexpr double bodyHeight = 1.85;
 constexpr double bodyHalfWidth = 0.4;
-constexpr double headAbove = 0.9;    // head centre above the body's top, in disc radii
+constexpr double headAbove = 0.9; // head centre above the body's top, in disc radii
 constexpr const char* badgeFace = "AvenirNextCondensed-Heavy";
 
 QColor grey(double level, double alpha = 1)
@@ -31,8 +31,7 @@ int graphemes(const QString& s)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
     int n = 0;
-    while (finder.toNextBoundary() != -1)
-        ++n;
+    while (finder.toNextBoundary() != -1) ++n;
     return n;
 }
 
@@ -46,8 +45,7 @@ void disc(gfx::Context& ctx, const Drawing& d, QPointF c, double B, const QColor
     ctx.setStrokeColor(grey(1, 0.9));
     ctx.setLineWidth(std::max(0.12 * B, 1.0));
     ctx.strokeEllipse(box);
-    if (d.badge.empty())
-        return;
+    if (d.badge.empty()) return;
     const QColor ink = !d.color2.empty() ? color(d.color2) : (luminance(d.color) > 0.45 ? grey(0.06) : grey(1));
     const QString badge = QString::fromStdString(d.badge);
     const double fs = B * (graphemes(badge) <= 2 ? 1.15 : 0.85);
@@ -56,18 +54,15 @@ void disc(gfx::Context& ctx, const Drawing& d, QPointF c, double B, const QColor
     ctx.fillPath(line.path.translated(c.x() - line.width / 2, c.y() + 0.36 * fs));
 }
 
-}
+} // namespace
 
 void boardPiece(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p)
 {
-    if (d.points.empty())
-        return;
+    if (d.points.empty()) return;
     const auto g = scene.ground(d.points.front());
-    if (!g)
-        return;
+    if (!g) return;
     const auto spot = scene.pixel(*g);
-    if (!spot)
-        return;
+    if (!spot) return;
     const QPointF f = *spot;
     const double u = scene.scale(*g) * d.safeSize();
     const double e = ease(p);
@@ -121,4 +116,4 @@ void boardPiece(gfx::Context& ctx, const Scene& scene, const Drawing& d, double 
     ctx.restore();
 }
 
-}
+} // namespace Renderer

@@ -16,4 +16,4 @@ namespace Renderer {
 // the perspective at its spot. Nothing when the spot does not map.
 void boardPiece(gfx::Context& ctx, const Scene& scene, const Drawing& drawing, double p);
 
-}
+} // namespace Renderer

@@ -4,9 +4,9 @@
 #include "model/settings.h"
 #include "model/uuid.h"
 #include "platform/graphics/context.h"
-#include "render/standing/labels.h"
-#include "render/scene.h"
 #include "render/players/silhouette.h"
+#include "render/scene.h"
+#include "render/standing/labels.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -38,17 +38,17 @@ namespace {
 constexpr double fadeInRate = 2;
 constexpr double fadeOut = 0.4;
 constexpr double skipStrength = 0.001;
-constexpr double blurSigma = 0.006;  // of the picture height
+constexpr double blurSigma = 0.006; // of the picture height
 constexpr double darkenAlpha = 0.36;
 constexpr double flashAlpha = 0.85;
 
 // Logo wipe geometry, of the picture width (W) or height (H).
-constexpr double wipeBand = 0.62;     // W
-constexpr double wipeSlant = 0.35;    // H
-constexpr double wipeShadow = 0.02;   // H
-constexpr double wipeLogo = 0.34;     // H
-constexpr double stripeLeft = 0.05;   // W
-constexpr double stripeRight = 0.03;  // W
+constexpr double wipeBand = 0.62;    // W
+constexpr double wipeSlant = 0.35;   // H
+constexpr double wipeShadow = 0.02;  // H
+constexpr double wipeLogo = 0.34;    // H
+constexpr double stripeLeft = 0.05;  // W
+constexpr double stripeRight = 0.03; // W
 constexpr const char* bandColour = "#111418";
 
 // Corner logo, of the picture height.
@@ -81,8 +81,7 @@ std::deque<BlurEntry> blurCache; // most recent first
 std::mutex cutLock;
 std::deque<CutEntry> cutCache; // most recent first
 
-template <typename Entry>
-void remember(std::deque<Entry>& cache, Entry entry)
+template <typename Entry> void remember(std::deque<Entry>& cache, Entry entry)
 {
     cache.push_front(std::move(entry));
     if (cache.size() > cacheEntries) {
@@ -90,15 +89,9 @@ void remember(std::deque<Entry>& cache, Entry entry)
     }
 }
 
-QColor black(double alpha)
-{
-    return QColor::fromRgbF(0, 0, 0, float(std::clamp(alpha, 0.0, 1.0)));
-}
+QColor black(double alpha) { return QColor::fromRgbF(0, 0, 0, float(std::clamp(alpha, 0.0, 1.0))); }
 
-double imageHeight(double height)
-{
-    return height < 2 ? 1 : height;
-}
+double imageHeight(double height) { return height < 2 ? 1 : height; }
 
 std::optional<QImage> blurred(const QImage& frame, double sigma)
 {
@@ -114,7 +107,8 @@ std::optional<QImage> blurred(const QImage& frame, double sigma)
     }
     const cv::Mat in(source.height(), source.width(), CV_8UC4, const_cast<uchar*>(source.constBits()),
                      static_cast<std::size_t>(source.bytesPerLine()));
-    cv::Mat out(result.height(), result.width(), CV_8UC4, result.bits(), static_cast<std::size_t>(result.bytesPerLine()));
+    cv::Mat out(result.height(), result.width(), CV_8UC4, result.bits(),
+                static_cast<std::size_t>(result.bytesPerLine()));
     // Edge pixels extend outwards, so the border does not darken.
     cv::GaussianBlur(in, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
     return result;
@@ -152,8 +146,8 @@ std::optional<QImage> cutOut(const QImage& frame, QSizeF size, const Renderer::S
     painter.drawImage(QRectF(QPointF(0, 0), r.size()), frame,
                       QRectF(r.x() * fx, r.y() * fy, r.width() * fx, r.height() * fy));
     // The mask's grey bytes used as coverage.
-    const QImage coverage(shape.mask.constBits(), shape.mask.width(), shape.mask.height(),
-                          shape.mask.bytesPerLine(), QImage::Format_Alpha8);
+    const QImage coverage(shape.mask.constBits(), shape.mask.width(), shape.mask.height(), shape.mask.bytesPerLine(),
+                          QImage::Format_Alpha8);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     painter.drawImage(0, 0, coverage);
     painter.end();

@@ -72,12 +72,11 @@ std::vector<Pt> focusFeet(const Pause& pause);
 // Paints the freeze background of `mode` over the frame already drawn. The blurred
 // frame and the focused players' cut-outs are cached per frame picture, so
 // repainting one held frame costs only the compositing.
-void background(gfx::Context& ctx, const QImage& frame, QSizeF size, const Pause& pause,
-                std::string_view mode, std::optional<double> clock, const Renderer::Scene* scene);
+void background(gfx::Context& ctx, const QImage& frame, QSizeF size, const Pause& pause, std::string_view mode,
+                std::optional<double> clock, const Renderer::Scene* scene);
 
 // Paints the project's freeze-in transition at `clock`.
-void transition(gfx::Context& ctx, QSizeF size, const Project& project, double clock,
-                std::string_view accent);
+void transition(gfx::Context& ctx, QSizeF size, const Project& project, double clock, std::string_view accent);
 
 // Paints the logo wipe at progress t (0 to 1).
 void wipe(gfx::Context& ctx, QSizeF size, std::string_view logo, std::string_view accent, double t);

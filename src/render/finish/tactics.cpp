@@ -30,10 +30,7 @@ QColor rgb(double r, double g, double b, double alpha)
     return QColor::fromRgbF(float(r), float(g), float(b), float(std::clamp(alpha, 0.0, 1.0)));
 }
 
-double signAt(const Homography& h, Pt p)
-{
-    return h.w(p.x, p.y) >= 0 ? 1 : -1;
-}
+double signAt(const Homography& h, Pt p) { return h.w(p.x, p.y) >= 0 ? 1 : -1; }
 
 // A scene whose ground-to-picture map sends the pitch corners to `destinations`.
 std::optional<Renderer::Scene> sceneTo(const Renderer::Scene& base, const std::array<Pt, 4>& corners,
@@ -77,8 +74,7 @@ void paintPitch(gfx::Context& ctx, const Renderer::Scene& sc, Sport sport, doubl
     ctx.setFillColor(rgb(0.05, 0.08, 0.07, std::min(1.4 * t, 1.0)));
     ctx.fillRect(QRectF(QPointF(0, 0), sc.size));
 
-    fillGround(ctx, sc,
-               rectangle(-pitchApron - beyond, -pitchApron, length + beyond + pitchApron, width + pitchApron),
+    fillGround(ctx, sc, rectangle(-pitchApron - beyond, -pitchApron, length + beyond + pitchApron, width + pitchApron),
                rgb(0.11, 0.36, 0.2, t));
 
     const int stripes = sport == Sport::rugby ? 10 : 12;
@@ -201,10 +197,7 @@ namespace Tactics {
 namespace {
 
 // Drawings painted under the dots; the other board kinds go over them.
-bool underDots(Kind kind)
-{
-    return kind == Kind::zone || kind == Kind::line;
-}
+bool underDots(Kind kind) { return kind == Kind::zone || kind == Kind::line; }
 
 bool overDots(Kind kind)
 {

@@ -44,8 +44,8 @@ std::optional<Renderer::Scene> scene(const Renderer::Scene& base, Sport sport, d
 // Paints the board at flip progress t into a context set up in picture pixels;
 // items are the pause's appearing drawings in the compositor's order. Without a
 // frame the board has no player dots.
-void draw(gfx::Context& ctx, const QImage* frame, const Renderer::Scene& base, const Pause& pause,
-          double t, std::span<const Renderer::Item> items);
+void draw(gfx::Context& ctx, const QImage* frame, const Renderer::Scene& base, const Pause& pause, double t,
+          std::span<const Renderer::Item> items);
 
 // One person found standing on the pitch: feet in pitch metres, shirt colour as
 // "#rrggbb" in lower case.

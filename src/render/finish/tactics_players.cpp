@@ -21,20 +21,20 @@ namespace Tactics {
 
 namespace {
 
-constexpr double pitchMargin = 3;   // metres around the pitch where people count
+constexpr double pitchMargin = 3; // metres around the pitch where people count
 constexpr int minBlobPixels = 3;
 constexpr std::size_t minDotPixels = 6;
-constexpr int brightMin = 166;      // line paint: light and nearly grey
+constexpr int brightMin = 166; // line paint: light and nearly grey
 constexpr int brightSpread = 45;
-constexpr double footlessScale = 10; // raster rows per metre when a foot does not map
-constexpr double joinGap = 0.8;      // metres between the parts of a cut blob
-constexpr double joinOverlap = 0.3;  // metres they may overlap vertically
-constexpr double joinHeight = 2.6;   // metres a joined blob stays below
-constexpr double minHeight = 0.9, maxHeight = 3;   // metres
-constexpr double minWidth = 0.15, maxWidth = 1.9;  // metres
+constexpr double footlessScale = 10;              // raster rows per metre when a foot does not map
+constexpr double joinGap = 0.8;                   // metres between the parts of a cut blob
+constexpr double joinOverlap = 0.3;               // metres they may overlap vertically
+constexpr double joinHeight = 2.6;                // metres a joined blob stays below
+constexpr double minHeight = 0.9, maxHeight = 3;  // metres
+constexpr double minWidth = 0.15, maxWidth = 1.9; // metres
 constexpr double minFill = 0.2;
 constexpr double shirtTop = 0.18, shirtBottom = 0.45; // of the box height
-constexpr double sameSpot = 0.6; // metres: closer dots are one person
+constexpr double sameSpot = 0.6;                      // metres: closer dots are one person
 
 struct Box {
     int x0, x1, y0, y1;

@@ -19,7 +19,7 @@ std::vector<Polyline> arrowPieces(const Polyline& path, double size, bool dashed
 // A flat arrow (a run when dashed) along a smoothed ground path, growing from
 // its start with p; a raised slab in the broadcast look, flat and edged in the
 // classic look.
-void arrow(gfx::Context& ctx, const Scene& scene, const Polyline& path, double size, bool dashed,
-           const QColor& colour, double p);
+void arrow(gfx::Context& ctx, const Scene& scene, const Polyline& path, double size, bool dashed, const QColor& colour,
+           double p);
 
-}
+} // namespace Renderer

@@ -11,11 +11,11 @@
 #include "render/ground/ground_pieces.h"
 #include "render/ground/link.h"
 #include "render/ground/moved.h"
-#include "render/standing/pitch_text.h"
 #include "render/ground/ring.h"
+#include "render/ground/zone.h"
 #include "render/scene.h"
 #include "render/schedule.h"
-#include "render/ground/zone.h"
+#include "render/standing/pitch_text.h"
 
 namespace Renderer {
 
@@ -29,15 +29,14 @@ constexpr double linkHalf = 0.13;
 constexpr double lineStep = 1;
 constexpr double lineHalf = 0.12;
 constexpr double lineHaloAlpha = 0.16;
-constexpr double trailGap = 0.9;       // metres short of the arrival
-constexpr double shortestTrail = 1.5;  // metres
+constexpr double trailGap = 0.9;      // metres short of the arrival
+constexpr double shortestTrail = 1.5; // metres
 constexpr double trailLead = 0.08;
 constexpr double trailAlpha = 0.55;
 
 std::optional<Pt> anchor(const Scene& scene, const Drawing& d)
 {
-    if (d.points.empty())
-        return std::nullopt;
+    if (d.points.empty()) return std::nullopt;
     return scene.ground(d.points.front());
 }
 
@@ -45,8 +44,7 @@ void fillBand(gfx::Context& ctx, const Scene& scene, const Polyline& points, dou
               bool withEdge)
 {
     const auto path = projected(scene, ribbon(points, half), true);
-    if (!path)
-        return;
+    if (!path) return;
     if (withEdge) {
         edged(ctx, *path, colour);
         return;
@@ -60,8 +58,7 @@ void fillBand(gfx::Context& ctx, const Scene& scene, const Polyline& points, dou
 void arrowOrRun(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p)
 {
     const auto arrowGround = arrowPath(scene, d);
-    if (!arrowGround)
-        return;
+    if (!arrowGround) return;
     const Polyline& path = *arrowGround;
     const double size = d.safeSize();
     if (!(d.height > raisedAbove)) {
@@ -75,30 +72,25 @@ void arrowOrRun(gfx::Context& ctx, const Scene& scene, const Drawing& d, double 
 
 void link(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p)
 {
-    if (d.points.size() < 2)
-        return;
+    if (d.points.size() < 2) return;
     const auto a = scene.ground(d.points[0]);
     const auto b = scene.ground(d.points[1]);
-    if (!a || !b)
-        return;
+    if (!a || !b) return;
     const double e = ease(p);
     const Pt end{a->x + (b->x - a->x) * e, a->y + (b->y - a->y) * e};
     const Polyline points = densify({*a, end}, false, linkStep);
-    if (points.size() < 2)
-        return;
+    if (points.size() < 2) return;
     fillBand(ctx, scene, points, linkHalf * d.safeSize(), color(d.color, 1), true);
 }
 
 void line(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p, const Pause& pause)
 {
     const auto a = anchor(scene, d);
-    if (!a)
-        return;
+    if (!a) return;
     const double width = PitchModel::width(pause.calibration.sport);
     const double e = ease(p);
     const Polyline points = densify({{a->x, a->y * (1 - e)}, {a->x, a->y + (width - a->y) * e}}, false, lineStep);
-    if (points.size() < 2)
-        return;
+    if (points.size() < 2) return;
     const double size = d.safeSize();
     fillBand(ctx, scene, points, size, color(d.color, lineHaloAlpha), false);
     fillBand(ctx, scene, points, lineHalf * size, color(d.color, 1), true);
@@ -107,8 +99,7 @@ void line(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p, con
 void counter(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p)
 {
     const auto a = anchor(scene, d);
-    if (!a)
-        return;
+    if (!a) return;
     const double size = d.safeSize();
     if (d.style == "stand" || d.style == "flat") {
         const double r = 0.85 * size;
@@ -122,14 +113,11 @@ void counter(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p)
 
 void movedTrail(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p)
 {
-    if (d.points.size() < 2)
-        return;
+    if (d.points.size() < 2) return;
     const auto path = movePath(scene, d);
-    if (!path)
-        return;
+    if (!path) return;
     const double l = length(*path);
-    if (!(l > shortestTrail))
-        return;
+    if (!(l > shortestTrail)) return;
     const double q = d.style == "replay" ? std::min(1.0, runShare(scene, d, p) + trailLead) : p;
     trail(ctx, scene, trim(*path, 0, l - trailGap), d.safeSize(), color(d.color, trailAlpha), q);
 }
@@ -137,23 +125,21 @@ void movedTrail(gfx::Context& ctx, const Scene& scene, const Drawing& d, double 
 void zone(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p)
 {
     auto zone = zoneOutline(scene, d);
-    if (!zone)
-        return;
+    if (!zone) return;
     const double e = ease(p);
     for (Pt& o : zone->outline)
         o = {zone->centre.x + (o.x - zone->centre.x) * e, zone->centre.y + (o.y - zone->centre.y) * e};
     shadeArea(ctx, scene, zone->outline, d, scene.broadcast ? "glow" : "solid", true);
 }
 
-}
+} // namespace
 
 void ground(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p, const Pause& pause)
 {
     switch (d.kind) {
     case Kind::ring:
     case Kind::spotlight:
-        if (const auto a = anchor(scene, d))
-            styledRing(ctx, scene, *a, d, p);
+        if (const auto a = anchor(scene, d)) styledRing(ctx, scene, *a, d, p);
         break;
     case Kind::arrow:
     case Kind::run:
@@ -191,4 +177,4 @@ void ground(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p, c
     }
 }
 
-}
+} // namespace Renderer

@@ -18,4 +18,4 @@ struct Scene;
 // nothing on the grass leave the context untouched.
 void ground(gfx::Context& ctx, const Scene& scene, const Drawing& drawing, double p, const Pause& pause);
 
-}
+} // namespace Renderer

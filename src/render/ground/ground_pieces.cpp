@@ -11,7 +11,7 @@ namespace {
 constexpr double edgeAlpha = 0.35;
 constexpr double edgeWidth = 1.6;
 
-}
+} // namespace
 
 Polyline circle(Pt c, double r, int count)
 {
@@ -46,8 +46,7 @@ Polyline annulus(Pt c, double inner, double outer, double start, double sweep, i
 void fillGround(gfx::Context& ctx, const Scene& scene, const Polyline& polygon, const QColor& colour)
 {
     const auto path = projected(scene, polygon, true);
-    if (!path)
-        return;
+    if (!path) return;
     ctx.save();
     ctx.setFillColor(colour);
     ctx.fillPath(*path);
@@ -66,4 +65,4 @@ void edged(gfx::Context& ctx, const QPainterPath& path, const QColor& colour)
     ctx.restore();
 }
 
-}
+} // namespace Renderer

@@ -28,4 +28,4 @@ void fillGround(gfx::Context& ctx, const Scene& scene, const Polyline& polygon, 
 // then filled with colour, which covers the inner half of the stroke.
 void edged(gfx::Context& ctx, const QPainterPath& path, const QColor& colour);
 
-}
+} // namespace Renderer

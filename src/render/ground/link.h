@@ -14,4 +14,4 @@ struct Scene;
 void chainGround(gfx::Context& ctx, const Scene& scene, const Drawing& drawing, double p);
 void chainWall(gfx::Context& ctx, const Scene& scene, const Drawing& drawing, double p);
 
-}
+} // namespace Renderer

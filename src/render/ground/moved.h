@@ -17,12 +17,11 @@ namespace Renderer {
 // when the visible length is 0.3 m or less.
 std::vector<Polyline> trailPieces(const Polyline& path, double size, double p);
 
-void trail(gfx::Context& ctx, const Scene& scene, const Polyline& path, double size, const QColor& colour,
-           double p);
+void trail(gfx::Context& ctx, const Scene& scene, const Polyline& path, double size, const QColor& colour, double p);
 
 // Seconds since a replay's run ended at appear progress p (negative before).
 double arrivalClock(const Scene& scene, const Drawing& drawing, double p);
 
 void arrival(gfx::Context& ctx, const Scene& scene, const Drawing& drawing, double p);
 
-}
+} // namespace Renderer

@@ -24,38 +24,33 @@ Pt lerp(Pt a, Pt b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y)
 // Pieces a segment of length l is cut into, at least one and at most the cap.
 int pieces(double l, double step)
 {
-    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(l))
-        return 1;
+    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(l)) return 1;
     const double k = std::ceil(l / step);
     return int(std::clamp(k, 1.0, double(maxPiecesPerSegment)));
 }
 
-}
+} // namespace
 
 Polyline densify(const Polyline& points, bool closed, double step)
 {
     Polyline out;
     const std::size_t n = points.size();
-    if (n == 0)
-        return out;
+    if (n == 0) return out;
     const std::size_t segments = closed ? n : n - 1;
     for (std::size_t i = 0; i < segments; ++i) {
         const Pt a = points[i];
         const Pt b = points[(i + 1) % n];
         const int k = pieces(distance(a, b), step);
-        for (int j = 0; j < k; ++j)
-            out.push_back(lerp(a, b, double(j) / k));
+        for (int j = 0; j < k; ++j) out.push_back(lerp(a, b, double(j) / k));
     }
-    if (!closed)
-        out.push_back(points.back());
+    if (!closed) out.push_back(points.back());
     return out;
 }
 
 Polyline smooth(const Polyline& points)
 {
     const std::size_t n = points.size();
-    if (n < 3)
-        return densify(points, false, shortLineStep);
+    if (n < 3) return densify(points, false, shortLineStep);
     Polyline out;
     for (std::size_t i = 0; i + 1 < n; ++i) {
         const Pt p0 = points[i == 0 ? 0 : i - 1];
@@ -64,15 +59,13 @@ Polyline smooth(const Polyline& points)
         const Pt p3 = points[std::min(i + 2, n - 1)];
         const double samples = samplesPerMetre * distance(p1, p2);
         int k = std::isfinite(samples) ? int(std::min(std::floor(samples), double(maxPiecesPerSegment))) : 2;
-        if (k < 3)
-            k = 2;
+        if (k < 3) k = 2;
         for (int j = 0; j < k; ++j) {
             const double t = double(j) / k;
             const double t2 = t * t;
             const double t3 = t2 * t;
             auto axis = [&](double a, double b, double c, double d) {
-                return 0.5
-                    * (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (-a + 3 * b - 3 * c + d) * t3);
+                return 0.5 * (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (-a + 3 * b - 3 * c + d) * t3);
             };
             out.push_back({axis(p0.x, p1.x, p2.x, p3.x), axis(p0.y, p1.y, p2.y, p3.y)});
         }
@@ -84,20 +77,17 @@ Polyline smooth(const Polyline& points)
 double length(const Polyline& points)
 {
     double total = 0;
-    for (std::size_t i = 1; i < points.size(); ++i)
-        total += distance(points[i - 1], points[i]);
+    for (std::size_t i = 1; i < points.size(); ++i) total += distance(points[i - 1], points[i]);
     return total;
 }
 
 std::optional<Pt> point(const Polyline& points, double d)
 {
-    if (points.empty())
-        return std::nullopt;
+    if (points.empty()) return std::nullopt;
     double walked = 0;
     for (std::size_t i = 1; i < points.size(); ++i) {
         const double l = distance(points[i - 1], points[i]);
-        if (l > 0 && d <= walked + l)
-            return lerp(points[i - 1], points[i], (d - walked) / l);
+        if (l > 0 && d <= walked + l) return lerp(points[i - 1], points[i], (d - walked) / l);
         walked += l;
     }
     return points.back();
@@ -105,15 +95,13 @@ std::optional<Pt> point(const Polyline& points, double d)
 
 Polyline trim(const Polyline& points, double a, double b)
 {
-    if (!(b > a) || points.empty())
-        return {};
+    if (!(b > a) || points.empty()) return {};
     Polyline out;
     out.push_back(*point(points, a));
     double walked = 0;
     for (std::size_t i = 1; i < points.size(); ++i) {
         walked += distance(points[i - 1], points[i]);
-        if (walked > a && walked < b)
-            out.push_back(points[i]);
+        if (walked > a && walked < b) out.push_back(points[i]);
     }
     out.push_back(*point(points, b));
     return out;
@@ -121,23 +109,20 @@ Polyline trim(const Polyline& points, double a, double b)
 
 std::optional<QPainterPath> projected(const Scene& scene, const Polyline& points, bool closed)
 {
-    if (points.size() < 2)
-        return std::nullopt;
+    if (points.size() < 2) return std::nullopt;
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     bool first = true;
     for (Pt g : points) {
         const auto p = scene.pixel(g);
-        if (!p)
-            return std::nullopt;
+        if (!p) return std::nullopt;
         if (first)
             path.moveTo(*p);
         else
             path.lineTo(*p);
         first = false;
     }
-    if (closed)
-        path.closeSubpath();
+    if (closed) path.closeSubpath();
     return path;
 }
 
@@ -152,19 +137,16 @@ std::optional<Polyline> arrowPath(const Scene& scene, const Drawing& drawing)
     Polyline ground;
     ground.reserve(control.size());
     for (Pt q : control) {
-        if (const auto g = scene.ground(q))
-            ground.push_back(*g);
+        if (const auto g = scene.ground(q)) ground.push_back(*g);
     }
-    if (ground.size() < 2)
-        return std::nullopt;
+    if (ground.size() < 2) return std::nullopt;
     return smooth(ground);
 }
 
 std::optional<Polyline> movePath(const Scene& scene, const Drawing& drawing)
 {
     const auto& pts = drawing.points;
-    if (pts.empty())
-        return std::nullopt;
+    if (pts.empty()) return std::nullopt;
     Polyline control;
     if (drawing.straight || pts.size() <= 2)
         control = {pts.front(), pts.back()};
@@ -174,12 +156,10 @@ std::optional<Polyline> movePath(const Scene& scene, const Drawing& drawing)
     ground.reserve(control.size());
     for (Pt p : control) {
         const auto g = scene.ground(p);
-        if (!g)
-            return std::nullopt;
+        if (!g) return std::nullopt;
         ground.push_back(*g);
     }
-    if (ground.size() == 2)
-        return densify(ground, false, straightRunStep);
+    if (ground.size() == 2) return densify(ground, false, straightRunStep);
     return smooth(ground);
 }
 
@@ -210,4 +190,4 @@ Polyline ribbon(const Polyline& points, double w)
     return left;
 }
 
-}
+} // namespace Renderer

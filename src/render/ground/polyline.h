@@ -50,4 +50,4 @@ double runShare(const Scene& scene, const Drawing& drawing, double p);
 // two points: the left side out, the right side back.
 Polyline ribbon(const Polyline& points, double halfWidth);
 
-}
+} // namespace Renderer

@@ -21,9 +21,9 @@ constexpr double glowAlpha = 0.85;
 constexpr double dashGlowPerMetre = 0.4;
 constexpr double dashGlowAlpha = 0.8;
 constexpr int maxDashes = 10;
-constexpr double dashPitch = 2 * M_PI / maxDashes;     // 36°
-constexpr double shortDash = 0.3895574890451344;       // 62 % of the pitch
-constexpr double dashStep = 0.08;                       // radians a dash segment
+constexpr double dashPitch = 2 * M_PI / maxDashes; // 36°
+constexpr double shortDash = 0.3895574890451344;   // 62 % of the pitch
+constexpr double dashStep = 0.08;                  // radians a dash segment
 constexpr double tickHalf = 0.12;
 constexpr double farSide = -M_PI / 2;
 
@@ -37,8 +37,7 @@ QColor withAlpha(QColor c, double a)
 void glowingPiece(gfx::Context& ctx, const Scene& scene, const Polyline& outline, const QColor& colour, double ppm)
 {
     const auto path = projected(scene, outline, true);
-    if (!path)
-        return;
+    if (!path) return;
     ctx.save();
     ctx.setShadow({0, 0}, dashGlowPerMetre * ppm, withAlpha(colour, dashGlowAlpha));
     ctx.setFillColor(colour);
@@ -52,8 +51,7 @@ void dashes(gfx::Context& ctx, const Scene& scene, Pt c, double r, const QColor&
     const int n = ringDashCount(p);
     const double sweep = second ? dashPitch : shortDash;
     int k = int(std::floor(sweep / dashStep));
-    if (k < 5)
-        k = 4;
+    if (k < 5) k = 4;
     for (int u = 0; u < n; ++u) {
         const QColor& c2 = (second && u % 2 == 1) ? *second : colour;
         glowingPiece(ctx, scene, annulus(c, r, 1.4 * r, farSide + u * dashPitch, sweep, k), c2, ppm);
@@ -68,7 +66,7 @@ void ticks(gfx::Context& ctx, const Scene& scene, Pt c, double r, const QColor& 
     }
 }
 
-}
+} // namespace
 
 const std::vector<Option>& ringStyles()
 {
@@ -79,13 +77,11 @@ const std::vector<Option>& ringStyles()
 
 int ringDashCount(double p)
 {
-    if (p >= 1)
-        return maxDashes;
+    if (p >= 1) return maxDashes;
     return std::min(maxDashes, int(std::ceil(maxDashes * ease(p))));
 }
 
-void ringBand(gfx::Context& ctx, const Scene& scene, Pt c, double radius, double width, const QColor& colour,
-              double p)
+void ringBand(gfx::Context& ctx, const Scene& scene, Pt c, double radius, double width, const QColor& colour, double p)
 {
     const double ppm = scene.scale(c);
     ctx.save();
@@ -110,8 +106,7 @@ void styledRing(gfx::Context& ctx, const Scene& scene, Pt c, const Drawing& draw
     const double r = drawing.safeSize();
     const bool broadcast = scene.broadcast;
     std::string_view style = drawing.ringStyle;
-    if (style.empty())
-        style = broadcast ? "double" : "solid";
+    if (style.empty()) style = broadcast ? "double" : "solid";
 
     if (style == "double") {
         ringBand(ctx, scene, c, r, 0.38 * r, colour, p);
@@ -123,13 +118,11 @@ void styledRing(gfx::Context& ctx, const Scene& scene, Pt c, const Drawing& draw
         ringBand(ctx, scene, c, 1.25 * r, 0.14 * r, second.value_or(colour), p);
     } else if (style == "target") {
         ringBand(ctx, scene, c, r, 0.25 * r, colour, p);
-        if (p > 0.5)
-            ticks(ctx, scene, c, r, second.value_or(colour), scene.scale(c));
+        if (p > 0.5) ticks(ctx, scene, c, r, second.value_or(colour), scene.scale(c));
     } else {
         ringBand(ctx, scene, c, r, (broadcast ? 0.4 : 0.3) * r, colour, p);
-        if (second)
-            ringBand(ctx, scene, c, (broadcast ? 1.4 : 1.3) * r, 0.1 * r, *second, p);
+        if (second) ringBand(ctx, scene, c, (broadcast ? 1.4 : 1.3) * r, 0.1 * r, *second, p);
     }
 }
 
-}
+} // namespace Renderer

@@ -25,8 +25,8 @@ const std::vector<Option>& ringStyles();
 
 // A faint disc of radius r and a glowing band from r to r + width growing
 // round from the far side with p.
-void ringBand(gfx::Context& ctx, const Scene& scene, Pt centre, double radius, double width,
-              const QColor& colour, double p);
+void ringBand(gfx::Context& ctx, const Scene& scene, Pt centre, double radius, double width, const QColor& colour,
+              double p);
 
 // The drawing's ring about a ground centre at appear progress p.
 void styledRing(gfx::Context& ctx, const Scene& scene, Pt centre, const Drawing& drawing, double p);
@@ -34,4 +34,4 @@ void styledRing(gfx::Context& ctx, const Scene& scene, Pt centre, const Drawing&
 // How many dashes the "dashed" style shows at p.
 int ringDashCount(double p);
 
-}
+} // namespace Renderer

@@ -29,11 +29,9 @@ std::optional<ZoneOutline> flatZone(const Scene& scene, const Drawing& drawing)
     if (drawing.style == "free") {
         Polyline mapped;
         for (Pt p : pts) {
-            if (const auto g = scene.ground(p))
-                mapped.push_back(*g);
+            if (const auto g = scene.ground(p)) mapped.push_back(*g);
         }
-        if (mapped.size() <= 2 || mapped.size() < pts.size())
-            return std::nullopt;
+        if (mapped.size() <= 2 || mapped.size() < pts.size()) return std::nullopt;
         Pt c{0, 0};
         for (Pt g : mapped) {
             c.x += g.x;
@@ -43,12 +41,10 @@ std::optional<ZoneOutline> flatZone(const Scene& scene, const Drawing& drawing)
         c.y /= double(mapped.size());
         return ZoneOutline{mapped, c};
     }
-    if (pts.size() < 2)
-        return std::nullopt;
+    if (pts.size() < 2) return std::nullopt;
     const auto a = scene.ground(pts[0]);
     const auto b = scene.ground(pts[1]);
-    if (!a || !b)
-        return std::nullopt;
+    if (!a || !b) return std::nullopt;
     const Pt c{(a->x + b->x) / 2, (a->y + b->y) / 2};
     Polyline outline;
     if (drawing.style == "oval") {
@@ -82,15 +78,13 @@ void glow(gfx::Context& ctx, const Scene& scene, const QPainterPath& path, const
           const Drawing& drawing, double o)
 {
     const auto centre = scene.pixel(c);
-    if (!centre)
-        return;
+    if (!centre) return;
     double radius = -1;
     for (Pt g : outline) {
         if (const auto q = scene.pixel(g))
             radius = std::max(radius, std::hypot(q->x() - centre->x(), q->y() - centre->y()));
     }
-    if (radius < 0)
-        radius = fallbackGlowRadius;
+    if (radius < 0) radius = fallbackGlowRadius;
     ctx.save();
     ctx.clip(path);
     const QGradientStops stops{{0.0, withAlpha(drawing, 0.12 * o)}, {1.0, withAlpha(drawing, 0.5 * o)}};
@@ -107,17 +101,17 @@ void stripes(gfx::Context& ctx, const Scene& scene, const QPainterPath& path, co
     ctx.fillPath(path);
     ctx.setFillColor(withAlpha(drawing, 0.5 * o));
     for (const Polyline& band : stripeBands(outline, drawing.safeSize())) {
-        if (const auto p = projected(scene, densify(band, true, areaStep), true))
-            ctx.fillPath(*p);
+        if (const auto p = projected(scene, densify(band, true, areaStep), true)) ctx.fillPath(*p);
     }
     ctx.restore();
 }
 
-}
+} // namespace
 
 const std::vector<Option>& fills()
 {
-    static const std::vector<Option> table{{"glow", "Glow"}, {"solid", "Solid"}, {"stripes", "Stripes"}, {"none", "None"}};
+    static const std::vector<Option> table{
+        {"glow", "Glow"}, {"solid", "Solid"}, {"stripes", "Stripes"}, {"none", "None"}};
     return table;
 }
 
@@ -130,8 +124,7 @@ const std::vector<Option>& edges()
 std::optional<ZoneOutline> zoneOutline(const Scene& scene, const Drawing& drawing)
 {
     auto zone = flatZone(scene, drawing);
-    if (!zone || !(std::abs(drawing.angle) > turnThreshold))
-        return zone;
+    if (!zone || !(std::abs(drawing.angle) > turnThreshold)) return zone;
     const double t = drawing.angle * M_PI / 180;
     const double cs = std::cos(t), sn = std::sin(t);
     for (Pt& p : zone->outline) {
@@ -144,16 +137,13 @@ std::optional<ZoneOutline> zoneOutline(const Scene& scene, const Drawing& drawin
 
 std::optional<TurnHandle> turnHandle(const Scene& scene, const Drawing& drawing)
 {
-    if (drawing.kind != Kind::zone)
-        return std::nullopt;
+    if (drawing.kind != Kind::zone) return std::nullopt;
     const auto zone = flatZone(scene, drawing);
-    if (!zone)
-        return std::nullopt;
+    if (!zone) return std::nullopt;
     double m = zone->centre.y;
     if (!zone->outline.empty()) {
         m = zone->outline.front().y;
-        for (Pt p : zone->outline)
-            m = std::min(m, p.y);
+        for (Pt p : zone->outline) m = std::min(m, p.y);
     }
     const double d = (zone->centre.y - m) + handleReach;
     const double t = drawing.angle * M_PI / 180;
@@ -163,8 +153,7 @@ std::optional<TurnHandle> turnHandle(const Scene& scene, const Drawing& drawing)
 std::vector<Polyline> stripeBands(const Polyline& outline, double size)
 {
     std::vector<Polyline> bands;
-    if (outline.empty())
-        return bands;
+    if (outline.empty()) return bands;
     double umin = std::numeric_limits<double>::max(), umax = -umin, vmin = umin, vmax = -umin;
     for (Pt p : outline) {
         umin = std::min(umin, p.x + p.y);
@@ -176,8 +165,7 @@ std::vector<Polyline> stripeBands(const Polyline& outline, double size)
     vmax += 1;
     const double pitch = stripePitch * size;
     const double w = stripeWidth * size;
-    if (!(pitch > 0) || !std::isfinite(pitch) || !std::isfinite(umin) || !std::isfinite(umax))
-        return bands;
+    if (!(pitch > 0) || !std::isfinite(pitch) || !std::isfinite(umin) || !std::isfinite(umax)) return bands;
     auto back = [](double u, double v) { return Pt{(u + v) / 2, (u - v) / 2}; };
     int count = 0;
     for (double u = std::floor(umin / pitch) * pitch; u < umax && count < maxStripes; u += pitch, ++count)
@@ -188,11 +176,9 @@ std::vector<Polyline> stripeBands(const Polyline& outline, double size)
 void shadeArea(gfx::Context& ctx, const Scene& scene, const Polyline& outline, const Drawing& drawing,
                std::string_view fallback, bool edgedArea)
 {
-    if (outline.size() < 3)
-        return;
+    if (outline.size() < 3) return;
     const auto path = projected(scene, densify(outline, true, areaStep), true);
-    if (!path)
-        return;
+    if (!path) return;
     const double o = std::isnan(drawing.fillOpacity) ? 0 : std::clamp(drawing.fillOpacity, 0.0, 2.0);
     const std::string_view fill = drawing.fill.empty() ? fallback : std::string_view(drawing.fill);
     const Pt c = centroid(outline);
@@ -213,8 +199,7 @@ void shadeArea(gfx::Context& ctx, const Scene& scene, const Polyline& outline, c
         // The broadcast glow (σ = 1.5 w) would fill a dashed edge's gaps, only
         // 1.2 w between the round caps, and hide the dashes: they stay crisp.
         const bool dashed = drawing.edge == "dashed";
-        if (scene.broadcast && !dashed)
-            ctx.setShadow({0, 0}, 3 * w, color(edgeColour, 1));
+        if (scene.broadcast && !dashed) ctx.setShadow({0, 0}, 3 * w, color(edgeColour, 1));
         if (dashed) {
             ctx.setLineDash(0, {3 * w, 2.2 * w});
             ctx.setLineCap(Qt::RoundCap);
@@ -227,4 +212,4 @@ void shadeArea(gfx::Context& ctx, const Scene& scene, const Polyline& outline, c
     ctx.restore();
 }
 
-}
+} // namespace Renderer

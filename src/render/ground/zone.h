@@ -46,4 +46,4 @@ void shadeArea(gfx::Context& ctx, const Scene& scene, const Polyline& outline, c
 // The 45° stripe bands (ground quadrilaterals) covering an outline.
 std::vector<Polyline> stripeBands(const Polyline& outline, double size);
 
-}
+} // namespace Renderer

@@ -9,4 +9,4 @@ namespace Renderer {
 // border rows and columns keep their values. Smaller than 3x3 comes back as it is.
 std::vector<unsigned char> boxBlur(const std::vector<unsigned char>& in, int w, int h);
 
-}
+} // namespace Renderer

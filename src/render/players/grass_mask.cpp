@@ -11,13 +11,11 @@ namespace GrassMask {
 HalfRaster half(const QImage& frame)
 {
     HalfRaster r;
-    if (frame.isNull() || frame.width() > maxSide || frame.height() > maxSide)
-        return r;
+    if (frame.isNull() || frame.width() > maxSide || frame.height() > maxSide) return r;
     QImage bgra = frame;
     if (bgra.format() != QImage::Format_ARGB32_Premultiplied && bgra.format() != QImage::Format_RGB32)
         bgra = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (bgra.isNull())
-        return r;
+    if (bgra.isNull()) return r;
     r.width = std::max(frame.width() / 2, 1);
     r.height = std::max(frame.height() / 2, 1);
     const cv::Mat src(bgra.height(), bgra.width(), CV_8UC4, const_cast<uchar*>(bgra.constBits()),
@@ -33,8 +31,7 @@ HalfRaster half(const QImage& frame)
 std::optional<QImage> make(const QImage& frame)
 {
     const HalfRaster r = half(frame);
-    if (r.rgb.empty())
-        return std::nullopt;
+    if (r.rgb.empty()) return std::nullopt;
     const int w = r.width, h = r.height;
     const size_t n = static_cast<size_t>(w) * h;
 
@@ -52,8 +49,7 @@ std::optional<QImage> make(const QImage& frame)
             const unsigned char* t = test.data() + static_cast<size_t>(y) * w;
             unsigned char* e = eroded.data() + static_cast<size_t>(y) * w;
             for (int x = 1; x < w - 1; ++x) {
-                if (t[x] && (!t[x - 1] || !t[x + 1] || !t[x - w] || !t[x + w]))
-                    e[x] = 0;
+                if (t[x] && (!t[x - 1] || !t[x + 1] || !t[x - w] || !t[x + w])) e[x] = 0;
             }
         }
     }
@@ -61,11 +57,10 @@ std::optional<QImage> make(const QImage& frame)
     const std::vector<unsigned char> soft = Renderer::boxBlur(Renderer::boxBlur(eroded, w, h), w, h);
 
     QImage mask(w, h, QImage::Format_Grayscale8);
-    if (mask.isNull())
-        return std::nullopt;
+    if (mask.isNull()) return std::nullopt;
     for (int y = 0; y < h; ++y)
         std::memcpy(mask.scanLine(y), soft.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w));
     return mask;
 }
 
-}
+} // namespace GrassMask

@@ -27,12 +27,11 @@ std::optional<QImage> make(const QImage& frame);
 // The frame reduced to half size as tightly packed RGB bytes (3 a pixel),
 // each output pixel the average of the frame pixels it covers; the raster
 // the grass test runs on. Empty for an empty or oversized frame.
-struct HalfRaster
-{
+struct HalfRaster {
     int width = 0;
     int height = 0;
     std::vector<unsigned char> rgb;
 };
 HalfRaster half(const QImage& frame);
 
-}
+} // namespace GrassMask

@@ -7,9 +7,9 @@
 #include "model/drawing.h"
 #include "platform/graphics/context.h"
 #include "render/players/picture_crop.h"
+#include "render/players/silhouette.h"
 #include "render/scene.h"
 #include "render/schedule.h"
-#include "render/players/silhouette.h"
 
 namespace Renderer {
 namespace {
@@ -23,12 +23,10 @@ constexpr int rimDirections = 12;
 std::optional<QImage> tint(const QImage& mask, QSizeF rect, const QColor& ink)
 {
     const int w = static_cast<int>(rect.width()), h = static_cast<int>(rect.height());
-    if (w <= 0 || h <= 0 || mask.isNull())
-        return std::nullopt;
+    if (w <= 0 || h <= 0 || mask.isNull()) return std::nullopt;
     const QImage m = mask.size() == QSize(w, h) ? mask : mask.scaled(w, h);
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull())
-        return std::nullopt;
+    if (out.isNull()) return std::nullopt;
     const QRgb full = QColor(ink).rgba();
     for (int y = 0; y < h; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
@@ -41,18 +39,15 @@ std::optional<QImage> tint(const QImage& mask, QSizeF rect, const QColor& ink)
     return out;
 }
 
-}
+} // namespace
 
 void highlight(gfx::Context& ctx, const QImage& frame, const Scene& scene, const Drawing& d, double p)
 {
-    if (d.points.empty() || frame.isNull())
-        return;
+    if (d.points.empty() || frame.isNull()) return;
     const auto g = scene.ground(d.points.front());
-    if (!g)
-        return;
+    if (!g) return;
     const auto foot = scene.pixel(*g);
-    if (!foot)
-        return;
+    if (!foot) return;
     const double s = scene.scale(*g);
     const double k = s * d.safeSize();
     const double rim = std::max(rimPerUnit * k, minRim);
@@ -64,11 +59,9 @@ void highlight(gfx::Context& ctx, const QImage& frame, const Scene& scene, const
     std::vector<Silhouette> shapes;
     for (size_t i = 0; i < d.points.size(); ++i) {
         const QPointF at = i == 0 ? *foot : scene.framePixel(d.points[i]);
-        if (auto shape = playerShape(frame, at, s, scene.size))
-            shapes.push_back(std::move(*shape));
+        if (auto shape = playerShape(frame, at, s, scene.size)) shapes.push_back(std::move(*shape));
     }
-    if (shapes.empty())
-        return;
+    if (shapes.empty()) return;
 
     const double W = scene.size.width(), H = scene.size.height();
     ctx.save();
@@ -78,8 +71,7 @@ void highlight(gfx::Context& ctx, const QImage& frame, const Scene& scene, const
     }
     for (const Silhouette& shape : shapes) {
         const auto inkTint = tint(shape.mask, shape.rect.size(), ink);
-        if (!inkTint)
-            continue;
+        if (!inkTint) continue;
         const QRectF r(shape.rect.topLeft(), QSizeF(inkTint->width(), inkTint->height()));
         const auto drawRim = [&](const QImage& t) {
             for (int i = 0; i < rimDirections; ++i) {
@@ -96,8 +88,7 @@ void highlight(gfx::Context& ctx, const QImage& frame, const Scene& scene, const
         ctx.save();
         ctx.setAlpha(e);
         std::optional<QImage> rimTint;
-        if (!d.color2.empty())
-            rimTint = tint(shape.mask, shape.rect.size(), color(d.color2));
+        if (!d.color2.empty()) rimTint = tint(shape.mask, shape.rect.size(), color(d.color2));
         if (rimTint) {
             drawGlow();
             drawRim(*rimTint);
@@ -110,8 +101,7 @@ void highlight(gfx::Context& ctx, const QImage& frame, const Scene& scene, const
     // The players' own pixels come back on top, undimmed.
     for (const Silhouette& shape : shapes) {
         const auto own = cropFrame(frame, shape.rect, scene.size, QImage::Format_ARGB32_Premultiplied);
-        if (!own)
-            continue;
+        if (!own) continue;
         const QRectF r(shape.rect.topLeft(), QSizeF(own->width(), own->height()));
         ctx.save();
         ctx.clipToMask(shape.mask, r);
@@ -121,4 +111,4 @@ void highlight(gfx::Context& ctx, const QImage& frame, const Scene& scene, const
     ctx.restore();
 }
 
-}
+} // namespace Renderer

@@ -20,4 +20,4 @@ namespace Renderer {
 // found at any of its points.
 void highlight(gfx::Context& ctx, const QImage& frame, const Scene& scene, const Drawing& drawing, double p);
 
-}
+} // namespace Renderer

@@ -5,10 +5,10 @@
 
 #include "model/drawing.h"
 #include "platform/graphics/context.h"
-#include "render/players/picture_crop.h"
 #include "render/ground/polyline.h"
-#include "render/scene.h"
+#include "render/players/picture_crop.h"
 #include "render/players/silhouette.h"
+#include "render/scene.h"
 
 namespace Renderer {
 namespace {
@@ -24,8 +24,7 @@ constexpr int holeGrowth = 2;         // pixels the hole reaches past the silhou
 std::optional<QImage> cutOut(const QImage& frame, const Silhouette& shape, QSizeF size)
 {
     auto cut = cropFrame(frame, shape.rect, size, QImage::Format_ARGB32_Premultiplied);
-    if (!cut)
-        return std::nullopt;
+    if (!cut) return std::nullopt;
     const QImage mask = shape.mask.size() == cut->size() ? shape.mask : shape.mask.scaled(cut->size());
     for (int y = 0; y < cut->height(); ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(cut->scanLine(y));
@@ -42,7 +41,7 @@ std::optional<QImage> cutOut(const QImage& frame, const Silhouette& shape, QSize
     return cut;
 }
 
-}
+} // namespace
 
 QRectF Lifted::target() const
 {
@@ -53,19 +52,16 @@ QRectF Lifted::target() const
 bool Lifted::operator==(const Lifted& o) const
 {
     return box == o.box && shape == o.shape && cut == o.cut && from == o.from && to == o.to && ratio == o.ratio
-           && ghost == o.ghost && alpha == o.alpha && glow == o.glow && shadow == o.shadow && echoes == o.echoes;
+        && ghost == o.ghost && alpha == o.alpha && glow == o.glow && shadow == o.shadow && echoes == o.echoes;
 }
 
 std::optional<Lifted> lift(const QImage& frame, const Scene& scene, const Drawing& d, double p)
 {
-    if (d.points.size() < 2)
-        return std::nullopt;
+    if (d.points.size() < 2) return std::nullopt;
     const auto g0 = scene.ground(d.points.front());
-    if (!g0)
-        return std::nullopt;
+    if (!g0) return std::nullopt;
     const auto path = movePath(scene, d);
-    if (!path)
-        return std::nullopt;
+    if (!path) return std::nullopt;
     const double L = length(*path);
     const bool replay = d.style == "replay";
     double e;
@@ -79,18 +75,14 @@ std::optional<Lifted> lift(const QImage& frame, const Scene& scene, const Drawin
     const Pt c = point(*path, std::clamp(e, 0.0, 1.0) * L).value_or(*g0);
     const auto from = scene.pixel(*g0);
     auto to = scene.pixel(c);
-    if (!from || !to)
-        return std::nullopt;
+    if (!from || !to) return std::nullopt;
     const double s0 = scene.scale(*g0), s1 = scene.scale(c);
-    if (replay && e > 0 && e < 1)
-        to->ry() -= std::abs(std::sin(M_PI * e * L / strideLength)) * strideBounce * s1;
+    if (replay && e > 0 && e < 1) to->ry() -= std::abs(std::sin(M_PI * e * L / strideLength)) * strideBounce * s1;
 
     const auto shape = playerShape(frame, scene.framePixel(d.points.front()), s0, scene.size);
-    if (!shape)
-        return std::nullopt;
+    if (!shape) return std::nullopt;
     const auto cut = cutOut(frame, *shape, scene.size);
-    if (!cut)
-        return std::nullopt;
+    if (!cut) return std::nullopt;
 
     Lifted lifted;
     lifted.box = shape->rect;
@@ -100,8 +92,7 @@ std::optional<Lifted> lift(const QImage& frame, const Scene& scene, const Drawin
     lifted.to = *to;
     lifted.ratio = s1 / std::max(s0, 0.01);
     lifted.ghost = d.style != "move";
-    if (!replay)
-        return lifted;
+    if (!replay) return lifted;
 
     const QColor glow = color(d.color);
     const double strength = std::min((1 - e) * 6, 1.0);
@@ -109,14 +100,11 @@ std::optional<Lifted> lift(const QImage& frame, const Scene& scene, const Drawin
         const double step = echoSpacing / std::max(L, 1.0);
         for (int n = maxEchoes; n >= 1; --n) {
             const double f = e - n * step;
-            if (f <= 0)
-                continue;
+            if (f <= 0) continue;
             const auto q = point(*path, std::min(f, 1.0) * L);
-            if (!q)
-                continue;
+            if (!q) continue;
             const auto at = scene.pixel(*q);
-            if (!at)
-                continue;
+            if (!at) continue;
             Lifted echo = lifted;
             echo.to = *at;
             echo.ratio = scene.scale(*q) / std::max(s0, 0.01);
@@ -135,21 +123,17 @@ std::optional<Lifted> lift(const QImage& frame, const Scene& scene, const Drawin
 void fillHoles(gfx::Context& ctx, const QImage& frame, const std::vector<Lifted>& lifted, QSizeF size)
 {
     for (const Lifted& l : lifted) {
-        if (l.ghost)
-            continue;
+        if (l.ghost) continue;
         const int w = static_cast<int>(l.box.width()), h = static_cast<int>(l.box.height());
-        if (w < 3 || h < 3)
-            continue;
+        if (w < 3 || h < 3) continue;
         auto crop = cropFrame(frame, l.box, size, QImage::Format_RGB32);
-        if (!crop)
-            continue;
+        if (!crop) continue;
         const QImage shape = l.shape.size() == QSize(w, h) ? l.shape : l.shape.scaled(w, h);
         std::vector<unsigned char> hole(static_cast<size_t>(w) * h, 0);
         for (int y = 0; y < h; ++y) {
             const uchar* m = shape.constScanLine(y);
             for (int x = 0; x < w; ++x) {
-                if (m[x] < holeThreshold)
-                    continue;
+                if (m[x] < holeThreshold) continue;
                 for (int yy = std::max(y - holeGrowth, 0); yy <= std::min(y + holeGrowth, h - 1); ++yy)
                     for (int xx = std::max(x - holeGrowth, 0); xx <= std::min(x + holeGrowth, w - 1); ++xx)
                         hole[static_cast<size_t>(yy) * w + xx] = 1;
@@ -166,8 +150,7 @@ void fillHoles(gfx::Context& ctx, const QImage& frame, const std::vector<Lifted>
                     continue;
                 }
                 int x1 = x0;
-                while (x1 < w && flags[x1])
-                    ++x1;
+                while (x1 < w && flags[x1]) ++x1;
                 if (x0 > 0 || x1 < w) {
                     const QRgb left = row[x0 > 0 ? x0 - 1 : x1];
                     const QRgb right = row[x1 < w ? x1 : x0 - 1];
@@ -188,11 +171,9 @@ void fillHoles(gfx::Context& ctx, const QImage& frame, const std::vector<Lifted>
 
 QImage liftedMask(const QImage& mask, const std::vector<Lifted>& lifted, QSizeF size)
 {
-    if (lifted.empty() || mask.isNull())
-        return mask;
+    if (lifted.empty() || mask.isNull()) return mask;
     QImage copy = mask.convertToFormat(QImage::Format_Grayscale8);
-    if (copy.isNull())
-        return mask;
+    if (copy.isNull()) return mask;
     copy.detach();
     const double sx = copy.width() / size.width(), sy = copy.height() / size.height();
     const auto mapped = [sx, sy](const QRectF& r) {
@@ -239,10 +220,9 @@ void paintLifted(gfx::Context& ctx, const std::vector<Lifted>& lifted, QSizeF)
         ctx.restore();
     };
     for (const Lifted& l : lifted) {
-        for (const Lifted& echo : l.echoes)
-            paint(echo);
+        for (const Lifted& echo : l.echoes) paint(echo);
         paint(l);
     }
 }
 
-}
+} // namespace Renderer

@@ -22,18 +22,17 @@ class Context;
 
 namespace Renderer {
 
-struct Lifted
-{
-    QRectF box;                // the silhouette's rectangle in the frame, picture pixels
-    QImage shape;              // Grayscale8 silhouette over box
-    QImage cut;                // the player's own pixels over box, transparent elsewhere
-    QPointF from;              // foot where he stands in the frame
-    QPointF to;                // where the copy's foot is drawn now
-    double ratio = 1;          // pixels per metre at the copy over those at the start
-    bool ghost = true;         // the player in the frame stays visible
-    double alpha = 1;          // opacity factor of the copy
+struct Lifted {
+    QRectF box;                 // the silhouette's rectangle in the frame, picture pixels
+    QImage shape;               // Grayscale8 silhouette over box
+    QImage cut;                 // the player's own pixels over box, transparent elsewhere
+    QPointF from;               // foot where he stands in the frame
+    QPointF to;                 // where the copy's foot is drawn now
+    double ratio = 1;           // pixels per metre at the copy over those at the start
+    bool ghost = true;          // the player in the frame stays visible
+    double alpha = 1;           // opacity factor of the copy
     std::optional<QColor> glow; // glow colour around the copy
-    bool shadow = true;        // contact shadow under the copy's feet
+    bool shadow = true;         // contact shadow under the copy's feet
     std::vector<Lifted> echoes; // trailing copies behind a "replay" runner
 
     // The rectangle the cut is drawn into: the box scaled about the foot,
@@ -60,4 +59,4 @@ QImage liftedMask(const QImage& mask, const std::vector<Lifted>& lifted, QSizeF 
 // opacity and glow.
 void paintLifted(gfx::Context& ctx, const std::vector<Lifted>& lifted, QSizeF size);
 
-}
+} // namespace Renderer

@@ -8,11 +8,11 @@
 
 #include "model/calibration.h"
 #include "model/pitch_model.h"
+#include "render/ground/polyline.h"
 #include "render/players/box_blur.h"
 #include "render/players/picture_crop.h"
-#include "render/ground/polyline.h"
-#include "render/scene.h"
 #include "render/players/silhouette.h"
+#include "render/scene.h"
 
 namespace Renderer {
 namespace {
@@ -21,7 +21,7 @@ constexpr double pitchMargin = 3; // metres round the playing area and in-goals
 constexpr double outlineStep = 2; // metres between mapped outline points
 constexpr int subpixelBits = 8;   // polygon corners to 1/256 pixel
 
-}
+} // namespace
 
 // Pure and cheap enough per call: the compositor keeps the result while a
 // held freeze repaints, so nothing is cached here.
@@ -31,10 +31,11 @@ std::optional<QImage> notPlayers(const QImage& grassMask, const Scene& scene, Sp
         || !(scene.size.width() > 0) || !(scene.size.height() > 0))
         return std::nullopt;
     const QImage grass = grassMask.format() == QImage::Format_Grayscale8
-                             ? grassMask
-                             : grassMask.convertToFormat(QImage::Format_Grayscale8);
+        ? grassMask
+        : grassMask.convertToFormat(QImage::Format_Grayscale8);
     const int W = grass.width(), H = grass.height();
-    const cv::Mat grassMat(H, W, CV_8U, const_cast<uchar*>(grass.constBits()), static_cast<size_t>(grass.bytesPerLine()));
+    const cv::Mat grassMat(H, W, CV_8U, const_cast<uchar*>(grass.constBits()),
+                           static_cast<size_t>(grass.bytesPerLine()));
 
     // The pitch with its in-goals and a margin, as the camera sees it.
     cv::Mat pitch = cv::Mat::zeros(H, W, CV_8U);
@@ -81,17 +82,15 @@ std::optional<QImage> notPlayers(const QImage& grassMask, const Scene& scene, Sp
     for (int y = 0; y < H; ++y) {
         const uchar* c = cleared.ptr<uchar>(y);
         unsigned char* o = out.data() + static_cast<size_t>(y) * W;
-        for (int x = 0; x < W; ++x)
-            o[x] = static_cast<unsigned char>(255 - c[x]);
+        for (int x = 0; x < W; ++x) o[x] = static_cast<unsigned char>(255 - c[x]);
     }
     const std::vector<unsigned char> soft = boxBlur(out, W, H);
 
     QImage result(W, H, QImage::Format_Grayscale8);
-    if (result.isNull())
-        return std::nullopt;
+    if (result.isNull()) return std::nullopt;
     for (int y = 0; y < H; ++y)
         std::memcpy(result.scanLine(y), soft.data() + static_cast<size_t>(y) * W, static_cast<size_t>(W));
     return result;
 }
 
-}
+} // namespace Renderer

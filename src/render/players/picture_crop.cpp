@@ -11,12 +11,10 @@ std::optional<QImage> cropFrame(const QImage& frame, QRectF rect, QSizeF size, Q
     const int w = static_cast<int>(rect.width());
     const int h = static_cast<int>(rect.height());
     if (frame.isNull() || w <= 0 || h <= 0 || !(size.width() > 0) || !(size.height() > 0)
-        || size.width() > maxPictureSide || size.height() > maxPictureSide || w > maxPictureSide
-        || h > maxPictureSide)
+        || size.width() > maxPictureSide || size.height() > maxPictureSide || w > maxPictureSide || h > maxPictureSide)
         return std::nullopt;
     QImage out(w, h, format);
-    if (out.isNull())
-        return std::nullopt;
+    if (out.isNull()) return std::nullopt;
     out.fill(format == QImage::Format_RGB32 ? QColor(Qt::black) : QColor(Qt::transparent));
     const bool sameSize = frame.width() == size.width() && frame.height() == size.height();
     QPainter p(&out);
@@ -30,4 +28,4 @@ std::optional<QImage> cropFrame(const QImage& frame, QRectF rect, QSizeF size, Q
     return out;
 }
 
-}
+} // namespace Renderer

@@ -19,4 +19,4 @@ inline constexpr double maxPictureSide = 16384;
 // Nothing for an empty result or an oversized picture.
 std::optional<QImage> cropFrame(const QImage& frame, QRectF rect, QSizeF size, QImage::Format format);
 
-}
+} // namespace Renderer

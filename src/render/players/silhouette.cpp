@@ -11,20 +11,19 @@
 namespace Renderer {
 namespace {
 
-constexpr double reachPerMetre = 0.7;   // seed search reach
+constexpr double reachPerMetre = 0.7; // seed search reach
 constexpr int minReach = 4;
-constexpr double windowWidth = 1.8;     // metres across the foot
-constexpr double windowAbove = 3.0;     // metres above the foot
-constexpr double windowBelow = 0.45;    // metres below the foot
+constexpr double windowWidth = 1.8;  // metres across the foot
+constexpr double windowAbove = 3.0;  // metres above the foot
+constexpr double windowBelow = 0.45; // metres below the foot
 constexpr double regrow = 1.5;
 constexpr int maxRegrowths = 3;
 constexpr int minRegion = 13;
-constexpr double bandPerMetre = 0.8;    // columns kept either side of the seed
+constexpr double bandPerMetre = 0.8; // columns kept either side of the seed
 constexpr double figureDistance = 42;
 constexpr double farDistance = 90;
 
-struct Rgb
-{
+struct Rgb {
     double r, g, b;
 };
 
@@ -52,13 +51,11 @@ Rgb grassColour(const QImage& crop)
             }
         }
     }
-    if (n == 0)
-        return {60, 120, 60};
+    if (n == 0) return {60, 120, 60};
     return {r / n, g / n, b / n};
 }
 
-struct Pass
-{
+struct Pass {
     QRectF window;
     int w = 0, h = 0;
     std::vector<unsigned char> region; // 1 on the region's pixels
@@ -76,13 +73,11 @@ std::optional<Pass> search(const QImage& frame, QPointF foot, double s, QSizeF s
     win = win.intersected(QRectF(QPointF(0, 0), size));
     pass.window = win;
     const int w = static_cast<int>(win.width()), h = static_cast<int>(win.height());
-    if (w < 5 || h < 5)
-        return std::nullopt;
+    if (w < 5 || h < 5) return std::nullopt;
     pass.w = w;
     pass.h = h;
     const auto crop = cropFrame(frame, win, size, QImage::Format_RGB32);
-    if (!crop)
-        return std::nullopt;
+    if (!crop) return std::nullopt;
 
     const Rgb grass = grassColour(*crop);
     std::vector<unsigned char> figure(static_cast<size_t>(w) * h, 0);
@@ -98,8 +93,7 @@ std::optional<Pass> search(const QImage& frame, QPointF foot, double s, QSizeF s
     std::vector<unsigned char> marked(figure.size(), 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            if (!figure[static_cast<size_t>(y) * w + x])
-                continue;
+            if (!figure[static_cast<size_t>(y) * w + x]) continue;
             for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, h - 1); ++yy)
                 for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, w - 1); ++xx)
                     marked[static_cast<size_t>(yy) * w + xx] = 1;
@@ -111,16 +105,14 @@ std::optional<Pass> search(const QImage& frame, QPointF foot, double s, QSizeF s
     long best = 0;
     for (int y = std::max(oy - 2 * reach, 0); y < std::min(oy + reach, h); ++y)
         for (int x = std::max(ox - reach, 0); x < std::min(ox + reach, w); ++x) {
-            if (!marked[static_cast<size_t>(y) * w + x])
-                continue;
+            if (!marked[static_cast<size_t>(y) * w + x]) continue;
             const long d = long(x - ox) * (x - ox) + long(y - oy) * (y - oy);
             if (seed < 0 || d < best) {
                 seed = y * w + x;
                 best = d;
             }
         }
-    if (seed < 0)
-        return std::nullopt;
+    if (seed < 0) return std::nullopt;
 
     pass.region.assign(marked.size(), 0);
     pass.seedX = seed % w;
@@ -150,7 +142,7 @@ std::optional<Pass> search(const QImage& frame, QPointF foot, double s, QSizeF s
     return pass;
 }
 
-}
+} // namespace
 
 std::optional<Silhouette> playerShape(const QImage& frame, QPointF foot, double scale, QSizeF size)
 {
@@ -168,8 +160,7 @@ std::optional<Silhouette> playerShape(const QImage& frame, QPointF foot, double 
     std::optional<Pass> pass;
     for (int regrowths = 0;; ++regrowths) {
         pass = search(frame, foot, s, size, w0, above, reach);
-        if (!pass)
-            return std::nullopt;
+        if (!pass) return std::nullopt;
         const QRectF& win = pass->window;
         bool changed = false;
         if (pass->touchesTop && win.top() > 0) {
@@ -180,16 +171,13 @@ std::optional<Silhouette> playerShape(const QImage& frame, QPointF foot, double 
             w0 *= regrow;
             changed = true;
         }
-        if (!changed || regrowths >= maxRegrowths)
-            break;
+        if (!changed || regrowths >= maxRegrowths) break;
     }
-    if (pass->count < minRegion)
-        return std::nullopt;
+    if (pass->count < minRegion) return std::nullopt;
 
     const int band = static_cast<int>(bandPerMetre * s);
     QImage mask(pass->w, pass->h, QImage::Format_Grayscale8);
-    if (mask.isNull())
-        return std::nullopt;
+    if (mask.isNull()) return std::nullopt;
     for (int y = 0; y < pass->h; ++y) {
         uchar* row = mask.scanLine(y);
         for (int x = 0; x < pass->w; ++x)
@@ -201,8 +189,7 @@ std::optional<Silhouette> playerShape(const QImage& frame, QPointF foot, double 
 std::optional<QRectF> playerBounds(const QImage& frame, QPointF foot, double scale, QSizeF size)
 {
     const auto shape = playerShape(frame, foot, scale, size);
-    if (!shape)
-        return std::nullopt;
+    if (!shape) return std::nullopt;
     int minX = INT_MAX, minY = INT_MAX, maxX = -1, maxY = -1;
     for (int y = 0; y < shape->mask.height(); ++y) {
         const uchar* row = shape->mask.constScanLine(y);
@@ -214,9 +201,8 @@ std::optional<QRectF> playerBounds(const QImage& frame, QPointF foot, double sca
                 maxY = std::max(maxY, y);
             }
     }
-    if (maxX < 0)
-        return std::nullopt;
+    if (maxX < 0) return std::nullopt;
     return QRectF(shape->rect.left() + minX, shape->rect.top() + minY, maxX - minX + 1, maxY - minY + 1);
 }
 
-}
+} // namespace Renderer

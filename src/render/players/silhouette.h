@@ -20,8 +20,7 @@ namespace Renderer {
 // A player's silhouette: the search window in picture pixels (whole pixels,
 // inside the picture) and a Grayscale8 mask exactly as large, 255 on the
 // player and 0 elsewhere.
-struct Silhouette
-{
+struct Silhouette {
     QRectF rect;
     QImage mask;
 };
@@ -39,4 +38,4 @@ std::optional<QRectF> playerBounds(const QImage& frame, QPointF foot, double sca
 // with a softened edge. Nothing for an empty mask.
 std::optional<QImage> notPlayers(const QImage& grassMask, const Scene& scene, Sport sport);
 
-}
+} // namespace Renderer

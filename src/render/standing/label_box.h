@@ -12,17 +12,16 @@
 
 namespace Renderer {
 
-struct BoxMetrics
-{
-    TextLine line;      // the text as drawn (upper-cased and spaced in the broadcast look)
+struct BoxMetrics {
+    TextLine line; // the text as drawn (upper-cased and spaced in the broadcast look)
     double height = 0;
     double width = 0;
-    double margin = 0;  // side margin
-    double stripe = 0;  // width of one stripe
+    double margin = 0; // side margin
+    double stripe = 0; // width of one stripe
     int stripes = 0;
-    double logo = 0;    // logo side, 0 without a logo
-    double gap = 0;     // between logo and text, counted in the width
-    double logoGap = 0; // where the text starts after a logo
+    double logo = 0;     // logo side, 0 without a logo
+    double gap = 0;      // between logo and text, counted in the width
+    double logoGap = 0;  // where the text starts after a logo
     double baseline = 0; // below the centre
 };
 
@@ -31,4 +30,4 @@ BoxMetrics boxMetrics(const std::string& text, double font, const BoxLook& look,
 
 QRectF boxRect(const BoxMetrics& m, QPointF center);
 
-}
+} // namespace Renderer

@@ -13,8 +13,8 @@
 #include "model/colour.h"
 #include "platform/graphics/context.h"
 #include "render/finish/finish.h"
-#include "render/standing/label_box.h"
 #include "render/players/picture_crop.h"
+#include "render/standing/label_box.h"
 #include "render/standing/text_line.h"
 
 namespace Renderer {
@@ -44,8 +44,7 @@ constexpr int maxLogoSide = 2048;
 // every decoded picture alive.
 constexpr size_t logoCacheSize = 16;
 
-struct LogoCache
-{
+struct LogoCache {
     std::mutex lock;
     std::list<std::pair<std::string, QImage>> entries; // most recently used first
 };
@@ -62,31 +61,26 @@ std::optional<QImage> decodeLogo(const std::string& path)
     // would not survive a trip through QString.
     std::error_code error;
     const std::filesystem::path file(path);
-    if (!std::filesystem::is_regular_file(file, error))
-        return std::nullopt;
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
     const std::uintmax_t length = std::filesystem::file_size(file, error);
-    if (error || length > Finish::maxLogoBytes)
-        return std::nullopt;
+    if (error || length > Finish::maxLogoBytes) return std::nullopt;
     QByteArray bytes(qsizetype(length), Qt::Uninitialized);
     std::ifstream in(file, std::ios::binary);
-    if (!in.read(bytes.data(), bytes.size()))
-        return std::nullopt;
+    if (!in.read(bytes.data(), bytes.size())) return std::nullopt;
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (size.isValid()) {
-        if (size.width() > maxPictureSide || size.height() > maxPictureSide || size.isEmpty())
-            return std::nullopt;
+        if (size.width() > maxPictureSide || size.height() > maxPictureSide || size.isEmpty()) return std::nullopt;
         if (size.width() > maxLogoSide || size.height() > maxLogoSide)
             reader.setScaledSize(size.scaled(maxLogoSide, maxLogoSide, Qt::KeepAspectRatio));
     }
     QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
+    if (image.isNull()) return std::nullopt;
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-}
+} // namespace
 
 double luminance(std::string_view c)
 {
@@ -98,8 +92,7 @@ BoxLook boxLook(std::string_view color, std::string_view color2, std::string_vie
                 std::string_view ink, double opacity)
 {
     std::string id(box);
-    if (id.empty())
-        id = broadcast ? "dark" : "primary";
+    if (id.empty()) id = broadcast ? "dark" : "primary";
     std::optional<std::string> boxColour;
     if (!id.empty() && id[0] == '#')
         boxColour = id;
@@ -119,18 +112,15 @@ BoxLook boxLook(std::string_view color, std::string_view color2, std::string_vie
     if (broadcast) {
         std::vector<std::string> candidates;
         if (id == "primary") {
-            if (!color2.empty())
-                candidates.emplace_back(color2);
+            if (!color2.empty()) candidates.emplace_back(color2);
         } else if (id == "secondary") {
             candidates.emplace_back(color);
         } else {
             candidates.emplace_back(color);
-            if (!color2.empty())
-                candidates.emplace_back(color2);
+            if (!color2.empty()) candidates.emplace_back(color2);
         }
         for (const std::string& c : candidates)
-            if (!boxColour || lower(c) != lower(*boxColour))
-                look.stripes.push_back(c);
+            if (!boxColour || lower(c) != lower(*boxColour)) look.stripes.push_back(c);
     }
     return look;
 }
@@ -145,8 +135,8 @@ BoxMetrics boxMetrics(const std::string& text, double f, const BoxLook& look, co
 {
     BoxMetrics m;
     if (broadcast) {
-        m.line = textLine(QString::fromStdString(text).toUpper(), face.empty() ? broadcastFace : face, 1.05 * f,
-                          0.04 * f);
+        m.line =
+            textLine(QString::fromStdString(text).toUpper(), face.empty() ? broadcastFace : face, 1.05 * f, 0.04 * f);
         m.height = 1.6 * f;
         m.stripe = 0.32 * f;
         m.stripes = static_cast<int>(look.stripes.size());
@@ -214,7 +204,7 @@ void paintBox(gfx::Context& ctx, const BoxMetrics& m, QPointF center, double f, 
     }
 }
 
-}
+} // namespace
 
 void pill(gfx::Context& ctx, const std::string& text, QPointF center, double font, const BoxLook& look,
           const std::string& face, const std::string& logo)
@@ -235,8 +225,7 @@ void tag(gfx::Context& ctx, const std::string& text, QPointF center, double font
 
 std::optional<QImage> logoImage(const std::string& path)
 {
-    if (path.empty())
-        return std::nullopt;
+    if (path.empty()) return std::nullopt;
     LogoCache& cache = logoCache();
     // Held across decoding, so one logo is never decoded twice at once.
     std::lock_guard guard(cache.lock);
@@ -246,19 +235,16 @@ std::optional<QImage> logoImage(const std::string& path)
             return it->second;
         }
     auto image = decodeLogo(path);
-    if (!image)
-        return std::nullopt; // not cached: a file that appears later is read then
+    if (!image) return std::nullopt; // not cached: a file that appears later is read then
     cache.entries.emplace_front(path, *image);
-    if (cache.entries.size() > logoCacheSize)
-        cache.entries.pop_back();
+    if (cache.entries.size() > logoCacheSize) cache.entries.pop_back();
     return image;
 }
 
 void drawLogo(gfx::Context& ctx, const std::string& path, QRectF rect)
 {
     const auto image = logoImage(path);
-    if (!image || image->isNull())
-        return;
+    if (!image || image->isNull()) return;
     const double k = std::min(rect.width() / image->width(), rect.height() / image->height());
     const QSizeF drawn(image->width() * k, image->height() * k);
     const QRectF target(rect.center().x() - drawn.width() / 2, rect.center().y() - drawn.height() / 2, drawn.width(),
@@ -287,4 +273,4 @@ const std::vector<FontChoice>& fonts()
     return table;
 }
 
-}
+} // namespace Renderer

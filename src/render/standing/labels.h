@@ -28,8 +28,7 @@ inline constexpr const char* classicFace = "HelveticaNeue-Bold";
 inline constexpr const char* broadcastFace = "AvenirNextCondensed-Heavy";
 
 // The colours of one box, made by boxLook.
-struct BoxLook
-{
+struct BoxLook {
     QColor fill;
     std::vector<std::string> stripes; // broadcast tags only, leftmost first
     QColor ink;
@@ -59,12 +58,10 @@ void tag(gfx::Context& ctx, const std::string& text, QPointF center, double font
 // The box of the scene's look for these colours and box id.
 void label(gfx::Context& ctx, const Scene& scene, const std::string& text, QPointF center, double font,
            const std::string& color, const std::string& face = {}, const std::string& color2 = {},
-           const std::string& logo = {}, const std::string& box = {}, const std::string& ink = {},
-           double opacity = 1);
+           const std::string& logo = {}, const std::string& box = {}, const std::string& ink = {}, double opacity = 1);
 
 // Where a drawing's name tag goes (picture pixels) and its font size.
-struct TagPlace
-{
+struct TagPlace {
     QPointF center;
     double font = 0;
 
@@ -88,11 +85,10 @@ std::optional<QImage> logoImage(const std::string& path);
 void drawLogo(gfx::Context& ctx, const std::string& path, QRectF rect);
 
 // The label faces offered in the inspector and settings: stored name, title.
-struct FontChoice
-{
+struct FontChoice {
     std::string_view name;
     std::string_view title;
 };
 const std::vector<FontChoice>& fonts();
 
-}
+} // namespace Renderer

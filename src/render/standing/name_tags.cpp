@@ -3,9 +3,9 @@
 
 #include "model/drawing.h"
 #include "platform/graphics/context.h"
+#include "render/scene.h"
 #include "render/standing/label_box.h"
 #include "render/standing/labels.h"
-#include "render/scene.h"
 
 namespace Renderer {
 namespace {
@@ -37,7 +37,7 @@ BoxLook lookOf(const Scene& scene, const Drawing& d)
     return boxLook(d.color, d.color2, d.box, scene.broadcast, d.textColor, d.boxOpacity);
 }
 
-}
+} // namespace
 
 void label(gfx::Context& ctx, const Scene& scene, const std::string& text, QPointF center, double font,
            const std::string& color, const std::string& face, const std::string& color2, const std::string& logo,
@@ -52,15 +52,12 @@ void label(gfx::Context& ctx, const Scene& scene, const std::string& text, QPoin
 
 std::optional<TagPlace> tagPlace(const Scene& scene, const Drawing& d)
 {
-    if ((d.text.empty() && d.logo.empty()) || !carriesTag(d.kind) || d.points.empty())
-        return std::nullopt;
+    if ((d.text.empty() && d.logo.empty()) || !carriesTag(d.kind) || d.points.empty()) return std::nullopt;
     const Pt anchor = d.kind == Kind::moved ? d.points.back() : d.points.front();
     const auto g = scene.ground(anchor);
-    if (!g)
-        return std::nullopt;
+    if (!g) return std::nullopt;
     const auto foot = scene.pixel(*g);
-    if (!foot)
-        return std::nullopt;
+    if (!foot) return std::nullopt;
     const double s = scene.scale(*g);
     const double W = scene.size.width(), H = scene.size.height();
     const QPointF center(foot->x() + d.labelOffset.x * W, foot->y() - s * liftMetres(d) + d.labelOffset.y * H);
@@ -72,24 +69,20 @@ std::optional<QRectF> tagRect(const Scene& scene, const Drawing& d)
     const double W = scene.size.width(), H = scene.size.height();
     const BoxLook look = lookOf(scene, d);
     if (d.kind == Kind::text) {
-        if (d.points.empty())
-            return std::nullopt;
+        if (d.points.empty()) return std::nullopt;
         const std::string text = d.text.empty() ? "Text" : d.text;
         const double f = labelFont * H * d.safeTextSize();
         const BoxMetrics m = boxMetrics(text, f, look, d.font, d.logo, scene.broadcast);
         return boxRect(m, QPointF(d.points.front().x * W, d.points.front().y * H));
     }
     const auto place = tagPlace(scene, d);
-    if (!place)
-        return std::nullopt;
+    if (!place) return std::nullopt;
     const BoxMetrics m = boxMetrics(d.text, place->font, look, d.font, d.logo, scene.broadcast);
     QRectF r = boxRect(m, place->center);
     const double margin = edgeMargin * H;
     const auto push = [margin](double lo, double hi, double extent) {
-        if (lo < margin)
-            return margin - lo;
-        if (hi > extent - margin)
-            return (extent - margin) - hi;
+        if (lo < margin) return margin - lo;
+        if (hi > extent - margin) return (extent - margin) - hi;
         return 0.0;
     };
     r.translate(push(r.left(), r.right(), W), push(r.top(), r.bottom(), H));
@@ -99,11 +92,9 @@ std::optional<QRectF> tagRect(const Scene& scene, const Drawing& d)
 void nameTag(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p, QPointF from)
 {
     const auto place = tagPlace(scene, d);
-    if (!place)
-        return;
+    if (!place) return;
     const auto rect = tagRect(scene, d);
-    if (!rect)
-        return;
+    if (!rect) return;
     const QRectF r = *rect;
     ctx.save();
     ctx.setAlpha(std::clamp((p - 0.4) / 0.4, 0.0, 1.0));
@@ -126,4 +117,4 @@ void nameTag(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p, 
     ctx.restore();
 }
 
-}
+} // namespace Renderer

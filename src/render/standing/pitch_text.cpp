@@ -25,8 +25,7 @@ constexpr int cubicSteps = 8;
 // recent ones only.
 constexpr size_t glyphCacheSize = 512;
 
-struct GlyphCache
-{
+struct GlyphCache {
     std::mutex lock;
     std::list<std::pair<std::string, QPainterPath>> order; // most recently used first
     std::unordered_map<std::string, std::list<std::pair<std::string, QPainterPath>>::iterator> index;
@@ -40,21 +39,14 @@ GlyphCache& glyphCache()
 
 double eased(double p)
 {
-    if (p >= 1)
-        return 1;
+    if (p >= 1) return 1;
     const double q = 1 - std::max(p, 0.0);
     return 1 - q * q * q;
 }
 
-QPointF onGround(const TextFrame& f, double u, double v)
-{
-    return f.g0 + u * f.dir + v * f.up;
-}
+QPointF onGround(const TextFrame& f, double u, double v) { return f.g0 + u * f.dir + v * f.up; }
 
-std::optional<QPointF> toPicture(const Scene& scene, QPointF g)
-{
-    return scene.pixel(Pt{g.x(), g.y()});
-}
+std::optional<QPointF> toPicture(const Scene& scene, QPointF g) { return scene.pixel(Pt{g.x(), g.y()}); }
 
 // The standing letters at depth d (metres behind the baseline along `up`),
 // risen to share e of their height.
@@ -63,14 +55,13 @@ std::function<std::optional<QPointF>(QPointF)> standing(const Scene& scene, cons
     return [&scene, &f, d, e](QPointF q) -> std::optional<QPointF> {
         const QPointF g = onGround(f, f.k * (q.x() - f.mid), d);
         const auto p = toPicture(scene, g);
-        if (!p)
-            return std::nullopt;
+        if (!p) return std::nullopt;
         const double z = e * f.k * (q.y() - f.base);
         return QPointF(p->x(), p->y() - scene.scale(Pt{g.x(), g.y()}) * z);
     };
 }
 
-}
+} // namespace
 
 std::optional<QPainterPath> textOutline(const std::string& text, const std::string& face)
 {
@@ -83,8 +74,7 @@ std::optional<QPainterPath> textOutline(const std::string& text, const std::stri
         return unshared(it->second->second);
     }
     const TextLine line = textLine(QString::fromStdString(text), face, outlineSize);
-    if (line.path.isEmpty())
-        return std::nullopt;
+    if (line.path.isEmpty()) return std::nullopt;
     QPainterPath outline = QTransform::fromScale(1, -1).map(line.path); // y up from the baseline
     outline.setFillRule(Qt::WindingFill);
     cache.order.emplace_front(key, outline);
@@ -98,16 +88,13 @@ std::optional<QPainterPath> textOutline(const std::string& text, const std::stri
 
 std::optional<TextFrame> pitchTextFrame(const Scene& scene, const Drawing& d)
 {
-    if (d.points.empty())
-        return std::nullopt;
+    if (d.points.empty()) return std::nullopt;
     const auto g0 = scene.ground(d.points.front());
-    if (!g0)
-        return std::nullopt;
+    if (!g0) return std::nullopt;
     const std::string face = d.font.empty() ? defaultFace : d.font;
     const std::string text = d.text.empty() ? "Text" : d.text;
     auto outline = textOutline(text, face);
-    if (!outline)
-        return std::nullopt;
+    if (!outline) return std::nullopt;
     const QRectF b = outline->boundingRect();
     const double letters = (d.style == "standing" ? standingHeight : flatHeight) * d.safeSize();
     const double a = d.angle * M_PI / 180;
@@ -131,8 +118,7 @@ QPainterPath mapPath(const QPainterPath& path, const std::function<std::optional
     QPointF current, start;
 
     const auto add = [&](QPointF q) {
-        if (!valid)
-            return; // the run is dropped whole; nothing after this changes that
+        if (!valid) return; // the run is dropped whole; nothing after this changes that
         if (const auto m = map(q))
             run.push_back(*m);
         else
@@ -142,10 +128,8 @@ QPainterPath mapPath(const QPainterPath& path, const std::function<std::optional
     const auto flush = [&] {
         if (valid && run.size() >= 2) {
             result.moveTo(run.front());
-            for (size_t i = 1; i < run.size(); ++i)
-                result.lineTo(run[i]);
-            if (current == start)
-                result.closeSubpath();
+            for (size_t i = 1; i < run.size(); ++i) result.lineTo(run[i]);
+            if (current == start) result.closeSubpath();
         }
         run.clear();
         valid = true;
@@ -177,8 +161,7 @@ QPainterPath mapPath(const QPainterPath& path, const std::function<std::optional
 void paintedText(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p)
 {
     const auto f = pitchTextFrame(scene, d);
-    if (!f)
-        return;
+    if (!f) return;
     const double cy = f->outline.boundingRect().center().y();
     const TextFrame& tf = *f;
     const QPainterPath path = mapPath(tf.outline, [&](QPointF q) {
@@ -199,14 +182,12 @@ void paintedText(gfx::Context& ctx, const Scene& scene, const Drawing& d, double
 void standingText(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p, bool shadowOnly)
 {
     const auto f = pitchTextFrame(scene, d);
-    if (!f)
-        return;
+    if (!f) return;
     const TextFrame& tf = *f;
     const double e = eased(p);
     if (shadowOnly) {
         const QPainterPath shadow = mapPath(tf.outline, [&](QPointF q) {
-            return toPicture(scene,
-                             onGround(tf, tf.k * (q.x() - tf.mid), shadowLength * e * tf.k * (q.y() - tf.base)));
+            return toPicture(scene, onGround(tf, tf.k * (q.x() - tf.mid), shadowLength * e * tf.k * (q.y() - tf.base)));
         });
         ctx.save();
         ctx.setFillColor(QColor::fromRgbF(0, 0, 0, float(0.32 * e)));
@@ -216,8 +197,8 @@ void standingText(gfx::Context& ctx, const Scene& scene, const Drawing& d, doubl
     }
     const QColor front = color(d.color);
     const QColor side = d.color2.empty()
-                            ? QColor::fromRgbF(front.redF() * 0.45f, front.greenF() * 0.45f, front.blueF() * 0.45f)
-                            : color(d.color2);
+        ? QColor::fromRgbF(front.redF() * 0.45f, front.greenF() * 0.45f, front.blueF() * 0.45f)
+        : color(d.color2);
     const double depth = depthShare * tf.k * tf.outline.boundingRect().height();
     ctx.save();
     ctx.setFillColor(side);
@@ -235,8 +216,7 @@ void standingText(gfx::Context& ctx, const Scene& scene, const Drawing& d, doubl
 std::optional<QRectF> pitchTextBounds(const Scene& scene, const Drawing& d)
 {
     const auto f = pitchTextFrame(scene, d);
-    if (!f)
-        return std::nullopt;
+    if (!f) return std::nullopt;
     const QRectF b = f->outline.boundingRect();
     const bool upright = d.style == "standing";
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
@@ -251,17 +231,15 @@ std::optional<QRectF> pitchTextBounds(const Scene& scene, const Drawing& d)
         } else {
             p = toPicture(scene, onGround(*f, u, f->k * (corner.y() - b.center().y())));
         }
-        if (!p)
-            continue;
+        if (!p) continue;
         minX = any ? std::min(minX, p->x()) : p->x();
         maxX = any ? std::max(maxX, p->x()) : p->x();
         minY = any ? std::min(minY, p->y()) : p->y();
         maxY = any ? std::max(maxY, p->y()) : p->y();
         any = true;
     }
-    if (!any)
-        return std::nullopt;
+    if (!any) return std::nullopt;
     return QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
 }
 
-}
+} // namespace Renderer

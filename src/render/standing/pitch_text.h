@@ -28,14 +28,13 @@ namespace Renderer {
 std::optional<QPainterPath> textOutline(const std::string& text, const std::string& face);
 
 // Where a pitch text's outline lies on the ground.
-struct TextFrame
-{
-    QPointF g0;     // anchor on the ground, metres
-    double k = 0;   // metres per outline unit
-    double mid = 0; // middle of the outline along the text
+struct TextFrame {
+    QPointF g0;      // anchor on the ground, metres
+    double k = 0;    // metres per outline unit
+    double mid = 0;  // middle of the outline along the text
     double base = 0; // bottom of the outline
-    QPointF dir;    // reading direction on the ground
-    QPointF up;     // direction of the letters' top on the ground
+    QPointF dir;     // reading direction on the ground
+    QPointF up;      // direction of the letters' top on the ground
     QPainterPath outline;
 };
 std::optional<TextFrame> pitchTextFrame(const Scene& scene, const Drawing& drawing);
@@ -53,4 +52,4 @@ void standingText(gfx::Context& ctx, const Scene& scene, const Drawing& drawing,
 // The picture rectangle of a pitch text (standing text fully risen).
 std::optional<QRectF> pitchTextBounds(const Scene& scene, const Drawing& drawing);
 
-}
+} // namespace Renderer

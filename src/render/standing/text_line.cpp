@@ -26,8 +26,7 @@ TextLine layOut(const QString& text, std::string_view face, double spacing)
 {
     TextLine line;
     QFont font = fonts::font(face);
-    if (spacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    if (spacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -35,8 +34,7 @@ TextLine layOut(const QString& text, std::string_view face, double spacing)
     layout.beginLayout();
     QTextLine l = layout.createLine();
     layout.endLayout();
-    if (!l.isValid())
-        return line;
+    if (!l.isValid()) return line;
     const double baseline = l.y() + l.ascent();
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
@@ -46,8 +44,7 @@ TextLine layOut(const QString& text, std::string_view face, double spacing)
         const auto positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
             const QPainterPath glyph = raw.pathForGlyph(glyphs[i]);
-            if (!glyph.isEmpty())
-                path.addPath(glyph.translated(positions[i].x(), positions[i].y() - baseline));
+            if (!glyph.isEmpty()) path.addPath(glyph.translated(positions[i].x(), positions[i].y() - baseline));
         }
     }
     line.path = path;
@@ -55,8 +52,7 @@ TextLine layOut(const QString& text, std::string_view face, double spacing)
     return line;
 }
 
-struct LayoutCache
-{
+struct LayoutCache {
     std::mutex lock;
     std::unordered_map<std::string, TextLine> lines;
 };
@@ -79,21 +75,18 @@ TextLine reference(const QString& text, std::string_view face, double spacing)
     LayoutCache& cache = layoutCache();
     // Held across the layout, so one line is never laid out twice at once.
     std::lock_guard guard(cache.lock);
-    if (const auto it = cache.lines.find(key); it != cache.lines.end())
-        return it->second;
+    if (const auto it = cache.lines.find(key); it != cache.lines.end()) return it->second;
     TextLine line = layOut(text, face, double(steps) / spacingSteps);
-    if (cache.lines.size() >= layoutCacheSize)
-        cache.lines.clear();
+    if (cache.lines.size() >= layoutCacheSize) cache.lines.clear();
     cache.lines.emplace(std::move(key), line);
     return line;
 }
 
-}
+} // namespace
 
 TextLine textLine(const QString& text, std::string_view face, double pixelSize, double spacing)
 {
-    if (text.isEmpty() || !(pixelSize > 0))
-        return {};
+    if (text.isEmpty() || !(pixelSize > 0)) return {};
     // Qt sizes fonts in whole pixels: lay out at the reference size and scale.
     const double k = pixelSize / fonts::referenceSize;
     TextLine line = reference(text, face, spacing / k);
@@ -115,4 +108,4 @@ QPainterPath unshared(const QPainterPath& path)
     return copy;
 }
 
-}
+} // namespace Renderer

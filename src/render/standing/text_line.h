@@ -10,8 +10,7 @@
 
 namespace Renderer {
 
-struct TextLine
-{
+struct TextLine {
     QPainterPath path; // glyph outlines, y down, baseline starting at (0, 0)
     double width = 0;  // typographic width
 };
@@ -28,4 +27,4 @@ TextLine textLine(const QString& text, std::string_view face, double pixelSize, 
 // several threads is handed to each caller as its own.
 QPainterPath unshared(const QPainterPath& path);
 
-}
+} // namespace Renderer

@@ -6,12 +6,12 @@
 #include "model/drawing.h"
 #include "platform/graphics/context.h"
 #include "render/finish/board_pieces.h"
-#include "render/standing/labels.h"
 #include "render/ground/link.h"
-#include "render/standing/pitch_text.h"
 #include "render/ground/polyline.h"
 #include "render/scene.h"
 #include "render/schedule.h"
+#include "render/standing/labels.h"
+#include "render/standing/pitch_text.h"
 
 namespace Renderer {
 
@@ -37,28 +37,23 @@ bool bothPasses(Kind k)
 
 void beam(gfx::Context& ctx, const Scene& scene, Pt foot, double radius, double height, const QColor& c)
 {
-    if (!(height > 0.05))
-        return;
+    if (!(height > 0.05)) return;
     std::vector<QPointF> ring;
     for (int i = 0; i < beamSamples; ++i) {
         const double t = i * 2 * M_PI / beamSamples;
         if (const auto q = scene.pixel({foot.x + radius * std::cos(t), foot.y + radius * std::sin(t)}))
             ring.push_back(*q);
     }
-    if (int(ring.size()) <= fewestBeamPoints)
-        return;
+    if (int(ring.size()) <= fewestBeamPoints) return;
     QPointF l = ring.front(), r = ring.front();
     for (const QPointF& q : ring) {
-        if (q.x() < l.x())
-            l = q;
-        if (q.x() > r.x())
-            r = q;
+        if (q.x() < l.x()) l = q;
+        if (q.x() > r.x()) r = q;
     }
     std::vector<QPointF> front;
     const double cut = std::min(l.y(), r.y());
     for (const QPointF& q : ring) {
-        if (q.y() >= cut)
-            front.push_back(q);
+        if (q.y() >= cut) front.push_back(q);
     }
     std::stable_sort(front.begin(), front.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     const double hp = height * scene.scale(foot);
@@ -66,8 +61,7 @@ void beam(gfx::Context& ctx, const Scene& scene, Pt foot, double radius, double 
     outline.setFillRule(Qt::WindingFill);
     outline.moveTo(l.x(), l.y() - hp);
     outline.lineTo(l);
-    for (const QPointF& q : front)
-        outline.lineTo(q);
+    for (const QPointF& q : front) outline.lineTo(q);
     outline.lineTo(r);
     outline.lineTo(r.x(), r.y() - hp);
     outline.closeSubpath();
@@ -85,12 +79,10 @@ void beam(gfx::Context& ctx, const Scene& scene, Pt foot, double radius, double 
 void raisedArc(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p)
 {
     const auto arrowGround = arrowPath(scene, d);
-    if (!arrowGround)
-        return;
+    if (!arrowGround) return;
     const Polyline& s = *arrowGround;
     const double total = length(s);
-    if (!(total > shortestArc))
-        return;
+    if (!(total > shortestArc)) return;
     const double shown = ease(p) * total;
     struct Mark {
         QPointF at;
@@ -99,35 +91,28 @@ void raisedArc(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p
     std::vector<Mark> marks;
     double along = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (i > 0)
-            along += std::hypot(s[i].x - s[i - 1].x, s[i].y - s[i - 1].y);
-        if (along > shown)
-            break;
+        if (i > 0) along += std::hypot(s[i].x - s[i - 1].x, s[i].y - s[i - 1].y);
+        if (along > shown) break;
         const auto q = scene.pixel(s[i]);
-        if (!q)
-            continue;
+        if (!q) continue;
         const double t = along / total;
         const double k = scene.scale(s[i]);
         marks.push_back({{q->x(), q->y() - 4 * d.safeHeight() * t * (1 - t) * k}, k});
     }
-    if (marks.size() < 2)
-        return;
+    if (marks.size() < 2) return;
     double mean = 0;
-    for (const Mark& m : marks)
-        mean += m.scale;
+    for (const Mark& m : marks) mean += m.scale;
     mean /= double(marks.size());
     const double w = d.safeSize() * mean * (scene.broadcast ? 0.75 : 0.5);
     const QColor c = color(d.color, 1);
 
     QPainterPath path;
     path.moveTo(marks.front().at);
-    for (std::size_t i = 1; i < marks.size(); ++i)
-        path.lineTo(marks[i].at);
+    for (std::size_t i = 1; i < marks.size(); ++i) path.lineTo(marks[i].at);
     ctx.save();
     ctx.setLineCap(Qt::RoundCap);
     ctx.setLineJoin(Qt::RoundJoin);
-    if (d.kind == Kind::run)
-        ctx.setLineDash(0, {2.4 * w, 1.8 * w});
+    if (d.kind == Kind::run) ctx.setLineDash(0, {2.4 * w, 1.8 * w});
     ctx.setStrokeColor(QColor::fromRgbF(0, 0, 0, 0.35));
     ctx.setLineWidth(3 + w);
     ctx.strokePath(path);
@@ -137,8 +122,7 @@ void raisedArc(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p
     ctx.strokePath(path);
     ctx.restore();
 
-    if (!(p > headFrom))
-        return;
+    if (!(p > headFrom)) return;
     const QPointF tip = marks.back().at;
     const QPointF base = marks[marks.size() >= 4 ? marks.size() - 4 : 0].at;
     const QPointF dv = tip - base;
@@ -165,13 +149,11 @@ void raisedArc(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p
 void pen(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p)
 {
     const std::size_t count = d.points.size();
-    if (count < 2)
-        return;
+    if (count < 2) return;
     const std::size_t m = std::min(count, std::max<std::size_t>(std::size_t(std::floor(double(count) * ease(p))), 2));
     QPainterPath path;
     path.moveTo(scene.framePixel(d.points[0]));
-    for (std::size_t i = 1; i < m; ++i)
-        path.lineTo(scene.framePixel(d.points[i]));
+    for (std::size_t i = 1; i < m; ++i) path.lineTo(scene.framePixel(d.points[i]));
     ctx.save();
     ctx.setLineCap(Qt::RoundCap);
     ctx.setLineJoin(Qt::RoundJoin);
@@ -184,8 +166,7 @@ void pen(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p)
 
 void textLabel(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p)
 {
-    if (d.points.empty())
-        return;
+    if (d.points.empty()) return;
     ctx.save();
     ctx.setAlpha(p);
     label(ctx, scene, d.text.empty() ? std::string("Text") : d.text, scene.framePixel(d.points.front()),
@@ -197,36 +178,30 @@ void textLabel(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p
 // The name tag with its leader line from `rise` metres above the ground point g.
 void tagAbove(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p, Pt g, double rise)
 {
-    if (!(p > tagFrom))
-        return;
+    if (!(p > tagFrom)) return;
     const auto f = scene.pixel(g);
-    if (!f)
-        return;
+    if (!f) return;
     nameTag(ctx, scene, d, p, {f->x(), f->y() - rise * scene.scale(g)});
 }
 
-}
+} // namespace
 
 bool hasLabel(const Drawing& d) { return d.kind == Kind::text || bothPasses(d.kind); }
 
 void upright(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p, bool labels)
 {
     const bool handled = labels ? hasLabel(d) : d.kind != Kind::text;
-    if (!handled)
-        return;
+    if (!handled) return;
     std::optional<Pt> foot;
-    if (!d.points.empty())
-        foot = scene.ground(d.points.front());
+    if (!d.points.empty()) foot = scene.ground(d.points.front());
 
     switch (d.kind) {
     case Kind::ring:
     case Kind::highlight:
-        if (labels && foot)
-            tagAbove(ctx, scene, d, p, *foot, tagHeight);
+        if (labels && foot) tagAbove(ctx, scene, d, p, *foot, tagHeight);
         break;
     case Kind::spotlight:
-        if (!foot || !scene.pixel(*foot))
-            break;
+        if (!foot || !scene.pixel(*foot)) break;
         if (labels)
             tagAbove(ctx, scene, d, p, *foot, tagHeight);
         else
@@ -234,8 +209,7 @@ void upright(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p, 
         break;
     case Kind::arrow:
     case Kind::run:
-        if (d.height > raisedAbove)
-            raisedArc(ctx, scene, d, p);
+        if (d.height > raisedAbove) raisedArc(ctx, scene, d, p);
         break;
     case Kind::text:
         textLabel(ctx, scene, d, p);
@@ -244,25 +218,21 @@ void upright(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p, 
         pen(ctx, scene, d, p);
         break;
     case Kind::chain:
-        if (d.style == "wall")
-            chainWall(ctx, scene, d, p);
+        if (d.style == "wall") chainWall(ctx, scene, d, p);
         break;
     case Kind::pitchText:
-        if (d.style == "standing")
-            standingText(ctx, scene, d, p, false);
+        if (d.style == "standing") standingText(ctx, scene, d, p, false);
         break;
     case Kind::counter:
         if (labels) {
-            if (foot)
-                tagAbove(ctx, scene, d, p, *foot, pieceTagHeight * d.safeSize());
+            if (foot) tagAbove(ctx, scene, d, p, *foot, pieceTagHeight * d.safeSize());
         } else {
             boardPiece(ctx, scene, d, p);
         }
         break;
     case Kind::moved:
         if (labels && !d.points.empty()) {
-            if (const auto last = scene.ground(d.points.back()))
-                tagAbove(ctx, scene, d, p, *last, tagHeight);
+            if (const auto last = scene.ground(d.points.back())) tagAbove(ctx, scene, d, p, *last, tagHeight);
         }
         break;
     case Kind::zone:
@@ -273,4 +243,4 @@ void upright(gfx::Context& ctx, const Scene& scene, const Drawing& d, double p, 
     }
 }
 
-}
+} // namespace Renderer

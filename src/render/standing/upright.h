@@ -19,4 +19,4 @@ void upright(gfx::Context& ctx, const Scene& scene, const Drawing& drawing, doub
 // Whether the drawing can paint anything with labels on.
 bool hasLabel(const Drawing& drawing);
 
-}
+} // namespace Renderer

@@ -24,8 +24,9 @@ bool boardShownAt(const Editor& e, double t)
         return false;
     }
     const auto pause = overlays(*e.project(), t, overlayFps, e.duration());
-    return pause && std::any_of(pause->drawings.begin(), pause->drawings.end(),
-                                [](const Drawing& d) { return d.kind == Kind::inset; });
+    return pause && std::any_of(pause->drawings.begin(), pause->drawings.end(), [](const Drawing& d) {
+               return d.kind == Kind::inset;
+           });
 }
 
 } // namespace
@@ -74,8 +75,8 @@ void movedPlayerChecks(UISession& s)
         s.dragPath({{to.x, to.y - 0.02}, {to.x + 0.02, to.y - 0.02}, {to.x + 0.04, to.y - 0.02}});
         const auto d1 = s.lastDrawing();
         const bool oneStep = s.oneUndoStep(beforeDrag, "the second drag");
-        s.check(oneStep && d0 && d1 && d1->id == d0->id && d1->points.front() == d0->points.front() &&
-                    std::abs(d1->points.back().x - d0->points.back().x - 0.04) < 0.005,
+        s.check(oneStep && d0 && d1 && d1->id == d0->id && d1->points.front() == d0->points.front()
+                    && std::abs(d1->points.back().x - d0->points.back().x - 0.04) < 0.005,
                 "dragging a moved player again adjusts where he goes");
         // The second drag.
         s.undo(1);

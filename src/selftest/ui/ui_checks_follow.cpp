@@ -32,7 +32,8 @@ double worstError(const std::vector<Pt>& track, std::size_t i, std::size_t count
     double worst = 0;
     for (std::size_t k = 0; k < std::min(count, track.size()); ++k) {
         const QPointF truth = playerFeet(i, freezeTime + double(k + 1) / fps);
-        worst = std::max(worst, std::hypot(track[k].x * size.width() - truth.x(), track[k].y * size.height() - truth.y()));
+        worst =
+            std::max(worst, std::hypot(track[k].x * size.width() - truth.x(), track[k].y * size.height() - truth.y()));
     }
     return worst;
 }
@@ -65,7 +66,8 @@ void followChecks(UISession& s)
         s.check(frames >= 30, "following tracks the player after the pause (" + std::to_string(frames) + " frames)");
         // An empty track would measure 0: the distance counts only with frames behind it.
         const double worst = worstError(track, 1, track.size());
-        s.check(!track.empty() && worst < 25, format("tracking stays on the player's feet (worst %.0f px of 1280)", worst));
+        s.check(!track.empty() && worst < 25,
+                format("tracking stays on the player's feet (worst %.0f px of 1280)", worst));
 
         const auto shown = e.project() ? following(*e.project(), 2.0, fps) : std::nullopt;
         s.check(shown && shown->drawings.size() == 1, "a followed ring is shown after the pause");
@@ -171,8 +173,9 @@ void linkChecks(UISession& s)
     }
     s.check(frames > 0 && worst < 25, format("every linked player stays tracked (worst %.0f px)", worst));
     const auto shown = e.project() ? following(*e.project(), 2.5, fps) : std::nullopt;
-    const bool chainShown = shown && std::any_of(shown->drawings.begin(), shown->drawings.end(),
-                                                 [](const Drawing& dr) { return dr.kind == Kind::chain; });
+    const bool chainShown = shown && std::any_of(shown->drawings.begin(), shown->drawings.end(), [](const Drawing& dr) {
+                                return dr.kind == Kind::chain;
+                            });
     s.check(chainShown, "the link moves with the players after the pause");
 }
 

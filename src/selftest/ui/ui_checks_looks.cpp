@@ -3,9 +3,9 @@
 #include "selftest/ui/ui_session.h"
 
 #include "editor/editor.h"
-#include "render/standing/labels.h"
-#include "render/scene.h"
 #include "render/players/silhouette.h"
+#include "render/scene.h"
+#include "render/standing/labels.h"
 #include "selftest/sample_match.h"
 #include "views/canvas/canvas_view.h"
 
@@ -72,7 +72,8 @@ void depthChecks(UISession& s)
         same = same && std::abs(A[c] - B[c]) < 12;
         shows = shows || std::abs(C[c] - D[c]) > 40;
     }
-    s.check(same && shows, "a lofted arrow passes behind the player, not over him (shirt " + sample(A) + " → " + sample(B) + ")");
+    s.check(same && shows,
+            "a lofted arrow passes behind the player, not over him (shirt " + sample(A) + " → " + sample(B) + ")");
 
     if (!e.image()) {
         return;
@@ -126,9 +127,9 @@ void highlightToolChecks(UISession& s)
         // Just the tag: the player's own point stays where it was, and the
         // whole drag is one step to take back.
         const bool oneStep = s.oneUndoStep(beforeDrag, "the name tag's drag");
-        s.check(oneStep && moved && std::abs(moved->labelOffset.x - 0.06) < 0.005 &&
-                    std::abs(moved->labelOffset.y + 0.04) < 0.005 && moved->points.size() == 1 &&
-                    moved->points == named->points,
+        s.check(oneStep && moved && std::abs(moved->labelOffset.x - 0.06) < 0.005
+                    && std::abs(moved->labelOffset.y + 0.04) < 0.005 && moved->points.size() == 1
+                    && moved->points == named->points,
                 "dragging a name tag moves just the tag");
         // The tag's drag.
         s.undo(1);
@@ -148,7 +149,8 @@ void highlightToolChecks(UISession& s)
     s.release({0.452, 0.58});
     {
         const auto after = s.lastDrawing();
-        s.check(s.drawingCount() == held && after && after->points.size() == 2, "Shift-click adds to the same highlight");
+        s.check(s.drawingCount() == held && after && after->points.size() == 2,
+                "Shift-click adds to the same highlight");
     }
     // The added part.
     s.undo(1);
@@ -211,17 +213,17 @@ void labelLookChecks(UISession& s)
             "text size makes the label's box bigger");
 
     const auto primary = Renderer::boxLook("#ffe14d", "#7b1e3a", "primary", true);
-    s.check(primary.fill == Renderer::color("#ffe14d") && primary.stripes == std::vector<std::string>{"#7b1e3a"} &&
-                primary.ink.redF() < 0.2,
+    s.check(primary.fill == Renderer::color("#ffe14d") && primary.stripes == std::vector<std::string>{"#7b1e3a"}
+                && primary.ink.redF() < 0.2,
             "a primary-colour box has the second colour as its stripe and dark text on yellow");
     const auto second = Renderer::boxLook("#ffe14d", "#7b1e3a", "secondary", true);
-    s.check(second.fill == Renderer::color("#7b1e3a") && second.stripes == std::vector<std::string>{"#ffe14d"} &&
-                second.ink.redF() > 0.9,
+    s.check(second.fill == Renderer::color("#7b1e3a") && second.stripes == std::vector<std::string>{"#ffe14d"}
+                && second.ink.redF() > 0.9,
             "a second-colour box: primary stripe, white text on claret");
     const auto custom = Renderer::boxLook("#ffe14d", "#7b1e3a", "#2a9d8f", true, "#ff00ff", 0.5);
-    s.check(std::abs(custom.fill.alphaF() - 0.5) < 0.01 &&
-                custom.stripes == std::vector<std::string>{"#ffe14d", "#7b1e3a"} &&
-                custom.ink == Renderer::color("#ff00ff"),
+    s.check(std::abs(custom.fill.alphaF() - 0.5) < 0.01
+                && custom.stripes == std::vector<std::string>{"#ffe14d", "#7b1e3a"}
+                && custom.ink == Renderer::color("#ff00ff"),
             "custom box colour, text colour and opacity");
     // The text size, box and colour.
     s.undo(1);

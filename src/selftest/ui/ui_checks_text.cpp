@@ -3,8 +3,8 @@
 #include "selftest/ui/ui_session.h"
 
 #include "editor/editor.h"
-#include "render/standing/pitch_text.h"
 #include "render/scene.h"
+#include "render/standing/pitch_text.h"
 #include "views/canvas/canvas_view.h"
 #include "views/panel/inspector.h"
 
@@ -21,8 +21,8 @@ namespace {
 
 bool isTextField(const QWidget* w)
 {
-    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
-           qobject_cast<const QPlainTextEdit*>(w);
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w)
+        || qobject_cast<const QPlainTextEdit*>(w);
 }
 
 std::optional<QRectF> pitchTextRect(UISession& s, const std::optional<Drawing>& d)
@@ -78,11 +78,11 @@ void textAndDragChecks(UISession& s)
             }
         }
         // Both missing would compare equal; a move needs both.
-        const bool moved = afterSel && beforeSel && *afterSel != *beforeSel && !afterSel->points.empty() &&
-                           !beforeSel->points.empty() &&
-                           std::abs(afterSel->points[0].x - beforeSel->points[0].x - 0.05) < 0.01;
-        s.check(moved, "dragging a drawing moves it (" +
-                           (afterSel ? std::string(afterSel->kind.rawValue()) : std::string("none")) + ")");
+        const bool moved = afterSel && beforeSel && *afterSel != *beforeSel && !afterSel->points.empty()
+            && !beforeSel->points.empty() && std::abs(afterSel->points[0].x - beforeSel->points[0].x - 0.05) < 0.01;
+        s.check(moved,
+                "dragging a drawing moves it ("
+                    + (afterSel ? std::string(afterSel->kind.rawValue()) : std::string("none")) + ")");
     }
 
     const bool oneStep = s.oneUndoStep(start, "the drag");

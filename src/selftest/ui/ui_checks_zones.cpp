@@ -3,8 +3,8 @@
 #include "selftest/ui/ui_session.h"
 
 #include "editor/editor.h"
-#include "render/scene.h"
 #include "render/ground/zone.h"
+#include "render/scene.h"
 #include "views/canvas/canvas_view.h"
 #include "views/panel/inspector.h"
 
@@ -131,8 +131,8 @@ void zoneChecks(UISession& s)
     std::vector<Pt> turn;
     for (int k = 0; k <= 6; ++k) {
         const double a = a0 + k * std::numbers::pi / 12;
-        turn.push_back({(m->x() + r * std::cos(a)) / scene->size.width(),
-                        (m->y() + r * std::sin(a)) / scene->size.height()});
+        turn.push_back(
+            {(m->x() + r * std::cos(a)) / scene->size.width(), (m->y() + r * std::sin(a)) / scene->size.height()});
     }
     const std::size_t beforeTurn = s.undoDepth();
     s.dragPath(turn);
@@ -142,8 +142,8 @@ void zoneChecks(UISession& s)
     s.check(oneStep && b2 && std::abs(b2->angle) > 30 && b2->points == b->points,
             format("dragging a zone's round handle turns it (%.0f°), without moving it", b2 ? b2->angle : 0.0));
     const auto o2 = outlineOf(*scene, b2);
-    s.check(o1.size() >= 2 && o2.size() >= 2 && distance(quarterSum(o1), quarterSum(o2)) < 0.01 &&
-                std::abs(distance(o1[0], o1[1]) - distance(o2[0], o2[1])) < 0.01,
+    s.check(o1.size() >= 2 && o2.size() >= 2 && distance(quarterSum(o1), quarterSum(o2)) < 0.01
+                && std::abs(distance(o1[0], o1[1]) - distance(o2[0], o2[1])) < 0.01,
             "it turns on the grass round its middle, keeping its size");
 
     e.setSelected(std::nullopt);
@@ -188,8 +188,8 @@ std::optional<ClipboardHandOver> clipboardChecks(UISession& s)
     // only, or reshaped, would still differ from the original.
     bool nudged = pc && pc->points.size() == zc->points.size() && !pc->points.empty();
     for (std::size_t i = 0; nudged && i < pc->points.size(); ++i) {
-        nudged = std::abs(pc->points[i].x - zc->points[i].x - pasteNudge) < 1e-9 &&
-                 std::abs(pc->points[i].y - zc->points[i].y - pasteNudge) < 1e-9;
+        nudged = std::abs(pc->points[i].x - zc->points[i].x - pasteNudge) < 1e-9
+            && std::abs(pc->points[i].y - zc->points[i].y - pasteNudge) < 1e-9;
     }
     s.check(s.drawingCount() == n + 1 && pc && pc->id != zc->id && pc->kind == Kind::zone && nudged,
             "copy and paste adds a nudged copy on the same freeze");

@@ -77,8 +77,8 @@ void lateChecks(UISession& s, const std::optional<ClipboardHandOver>& handOver,
     if (handOver) {
         s.canvas.perform(CanvasView::EditAction::paste);
         const auto pause = s.activePause();
-        s.check(pause && pause->time == e.time() && pause->drawings.size() == 1 &&
-                    pause->drawings.front().points == handOver->zone.points,
+        s.check(pause && pause->time == e.time() && pause->drawings.size() == 1
+                    && pause->drawings.front().points == handOver->zone.points,
                 "pasting at another moment makes a freeze there and keeps the position");
         // The paste made its freeze and its drawing, one undo each.
         s.undo(2);
@@ -124,8 +124,8 @@ void lateChecks(UISession& s, const std::optional<ClipboardHandOver>& handOver,
     saveAndReopen();
     {
         const auto& project = e.project();
-        const bool ok = project && !project->pauses.empty() && project->pauses.front().drawings.size() == 10 &&
-                        project->pauses.front().drawings.back().isTracked() && !e.dirty();
+        const bool ok = project && !project->pauses.empty() && project->pauses.front().drawings.size() == 10
+            && project->pauses.front().drawings.back().isTracked() && !e.dirty();
         s.check(ok, "saved project reopens with its drawings, line-up and tracking");
     }
 }

@@ -170,7 +170,8 @@ bool UISession::oneUndoStep(std::size_t depth, const std::string& gesture)
     if (now == depth + 1) {
         return true;
     }
-    report.info(format("%s made %lld undo steps", gesture.c_str(), static_cast<long long>(now) - static_cast<long long>(depth)));
+    report.info(format("%s made %lld undo steps", gesture.c_str(),
+                       static_cast<long long>(now) - static_cast<long long>(depth)));
     return false;
 }
 
@@ -192,8 +193,8 @@ QImage UISession::render(const Pause& pause, const QImage& frame)
 {
     const std::optional<QImage> mask = GrassMask::make(frame);
     const auto picture = Renderer::offscreenImage(QSizeF(pictureSize), [&](gfx::Context& ctx) {
-        Renderer::draw(ctx, &frame, QSizeF(pictureSize), pause, mask ? &*mask : nullptr, std::nullopt,
-                       std::nullopt, true, nullptr, true, false);
+        Renderer::draw(ctx, &frame, QSizeF(pictureSize), pause, mask ? &*mask : nullptr, std::nullopt, std::nullopt,
+                       true, nullptr, true, false);
     });
     return picture.value_or(QImage());
 }
@@ -206,25 +207,19 @@ QImage UISession::shot(const Drawing& drawing, double clock) const
     }
     pause->drawings = {drawing};
     const auto picture = Renderer::offscreenImage(QSizeF(pictureSize), [&](gfx::Context& ctx) {
-        Renderer::draw(ctx, nullptr, QSizeF(pictureSize), *pause, nullptr, clock, std::nullopt, true, nullptr,
-                       true, false);
+        Renderer::draw(ctx, nullptr, QSizeF(pictureSize), *pause, nullptr, clock, std::nullopt, true, nullptr, true,
+                       false);
     });
     return picture.value_or(QImage());
 }
 
-QPointF playerFeet(std::size_t i, double t)
-{
-    return picture(foot(players()[i], t)).value_or(QPointF());
-}
+QPointF playerFeet(std::size_t i, double t) { return picture(foot(players()[i], t)).value_or(QPointF()); }
 
 Pt fractionOf(QPointF picturePoint)
 {
     return {picturePoint.x() / pictureSize.width(), picturePoint.y() / pictureSize.height()};
 }
 
-std::string sample(const std::array<int, 4>& p)
-{
-    return format("[%d, %d, %d, %d]", p[0], p[1], p[2], p[3]);
-}
+std::string sample(const std::array<int, 4>& p) { return format("[%d, %d, %d, %d]", p[0], p[1], p[2], p[3]); }
 
 } // namespace DevTools

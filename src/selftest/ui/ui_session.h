@@ -24,8 +24,7 @@ namespace DevTools {
 
 // The first descendant of `root` (never `root` itself) that is a T, searched
 // depth first in child order: the side panel, its scroll area, the canvas.
-template <class T>
-T* firstDescendant(const QObject* root);
+template <class T> T* firstDescendant(const QObject* root);
 
 // One run of the UI self-test: the window, its canvas, the editor and the
 // report, with the input and picture helpers every check group uses. Points
@@ -122,8 +121,7 @@ std::optional<ClipboardHandOver> clipboardChecks(UISession& s);
 void lateChecks(UISession& s, const std::optional<ClipboardHandOver>& handOver,
                 const std::function<void()>& saveAndReopen);
 
-template <class T>
-T* firstDescendant(const QObject* root)
+template <class T> T* firstDescendant(const QObject* root)
 {
     if (!root) {
         return nullptr;

@@ -34,9 +34,8 @@ int uiTest(const UIApp& app, const std::filesystem::path& dir, std::ostream& out
     editor.setZoneShape("box");
     editor.setStraightArrows(false);
 
-    CanvasView* canvas = app.window && !app.window->windowTitle().isEmpty()
-                             ? firstDescendant<CanvasView>(app.window)
-                             : nullptr;
+    CanvasView* canvas =
+        app.window && !app.window->windowTitle().isEmpty() ? firstDescendant<CanvasView>(app.window) : nullptr;
     if (!canvas) {
         report.note("FAIL  no canvas");
         return 1;

@@ -4,8 +4,8 @@
 
 #include "editor/editor.h"
 #include "model/settings.h"
-#include "render/scene.h"
 #include "render/ground/zone.h"
+#include "render/scene.h"
 
 #include <QLineF>
 
@@ -91,10 +91,12 @@ void CanvasView::press(const CanvasMouse& event)
     if (*editor_.tool() == Kind::chain && draft_) {
         if (event.clickCount >= 2) {
             finishChain();
-        } else if (draft_->points.size() >= 3 &&
-                   QLineF(P, QPointF(R.left() + draft_->points.front().x * R.width(),
+        } else if (draft_->points.size() >= 3
+                   && QLineF(P,
+                             QPointF(R.left() + draft_->points.front().x * R.width(),
                                      R.top() + draft_->points.front().y * R.height()))
-                           .length() < chainCloseReach) {
+                           .length()
+                       < chainCloseReach) {
             draft_->style = "area";
             finishChain();
         } else {

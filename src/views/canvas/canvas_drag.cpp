@@ -4,8 +4,8 @@
 #include "views/canvas/canvas_view.h"
 
 #include "editor/editor.h"
-#include "render/scene.h"
 #include "render/ground/zone.h"
+#include "render/scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,10 +132,10 @@ void CanvasView::commitDraft(Drawing d)
         break;
     case Kind::zone:
         if (d.style == "free") {
-            auto [minX, maxX] = std::minmax_element(d.points.begin(), d.points.end(),
-                                                    [](Pt a, Pt b) { return a.x < b.x; });
-            auto [minY, maxY] = std::minmax_element(d.points.begin(), d.points.end(),
-                                                    [](Pt a, Pt b) { return a.y < b.y; });
+            auto [minX, maxX] =
+                std::minmax_element(d.points.begin(), d.points.end(), [](Pt a, Pt b) { return a.x < b.x; });
+            auto [minY, maxY] =
+                std::minmax_element(d.points.begin(), d.points.end(), [](Pt a, Pt b) { return a.y < b.y; });
             keep = d.points.size() >= 3 && (maxX->x - minX->x) + (maxY->y - minY->y) > 0.02;
             if (keep)
                 d.points = simplify(d.points, 0.008, 48);

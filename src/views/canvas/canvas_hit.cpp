@@ -4,13 +4,13 @@
 #include "views/canvas/canvas_view.h"
 
 #include "editor/editor.h"
-#include "render/ground/arrow.h"
 #include "render/finish/board_inset.h"
+#include "render/ground/arrow.h"
+#include "render/ground/polyline.h"
+#include "render/ground/zone.h"
+#include "render/scene.h"
 #include "render/standing/labels.h"
 #include "render/standing/pitch_text.h"
-#include "render/ground/polyline.h"
-#include "render/scene.h"
-#include "render/ground/zone.h"
 
 #include <QLineF>
 #include <QPainterPath>
@@ -30,7 +30,8 @@ constexpr double lineReach = 40;
 double segmentDistance(QPointF p, QPointF a, QPointF b)
 {
     const QPointF d = b - a;
-    const double t = std::clamp(QPointF::dotProduct(p - a, d) / std::max(QPointF::dotProduct(d, d), 0.000001), 0.0, 1.0);
+    const double t =
+        std::clamp(QPointF::dotProduct(p - a, d) / std::max(QPointF::dotProduct(d, d), 0.000001), 0.0, 1.0);
     const QPointF q = p - a - t * d;
     return std::hypot(q.x(), q.y());
 }
@@ -96,8 +97,8 @@ std::optional<Uuid> CanvasView::hit(QPointF point) const
             const double R = g ? std::max(1.5 * tol, s * 1.4 * d.size) : std::max(20.0, 1.5 * tol);
             if (toP0 < R) return true;
             // The beam or the name tag standing above the player.
-            return (d.kind == Kind::spotlight || !d.text.empty()) && g && std::abs(P.x() - p0.x()) < 3 * tol &&
-                   p0.y() - 2.7 * s - 2 * tol < P.y() && P.y() < p0.y();
+            return (d.kind == Kind::spotlight || !d.text.empty()) && g && std::abs(P.x() - p0.x()) < 3 * tol
+                && p0.y() - 2.7 * s - 2 * tol < P.y() && P.y() < p0.y();
         }
         case Kind::arrow:
         case Kind::run:

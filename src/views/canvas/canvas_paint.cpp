@@ -8,11 +8,11 @@
 #include "platform/graphics/context.h"
 #include "platform/graphics/paint_thread.h"
 #include "render/finish/finish.h"
-#include "render/standing/labels.h"
 #include "render/ground/polyline.h"
 #include "render/renderer.h"
 #include "render/scene.h"
 #include "render/schedule.h"
+#include "render/standing/labels.h"
 #include "views/canvas/picture_space.h"
 #include "views/style.h"
 
@@ -163,7 +163,8 @@ void CanvasView::paintWelcome(gfx::Context& ctx) const
         double top;
     };
     const Line lines[] = {
-        {QStringLiteral("Open a clip to start"), Style::font(welcomeTitleSize, QFont::Bold), Style::text(), mid.y() - 30},
+        {QStringLiteral("Open a clip to start"), Style::font(welcomeTitleSize, QFont::Bold), Style::text(),
+         mid.y() - 30},
         {QStringLiteral("File → Open (Ctrl+O), or drag a video file here. MP4 and MOV work best."),
          Style::font(welcomeLineSize), Style::muted(), mid.y() + 6},
     };
@@ -173,8 +174,7 @@ void CanvasView::paintWelcome(gfx::Context& ctx) const
         const QFontMetricsF metrics(line.font, &ctx.target());
         p.setFont(line.font);
         p.setPen(line.colour);
-        p.drawText(QPointF(mid.x() - metrics.horizontalAdvance(line.text) / 2, line.top + metrics.ascent()),
-                   line.text);
+        p.drawText(QPointF(mid.x() - metrics.horizontalAdvance(line.text) / 2, line.top + metrics.ascent()), line.text);
     }
     p.restore();
 }
@@ -309,8 +309,8 @@ std::optional<std::string> CanvasView::hint() const
     if (draft_ && draft_->kind == Kind::chain) {
         const std::size_t n = draft_->points.size();
         if (n >= 3)
-            return std::string("Click more players \u00b7 double-click or Return to finish") +
-                   " \u00b7 click the first player again for a shaded shape";
+            return std::string("Click more players \u00b7 double-click or Return to finish")
+                + " \u00b7 click the first player again for a shaded shape";
         if (n == 2) return std::string("Click more players \u00b7 double-click or Return to finish");
         return std::string("Click the next player to link");
     }
@@ -327,10 +327,10 @@ std::optional<std::string> CanvasView::hint() const
         }
         const std::size_t n = pause ? pause->calibration.pairs().size() : 0;
         if (n > 3)
-            return "Lined up with " + std::to_string(n) +
-                   " points. The lime lines should sit on the pitch markings; drag a point to adjust";
-        return "Pick a point on the pitch map, then click where it is in the picture \u00b7 " +
-               std::to_string(4 - n) + " more needed";
+            return "Lined up with " + std::to_string(n)
+                + " points. The lime lines should sit on the pitch markings; drag a point to adjust";
+        return "Pick a point on the pitch map, then click where it is in the picture \u00b7 " + std::to_string(4 - n)
+            + " more needed";
     }
     if (editor_.previewClock() && pause) {
         char text[64];

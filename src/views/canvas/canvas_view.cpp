@@ -89,15 +89,24 @@ CanvasMouse translate(const QMouseEvent& event, CanvasMouse::Kind kind, int clic
 CanvasKey::Key keyOf(int qtKey)
 {
     switch (qtKey) {
-    case Qt::Key_Return: return CanvasKey::Key::returnKey;
-    case Qt::Key_Enter: return CanvasKey::Key::enter;
-    case Qt::Key_Escape: return CanvasKey::Key::escape;
-    case Qt::Key_Backspace: return CanvasKey::Key::backspace;
-    case Qt::Key_Delete: return CanvasKey::Key::forwardDelete;
-    case Qt::Key_Space: return CanvasKey::Key::space;
-    case Qt::Key_Left: return CanvasKey::Key::left;
-    case Qt::Key_Right: return CanvasKey::Key::right;
-    default: return CanvasKey::Key::other;
+    case Qt::Key_Return:
+        return CanvasKey::Key::returnKey;
+    case Qt::Key_Enter:
+        return CanvasKey::Key::enter;
+    case Qt::Key_Escape:
+        return CanvasKey::Key::escape;
+    case Qt::Key_Backspace:
+        return CanvasKey::Key::backspace;
+    case Qt::Key_Delete:
+        return CanvasKey::Key::forwardDelete;
+    case Qt::Key_Space:
+        return CanvasKey::Key::space;
+    case Qt::Key_Left:
+        return CanvasKey::Key::left;
+    case Qt::Key_Right:
+        return CanvasKey::Key::right;
+    default:
+        return CanvasKey::Key::other;
     }
 }
 
@@ -142,9 +151,15 @@ void CanvasView::keyPressEvent(QKeyEvent* event)
 void CanvasView::mouse(const CanvasMouse& event)
 {
     switch (event.kind) {
-    case CanvasMouse::Kind::press: press(event); break;
-    case CanvasMouse::Kind::drag: dragTo(event); break;
-    case CanvasMouse::Kind::release: release(); break;
+    case CanvasMouse::Kind::press:
+        press(event);
+        break;
+    case CanvasMouse::Kind::drag:
+        dragTo(event);
+        break;
+    case CanvasMouse::Kind::release:
+        release();
+        break;
     }
 }
 

@@ -47,7 +47,7 @@ public:
         struct Label {
             Pt last;
         };
-        struct Turn {};
+        struct Turn { };
         using Value = std::variant<Move, Handle, Label, Turn>;
     };
 

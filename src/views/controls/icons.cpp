@@ -15,9 +15,9 @@ namespace Icons {
 
 namespace {
 
-constexpr double grid = 20;            // artwork units across
-constexpr double sidePerPoint = 1.2;   // points of symbol per point of size
-constexpr double strokeWidth = 1.9;    // semibold line, in artwork units
+constexpr double grid = 20;          // artwork units across
+constexpr double sidePerPoint = 1.2; // points of symbol per point of size
+constexpr double strokeWidth = 1.9;  // semibold line, in artwork units
 
 // One symbol: lines stroked with round ends, solid shapes, and soft shapes
 // filled at part strength (a beam of light).

@@ -4,17 +4,11 @@
 
 namespace {
 
-bool isHistoryKey(const QKeyEvent* key)
-{
-    return key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo);
-}
+bool isHistoryKey(const QKeyEvent* key) { return key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo); }
 
 } // namespace
 
-LabelField::LabelField(QWidget* parent) : QLineEdit(parent)
-{
-    setFrame(true);
-}
+LabelField::LabelField(QWidget* parent) : QLineEdit(parent) { setFrame(true); }
 
 bool LabelField::event(QEvent* event)
 {

@@ -21,15 +21,9 @@ QString filter(const QString& title, const QStringList& extensions)
 
 } // namespace
 
-QString images()
-{
-    return filter(QStringLiteral("Images"), {"png", "jpg", "jpeg", "heic", "tif", "tiff"});
-}
+QString images() { return filter(QStringLiteral("Images"), {"png", "jpg", "jpeg", "heic", "tif", "tiff"}); }
 
-QString boards()
-{
-    return filter(QStringLiteral("Boards"), {"json"});
-}
+QString boards() { return filter(QStringLiteral("Boards"), {"json"}); }
 
 void showMessage(QFileDialog* panel, const QString& message)
 {

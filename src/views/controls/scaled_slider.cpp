@@ -23,10 +23,7 @@ int ScaledSlider::ticks(double value) const
     return static_cast<int>(std::lround((std::clamp(value, minimum_, maximum_) - minimum_) * perUnit_));
 }
 
-double ScaledSlider::value() const
-{
-    return minimum_ + static_cast<double>(QSlider::value()) / perUnit_;
-}
+double ScaledSlider::value() const { return minimum_ + static_cast<double>(QSlider::value()) / perUnit_; }
 
 void ScaledSlider::setValue(double value)
 {
@@ -47,7 +44,4 @@ void ScaledSlider::setRange(double minimum, double maximum)
     QSlider::setValue(ticks(kept));
 }
 
-void ScaledSlider::wheelEvent(QWheelEvent* event)
-{
-    event->ignore();
-}
+void ScaledSlider::wheelEvent(QWheelEvent* event) { event->ignore(); }

@@ -46,8 +46,8 @@ Rows rows(const Drawing& d, bool first)
     default:
         break;
     }
-    const bool tagged = k == Kind::ring || k == Kind::spotlight || k == Kind::highlight || k == Kind::counter ||
-                        k == Kind::moved;
+    const bool tagged =
+        k == Kind::ring || k == Kind::spotlight || k == Kind::highlight || k == Kind::counter || k == Kind::moved;
     r.resetLabel = tagged && d.labelOffset != Pt{0, 0};
     r.font = label || k == Kind::pitchText;
     r.behind = k.isGround() || k == Kind::pen;
@@ -56,8 +56,8 @@ Rows rows(const Drawing& d, bool first)
     r.fill = isArea(d);
     r.shade = isArea(d) && d.fill != "none";
     r.edge = k == Kind::zone;
-    r.style = k == Kind::zone || k == Kind::chain || k == Kind::highlight || k == Kind::pitchText ||
-              k == Kind::moved || (k == Kind::counter && (d.style == "stand" || d.style == "flat"));
+    r.style = k == Kind::zone || k == Kind::chain || k == Kind::highlight || k == Kind::pitchText || k == Kind::moved
+        || (k == Kind::counter && (d.style == "stand" || d.style == "flat"));
     r.arrow = k == Kind::moved;
     r.angle = k == Kind::zone || k == Kind::pitchText;
     r.follow = k.canFollow();
@@ -91,10 +91,7 @@ std::string currentStyle(const Drawing& d)
     return d.style;
 }
 
-bool thirdStyleEnabled(const Drawing& d)
-{
-    return !(d.kind == Kind::chain && d.points.size() <= 2);
-}
+bool thirdStyleEnabled(const Drawing& d) { return !(d.kind == Kind::chain && d.points.size() <= 2); }
 
 std::string fillInEffect(const Drawing& d, bool broadcast)
 {
@@ -104,10 +101,7 @@ std::string fillInEffect(const Drawing& d, bool broadcast)
     return d.kind == Kind::zone && broadcast ? "glow" : "solid";
 }
 
-std::string edgeInEffect(const Drawing& d)
-{
-    return d.edge.empty() ? "solid" : d.edge;
-}
+std::string edgeInEffect(const Drawing& d) { return d.edge.empty() ? "solid" : d.edge; }
 
 Height height(const Drawing& d)
 {
@@ -177,7 +171,8 @@ Follow follow(const Drawing& d, std::optional<double> progress, double fps)
     }
     const bool chain = d.kind == Kind::chain;
     f.button = f.tracked ? QStringLiteral("Follow again")
-                         : chain ? QStringLiteral("Follow these players") : QStringLiteral("Follow this player");
+        : chain          ? QStringLiteral("Follow these players")
+                         : QStringLiteral("Follow this player");
     if (f.tracked) {
         f.status = QString::asprintf("Tracked for %.1f s after the pause. Choose how much of that to show; the "
                                      "dotted lines show the path.",
@@ -195,10 +190,7 @@ Follow follow(const Drawing& d, std::optional<double> progress, double fps)
     return f;
 }
 
-double twentieths(double v)
-{
-    return std::round(v * 20) / 20;
-}
+double twentieths(double v) { return std::round(v * 20) / 20; }
 
 double storedHeight(const Drawing& d, double slider)
 {

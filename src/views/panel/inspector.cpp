@@ -3,8 +3,8 @@
 #include "editor/editor.h"
 #include "views/controls/button.h"
 #include "views/controls/fill.h"
-#include "views/panel/pitch_map_view.h"
 #include "views/controls/scaled_slider.h"
+#include "views/panel/pitch_map_view.h"
 #include "views/style.h"
 
 #include <QButtonGroup>
@@ -166,10 +166,7 @@ void Inspector::show(Tab tab)
     }
 }
 
-void Inspector::tabTapped(int index)
-{
-    show(tabFrom(index).value_or(Tab::freeze));
-}
+void Inspector::tabTapped(int index) { show(tabFrom(index).value_or(Tab::freeze)); }
 
 void Inspector::paintEvent(QPaintEvent*)
 {

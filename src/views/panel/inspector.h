@@ -44,8 +44,7 @@ public:
 class StepRefill : public QObject {
     Q_OBJECT
 public:
-    explicit StepRefill(std::function<void()> fill, QObject* parent = nullptr)
-        : QObject(parent), fill(std::move(fill))
+    explicit StepRefill(std::function<void()> fill, QObject* parent = nullptr) : QObject(parent), fill(std::move(fill))
     {
     }
     std::function<void()> fill;
@@ -326,8 +325,7 @@ private:
     std::optional<double> cameraProgress(const Uuid& pause) const;
     // The undo key of a slider's or colour well's edits: one per drag, so that
     // a drag is one undo step and the next drag another.
-    template <typename Control>
-    static std::string gestureKey(const char* name, const Control* control)
+    template <typename Control> static std::string gestureKey(const char* name, const Control* control)
     {
         return std::string(name) + "#" + std::to_string(control->gesture());
     }

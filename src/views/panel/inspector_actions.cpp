@@ -41,15 +41,9 @@ void Inspector::addClipsTapped()
     }
 }
 
-void Inspector::clipUpTapped()
-{
-    editor.moveClip(editor.current(), -1);
-}
+void Inspector::clipUpTapped() { editor.moveClip(editor.current(), -1); }
 
-void Inspector::clipDownTapped()
-{
-    editor.moveClip(editor.current(), 1);
-}
+void Inspector::clipDownTapped() { editor.moveClip(editor.current(), 1); }
 
 void Inspector::removeClipTapped()
 {
@@ -165,10 +159,7 @@ void Inspector::durationChanged()
     editor.updatePause(gestureKey("duration", durationSlider), [seconds](Pause& p) { p.duration = seconds; });
 }
 
-void Inspector::deletePauseTapped()
-{
-    editor.deletePause();
-}
+void Inspector::deletePauseTapped() { editor.deletePause(); }
 
 void Inspector::zoomChanged()
 {
@@ -200,10 +191,7 @@ void Inspector::tacticsChanged()
     }
 }
 
-void Inspector::tacticsShowTapped()
-{
-    editor.setShowTactics(!editor.showTactics());
-}
+void Inspector::tacticsShowTapped() { editor.setShowTactics(!editor.showTactics()); }
 
 void Inspector::stickChanged()
 {
@@ -258,7 +246,4 @@ void Inspector::removePointTapped()
     editor.setActiveLandmark(std::nullopt);
 }
 
-void Inspector::clearPointsTapped()
-{
-    editor.clearLineUp();
-}
+void Inspector::clearPointsTapped() { editor.clearLineUp(); }

@@ -48,11 +48,11 @@ void Inspector::addBoardTapped()
         return;
     }
     const std::vector<BoardInset::Entry> boards = BoardInset::available();
-    const QString informative =
-        boards.empty() ? QStringLiteral("No boards from Brenvik Board on this computer yet. Choose a board file sent "
-                                        "from another computer, or save a board in Brenvik Board first.")
-                       : QStringLiteral("Boards drawn in Brenvik Board on this computer or its iPad. It appears as a "
-                                        "small board over the footage.");
+    const QString informative = boards.empty()
+        ? QStringLiteral("No boards from Brenvik Board on this computer yet. Choose a board file sent "
+                         "from another computer, or save a board in Brenvik Board first.")
+        : QStringLiteral("Boards drawn in Brenvik Board on this computer or its iPad. It appears as a "
+                         "small board over the footage.");
 
     auto* accessory = new QWidget();
     accessory->setFixedWidth(320);

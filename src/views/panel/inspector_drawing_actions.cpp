@@ -4,17 +4,17 @@
 
 #include "editor/editor.h"
 #include "render/finish/board_inset.h"
-#include "render/schedule.h"
-#include "render/scene.h"
 #include "render/ground/zone.h"
+#include "render/scene.h"
+#include "render/schedule.h"
 #include "views/controls/button.h"
 #include "views/controls/colour_button.h"
 #include "views/controls/colour_text.h"
-#include "views/panel/drawing_rules.h"
 #include "views/controls/label_field.h"
 #include "views/controls/pop_up.h"
 #include "views/controls/scaled_slider.h"
 #include "views/controls/text_cut.h"
+#include "views/panel/drawing_rules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,20 +35,11 @@ void Inspector::rowTapped(const QString& identifier)
     markRows();
 }
 
-void Inspector::upTapped()
-{
-    editor.moveSelected(-1);
-}
+void Inspector::upTapped() { editor.moveSelected(-1); }
 
-void Inspector::downTapped()
-{
-    editor.moveSelected(1);
-}
+void Inspector::downTapped() { editor.moveSelected(1); }
 
-void Inspector::deleteTapped()
-{
-    editor.deleteSelected();
-}
+void Inspector::deleteTapped() { editor.deleteSelected(); }
 
 void Inspector::textChanged(const QString& text)
 {
@@ -178,13 +169,15 @@ void Inspector::arrowChanged()
 void Inspector::heightChanged()
 {
     const double v = heightSlider->value();
-    editor.updateSelected(gestureKey("height", heightSlider), [v](Drawing& d) { d.height = DrawingRules::storedHeight(d, v); });
+    editor.updateSelected(gestureKey("height", heightSlider),
+                          [v](Drawing& d) { d.height = DrawingRules::storedHeight(d, v); });
 }
 
 void Inspector::angleChanged()
 {
     const double v = angleSlider->value();
-    editor.updateSelected(gestureKey("angle", angleSlider), [v](Drawing& d) { d.angle = DrawingRules::storedAngle(d, v); });
+    editor.updateSelected(gestureKey("angle", angleSlider),
+                          [v](Drawing& d) { d.angle = DrawingRules::storedAngle(d, v); });
 }
 
 void Inspector::lineShapeTapped(bool straight)
@@ -277,7 +270,8 @@ void Inspector::followForChanged()
     }
     const double v = followSlider->value();
     const double fps = editor.fps();
-    editor.updateSelected(gestureKey("follow-for", followSlider), [v, fps](Drawing& d) { d.followFor = DrawingRules::storedFollowFor(d, v, fps); });
+    editor.updateSelected(gestureKey("follow-for", followSlider),
+                          [v, fps](Drawing& d) { d.followFor = DrawingRules::storedFollowFor(d, v, fps); });
 }
 
 void Inspector::cornerTapped(int tag)

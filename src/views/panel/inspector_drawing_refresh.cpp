@@ -2,17 +2,17 @@
 #include "views/panel/inspector.h"
 
 #include "editor/editor.h"
-#include "render/standing/labels.h"
 #include "render/ground/zone.h"
+#include "render/standing/labels.h"
 #include "views/controls/button.h"
 #include "views/controls/colour_button.h"
 #include "views/controls/colour_text.h"
-#include "views/panel/drawing_rules.h"
 #include "views/controls/label_field.h"
-#include "views/panel/panel_rules.h"
 #include "views/controls/pop_up.h"
-#include "views/panel/recent_logos.h"
 #include "views/controls/scaled_slider.h"
+#include "views/panel/drawing_rules.h"
+#include "views/panel/panel_rules.h"
+#include "views/panel/recent_logos.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -201,9 +201,9 @@ void Inspector::refreshLogos(const std::string& logo)
             logoPopup->addItem(QFileInfo(file).completeBaseName(), file);
             // Decoded through the renderer's bounded reader: a huge file is refused unread.
             if (const auto image = Renderer::logoImage(path); image && !image->isNull()) {
-                logoPopup->setItemIcon(logoPopup->count() - 1,
-                                       QPixmap::fromImage(image->scaled(18, 18, Qt::KeepAspectRatio,
-                                                                        Qt::SmoothTransformation)));
+                logoPopup->setItemIcon(
+                    logoPopup->count() - 1,
+                    QPixmap::fromImage(image->scaled(18, 18, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
             }
         }
         logoPopup->insertSeparator(logoPopup->count());

@@ -253,8 +253,8 @@ void Inspector::buildDrawingsTab()
     angleRow = Style::row({angleCaption, angleSlider, angleLabel});
     heightRow = Style::row({heightCaption, heightSlider, heightLabel});
     colour2Row = column({plain("Second colour"), swatches2}, 4);
-    cornerRow = Style::row({plain("Corner"), cornerButtons[0], cornerButtons[1], cornerButtons[2], cornerButtons[3]},
-                           3);
+    cornerRow =
+        Style::row({plain("Corner"), cornerButtons[0], cornerButtons[1], cornerButtons[2], cornerButtons[3]}, 3);
     followRow = Style::row({plain("Follow for"), followSlider, followLabel});
 
     stayViews = {
@@ -265,9 +265,9 @@ void Inspector::buildDrawingsTab()
         toEnd,
     };
     followViews = {followButton, followStatus, followRow, stopFollow};
-    selectedViews = {divider(),  selectedTitle, textField, fontRow,   textSizeRow, boxRow,     inkRow,  opacityRow,
-                     logoRow,    resetLabel,    ringRow,   sizeRow,   lineRow,     styleRow,   fillRow, shadeRow,
-                     edgeRow,    angleRow,      heightRow, swatches,  colour2Row,  cornerRow,  playCheck};
+    selectedViews = {divider(), selectedTitle, textField, fontRow,  textSizeRow, boxRow,    inkRow,   opacityRow,
+                     logoRow,   resetLabel,    ringRow,   sizeRow,  lineRow,     styleRow,  fillRow,  shadeRow,
+                     edgeRow,   angleRow,      heightRow, swatches, colour2Row,  cornerRow, playCheck};
     selectedViews.insert(selectedViews.end(), stayViews.begin(), stayViews.end());
     selectedViews.insert(selectedViews.end(), {arrowCheck, behindCheck, togetherCheck});
     selectedViews.insert(selectedViews.end(), followViews.begin(), followViews.end());

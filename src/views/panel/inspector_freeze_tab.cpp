@@ -3,8 +3,8 @@
 
 #include "views/controls/button.h"
 #include "views/controls/pop_up.h"
-#include "views/panel/panel_rules.h"
 #include "views/controls/scaled_slider.h"
+#include "views/panel/panel_rules.h"
 #include "views/style.h"
 
 #include <QCheckBox>

@@ -4,10 +4,10 @@
 
 #include "editor/editor.h"
 #include "views/controls/button.h"
-#include "views/panel/panel_rules.h"
-#include "views/panel/pitch_map_view.h"
 #include "views/controls/pop_up.h"
 #include "views/controls/scaled_slider.h"
+#include "views/panel/panel_rules.h"
+#include "views/panel/pitch_map_view.h"
 #include "views/style.h"
 
 #include <QCheckBox>
@@ -190,8 +190,8 @@ void Inspector::refreshFreeze(const Pause& pause)
 
 void Inspector::refreshPitch(const std::optional<Pause>& pause)
 {
-    for (QWidget* view : std::initializer_list<QWidget*>{sportPopup, map, mapStatus, calibrateButton,
-                                                         copyCalibration, clearPoints, pitchHint}) {
+    for (QWidget* view : std::initializer_list<QWidget*>{sportPopup, map, mapStatus, calibrateButton, copyCalibration,
+                                                         clearPoints, pitchHint}) {
         view->setHidden(!pause);
     }
     clearPoints->setEnabled(pause && !pause->calibration.marks.empty());

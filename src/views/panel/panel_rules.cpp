@@ -40,20 +40,11 @@ int stickIndex(double stickFor)
     return std::isfinite(stickFor) ? nearest : 0;
 }
 
-QString seconds(double value)
-{
-    return QString::number(std::round(value), 'f', 0) + QStringLiteral(" s");
-}
+QString seconds(double value) { return QString::number(std::round(value), 'f', 0) + QStringLiteral(" s"); }
 
-QString percent(double value)
-{
-    return QString::number(std::round(value * 100), 'f', 0) + QStringLiteral("%");
-}
+QString percent(double value) { return QString::number(std::round(value * 100), 'f', 0) + QStringLiteral("%"); }
 
-QString zoom(double zoom)
-{
-    return zoom > 1.01 ? QString::asprintf("×%.1f", zoom) : QStringLiteral("Off");
-}
+QString zoom(double zoom) { return zoom > 1.01 ? QString::asprintf("×%.1f", zoom) : QStringLiteral("Off"); }
 
 QString clipTitle(int index, const Project& clip)
 {
@@ -151,8 +142,8 @@ std::string listKey(const std::optional<Pause>& pause, const std::optional<Uuid>
         key += "#";
         for (const Drawing& d : pause->drawings) {
             // Lengths keep one drawing's text from reading as the next one's id.
-            key += "|" + d.id.string() + std::string(d.kind.rawValue()) + std::to_string(d.text.size()) + ":" +
-                   d.text + (d.together ? "true" : "false");
+            key += "|" + d.id.string() + std::string(d.kind.rawValue()) + std::to_string(d.text.size()) + ":" + d.text
+                + (d.together ? "true" : "false");
         }
     }
     return key;

@@ -1,7 +1,7 @@
 #include "views/panel/zone_shape.h"
 
-#include "render/scene.h"
 #include "render/ground/zone.h"
+#include "render/scene.h"
 
 #include <algorithm>
 

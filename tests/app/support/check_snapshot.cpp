@@ -59,8 +59,9 @@ int main(int argc, char** argv)
     for (int y = panel.top(); y <= panel.bottom(); y += 4) {
         for (int x = panel.left(); x <= panel.right(); x += 4, ++total) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - panelColour.red()) + std::abs(c.green() - panelColour.green()) +
-                    std::abs(c.blue() - panelColour.blue()) < 6) {
+            if (std::abs(c.red() - panelColour.red()) + std::abs(c.green() - panelColour.green())
+                    + std::abs(c.blue() - panelColour.blue())
+                < 6) {
                 ++panelPixels;
             }
         }
