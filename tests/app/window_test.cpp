@@ -7,7 +7,7 @@
 #include "app/export_names.h"
 #include "app/window_run.h"
 #include "editor/editor.h"
-#include "model/defaults_store.h"
+#include "platform/files/defaults_store.h"
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
 #include "support/clip_maker.h"
