@@ -6,8 +6,7 @@
 // player as it ticks.
 #include "app/app_delegate.h"
 
-#include "model/defaults_store.h"
-#include "model/settings.h"
+#include "platform/files/defaults_store.h"
 #include "platform/media/audio.h"
 #include "support/clip_maker.h"
 #include "support/scratch.h"
