@@ -15,4 +15,5 @@ foreach(case IN ITEMS SoundStopsForTheHoldAndGoesOnWithThePicture PictureWaitsWh
             --gtest_filter=HeardPreview.${case})
   set_tests_properties(app_preview_sound.${case} PROPERTIES TIMEOUT 300
     ENVIRONMENT "BV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  bv_labels(window slow TESTS app_preview_sound.${case})
 endforeach()
