@@ -176,10 +176,12 @@ TEST_F(WindowTest, TheFrameIsKeptAsSoonAsItMovesOrResizesNotOnlyOnClosing)
     // longer than that moment, so wait for the store rather than for a fixed time.
     const auto stored = [] {
         const std::optional<nlohmann::json> kept = Defaults::read("VellWindow");
-        return kept && kept->is_string() ? QByteArray::fromBase64(QByteArray::fromStdString(kept->get<std::string>()))
-                                         : QByteArray();
+        if (!kept || !kept->is_object()) return QRect();
+        return QRect(kept->value("x", 0), kept->value("y", 0), kept->value("width", 0), kept->value("height", 0));
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == delegate->window()->saveGeometry(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return stored() == QRect(delegate->window()->frameGeometry().topLeft(), delegate->window()->size()); },
+        10000));
     const QRect frame = delegate->window()->geometry();
     // The program ends without closing its window, as a crash or a kill does.
     AppDelegate again;

@@ -1,8 +1,10 @@
-// The live window on a real X11 display, driven only by events on its
-// widgets: quitting ends the program from any of its windows, the mouse wheel
-// scrolls the side panel instead of editing through its controls, and the
-// window fits a small screen. Runs under a virtual display of 1920 by 1200
-// pixels at a scale of 2, a screen of 960 by 600 points.
+// The live window on a real X11 display managed by openbox, driven only by
+// events on its widgets: quitting ends the program from any of its windows,
+// the mouse wheel scrolls the side panel instead of editing through its
+// controls, the window with its title bar fits a small screen, and its frame
+// comes back where the window manager put it. Runs under a virtual display of
+// 1920 by 1200 pixels, at a scale of 2 (a screen of 960 by 600 points) unless
+// the run says otherwise.
 #include "app/app_delegate.h"
 
 #include "model/defaults_store.h"
@@ -85,6 +87,17 @@ protected:
         QTimer::singleShot(0, drive);
         QApplication::exec();
         return ended;
+    }
+
+    // Waits until the window manager has put its frame round the window and
+    // the window has been fitted inside the screen with it.
+    bool framed() const
+    {
+        QMainWindow* window = delegate->window();
+        const QRect area = window->screen()->availableGeometry();
+        return QTest::qWaitFor([&] {
+            return window->frameGeometry().top() < window->geometry().top() && area.contains(window->frameGeometry());
+        });
     }
 
     static std::vector<QWidget*> shownWindows()
@@ -251,11 +264,12 @@ TEST_F(LiveWindow, TheWheelScrollsThePanelAndNeverEditsThroughItsControls)
     settings.close();
 }
 
-TEST_F(LiveWindow, TheWindowFitsASmallScreen)
+TEST_F(LiveWindow, TheWindowWithItsTitleBarFitsASmallScreen)
 {
     const QRect area = delegate->window()->screen()->availableGeometry();
     ASSERT_LE(area.width(), 1000) << "run on a screen of 960 by 600 points";
     const auto onScreen = [&] {
+        ASSERT_TRUE(framed()) << "the window manager drew no frame, or the frame is off the screen";
         const QRect frame = delegate->window()->frameGeometry();
         EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                           << frame.height() << " on " << area.width() << "x" << area.height();
@@ -283,6 +297,33 @@ TEST_F(LiveWindow, TheWindowFitsASmallScreen)
     delegate.reset();
     launch();
     onScreen();
+}
+
+// Run on a screen larger than the window (a scale of 1), where it can be put
+// anywhere.
+TEST_F(LiveWindow, TheFrameComesBackWhereTheWindowManagerPutItAtEveryLaunch)
+{
+    QMainWindow* window = delegate->window();
+    const QRect area = window->screen()->availableGeometry();
+    ASSERT_GT(area.height(), 1000) << "run on a screen larger than the window";
+    ASSERT_TRUE(framed());
+    // Once by the coach, then three launches, each closed where it opened.
+    const QPoint placed(60, 40);
+    window->move(placed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().topLeft() == placed; }));
+    const QRect frame = window->frameGeometry();
+    const QSize inside = window->size();
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        delegate->window()->close();
+        delegate.reset();
+        launch();
+        ASSERT_TRUE(framed());
+        // Give a creeping frame the time to creep.
+        QTest::qWait(200);
+        EXPECT_EQ(delegate->window()->frameGeometry(), frame);
+        EXPECT_EQ(delegate->window()->size(), inside);
+    }
 }
 
 } // namespace
