@@ -237,6 +237,28 @@ TEST_F(WindowTest, MenusHoldTheirItemsKeysInOrder)
     EXPECT_EQ(lines, expected);
 }
 
+TEST_F(WindowTest, CheckForUpdatesSaysWhyAFeedThatCannotBeReadWasNotChecked)
+{
+    QAction* check = nullptr;
+    for (QAction* top : delegate->window()->menuBar()->actions()) {
+        for (QAction* item : top->menu()->actions()) {
+            if (item->text() == "Check for Updates\u2026") check = item;
+        }
+    }
+    ASSERT_NE(check, nullptr);
+    // Nothing listens on the discard port of this computer.
+    const QString feed = QStringLiteral("http://127.0.0.1:9/feed.json");
+    qputenv("UPDATE_FEED", feed.toUtf8());
+    check->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }, 30000));
+    qunsetenv("UPDATE_FEED");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message.toStdString(), "Couldn't check for updates");
+    EXPECT_TRUE(asked[0].informative.startsWith("Couldn't read the update feed " + feed + " ("))
+        << asked[0].informative.toStdString();
+    EXPECT_TRUE(asked[0].informative.endsWith(").")) << asked[0].informative.toStdString();
+}
+
 TEST_F(WindowTest, ControlsFollowTheEditor)
 {
     for (Button* tool : delegate->toolButtons()) EXPECT_FALSE(tool->isEnabled());
