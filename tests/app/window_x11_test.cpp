@@ -11,13 +11,18 @@
 #include "model/settings.h"
 #include "support/clip_maker.h"
 #include "views/canvas/canvas_view.h"
+#include "views/controls/alert.h"
 #include "views/controls/button.h"
 #include "views/panel/inspector.h"
 #include "views/settings_window.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -113,7 +118,6 @@ protected:
     std::vector<QString> asked;
     std::deque<int> answers;
 
-private:
     QTemporaryDir dir_;
 };
 
@@ -134,6 +138,20 @@ bool wheelOver(QWidget* control, int notches)
     QSpontaneKeyEvent::setSpontaneous(&event);
     qApp->notify(under, &event);
     return true;
+}
+
+// True when the window manager stacks `upper` above `lower`, as its list of
+// the windows it manages from bottom to top says.
+bool stackedAbove(QWidget* upper, QWidget* lower)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    if (!xprop.waitForFinished()) return false;
+    const QString list = QString::fromLatin1(xprop.readAllStandardOutput());
+    const auto at = [&](QWidget* window) {
+        return list.indexOf(QStringLiteral("0x") + QString::number(window->winId(), 16));
+    };
+    return at(lower) >= 0 && at(upper) > at(lower);
 }
 
 // The pop-ups and sliders a coach can reach in `area` now.
@@ -201,6 +219,88 @@ TEST_F(LiveWindow, QuittingWithSettingsOpenEndsTheProgramFromEitherWindow)
         settings.close();
         delegate.reset();
     }
+}
+
+TEST_F(LiveWindow, QuittingDuringAJobCancelsItLeavingNothingThenAsksAboutChanges)
+{
+    struct Case {
+        const char* job;
+        std::function<void(AppDelegate&, const fs::path& out)> start;
+    };
+    const std::vector<Case> cases{
+        {"export",
+         [](AppDelegate& app, const fs::path& out) { app.runExport(app.editor().clips().front(), out / "a.mp4"); }},
+        {"export of all clips, joined",
+         [](AppDelegate& app, const fs::path& out) {
+             app.runExportAll(app.editor().clips(), std::nullopt, out / "all.mp4");
+         }},
+        {"export of all clips, one each",
+         [](AppDelegate& app, const fs::path& out) { app.runExportAll(app.editor().clips(), out, std::nullopt); }},
+        {"send to another computer",
+         [](AppDelegate& app, const fs::path& out) {
+             app.runSend(app.editor().clips(), "Saturday", out / "send", false);
+         }},
+    };
+    // Long enough that the job is still running when the key comes.
+    const fs::path first = dir_.filePath("long.mp4").toStdString();
+    ClipMaker::make(first, ClipMaker::Spec{QSize(64, 48), 25, 1500});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        if (!delegate) launch();
+        delegate->open(first);
+        delegate->addClips({clip("b.mp4")});
+        QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
+        const fs::path out = fs::path(dir_.path().toStdString()) / "out";
+        fs::create_directories(out);
+        c.start(*delegate, out);
+        QWidget* sheet = delegate->progressSheet();
+        ASSERT_NE(sheet, nullptr);
+        auto* bar = sheet->findChild<QProgressBar*>();
+        asked.clear();
+        answers = {2}; // Don't Save
+        const bool ended = runsToTheEnd([&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }));
+            QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+        });
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(asked, std::vector<QString>{"Save changes to this project?"});
+        EXPECT_TRUE(shownWindows().empty());
+        // Said as its Cancel says it.
+        EXPECT_TRUE(delegate->statusLabel()->text().endsWith("ancelled."))
+            << delegate->statusLabel()->text().toStdString();
+        EXPECT_TRUE(fs::is_empty(out)) << fs::directory_iterator(out)->path();
+        fs::remove_all(out);
+        delegate.reset();
+    }
+}
+
+TEST_F(LiveWindow, KeepingTheWorkOpenWhenQuittingBringsSettingsBackInFront)
+{
+    delegate->useStandardPanels();
+    delegate->open(clip("a.mp4"));
+    QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
+    SettingsWindow& settings = SettingsWindow::shared();
+    QTest::keyClick(delegate->canvas(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+
+    // The real question comes up over the main window; Cancel keeps the work.
+    QString question;
+    QTimer::singleShot(0, [&] {
+        const auto shown = [] { return qobject_cast<Alert*>(QApplication::activeModalWidget()); };
+        if (!QTest::qWaitFor([&] { return shown() != nullptr; })) return;
+        question = shown()->findChild<QLabel*>()->text();
+        for (QPushButton* button : shown()->findChildren<QPushButton*>()) {
+            if (button->text() == "Cancel") QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    QTest::keyClick(&settings, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(question, "Save changes to this project?");
+    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&settings));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stackedAbove(&settings, delegate->window()); }))
+        << "Settings stayed behind the main window";
+    settings.close();
 }
 
 TEST_F(LiveWindow, TheWheelScrollsThePanelAndNeverEditsThroughItsControls)
