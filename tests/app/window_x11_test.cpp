@@ -9,6 +9,7 @@
 
 #include "model/defaults_store.h"
 #include "model/settings.h"
+#include "selftest/sample_freeze.h"
 #include "support/clip_maker.h"
 #include "views/canvas/canvas_view.h"
 #include "views/controls/alert.h"
@@ -35,8 +36,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -301,6 +304,67 @@ TEST_F(LiveWindow, KeepingTheWorkOpenWhenQuittingBringsSettingsBackInFront)
     EXPECT_TRUE(QTest::qWaitFor([&] { return stackedAbove(&settings, delegate->window()); }))
         << "Settings stayed behind the main window";
     settings.close();
+}
+
+// What is wrong with the rows of the side panel's Drawings tab as shown: a row
+// lower than it needs is squeezed, and rows that overlap hide each other.
+std::vector<std::string> squeezedRows(Inspector* panel)
+{
+    std::vector<std::string> found;
+    QWidget* box = panel->boxes.at(Inspector::Tab::drawings);
+    const QWidget* above = nullptr;
+    for (QWidget* row : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!row->isVisible() || row->size().isEmpty()) continue;
+        const std::string name = row->metaObject()->className() + std::string(" at ") + std::to_string(row->y());
+        if (row->height() < row->minimumSizeHint().height()) {
+            found.push_back(name + " is " + std::to_string(row->height()) + " high, not "
+                            + std::to_string(row->minimumSizeHint().height()));
+        }
+        if (above != nullptr && row->geometry().top() <= above->geometry().bottom()) {
+            found.push_back(name + " overlaps the row above it");
+        }
+        above = row;
+    }
+    return found;
+}
+
+TEST_F(LiveWindow, ThePanelStaysWholeAndUsableWhileAPlayerIsFollowed)
+{
+    delegate->open(DevTools::makeSampleProject(dir_.filePath("sample").toStdString()));
+    Editor& editor = delegate->editor();
+    editor.seek(editor.project()->pauses.front().time, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.activePause().has_value(); }));
+    const std::vector<Drawing> drawings = editor.activePause()->drawings;
+    const auto spotlight =
+        std::find_if(drawings.begin(), drawings.end(), [](const Drawing& d) { return d.kind == Kind::spotlight; });
+    ASSERT_NE(spotlight, drawings.end());
+    editor.setSelected(spotlight->id);
+    Inspector* panel = delegate->inspector();
+    QTest::mouseClick(panel->tabs[3], Qt::LeftButton);
+    QTest::mouseClick(panel->followButton, Qt::LeftButton);
+    ASSERT_TRUE(editor.tracking());
+
+    // At each step of the job the panel is laid out whole.
+    int looked = 0;
+    while (editor.tracking() && looked < 3) {
+        const double at = editor.tracking()->progress;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.tracking() || editor.tracking()->progress != at; }));
+        if (!editor.tracking()) break;
+        QTest::qWait(0);
+        ++looked;
+        for (const std::string& fault : squeezedRows(panel)) ADD_FAILURE() << fault;
+    }
+    ASSERT_GT(looked, 0) << "the job ended before the panel could be looked at";
+    ASSERT_TRUE(editor.tracking()) << "the job ended before Delete could be tried during it";
+
+    // Delete, clicked where the coach sees it, deletes the followed drawing.
+    panel->findChild<QScrollArea*>()->ensureWidgetVisible(panel->deleteDrawing);
+    QTest::qWait(0);
+    QWidget* window = panel->window();
+    const QPoint centre = panel->deleteDrawing->mapTo(window, panel->deleteDrawing->rect().center());
+    EXPECT_EQ(window->childAt(centre), panel->deleteDrawing) << "something else lies over Delete";
+    QTest::mouseClick(panel->deleteDrawing, Qt::LeftButton);
+    EXPECT_EQ(editor.activePause()->drawings.size(), drawings.size() - 1);
 }
 
 TEST_F(LiveWindow, TheWheelScrollsThePanelAndNeverEditsThroughItsControls)
