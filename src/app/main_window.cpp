@@ -4,8 +4,8 @@
 #include "app/app_delegate.h"
 
 #include "model/colour.h"
-#include "model/defaults_store.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
+#include "platform/files/defaults_store.h"
 #include "views/canvas/canvas_view.h"
 #include "views/controls/button.h"
 #include "views/controls/fill.h"
@@ -66,7 +66,7 @@ void saveFrame(const QMainWindow& window)
                          {"width", inside.width()},
                          {"height", inside.height()},
                          {"maximized", window.isMaximized()}});
-    } catch (const Exporter::Failure&) {
+    } catch (const UserFailure&) {
         // Not remembering the frame only means the next launch centres the window.
     }
 }

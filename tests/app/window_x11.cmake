@@ -24,3 +24,4 @@ foreach(run IN ITEMS "app_window_x11|2|-LiveWindow.TheFrameComesBack*" "app_wind
             $<TARGET_FILE:app_window_x11_test> --gtest_filter=${filter})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "BV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endforeach()
+bv_labels(window slow TESTS app_window_x11 app_window_x11_frame)
