@@ -190,7 +190,11 @@ void Editor::follow(const Uuid& id)
                 }
                 return {-1, -1};
             };
-            const auto [pi, di] = e.project_ && e.project_->clipURL() == clip ? at(*e.project_) : std::pair{-1, -1};
+            // Plain names, not a structured binding: the lambda below captures them, which clang before 16 rejects.
+            const std::pair<int, int> found =
+                e.project_ && e.project_->clipURL() == clip ? at(*e.project_) : std::pair{-1, -1};
+            const int pi = found.first;
+            const int di = found.second;
             if (pi < 0 || di < 0) {
                 // The drawing went while its players were followed: nothing to write.
                 e.changed();

@@ -69,3 +69,23 @@ TEST(ExportSound, JoinedFilesKeepTheirSoundAtItsTimeStamps)
         media::decodeAudio(folder / "joined.mp4"),
         {{0.02, 0.44, false}, {0.56, 1.44, true}, {1.56, 2.44, false}, {2.56, 3.44, true}, {3.56, 3.95, false}});
 }
+
+// A recording whose sound switches between stereo and mono exports with its
+// sound through every switch, under the whole picture, freeze included.
+TEST(ExportSound, SoundThatChangesItsLayoutLastsAsLongAsThePicture)
+{
+    const ScratchFolder folder;
+    const auto clip = folder / "recording.mkv";
+    makeChangingSound(clip);
+    Project project(clip.string());
+    project.pauses = {Pause(1.5, 0.5)};
+
+    Exporter::exportClip(project, folder / "export.mp4");
+
+    const media::Info info = media::probe(folder / "export.mp4");
+    ASSERT_TRUE(info.hasAudio);
+    EXPECT_NEAR(info.duration, 4.5, 0.1);
+    EXPECT_NEAR(info.audioDuration, info.duration, 0.1);
+    const media::Pcm sound = media::decodeAudio(folder / "export.mp4", 48000, 1);
+    EXPECT_NEAR(sound.duration(), info.duration, 0.1);
+}

@@ -57,3 +57,27 @@ inline std::string commandOutput(const std::string& command)
     }
     return bytes;
 }
+
+// A 4 s clip whose MP2 sound changes its channel layout every second, as a
+// TV recording does at a programme boundary: a 440 Hz stereo second, a 660 Hz
+// mono second (at `monoRate`), then both again, each tone at level 1/8, under
+// a 64 × 48 picture. `file`'s extension picks the container.
+inline void makeChangingSound(const std::filesystem::path& file, int monoRate = 48000)
+{
+    const std::filesystem::path folder = file.parent_path();
+    const auto tone = [&](const char* name, int hz, int rate, const char* layout) {
+        const auto path = folder / name;
+        commandOutput("ffmpeg -v error -y -f lavfi -i sine=f=" + std::to_string(hz) + ":d=1:r=" + std::to_string(rate)
+                      + " -af 'pan=" + layout + "' -c:a mp2 " + quoted(path));
+        return path;
+    };
+    // The tone copied to both channels, at the same level as the mono one.
+    const auto stereo = tone("stereo.mp2", 440, 48000, "stereo|c0=c0|c1=c0");
+    const auto mono = tone("mono.mp2", 660, monoRate, "mono|c0=c0");
+    const auto joined = folder / "changing.mp2";
+    commandOutput("cat " + quoted(stereo) + " " + quoted(mono) + " " + quoted(stereo) + " " + quoted(mono) + " > "
+                  + quoted(joined));
+    commandOutput("ffmpeg -v error -y -f lavfi -i testsrc=s=64x48:r=25:d=4 -i " + quoted(joined)
+                  + " -c:v mpeg4 -c:a copy -shortest " + quoted(file));
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+}

@@ -105,6 +105,39 @@ TEST(SoundReader, PlaysEveryPieceOfSoundAtItsTimeStamp)
     }
 }
 
+// Sound that switches between stereo and mono (and its rate with it) reads
+// through every switch in every container a recording comes in, each second
+// at full level on both channels and the whole as long as it was recorded.
+TEST(SoundReader, FollowsTheSoundThroughChangesOfLayoutAndRate)
+{
+    struct Case {
+        const char* file;
+        int monoRate;
+    };
+    for (const Case c :
+         {Case{"clip.mkv", 48000}, Case{"clip.ts", 48000}, Case{"clip.mp4", 48000}, Case{"clip.mkv", 44100}}) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.monoRate));
+        const ScratchFolder folder(std::string("SoundReader-changing-") + c.file);
+        makeChangingSound(folder / c.file, c.monoRate);
+        media::SoundReader reader(folder / c.file, 0, 48000, 2);
+        std::vector<float> piece(2 * 500);
+        std::vector<double> left, right;
+        while (const std::size_t frames = reader.read(piece.data(), 500)) {
+            for (std::size_t i = 0; i < frames; ++i) {
+                left.push_back(piece[2 * i]);
+                right.push_back(piece[2 * i + 1]);
+            }
+        }
+        EXPECT_NEAR(double(left.size()) / 48000, 4.0, 0.1);
+        for (double second = 0; second < 4; ++second) {
+            SCOPED_TRACE(second);
+            // A sine at 1/8 has an RMS of 0.088.
+            EXPECT_NEAR(loudness(left, second + 0.1, second + 0.9), 0.088, 0.01);
+            EXPECT_NEAR(loudness(right, second + 0.1, second + 0.9), 0.088, 0.01);
+        }
+    }
+}
+
 // With or without a sound output, a clip with sound plays at rate 1, and
 // moves on through slow-in rates and seeks while playing.
 TEST(SoundReader, PlayerPlaysAClipWithSoundAtEveryRate)

@@ -42,6 +42,12 @@ struct SoundReader::Impl {
     ff::FramePtr frame = ff::makeFrame();
     ff::FramePtr quiet; // silence in the decoder's own sample format
     AVChannelLayout layout{};
+    // What the converter was set up for: a recording can change any of them
+    // between two frames (a broadcast switches stereo, mono and 5.1 at every
+    // programme), and a converter handed another layout reads past the frame.
+    AVChannelLayout fromLayout{};
+    int fromRate = 0;
+    int fromFormat = -1;
     int rate = 0;
     int channels = 0;
     // Stream seconds of clip time 0.
@@ -66,7 +72,11 @@ struct SoundReader::Impl {
     bool drained = false;
     bool cutShort = false;
 
-    ~Impl() { av_channel_layout_uninit(&layout); }
+    ~Impl()
+    {
+        av_channel_layout_uninit(&layout);
+        av_channel_layout_uninit(&fromLayout);
+    }
 
     void convert(const uint8_t* const* in, int count)
     {
@@ -80,8 +90,22 @@ struct SoundReader::Impl {
         converted += made;
     }
 
+    bool convertsFrom(const AVFrame* in) const
+    {
+        return swr && in->sample_rate == fromRate && in->format == fromFormat
+            && av_channel_layout_compare(&in->ch_layout, &fromLayout) == 0;
+    }
+
+    // Sets the converter up for the frame's layout, rate and format; the old
+    // converter first hands out what it still holds, so nothing is lost at a
+    // change.
     void setUpConversion(const AVFrame* in)
     {
+        if (swr) convert(nullptr, 0);
+        av_channel_layout_uninit(&fromLayout);
+        ff::check(av_channel_layout_copy(&fromLayout, &in->ch_layout));
+        fromRate = in->sample_rate;
+        fromFormat = in->format;
         SwrContext* raw = nullptr;
         ff::check(swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_FLT, rate,
                                       const_cast<AVChannelLayout*>(&in->ch_layout), AVSampleFormat(in->format),
@@ -108,7 +132,7 @@ struct SoundReader::Impl {
     // earlier.
     void place()
     {
-        if (!swr) setUpConversion(frame.get());
+        if (!convertsFrom(frame.get())) setUpConversion(frame.get());
         holding = true;
         owed = 0;
         skip = 0;
