@@ -50,9 +50,10 @@ constexpr double watchAcross = 2, watchDown = 0.3, closeAcross = 1.5, closeDown 
 // A figure is his only when it lies nearer his path than every other path
 // by this much (box heights).
 constexpr double pathMargin = 0.1;
-// A figure standing less than this share of his height is part of someone:
-// to be taken for him in a crowd, and to be watched as someone else.
-constexpr double wholeStature = 0.85, someoneStature = 0.7;
+// A figure standing less than the first share of his height has lost part of
+// him behind someone, and its foot with it: it is not taken for him in a
+// crowd. Less than the second, it is not watched as someone else.
+constexpr double wholeStature = 0.92, someoneStature = 0.7;
 // Progress is reported every this many frames.
 constexpr int progressEvery = 4;
 // The smallest picture side that can be followed.

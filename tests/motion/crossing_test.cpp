@@ -20,7 +20,7 @@ void PrintTo(const Scene& s, std::ostream* out) { *out << s.name; }
 namespace {
 
 // Rows the follower does not hold yet: what happens is reported, not held to.
-const std::set<std::string> notYet{"opponent_1_7m_nearer_brisk_diagonal", "crowd_four_bunched"};
+const std::set<std::string> notYet{"crowd_four_bunched"};
 
 class CrossingTest : public testing::TestWithParam<Crossings::Scene> { };
 
