@@ -13,8 +13,10 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using nlohmann::json;
@@ -67,6 +69,12 @@ TEST_F(SettingsStore, FileLivesInTheConfigFolder)
     EXPECT_EQ(Defaults::file(), dir / "home" / ".config" / "Brenvik Vell" / "settings.json");
     setenv("XDG_CONFIG_HOME", "", 1);
     EXPECT_EQ(Defaults::file(), dir / "home" / ".config" / "Brenvik Vell" / "settings.json");
+    // Started without HOME (some session managers do), the account's home folder is used.
+    unsetenv("HOME");
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(Defaults::file(), fs::path(account->pw_dir) / ".config" / "Brenvik Vell" / "settings.json");
+    setenv("HOME", (dir / "home").c_str(), 1);
 }
 
 TEST_F(SettingsStore, ReadingStoredValues)
