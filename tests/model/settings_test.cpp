@@ -106,7 +106,19 @@ TEST_F(SettingsStore, ReadingStoredValues)
             fs::remove(Defaults::file());
         EXPECT_EQ(Settings::current(), c.expected) << (c.stored ? c.stored : "(nothing)");
     }
-    EXPECT_EQ(Settings().colour, "#ffe14d");
+    // What a coach starts with before choosing anything.
+    const Settings first = Settings::current();
+    EXPECT_EQ(first.pauseLength, 3);
+    EXPECT_EQ(first.look, "broadcast");
+    EXPECT_EQ(first.freezeBackground, "none");
+    EXPECT_EQ(first.freezeIn, "none");
+    EXPECT_EQ(first.logo, "");
+    EXPECT_EQ(first.logoCorner, "off");
+    EXPECT_EQ(first.colour, "#ffe14d");
+    EXPECT_EQ(first.labelFont, "");
+    EXPECT_EQ(first.zoneShape, "box");
+    EXPECT_EQ((std::vector<bool>{first.keepSound, first.slowIn, first.straightArrows, first.playersInFront}),
+              (std::vector<bool>{true, false, false, true}));
 }
 
 TEST_F(SettingsStore, AssignedValueReadsBackAndKeepsOtherKeys)

@@ -81,6 +81,39 @@ TEST(FinishBackground, DarkensByStrength)
     }
 }
 
+// The ids the menus offer are the ones stored and painted: each background
+// and transition but the plain one changes the picture.
+TEST(FinishOptions, EachOfferedLookButTheFirstChangesThePicture)
+{
+    // Stripes, which a blur softens.
+    const QSize size(320, 180);
+    QImage frame = solid(size, QColor(40, 40, 40));
+    for (int x = 0; x < size.width(); x += 8)
+        for (int y = 0; y < size.height(); ++y) frame.setPixelColor(x, y, Qt::white);
+    for (const Finish::Option& option : Finish::backgrounds) {
+        QImage target = frame.copy();
+        {
+            gfx::Context ctx(target);
+            Finish::background(ctx, frame, QSizeF(size), pauseOf(6), option.id, std::nullopt, nullptr);
+        }
+        EXPECT_EQ(target != frame, option.id != Finish::backgrounds[0].id) << option.id;
+    }
+    for (const Finish::Option& option : Finish::transitions) {
+        Project project("clip.mp4");
+        project.freezeIn = std::string(option.id);
+        bool changed = false;
+        for (const double clock : {0.1, Finish::wipeTime / 2}) {
+            QImage target = frame.copy();
+            {
+                gfx::Context ctx(target);
+                Finish::transition(ctx, QSizeF(size), project, clock, "#c8f03a");
+            }
+            changed = changed || target != frame;
+        }
+        EXPECT_EQ(changed, option.id != Finish::transitions[0].id) << option.id;
+    }
+}
+
 TEST(FinishBackground, KeepsFocusedPlayersSharpAndUndarkened)
 {
     const QSize size(640, 360);
