@@ -502,14 +502,28 @@ TEST_F(KeepLogo, CopiesTheImageUnderAFreshNameInTheLogosFolder)
 
 TEST_F(KeepLogo, RefusesWhatIsNotASensibleImage)
 {
-    const std::vector<fs::path> sources{
-        picked("notes.png", "just some words"),
-        picked("huge.ppm", "P6\n20000 20000\n255\n\x01\x02\x03"),
-        root_ / "picked" / "missing.png",
-        root_ / "picked",
+    // Larger than a logo may be, without taking the room on the disk.
+    const fs::path heavy = picked("heavy.png", png());
+    fs::resize_file(heavy, Finish::maxLogoBytes + 1);
+    struct Case {
+        fs::path source;
+        std::string sentence;
     };
-    for (const fs::path& source : sources) {
-        EXPECT_THROW(Finish::keepLogo(source), Exporter::Failure) << source;
+    const Case cases[] = {
+        {picked("notes.png", "just some words"), "The file \"notes.png\" is not an image that can be used as a logo."},
+        {picked("huge.ppm", "P6\n20000 20000\n255\n\x01\x02\x03"),
+         "The file \"huge.ppm\" is not an image that can be used as a logo."},
+        {heavy, "The logo \"heavy.png\" is too large to use as a logo."},
+        {root_ / "picked" / "missing.png", "Couldn't read the logo \"missing.png\" (No such file or directory)."},
+        {root_ / "picked", "Couldn't read the logo \"picked\" (it is not a file)."},
+    };
+    for (const Case& c : cases) {
+        try {
+            Finish::keepLogo(c.source);
+            ADD_FAILURE() << c.source << " was kept";
+        } catch (const Exporter::Failure& failure) {
+            EXPECT_EQ(std::string(failure.what()), c.sentence);
+        }
     }
     EXPECT_FALSE(fs::exists(root_ / "data" / "Logos") && !fs::is_empty(root_ / "data" / "Logos"));
 }
