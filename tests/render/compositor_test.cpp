@@ -2,6 +2,7 @@
 #include "render/renderer.h"
 #include "render/schedule.h"
 #include "render/standing/labels.h"
+#include "render/synthetic_pitch.h"
 
 #include <thread>
 
@@ -85,6 +86,27 @@ TEST(Compositor, GroundDrawingsBehindPlayersHideWhereAPlayerStands)
         else
             EXPECT_EQ(pic.image.pixel(player - QPoint(0, 50)), grass.rgb()) << c.name << ": player in front";
     }
+}
+
+// A highlight dims the picture round the player it points at, who keeps
+// his own colours.
+TEST(Compositor, AHighlightDimsThePictureRoundItsPlayer)
+{
+    const auto scene = standard();
+    QImage frame = plain(grass);
+    const QColor shirt(210, 30, 40);
+    const Pt foot = synthetic::paintPlayer(frame, scene, {95, 15}, shirt);
+    const QPoint player = pixelOf(scene, {95, 15});
+    const QImage mask = maskWithPlayer(QRect(player - QPoint(40, 100), QSize(80, 120)));
+    Pause pause(0);
+    pause.drawings.push_back(Drawing(Kind::highlight, "#3fa9ff", {foot}));
+    QImage image = plain(Qt::black);
+    {
+        gfx::Context ctx(image);
+        Renderer::draw(ctx, &frame, hd, pause, &mask, std::nullopt, std::nullopt, false, nullptr, true, false);
+    }
+    EXPECT_LT(qGreen(image.pixel(100, 100)), grass.green() - 30);
+    EXPECT_EQ(image.pixelColor(player - QPoint(0, 3 * scene.scale({95, 15}) / 2)), shirt);
 }
 
 TEST(Compositor, ZonesLieUnderRingsWhateverTheStoredOrder)
