@@ -4,6 +4,7 @@
 #include "app/app_delegate.h"
 
 #include "selftest/sample_freeze.h"
+#include "support/event_loop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,17 +29,7 @@ const fs::path& sampleProject()
     return project;
 }
 
-// Runs the event loop until `done` holds; false after `seconds`.
-bool waitFor(const std::function<bool()>& done, double seconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > seconds * 1000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using BenchEvents::waitFor;
 
 std::unique_ptr<AppDelegate> quietDelegate()
 {

@@ -2,4 +2,4 @@ bv_bench(editor_bench
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor_bench.cpp
     ${PROJECT_SOURCE_DIR}/bench/support/grainy_clip.cpp
-  LINK bv_editor Qt6::Gui PkgConfig::FFMPEG)
+  LINK bv_editor bv_selftest Qt6::Gui PkgConfig::FFMPEG)

@@ -1,4 +1,4 @@
 bv_bench(export_all_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/export_all_bench.cpp ${PROJECT_SOURCE_DIR}/bench/support/grainy_clip.cpp
-  LINK bv_export Qt6::Gui GUI)
+  LINK bv_export bv_selftest Qt6::Gui GUI)
 target_include_directories(export_all_bench PRIVATE ${PROJECT_SOURCE_DIR}/bench)

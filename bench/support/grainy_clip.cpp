@@ -1,6 +1,7 @@
 #include "support/grainy_clip.h"
 
 #include "platform/media/writer.h"
+#include "selftest/sample_match.h"
 
 #include <QImage>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 namespace BenchClips {
@@ -33,14 +35,20 @@ struct XorShift {
     }
 };
 
-} // namespace
-
-std::filesystem::path grainyPitch(int frames)
+std::filesystem::path benchFolder()
 {
     const char* root = std::getenv("BV_BENCH_TMP");
     const auto folder =
         std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) / "bv-bench";
     std::filesystem::create_directories(folder);
+    return folder;
+}
+
+} // namespace
+
+std::filesystem::path grainyPitch(int frames)
+{
+    const auto folder = benchFolder();
     const auto file = folder / ("grainy-pitch-1080p30-" + std::to_string(frames) + ".mp4");
     if (std::filesystem::exists(file)) return file;
     const auto partial = folder / ("." + file.filename().string());
@@ -70,6 +78,40 @@ std::filesystem::path grainyPitch(int frames)
             painter.end();
             writer.write(frame, k / fps);
         }
+        writer.finish();
+    }
+    std::filesystem::rename(partial, file);
+    return file;
+}
+
+QImage grainySampleFrame(double at)
+{
+    QImage frame = DevTools::sampleFrame(at)
+                       .scaled(QSize(width, height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_RGB32);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(-10, 10);
+    auto clamp = [](int v) { return std::clamp(v, 0, 255); };
+    for (int y = 0; y < frame.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        for (int x = 0; x < frame.width(); ++x) {
+            const int g = noise(random);
+            row[x] = qRgb(clamp(qRed(row[x]) + g), clamp(qGreen(row[x]) + g), clamp(qBlue(row[x]) + g));
+        }
+    }
+    return frame;
+}
+
+std::filesystem::path grainySample(double at)
+{
+    const auto folder = benchFolder();
+    const auto file = folder / ("grainy-sample-1080p30-" + std::to_string(int(at * 1000)) + ".mp4");
+    if (std::filesystem::exists(file)) return file;
+    const auto partial = folder / ("." + file.filename().string());
+    {
+        media::VideoWriter writer(partial, QSize(width, height), fps);
+        const QImage frame = grainySampleFrame(at);
+        for (int k = 0; k < int(fps); ++k) writer.write(frame, k / fps);
         writer.finish();
     }
     std::filesystem::rename(partial, file);

@@ -3,10 +3,9 @@
 // 60 fps frame, and so must each step of dragging a drawing.
 #include "editor/editor.h"
 #include "platform/graphics/context.h"
-#include "platform/media/writer.h"
 #include "render/renderer.h"
 #include "selftest/sample_freeze.h"
-#include "selftest/sample_match.h"
+#include "support/grainy_clip.h"
 #include "views/canvas/canvas_view.h"
 
 #include <benchmark/benchmark.h>
@@ -16,55 +15,23 @@
 #include <QThread>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <random>
 
 namespace {
 
 const QSize hd(1920, 1080);
 constexpr double freezeAt = 0.5;
 
-// The sample scene at 1080p with sensor grain, like real match footage.
-QImage grainy(double t)
-{
-    QImage frame = DevTools::sampleFrame(t)
-                       .scaled(hd, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_RGB32);
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> grain(-10, 10);
-    for (int y = 0; y < frame.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
-        for (int x = 0; x < frame.width(); ++x) {
-            const int g = grain(random);
-            auto clamp = [](int v) { return std::clamp(v, 0, 255); };
-            row[x] = qRgb(clamp(qRed(row[x]) + g), clamp(qGreen(row[x]) + g), clamp(qBlue(row[x]) + g));
-        }
-    }
-    return frame;
-}
-
 // An editor standing on the sample freeze of a one-second 1080p clip, with
 // its picture and grass mask loaded, and a canvas on it.
 struct Stage {
-    std::filesystem::path folder;
     std::unique_ptr<Editor> editor;
     std::unique_ptr<CanvasView> canvas;
 
     Stage()
     {
-        folder = std::filesystem::temp_directory_path()
-            / ("views-canvas-bench-" + std::to_string(QCoreApplication::applicationPid()));
-        std::filesystem::create_directories(folder);
-        const auto clip = folder / "match.mp4";
-        {
-            media::VideoWriter writer(clip, hd, 30);
-            const QImage frame = grainy(freezeAt);
-            for (int i = 0; i < 30; ++i) writer.write(frame, i / 30.0);
-            writer.finish();
-        }
         editor = std::make_unique<Editor>();
-        editor->openClip(clip);
+        editor->openClip(BenchClips::grainySample(freezeAt));
         editor->mutate(std::nullopt, [](Project& p) { p.pauses = {DevTools::samplePause(freezeAt)}; });
         editor->seek(freezeAt, true);
         for (int i = 0; i < 10000 && !(editor->image() && editor->mask()); ++i) {
@@ -78,8 +45,6 @@ struct Stage {
     {
         canvas.reset();
         editor.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 };
 

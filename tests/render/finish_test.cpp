@@ -1,6 +1,6 @@
 #include "render/finish/finish.h"
 
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "model/uuid.h"
 #include "platform/graphics/context.h"
 #include "render/synthetic_pitch.h"
@@ -521,7 +521,7 @@ TEST_F(KeepLogo, RefusesWhatIsNotASensibleImage)
         try {
             Finish::keepLogo(c.source);
             ADD_FAILURE() << c.source << " was kept";
-        } catch (const Exporter::Failure& failure) {
+        } catch (const UserFailure& failure) {
             EXPECT_EQ(std::string(failure.what()), c.sentence);
         }
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QImage>
 
 using canvas_test::CanvasRig;
@@ -124,6 +125,38 @@ TEST(CanvasView, RepaintingTheSameTargetShowsEveryChange)
         fakes::settle();
         rig.canvas->paint(kept);
         EXPECT_TRUE(kept == fresh());
+    }
+}
+
+TEST(CanvasView, OneChangeIsOnePaintOfTheCanvasAndItsOverlay)
+{
+    // An edit asks the canvas for a repaint; the overlay over it comes along
+    // in the same paint rather than making Qt paint the canvas a second time
+    // beneath it.
+    CanvasRig rig;
+    rig.canvas->show();
+    ASSERT_TRUE(fakes::waitFor([&] { return rig.canvas->isVisible(); }));
+    auto* overlay = rig.canvas->findChild<FollowOverlay*>();
+    ASSERT_TRUE(overlay);
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } canvasPaints, overlayPaints;
+    rig.canvas->installEventFilter(&canvasPaints);
+    overlay->installEventFilter(&overlayPaints);
+    fakes::settle();
+    for (int change = 1; change <= 3; ++change) {
+        SCOPED_TRACE(change);
+        const int before = canvasPaints.paints, overlayBefore = overlayPaints.paints;
+        rig.canvas->refresh();
+        ASSERT_TRUE(fakes::waitFor([&] { return canvasPaints.paints > before; }));
+        fakes::settle();
+        EXPECT_EQ(canvasPaints.paints - before, 1);
+        EXPECT_EQ(overlayPaints.paints - overlayBefore, 1);
     }
 }
 

@@ -27,8 +27,10 @@ CanvasView::~CanvasView() = default;
 
 void CanvasView::refresh()
 {
+    // The overlay is the canvas's child and is repainted with it. Asking it
+    // for its own repaint as well would make Qt paint the canvas twice: once
+    // as an opaque widget, and again beneath the transparent overlay.
     update();
-    overlay_->update();
 }
 
 QRectF CanvasView::frameRect(QSizeF bounds, QSizeF frameSize)
