@@ -109,7 +109,7 @@ TEST_F(SettingsStore, ReadingStoredValues)
         EXPECT_EQ(StoredSettings::current(), c.expected) << (c.stored ? c.stored : "(nothing)");
     }
     // What a coach starts with before choosing anything.
-    const Settings first = Settings::current();
+    const Settings first = StoredSettings::current();
     EXPECT_EQ(first.pauseLength, 3);
     EXPECT_EQ(first.look, "broadcast");
     EXPECT_EQ(first.freezeBackground, "none");
