@@ -88,6 +88,27 @@ TEST(Compositor, GroundDrawingsBehindPlayersHideWhereAPlayerStands)
     }
 }
 
+// Pitch text standing up behind players is hidden where a player stands,
+// as a ground drawing is, and shown on the grass round him.
+TEST(Compositor, StandingTextBehindPlayersHidesWhereAPlayerStands)
+{
+    const auto scene = standard();
+    Pause pause(0);
+    Drawing text(Kind::pitchText, "#ff0000", {at(scene, {95, 15})}, "PRESS");
+    text.style = "standing";
+    text.textSize = 3;
+    text.behind = true;
+    pause.drawings.push_back(text);
+    const QPoint player = pixelOf(scene, {95, 15});
+    const QRect body(player - QPoint(40, 100), QSize(80, 120));
+    const QImage mask = maskWithPlayer(body);
+    const QImage open = compose(pause, nullptr).image, hidden = compose(pause, &mask).image;
+    const QRect inside = body.adjusted(4, 4, -4, -4);
+    ASSERT_NE(open.copy(inside), plain(grass).copy(inside)) << "the text stands where the player is";
+    EXPECT_EQ(hidden.copy(inside), plain(grass).copy(inside));
+    EXPECT_NE(hidden, plain(grass)) << "the rest of the text shows";
+}
+
 // A highlight dims the picture round the player it points at, who keeps
 // his own colours.
 TEST(Compositor, AHighlightDimsThePictureRoundItsPlayer)
