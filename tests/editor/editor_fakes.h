@@ -70,7 +70,7 @@ struct Player final : media::Player {
         rates.push_back(r);
     }
     double currentTime() const override { return time; }
-    QImage frame() const override { return {}; }
+    QImage frame() const override { return shown; }
     int addObserver(std::function<void(double)> tick) override
     {
         observers[next] = std::move(tick);
@@ -104,6 +104,7 @@ struct Player final : media::Player {
     std::filesystem::path source;
     double time = 0;
     double speed = 0;
+    QImage shown; // the moving video's picture
     std::vector<Seek> seeks;
     std::vector<double> rates;
     std::map<int, std::function<void(double)>> observers;

@@ -149,3 +149,35 @@ TEST(WorkingFiles, ALongNameSaves)
     }
     EXPECT_EQ(names(folder).size(), 2u);
 }
+
+// A killed send or joined export leaves its folder of working files: the
+// next sweep takes it, with what is in it, once nobody holds it and nothing
+// in it was written for a minute. A folder whose files are still being
+// written stays, even where the file system has no locks to tell, and so do
+// a folder still held and one of another name.
+TEST(WorkingFiles, TheSweepRemovesOnlyTheWorkingFoldersNobodyWritesTo)
+{
+    const fs::path folder = scratch("folders left");
+    const auto leftFolder = [&](std::string_view prefix, bool written) {
+        const fs::path made = folder / (std::string(prefix) + Uuid::make().string());
+        fs::create_directory(made);
+        std::ofstream(made / "part 1.mp4") << "mdat";
+        if (!written) support::makeOld(made / "part 1.mp4");
+        support::makeOld(made);
+        return made;
+    };
+    const fs::path killedSend = leftFolder(HiddenFiles::sendFolderPrefix, false);
+    const fs::path killedJoin = leftFolder(HiddenFiles::joinFolderPrefix, false);
+    const fs::path stillWritten = leftFolder(HiddenFiles::sendFolderPrefix, true);
+    const HiddenFiles::Folder held(folder, HiddenFiles::sendFolderPrefix, "Couldn't send");
+    const fs::path notOurs = folder / ".brenvik-send-notes";
+    fs::create_directory(notOurs);
+    for (const fs::path& f : {held.path(), notOurs}) support::makeOld(f);
+
+    HiddenFiles::sweep(folder);
+    EXPECT_FALSE(fs::exists(killedSend));
+    EXPECT_FALSE(fs::exists(killedJoin));
+    EXPECT_TRUE(fs::exists(stillWritten / "part 1.mp4"));
+    EXPECT_TRUE(fs::exists(held.path()));
+    EXPECT_TRUE(fs::exists(notOurs));
+}

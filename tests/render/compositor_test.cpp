@@ -2,6 +2,7 @@
 #include "render/renderer.h"
 #include "render/schedule.h"
 #include "render/standing/labels.h"
+#include "render/synthetic_pitch.h"
 
 #include <thread>
 
@@ -85,6 +86,48 @@ TEST(Compositor, GroundDrawingsBehindPlayersHideWhereAPlayerStands)
         else
             EXPECT_EQ(pic.image.pixel(player - QPoint(0, 50)), grass.rgb()) << c.name << ": player in front";
     }
+}
+
+// Pitch text standing up behind players is hidden where a player stands,
+// as a ground drawing is, and shown on the grass round him.
+TEST(Compositor, StandingTextBehindPlayersHidesWhereAPlayerStands)
+{
+    const auto scene = standard();
+    Pause pause(0);
+    Drawing text(Kind::pitchText, "#ff0000", {at(scene, {95, 15})}, "PRESS");
+    text.style = "standing";
+    text.textSize = 3;
+    text.behind = true;
+    pause.drawings.push_back(text);
+    const QPoint player = pixelOf(scene, {95, 15});
+    const QRect body(player - QPoint(40, 100), QSize(80, 120));
+    const QImage mask = maskWithPlayer(body);
+    const QImage open = compose(pause, nullptr).image, hidden = compose(pause, &mask).image;
+    const QRect inside = body.adjusted(4, 4, -4, -4);
+    ASSERT_NE(open.copy(inside), plain(grass).copy(inside)) << "the text stands where the player is";
+    EXPECT_EQ(hidden.copy(inside), plain(grass).copy(inside));
+    EXPECT_NE(hidden, plain(grass)) << "the rest of the text shows";
+}
+
+// A highlight dims the picture round the player it points at, who keeps
+// his own colours.
+TEST(Compositor, AHighlightDimsThePictureRoundItsPlayer)
+{
+    const auto scene = standard();
+    QImage frame = plain(grass);
+    const QColor shirt(210, 30, 40);
+    const Pt foot = synthetic::paintPlayer(frame, scene, {95, 15}, shirt);
+    const QPoint player = pixelOf(scene, {95, 15});
+    const QImage mask = maskWithPlayer(QRect(player - QPoint(40, 100), QSize(80, 120)));
+    Pause pause(0);
+    pause.drawings.push_back(Drawing(Kind::highlight, "#3fa9ff", {foot}));
+    QImage image = plain(Qt::black);
+    {
+        gfx::Context ctx(image);
+        Renderer::draw(ctx, &frame, hd, pause, &mask, std::nullopt, std::nullopt, false, nullptr, true, false);
+    }
+    EXPECT_LT(qGreen(image.pixel(100, 100)), grass.green() - 30);
+    EXPECT_EQ(image.pixelColor(player - QPoint(0, 3 * scene.scale({95, 15}) / 2)), shirt);
 }
 
 TEST(Compositor, ZonesLieUnderRingsWhateverTheStoredOrder)

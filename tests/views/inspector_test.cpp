@@ -286,8 +286,10 @@ TEST(Inspector, SelectedDrawingRowsShowForItsKind)
     EXPECT_EQ(in.beforeLabel->text(), "From start");
     EXPECT_EQ(in.afterLabel->text(), "4 s");
     EXPECT_TRUE(in.playCheck->isHidden());
+    for (QWidget* view : in.stayViews) EXPECT_FALSE(view->isHidden());
 
     p.select(2);
+    for (QWidget* view : in.stayViews) EXPECT_TRUE(view->isHidden());
     EXPECT_FALSE(in.swatches->isHidden());
     EXPECT_FALSE(in.togetherCheck->isHidden());
     EXPECT_EQ(in.heightCaption->text(), "Wall");
