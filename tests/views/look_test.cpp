@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QWindow>
 
 #include <cmath>
 #include <functional>
@@ -239,8 +240,12 @@ TEST(Button, SettingWhatItShowsAsksForNoRepaint)
         b.show();
         Counter counter;
         b.installEventFilter(&counter);
-        for (int i = 0; i < 50 && counter.paints == 0; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (int i = 0; i < 500 && !(b.windowHandle() && b.windowHandle()->isExposed() && counter.paints > 0); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_GT(counter.paints, 0);
+        // Whatever showing it still had to paint is painted now.
+        b.repaint();
+        QApplication::processEvents();
         const int shown = counter.paints;
         setter.same(b);
         QApplication::processEvents();
