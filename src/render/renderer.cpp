@@ -483,21 +483,36 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
     // 1-2: zoom and frame.
     ctx.save();
     if (clock) ctx.concat(zoomTransform(pause, *clock, size));
-    if (frame) image(ctx, *frame, size);
-
-    // 3-5: scene and freeze background; a pause not lined up shows no drawings.
     const std::optional<Scene> sc = scene(pause, size, broadcast);
-    if (frame && frozen && project)
-        Finish::background(ctx, *frame, size, pause, project->freezeBackground, clock, sc ? &*sc : nullptr);
+
+    // 6-7: schedule, zones and lines first.
+    std::vector<Item> items;
+    if (sc) items = schedule(pause, &*sc, clock);
+    std::stable_partition(items.begin(), items.end(), [](const Item& it) { return sortsFirst(*it.drawing); });
+
+    // 9, begun: moved players lifted out of the frame. The frame with their
+    // holes filled is the picture, so that the freeze background darkens and
+    // blurs their old places with the rest.
+    std::vector<Lifted> lifted;
+    std::optional<QImage> filled;
+    if (frame && mask && sc) {
+        for (const Item& it : items) {
+            if (it.drawing->kind != Kind::moved) continue;
+            if (auto l = lift(*frame, *sc, *it.drawing, it.p)) lifted.push_back(std::move(*l));
+        }
+        if (!lifted.empty()) filled = filledFrame(*frame, lifted, size);
+    }
+    const QImage* picture = filled ? &*filled : frame;
+    if (picture) image(ctx, *picture, size);
+
+    // 3-5: freeze background; a pause not lined up shows no drawings.
+    if (picture && frozen && project)
+        Finish::background(ctx, *picture, size, pause, project->freezeBackground, clock, sc ? &*sc : nullptr);
     if (!sc) {
         ctx.restore();
         finish(ctx, size, pause, clock, project, frozen);
         return;
     }
-
-    // 6-7: schedule, zones and lines first.
-    std::vector<Item> items = schedule(pause, &*sc, clock);
-    std::stable_partition(items.begin(), items.end(), [](const Item& it) { return sortsFirst(*it.drawing); });
 
     // 8: the tactics road.
     if (frozen) {
@@ -546,21 +561,12 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
                    [&](gfx::Context& lc, const Item& it) { upright(lc, *sc, *it.drawing, it.p, false); });
     }
 
-    // 9: moved players lifted out of the frame, their holes filled, and the
-    // mask that says where players now stand.
-    std::vector<Lifted> lifted;
+    // 9: the mask that says where players now stand.
     std::optional<QImage> liftedGrass;
     const QImage* workingMask = mask;
-    if (frame && mask) {
-        for (const Item& it : items) {
-            if (it.drawing->kind != Kind::moved) continue;
-            if (auto l = lift(*frame, *sc, *it.drawing, it.p)) lifted.push_back(std::move(*l));
-        }
-        if (!lifted.empty()) {
-            fillHoles(ctx, *frame, lifted, size);
-            liftedGrass = liftedMask(*mask, lifted, size);
-            workingMask = &*liftedGrass;
-        }
+    if (!lifted.empty()) {
+        liftedGrass = liftedMask(*mask, lifted, size);
+        workingMask = &*liftedGrass;
     }
 
     // 10: highlights.
