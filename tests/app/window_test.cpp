@@ -486,6 +486,9 @@ TEST_F(WindowTest, ToolbarTitlesReadWholeAtTheLeastWidth)
         const QRect shown(button->mapTo(delegate->content(), QPoint(0, 0)), button->size());
         EXPECT_TRUE(delegate->content()->rect().contains(shown)) << button->text().toStdString();
     }
+    // The toolbar keeps its inset of 12 at the right edge too.
+    Button* last = delegate->exportButton();
+    EXPECT_EQ(delegate->content()->width() - (last->mapTo(delegate->content(), QPoint(0, 0)).x() + last->width()), 12);
 }
 
 TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)
@@ -733,8 +736,8 @@ TEST_F(WindowTest, TheSaveQuestionShowsItsButtonsInOrder)
     QTimer::singleShot(100, [&] {
         auto* alert = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(alert, nullptr);
-        QPushButton* cancel = nullptr;
-        for (QPushButton* button : alert->findChildren<QPushButton*>()) {
+        QAbstractButton* cancel = nullptr;
+        for (QAbstractButton* button : alert->findChildren<QAbstractButton*>()) {
             titles.append(button->text());
             if (button->text() == "Cancel") cancel = button;
         }

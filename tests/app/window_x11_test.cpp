@@ -18,13 +18,13 @@
 #include "views/panel/inspector.h"
 #include "views/settings_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -294,7 +294,7 @@ TEST_F(LiveWindow, KeepingTheWorkOpenWhenQuittingBringsSettingsBackInFront)
         const auto shown = [] { return qobject_cast<Alert*>(QApplication::activeModalWidget()); };
         if (!QTest::qWaitFor([&] { return shown() != nullptr; })) return;
         question = shown()->findChild<QLabel*>()->text();
-        for (QPushButton* button : shown()->findChildren<QPushButton*>()) {
+        for (QAbstractButton* button : shown()->findChildren<QAbstractButton*>()) {
             if (button->text() == "Cancel") QTest::mouseClick(button, Qt::LeftButton);
         }
     });
@@ -455,6 +455,9 @@ TEST_F(LiveWindow, TheWindowWithItsTitleBarFitsASmallScreen)
         const QRect shown(button->mapTo(delegate->window(), QPoint(0, 0)), button->size());
         EXPECT_TRUE(delegate->window()->rect().contains(shown)) << button->text().toStdString();
     }
+    // The toolbar keeps its inset of 12 at the right edge too.
+    Button* last = delegate->exportButton();
+    EXPECT_EQ(delegate->window()->width() - (last->mapTo(delegate->window(), QPoint(0, 0)).x() + last->width()), 12);
 
     // A frame saved on a larger screen comes back on this one.
     delegate->window()->setGeometry(area.right() + 500, area.bottom() + 300, 1360, 840);
