@@ -9,10 +9,12 @@
 #include "support/clip_maker.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -219,10 +221,13 @@ inline std::filesystem::path clip(double fps, int frames, int rotation = 0)
 // The standard test clip: 10 s at 25 fps.
 inline std::filesystem::path tenSeconds() { return clip(25, 250); }
 
-// Runs the event loop until `done` holds or five seconds have gone by.
+// Runs the event loop until `done` holds. It gives up only after a minute,
+// far longer than any job takes even in a sanitizer build, so that a test
+// fails on what it waits for rather than on the machine's speed.
 inline bool waitFor(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 5000 && !done(); ++i) {
+    const QDeadlineTimer deadline(std::chrono::minutes(1));
+    while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents();
         QThread::msleep(1);
     }

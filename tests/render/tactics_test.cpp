@@ -256,8 +256,10 @@ TEST(TacticsDraw, PaintsTheBoardWithADotPerPlayer)
          {std::pair{match.redGround, match.red}, std::pair{match.blueGround, match.blue}}) {
         // The dot's centre is its ground point on the plan, in the shirt colour.
         const auto found = Tactics::players(match.frame, match.scene, Sport::football);
-        const auto dot = std::find_if(found.begin(), found.end(),
-                                      [&](const Tactics::Dot& d) { return d.color == shirt.name().toStdString(); });
+        // A plain name for the lambda: clang before 16 cannot capture a structured binding.
+        const std::string shirtName = shirt.name().toStdString();
+        const auto dot =
+            std::find_if(found.begin(), found.end(), [&](const Tactics::Dot& d) { return d.color == shirtName; });
         ASSERT_NE(dot, found.end());
         const auto centre = plan.apply(dot->ground);
         ASSERT_TRUE(centre);
