@@ -8,6 +8,7 @@ target_include_directories(app_preview_sound_test PRIVATE ${PROJECT_SOURCE_DIR}/
 target_link_libraries(app_preview_sound_test PRIVATE bv_app bv_platform Qt6::Test Qt6::Widgets GTest::gtest GTest::gmock)
 find_program(XVFB_RUN xvfb-run REQUIRED)
 foreach(case IN ITEMS SoundStopsForTheHoldAndGoesOnWithThePicture PictureWaitsWhileTheSoundStandsStill
+                     SlowInSlowsTheSoundWithThePicture
                      SoundAndPictureStayTogetherForAMinute)
   add_test(NAME app_preview_sound.${case}
     COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=PULSE_SERVER QT_QPA_PLATFORM=xcb

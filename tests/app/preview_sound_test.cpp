@@ -341,13 +341,14 @@ protected:
     // picture's time at each moment (steady-clock seconds) the player ticked.
     Listening preview(
         const fs::path& clip, const std::vector<std::pair<double, double>>& pauses, std::map<double, double>& ticks,
-        double limit, const std::function<void(double)>& onTick = [](double) {})
+        double limit, const std::function<void(double)>& onTick = [](double) {}, bool slowIn = false)
     {
         delegate->open(clip);
         Editor& editor = delegate->editor();
         EXPECT_TRUE(QTest::qWaitFor([&] { return editor.duration() > 0; }));
         editor.mutate(std::nullopt, [&](Project& p) {
             for (const auto& [time, held] : pauses) p.pauses.emplace_back(time, held);
+            p.slowIn = slowIn;
         });
         editor.seek(0, true);
         const int token = editor.player().addObserver([&](double t) {
@@ -422,6 +423,32 @@ TEST_F(HeardPreview, SoundStopsForTheHoldAndGoesOnWithThePicture)
 
     const std::map<double, double> found = offsets(heard, ticks);
     for (const double dip : {0.5, 1.5, 2.5, 3.5}) {
+        ASSERT_TRUE(found.count(dip)) << dip;
+        EXPECT_LE(std::abs(found.at(dip)), 0.045) << dip;
+    }
+}
+
+TEST_F(HeardPreview, SlowInSlowsTheSoundWithThePicture)
+{
+    const fs::path clip = toneClip(support::freshFolder("preview_sound", "clip5"), 5);
+    std::map<double, double> ticks;
+    const Listening heard = preview(
+        clip, {{2.0, 1.0}}, ticks, 20, [](double) {}, true);
+
+    // The sound reaches the pause (held from half a frame before it) as late
+    // as the slow-in makes it.
+    double slowed = 0;
+    const Project& project = *delegate->editor().project();
+    for (double t = 0; t < 2.0 - 0.5 / fps; t += 1e-4) slowed += 1e-4 / project.slowSpeed(t, fps).value_or(1.0);
+    const std::vector<Stretch> sounds = heard.sounds(0.05);
+    ASSERT_FALSE(sounds.empty());
+    const std::map<double, double> found = offsets(heard, ticks);
+    report(sounds, found, sounds.front().from);
+    ASSERT_EQ(sounds.size(), 2u);
+    EXPECT_NEAR(sounds[0].to - sounds[0].from, slowed, 0.1);
+    EXPECT_NEAR(sounds[1].from - sounds[0].to, 1.0, 0.1);
+    EXPECT_NEAR(sounds[1].to - sounds[1].from, 3.0 - 1 / fps, 0.1);
+    for (const double dip : {0.5, 1.5, 2.5}) {
         ASSERT_TRUE(found.count(dip)) << dip;
         EXPECT_LE(std::abs(found.at(dip)), 0.045) << dip;
     }

@@ -9,4 +9,7 @@ bv_test(editor_test
     ${CMAKE_CURRENT_LIST_DIR}/../support/clip_maker.cpp
   LINK bv_editor
   GUI MEDIA
-  SLOW VideoPlayer.PreviewHoldsAndRunsToTheEnd)
+  SLOW
+    EditorFrames.UnusualClipsOpenOnTheirFirstPictureAtTheirShape
+    EditorPreview.StartsFromTheCurrentFrameOrFromTheTopNearTheEnd
+    VideoPlayer.PreviewHoldsAndRunsToTheEnd)

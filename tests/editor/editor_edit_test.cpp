@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using fakes::Rig;
 
 namespace {
@@ -315,6 +317,18 @@ TEST(EditorClipboard, CopyWritesJsonAndALine)
         ASSERT_TRUE(data);
         EXPECT_FALSE(data->contains('\n')) << "written compact";
         EXPECT_EQ(ModelJson::decodeDrawing(data->toStdString()), c.drawing);
+    }
+
+    // A drawing that can't be written is not copied, and copying says so.
+    {
+        Opened rig;
+        rig.pasteboard->write("text/plain", "earlier", "earlier");
+        Drawing endless = ring({0.5, 0.5}, "9");
+        endless.size = std::numeric_limits<double>::infinity();
+        rig.editor->ensurePause();
+        rig.editor->add(endless);
+        EXPECT_FALSE(rig.editor->copySelected());
+        EXPECT_EQ(rig.pasteboard->text, "earlier");
     }
 
     Opened rig;

@@ -9,10 +9,12 @@
 #include "support/clip_maker.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -70,7 +72,7 @@ struct Player final : media::Player {
         rates.push_back(r);
     }
     double currentTime() const override { return time; }
-    QImage frame() const override { return {}; }
+    QImage frame() const override { return shown; }
     int addObserver(std::function<void(double)> tick) override
     {
         observers[next] = std::move(tick);
@@ -104,6 +106,7 @@ struct Player final : media::Player {
     std::filesystem::path source;
     double time = 0;
     double speed = 0;
+    QImage shown; // the moving video's picture
     std::vector<Seek> seeks;
     std::vector<double> rates;
     std::map<int, std::function<void(double)>> observers;
@@ -218,10 +221,13 @@ inline std::filesystem::path clip(double fps, int frames, int rotation = 0)
 // The standard test clip: 10 s at 25 fps.
 inline std::filesystem::path tenSeconds() { return clip(25, 250); }
 
-// Runs the event loop until `done` holds or five seconds have gone by.
+// Runs the event loop until `done` holds. It gives up only after a minute,
+// far longer than any job takes even in a sanitizer build, so that a test
+// fails on what it waits for rather than on the machine's speed.
 inline bool waitFor(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 5000 && !done(); ++i) {
+    const QDeadlineTimer deadline(std::chrono::minutes(1));
+    while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents();
         QThread::msleep(1);
     }

@@ -4,4 +4,6 @@ bv_test(editor_jobs_test
     ${CMAKE_CURRENT_LIST_DIR}/../support/clip_maker.cpp
   LINK bv_editor bv_selftest
   GUI MEDIA
-  SLOW EditorJobs.AFollowJobWritesTracksAsOneUndoStep EditorJobs.AStayOnPitchJobThatFindsTheCameraSaysForHowLong)
+  SLOW
+    EditorJobs.AFollowJobWritesTracksAsOneUndoStep
+    EditorJobs.AStayOnPitchJobThatFindsTheCameraSaysForHowLong)

@@ -546,41 +546,46 @@ TEST(Export, CancellingLeavesTheEarlierTargetAndNoFiles)
     pause.drawings = {label};
     project.pauses = {pause};
     const fs::path target = folder / "export.mp4";
-    {
-        std::ofstream earlier(target);
-        earlier << "an earlier export";
-    }
 
-    // As the application runs it: on a worker, stopped through a token.
-    std::stop_source stop;
-    std::vector<double> progress;
-    std::exception_ptr ended;
-    std::jthread worker([&] {
-        try {
-            Exporter::exportClip(
-                project, target,
-                [&](double p) {
-                    progress.push_back(p);
-                    if (p > 0.3) {
-                        stop.request_stop();
-                    }
-                },
-                stop.get_token());
-        } catch (...) {
-            ended = std::current_exception();
+    // Stopped while the frames are written, and once the last one is, while
+    // the sound is encoded.
+    for (const double stopAt : {0.3, 0.985}) {
+        SCOPED_TRACE(stopAt);
+        {
+            std::ofstream earlier(target);
+            earlier << "an earlier export";
         }
-    });
-    worker.join();
+        // As the application runs it: on a worker, stopped through a token.
+        std::stop_source stop;
+        std::vector<double> progress;
+        std::exception_ptr ended;
+        std::jthread worker([&] {
+            try {
+                Exporter::exportClip(
+                    project, target,
+                    [&](double p) {
+                        progress.push_back(p);
+                        if (p >= stopAt) {
+                            stop.request_stop();
+                        }
+                    },
+                    stop.get_token());
+            } catch (...) {
+                ended = std::current_exception();
+            }
+        });
+        worker.join();
 
-    ASSERT_TRUE(ended);
-    EXPECT_THROW(std::rethrow_exception(ended), Exporter::Cancelled);
-    // Nothing more was written after the request.
-    ASSERT_FALSE(progress.empty());
-    EXPECT_GT(progress.back(), 0.3);
-    EXPECT_LE(std::count_if(progress.begin(), progress.end(), [](double p) { return p > 0.3; }), 1);
-    std::ifstream kept(target);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier export");
-    EXPECT_TRUE(leftovers(folder).empty());
+        ASSERT_TRUE(ended);
+        EXPECT_THROW(std::rethrow_exception(ended), Exporter::Cancelled);
+        // Nothing more was written after the request.
+        ASSERT_FALSE(progress.empty());
+        EXPECT_GE(progress.back(), stopAt);
+        EXPECT_EQ(std::count_if(progress.begin(), progress.end(), [&](double p) { return p >= stopAt; }), 1);
+        std::ifstream kept(target);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier export");
+        EXPECT_TRUE(leftovers(folder).empty());
+    }
 }
 
 TEST(Export, UnusableInputIsRefusedWithASentence)

@@ -49,6 +49,10 @@ TEST(Colour, InksStartWithTheDefaultDrawingColour)
     EXPECT_EQ(Style::inks[0], "#ffe14d");
     EXPECT_EQ(Style::inks[5], "#111418");
     for (auto ink : Style::inks) EXPECT_NE(Colour::hex(ink), Rgba{}) << ink;
+    // An ink that can't be read would show as the first one: each reads as a colour of its own.
+    for (std::size_t a = 0; a < Style::inks.size(); ++a)
+        for (std::size_t b = a + 1; b < Style::inks.size(); ++b)
+            EXPECT_NE(Colour::hex(Style::inks[a]), Colour::hex(Style::inks[b])) << Style::inks[a] << Style::inks[b];
 }
 
 TEST(UserFailure, DescribesItselfWithItsSentence)

@@ -7,4 +7,5 @@ bv_test(motion_following_test
     ${PROJECT_SOURCE_DIR}/tests/support/clip_maker.cpp
   LINK bv_motion
   GUI MEDIA
-  SLOW FollowingJobs.TheCameraIsFollowedFrameByFrameUpToTheCut)
+  SLOW
+    FollowingJobs.TheCameraIsFollowedFrameByFrameUpToTheCut)

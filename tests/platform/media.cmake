@@ -5,4 +5,9 @@ bv_test(media_test
           ${_media_tests}/platform/media_clips_test.cpp ${_media_tests}/platform/media_convert_test.cpp
           ${_media_tests}/support/clip_maker.cpp
   LINK bv_platform GUI MEDIA
-  SLOW MediaClips.NonSquarePixelsAreDeliveredAtTheirDisplayShape MediaWriter.DecodedFramesGoInAsTheyAreOnlyWhenTheyMatch)
+  SLOW
+    MediaClips.AviTimesBetweenFramesGiveTheFrameShownThen
+    MediaClips.NonSquarePixelsAreDeliveredAtTheirDisplayShape
+    MediaOddWidths.ReaderAndExtractorDecodeEveryWidth
+    MediaProbe.RotationIsApplied
+    MediaWriter.DecodedFramesGoInAsTheyAreOnlyWhenTheyMatch)

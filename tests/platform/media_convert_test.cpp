@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -86,5 +87,7 @@ TEST(MediaConverter, FirstPictureInBandsEqualsTheThreadedConversion)
         const QImage threaded = converter.convert(frame.get(), c.picture, c.rotation);
         ASSERT_EQ(banded.size(), c.picture) << name;
         EXPECT_TRUE(banded == threaded) << name;
+        // The scaler's vector code writes whole aligned blocks; unaligned rows are slower.
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(threaded.constBits()) % 64, 0u) << name;
     }
 }

@@ -15,8 +15,10 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using nlohmann::json;
@@ -69,6 +71,12 @@ TEST_F(SettingsStore, FileLivesInTheConfigFolder)
     EXPECT_EQ(Defaults::file(), dir / "home" / ".config" / "Brenvik Vell" / "settings.json");
     setenv("XDG_CONFIG_HOME", "", 1);
     EXPECT_EQ(Defaults::file(), dir / "home" / ".config" / "Brenvik Vell" / "settings.json");
+    // Started without HOME (some session managers do), the account's home folder is used.
+    unsetenv("HOME");
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(Defaults::file(), fs::path(account->pw_dir) / ".config" / "Brenvik Vell" / "settings.json");
+    setenv("HOME", (dir / "home").c_str(), 1);
 }
 
 TEST_F(SettingsStore, ReadingStoredValues)
@@ -100,7 +108,19 @@ TEST_F(SettingsStore, ReadingStoredValues)
             fs::remove(Defaults::file());
         EXPECT_EQ(StoredSettings::current(), c.expected) << (c.stored ? c.stored : "(nothing)");
     }
-    EXPECT_EQ(Settings().colour, "#ffe14d");
+    // What a coach starts with before choosing anything.
+    const Settings first = StoredSettings::current();
+    EXPECT_EQ(first.pauseLength, 3);
+    EXPECT_EQ(first.look, "broadcast");
+    EXPECT_EQ(first.freezeBackground, "none");
+    EXPECT_EQ(first.freezeIn, "none");
+    EXPECT_EQ(first.logo, "");
+    EXPECT_EQ(first.logoCorner, "off");
+    EXPECT_EQ(first.colour, "#ffe14d");
+    EXPECT_EQ(first.labelFont, "");
+    EXPECT_EQ(first.zoneShape, "box");
+    EXPECT_EQ((std::vector<bool>{first.keepSound, first.slowIn, first.straightArrows, first.playersInFront}),
+              (std::vector<bool>{true, false, false, true}));
 }
 
 TEST_F(SettingsStore, AssignedValueReadsBackAndKeepsOtherKeys)

@@ -81,6 +81,39 @@ TEST(FinishBackground, DarkensByStrength)
     }
 }
 
+// The ids the menus offer are the ones stored and painted: each background
+// and transition but the plain one changes the picture.
+TEST(FinishOptions, EachOfferedLookButTheFirstChangesThePicture)
+{
+    // Stripes, which a blur softens.
+    const QSize size(320, 180);
+    QImage frame = solid(size, QColor(40, 40, 40));
+    for (int x = 0; x < size.width(); x += 8)
+        for (int y = 0; y < size.height(); ++y) frame.setPixelColor(x, y, Qt::white);
+    for (const Finish::Option& option : Finish::backgrounds) {
+        QImage target = frame.copy();
+        {
+            gfx::Context ctx(target);
+            Finish::background(ctx, frame, QSizeF(size), pauseOf(6), option.id, std::nullopt, nullptr);
+        }
+        EXPECT_EQ(target != frame, option.id != Finish::backgrounds[0].id) << option.id;
+    }
+    for (const Finish::Option& option : Finish::transitions) {
+        Project project("clip.mp4");
+        project.freezeIn = std::string(option.id);
+        bool changed = false;
+        for (const double clock : {0.1, Finish::wipeTime / 2}) {
+            QImage target = frame.copy();
+            {
+                gfx::Context ctx(target);
+                Finish::transition(ctx, QSizeF(size), project, clock, "#c8f03a");
+            }
+            changed = changed || target != frame;
+        }
+        EXPECT_EQ(changed, option.id != Finish::transitions[0].id) << option.id;
+    }
+}
+
 TEST(FinishBackground, KeepsFocusedPlayersSharpAndUndarkened)
 {
     const QSize size(640, 360);
@@ -469,14 +502,28 @@ TEST_F(KeepLogo, CopiesTheImageUnderAFreshNameInTheLogosFolder)
 
 TEST_F(KeepLogo, RefusesWhatIsNotASensibleImage)
 {
-    const std::vector<fs::path> sources{
-        picked("notes.png", "just some words"),
-        picked("huge.ppm", "P6\n20000 20000\n255\n\x01\x02\x03"),
-        root_ / "picked" / "missing.png",
-        root_ / "picked",
+    // Larger than a logo may be, without taking the room on the disk.
+    const fs::path heavy = picked("heavy.png", png());
+    fs::resize_file(heavy, Finish::maxLogoBytes + 1);
+    struct Case {
+        fs::path source;
+        std::string sentence;
     };
-    for (const fs::path& source : sources) {
-        EXPECT_THROW(Finish::keepLogo(source), UserFailure) << source;
+    const Case cases[] = {
+        {picked("notes.png", "just some words"), "The file \"notes.png\" is not an image that can be used as a logo."},
+        {picked("huge.ppm", "P6\n20000 20000\n255\n\x01\x02\x03"),
+         "The file \"huge.ppm\" is not an image that can be used as a logo."},
+        {heavy, "The logo \"heavy.png\" is too large to use as a logo."},
+        {root_ / "picked" / "missing.png", "Couldn't read the logo \"missing.png\" (No such file or directory)."},
+        {root_ / "picked", "Couldn't read the logo \"picked\" (it is not a file)."},
+    };
+    for (const Case& c : cases) {
+        try {
+            Finish::keepLogo(c.source);
+            ADD_FAILURE() << c.source << " was kept";
+        } catch (const UserFailure& failure) {
+            EXPECT_EQ(std::string(failure.what()), c.sentence);
+        }
     }
     EXPECT_FALSE(fs::exists(root_ / "data" / "Logos") && !fs::is_empty(root_ / "data" / "Logos"));
 }

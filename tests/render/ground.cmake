@@ -3,5 +3,6 @@ bv_test(render_ground_test
           ${CMAKE_CURRENT_LIST_DIR}/ground_shapes_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ground_paint_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/compositor_test.cpp
   LINK bv_render GUI
-  SLOW Compositor.AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
+  SLOW
+    Compositor.AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
 bv_test(render_hostile_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hostile_values_test.cpp LINK bv_render GUI SLOW HostileValues.AnyStoredNumberPaintsInNormalTime)

@@ -179,6 +179,23 @@ TEST(TacticsPlayers, RemembersTheLastFramePictureAndCamera)
     EXPECT_TRUE(Tactics::players(frame, moved, Sport::football).empty());
 }
 
+// A player farther up the pitch, straight behind another, stays a player of
+// his own: only parts that touch or nearly touch are joined.
+TEST(TacticsPlayers, APlayerStraightBehindAnotherKeepsHisOwnDot)
+{
+    TwoPlayers match;
+    const QColor yellow(224, 200, 32);
+    // Straight up the picture from the red player's feet, two of his heights.
+    const QPointF redFoot = *match.scene.pixel(match.redGround);
+    const double rise = 2 * 1.8 * match.scene.scale(match.redGround);
+    const auto behind = match.scene.ground(Pt{redFoot.x() / 1280, (redFoot.y() - rise) / 720});
+    ASSERT_TRUE(behind);
+    synthetic::paintPlayer(match.frame, match.scene, *behind, yellow);
+    const auto dots = Tactics::players(match.frame, match.scene, Sport::football);
+    ASSERT_EQ(dots.size(), 3u);
+    EXPECT_EQ(std::count_if(dots.begin(), dots.end(), [&](const Tactics::Dot& d) { return d.color == "#e0c820"; }), 1);
+}
+
 TEST(TacticsPlayers, JoinsAPlayerCutInTwoByALine)
 {
     // A white line across the middle leaves two parts each under 0.9 m tall:
@@ -239,8 +256,10 @@ TEST(TacticsDraw, PaintsTheBoardWithADotPerPlayer)
          {std::pair{match.redGround, match.red}, std::pair{match.blueGround, match.blue}}) {
         // The dot's centre is its ground point on the plan, in the shirt colour.
         const auto found = Tactics::players(match.frame, match.scene, Sport::football);
-        const auto dot = std::find_if(found.begin(), found.end(),
-                                      [&](const Tactics::Dot& d) { return d.color == shirt.name().toStdString(); });
+        // A plain name for the lambda: clang before 16 cannot capture a structured binding.
+        const std::string shirtName = shirt.name().toStdString();
+        const auto dot =
+            std::find_if(found.begin(), found.end(), [&](const Tactics::Dot& d) { return d.color == shirtName; });
         ASSERT_NE(dot, found.end());
         const auto centre = plan.apply(dot->ground);
         ASSERT_TRUE(centre);

@@ -272,6 +272,28 @@ TEST(CanvasDrop, OnlyLocalClipsAndProjects)
     EXPECT_EQ(opened, (std::vector<std::filesystem::path>{"/m/a.mov"}));
 }
 
+// While the video moves the canvas shows the player's pictures; stopped, the
+// editor's frame.
+TEST(CanvasView, MovingVideoShowsThePlayersPictures)
+{
+    CanvasRig rig;
+    QImage moving(rig.editor->image()->size(), QImage::Format_ARGB32_Premultiplied);
+    moving.fill(Qt::magenta);
+    rig.player->shown = moving;
+    const auto middle = [&] {
+        QImage target(668, 388, QImage::Format_ARGB32_Premultiplied);
+        rig.canvas->paint(target);
+        return target.pixelColor(334, 194);
+    };
+    EXPECT_NE(middle(), QColor(Qt::magenta));
+    rig.editor->togglePreview();
+    rig.player->completeSeeks();
+    rig.player->tick(0.3);
+    ASSERT_TRUE(rig.editor->playing());
+    ASSERT_FALSE(rig.editor->previewClock());
+    EXPECT_EQ(middle(), QColor(Qt::magenta));
+}
+
 TEST(CanvasView, PreviewShowsWhatFollowsPlayersOverTheMovingVideo)
 {
     CanvasRig rig;

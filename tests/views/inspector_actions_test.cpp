@@ -196,6 +196,21 @@ TEST(InspectorActions, ChoicesWriteTheirIds)
     EXPECT_LE(p.pause().duration, 9);
 }
 
+// A shape picked for the selected zone reshapes it: a box becomes the free
+// shape through its four corners, not a free shape of two points.
+TEST(InspectorActions, ZoneShapeReshapesTheSelectedZone)
+{
+    Panel p;
+    Drawing box = make(Kind::zone);
+    box.style = "box";
+    box.points = {{0.4, 0.5}, {0.6, 0.7}};
+    p.openWithPause({box});
+    p.select(0);
+    p.inspector->zoneShapeTappedForTest("free");
+    EXPECT_EQ(p.drawing(0).style, "free");
+    EXPECT_EQ(p.drawing(0).points.size(), 4u);
+}
+
 TEST(InspectorActions, TacticsFlipLengthensShortPausesOnly)
 {
     Panel p;

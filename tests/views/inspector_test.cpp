@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -286,8 +287,10 @@ TEST(Inspector, SelectedDrawingRowsShowForItsKind)
     EXPECT_EQ(in.beforeLabel->text(), "From start");
     EXPECT_EQ(in.afterLabel->text(), "4 s");
     EXPECT_TRUE(in.playCheck->isHidden());
+    for (QWidget* view : in.stayViews) EXPECT_FALSE(view->isHidden());
 
     p.select(2);
+    for (QWidget* view : in.stayViews) EXPECT_TRUE(view->isHidden());
     EXPECT_FALSE(in.swatches->isHidden());
     EXPECT_FALSE(in.togetherCheck->isHidden());
     EXPECT_EQ(in.heightCaption->text(), "Wall");
@@ -303,6 +306,43 @@ TEST(Inspector, SelectedDrawingRowsShowForItsKind)
         EXPECT_TRUE(view->isHidden());
     }
     EXPECT_FALSE(in.deleteDrawing->isEnabled());
+}
+
+TEST(Inspector, DraggingTheSelectedDrawingShowsAndHidesNoRow)
+{
+    // Each step of a drag refreshes the panel; rows shown only to be hidden
+    // again would lay it out and repaint it for every move of the pointer.
+    struct Counter : QObject {
+        int flips = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show || event->type() == QEvent::Hide) ++flips;
+            return false;
+        }
+    };
+    Panel p;
+    p.openWithPause(
+        {make(Kind::ring, 1), make(Kind::arrow), make(Kind::chain, 3), make(Kind::zone), make(Kind::text, 1)});
+    p.window->show();
+    Inspector& in = *p.inspector;
+    Counter counter;
+    for (QWidget* view : in.findChildren<QWidget*>()) view->installEventFilter(&counter);
+    for (std::size_t i = 0; i < p.pause().drawings.size(); ++i) {
+        SCOPED_TRACE(p.drawing(i).kind.title());
+        p.select(i);
+        QApplication::processEvents();
+        std::vector<bool> hidden;
+        for (QWidget* view : in.selectedViews) hidden.push_back(view->isHidden());
+        counter.flips = 0;
+        for (int step = 0; step < 3; ++step) {
+            p.editor->updateSelected("move", [](Drawing& d) {
+                for (Pt& point : d.points) point.x += 0.01;
+            });
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(counter.flips, 0);
+        for (std::size_t v = 0; v < hidden.size(); ++v) EXPECT_EQ(in.selectedViews[v]->isHidden(), hidden[v]) << v;
+    }
 }
 
 TEST(Inspector, ZoneStyleAndFillFollowTheLook)

@@ -6,7 +6,8 @@ bv_test(panel_layout_test
     ${CMAKE_CURRENT_LIST_DIR}/../support/clip_maker.cpp
   LINK bv_views
   WIDGETS
-  SLOW PanelLayout.EveryRowShowsWholeInsideTheColumnAtAnyHeight)
+  SLOW
+    PanelLayout.EveryRowShowsWholeInsideTheColumnAtAnyHeight)
 add_test(NAME PanelLayoutAt2x COMMAND panel_layout_test)
 set_tests_properties(PanelLayoutAt2x PROPERTIES
   ENVIRONMENT "BV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;QT_SCALE_FACTOR=2"

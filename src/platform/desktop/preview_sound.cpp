@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <deque>
 #include <thread>
 #include <vector>
@@ -21,11 +22,18 @@ constexpr std::size_t piece = 1024;
 // What the server holds ahead of what is heard: enough to ride out a busy
 // machine's delays in feeding it, little enough that a change of speed is
 // heard soon.
-constexpr double buffered = 0.4;
+constexpr double buffered = 0.6;
 // What it waits for before it plays, at the start and after running dry:
 // little, so that sound late on a busy machine is heard as soon as it comes
 // rather than after a whole buffer's worth.
 constexpr double primed = 0.05;
+// While the sound is slowed, what is queued ahead of what is heard: a change
+// of speed replaces it, past what the output has already taken and this margin.
+constexpr double slowedAhead = 0.2;
+constexpr double replaceMargin = 0.02;
+// Decoded sound kept behind what was fed, to stretch again after a change of
+// speed: more than the server ever holds.
+constexpr double keptSeconds = 2.0;
 constexpr std::size_t frameBytes = sizeof(float) * PreviewSound::channels;
 
 void wake(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
@@ -115,8 +123,9 @@ struct Mark {
 // that decodes from the start time on.
 class Playback {
 public:
-    Playback(std::shared_ptr<Server> server, const std::filesystem::path& file, double start, double speed)
-        : server_(std::move(server)), start_(start), speed_(speed)
+    // A held playback fills the server but waits for play() before it is heard.
+    Playback(std::shared_ptr<Server> server, const std::filesystem::path& file, double start, double speed, bool held)
+        : server_(std::move(server)), start_(start), speed_(speed), held_(held)
     {
         thread_ = std::thread([this, file] { feed(file); });
     }
@@ -145,7 +154,21 @@ public:
     Playback(const Playback&) = delete;
     Playback& operator=(const Playback&) = delete;
 
-    void setSpeed(double speed) { speed_ = speed; }
+    void setSpeed(double speed)
+    {
+        speed_ = speed;
+        wake(server_->loop());
+    }
+
+    double start() const { return start_; }
+
+    // Lets a held playback be heard.
+    void play()
+    {
+        Locked locked(*server_);
+        held_ = false;
+        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) uncork();
+    }
 
     std::optional<double> position()
     {
@@ -154,14 +177,10 @@ public:
         const pa_stream_state_t state = stream_ ? pa_stream_get_state(stream_) : PA_STREAM_UNCONNECTED;
         if (state == PA_STREAM_UNCONNECTED || state == PA_STREAM_CREATING) return start_;
         if (state != PA_STREAM_READY) return std::nullopt;
-        pa_usec_t heard = 0;
-        if (pa_stream_get_time(stream_, &heard) < 0) heard = 0;
-        const auto frame = std::size_t(double(heard) * PreviewSound::rate / 1e6);
+        const std::size_t frame = heardFrame();
         if (total_ && frame >= *total_) return std::nullopt;
-        while (marks_.size() > 1 && marks_[1].frame <= frame) marks_.pop_front();
         if (marks_.empty() || marks_.front().frame > frame) return start_;
-        const Mark& mark = marks_.front();
-        const double source = mark.source + double(frame - mark.frame) * mark.speed;
+        const double source = sourceAt(frame);
         return start_ + std::max(source, 0.0) / PreviewSound::rate;
     }
 
@@ -199,10 +218,19 @@ private:
         attr.prebuf = std::uint32_t(primed * PreviewSound::rate) * std::uint32_t(frameBytes);
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
-        const auto flags =
-            pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+        // Connected held all the same: play() may come while it connects.
+        const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
+                                             | PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
         if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) return false;
-        return waitFor([this] { return pa_stream_get_state(stream_) == PA_STREAM_READY; });
+        if (!waitFor([this] { return pa_stream_get_state(stream_) == PA_STREAM_READY; })) return false;
+        if (!held_) uncork();
+        return true;
+    }
+
+    // Under the lock.
+    void uncork()
+    {
+        if (pa_operation* done = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(done);
     }
 
     // Under the lock: waits until `ready`; false when a stop or a failure
@@ -216,33 +244,109 @@ private:
         }
     }
 
+    // Under the lock: the output frame being heard now.
+    std::size_t heardFrame() const
+    {
+        pa_usec_t heard = 0;
+        if (pa_stream_get_time(stream_, &heard) < 0) heard = 0;
+        return std::size_t(double(heard) * PreviewSound::rate / 1e6);
+    }
+
+    // Under the lock: the source frame that output frame `frame` plays.
+    double sourceAt(std::size_t frame) const
+    {
+        auto mark = std::upper_bound(marks_.begin(), marks_.end(), frame,
+                                     [](std::size_t f, const Mark& m) { return f < m.frame; });
+        if (mark == marks_.begin()) return 0;
+        --mark;
+        return mark->source + double(frame - mark->frame) * mark->speed;
+    }
+
     void play(const std::filesystem::path& file)
     {
         SoundReader reader(file, start_, PreviewSound::rate, PreviewSound::channels);
-        Stretch stretch(PreviewSound::channels);
-        std::vector<float> decoded(piece * PreviewSound::channels);
+        constexpr auto channels = std::size_t(PreviewSound::channels);
+        // Decoded sound from keptFrom on, so that a change of speed can
+        // stretch again what was queued but not yet heard.
+        std::vector<float> kept;
+        std::size_t keptFrom = 0, decoded = 0;
+        bool ended = false;
+        auto stretch = std::make_unique<Stretch>(PreviewSound::channels);
+        std::size_t stretchFrom = 0, pushed = 0; // source frames: the stretch's first, and fed to it
+        double applied = speed_;
+        stretch->setSpeed(applied);
+        std::size_t written = 0; // output frames
+        // Where the next write replaces what the server holds, when it does.
+        std::size_t over = 0;
+        bool replacing = false;
         std::vector<float> out;
-        std::size_t written = 0;
-        while (!stretch.done()) {
-            stretch.setSpeed(speed_);
-            const std::size_t frames = reader.read(decoded.data(), piece);
-            if (frames == 0) {
-                stretch.finish();
-            } else {
-                stretch.push(decoded.data(), frames);
-            }
-            while (stretch.ready() > 0) {
+        while (!stretch->done()) {
+            if (speed_ != applied) {
+                applied = speed_;
                 Locked locked(*server_);
-                if (!waitFor([this] { return pa_stream_writable_size(stream_) >= frameBytes; })) return;
-                const std::size_t room = pa_stream_writable_size(stream_) / frameBytes;
-                out.resize(std::min(room, stretch.ready()) * PreviewSound::channels);
-                Mark mark{written, 0, 1};
-                const std::size_t count =
-                    stretch.pull(out.data(), out.size() / PreviewSound::channels, mark.source, mark.speed);
-                marks_.push_back(mark);
-                if (pa_stream_write(stream_, out.data(), count * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
-                written += count;
+                const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+                const double lead = (timing ? double(timing->sink_usec) / 1e6 : 0) + replaceMargin;
+                const std::size_t from = heardFrame() + std::size_t(lead * PreviewSound::rate);
+                if (from < written) {
+                    // What the server holds past `from` is played again at the new speed.
+                    const auto source = std::max(std::size_t(sourceAt(from)), keptFrom);
+                    while (!marks_.empty() && marks_.back().frame >= from) marks_.pop_back();
+                    written = from;
+                    over = from;
+                    replacing = true;
+                    stretch = std::make_unique<Stretch>(PreviewSound::channels);
+                    stretchFrom = pushed = source;
+                }
+                stretch->setSpeed(applied);
             }
+            if (stretch->ready() == 0) {
+                if (pushed < decoded) {
+                    stretch->push(kept.data() + (pushed - keptFrom) * channels, decoded - pushed);
+                    pushed = decoded;
+                } else if (ended) {
+                    stretch->finish();
+                } else {
+                    const std::size_t old = kept.size();
+                    kept.resize(old + piece * channels);
+                    const std::size_t frames = reader.read(kept.data() + old, piece);
+                    kept.resize(old + frames * channels);
+                    decoded += frames;
+                    ended = frames == 0;
+                    const auto keep = std::size_t(keptSeconds * PreviewSound::rate);
+                    if (decoded - keptFrom > 2 * keep) {
+                        const std::size_t drop = std::min(decoded - keptFrom - keep, pushed - keptFrom);
+                        kept.erase(kept.begin(), kept.begin() + std::ptrdiff_t(drop * channels));
+                        keptFrom += drop;
+                    }
+                }
+                continue;
+            }
+            Locked locked(*server_);
+            // While slowed, little is queued, so that the next change of
+            // speed has little to play again.
+            const auto most = std::size_t(slowedAhead * PreviewSound::rate);
+            if (!waitFor([&] {
+                    return speed_ != applied
+                        || (pa_stream_writable_size(stream_) >= frameBytes
+                            && (applied == 1 || written < heardFrame() + most));
+                }))
+                return;
+            if (speed_ != applied) continue;
+            const std::size_t room = pa_stream_writable_size(stream_) / frameBytes;
+            out.resize(std::min(room, stretch->ready()) * channels);
+            Mark mark{written, 0, 1};
+            const std::size_t count = stretch->pull(out.data(), out.size() / channels, mark.source, mark.speed);
+            mark.source += double(stretchFrom);
+            marks_.push_back(mark);
+            const std::size_t heard = heardFrame();
+            while (marks_.size() > 1 && marks_[1].frame <= heard) marks_.pop_front();
+            const int placed = replacing
+                ? pa_stream_write(stream_, out.data(), count * frameBytes, nullptr, std::int64_t(over * frameBytes),
+                                  PA_SEEK_ABSOLUTE)
+                : pa_stream_write(stream_, out.data(), count * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+            if (placed < 0) return;
+            replacing = false;
+            written += count;
         }
         Locked locked(*server_);
         total_ = written;
@@ -256,6 +360,7 @@ private:
     std::atomic<double> speed_;
     std::atomic<bool> exited_{false};
     // Under the server's lock:
+    bool held_;
     pa_stream* stream_ = nullptr;
     bool cancelled_ = false;
     bool off_ = false;                 // nothing to hear: no server, no sound, a failure
@@ -282,6 +387,16 @@ struct PreviewSound::Impl {
         }
         std::erase_if(retired, [](const std::unique_ptr<Playback>& old) { return old->exited(); });
     }
+
+    void begin(double t, double speed, bool held)
+    {
+        retire();
+        if (file.empty()) return;
+        // A server that went away may be back: each start after that connects anew.
+        if (!server || !server->alive()) server = std::make_shared<Server>();
+        if (!server->loop()) return;
+        playback = std::make_unique<Playback>(server, file, t, speed, held);
+    }
 };
 
 PreviewSound::PreviewSound() : d(std::make_unique<Impl>()) { }
@@ -298,14 +413,17 @@ void PreviewSound::setSource(const std::filesystem::path& file)
     d->file = file;
 }
 
+void PreviewSound::prepare(double t) { d->begin(t, 1, true); }
+
 void PreviewSound::start(double t, double speed)
 {
-    stop();
-    if (d->file.empty() || speed <= 0) return;
-    // A server that went away may be back: each start after that connects anew.
-    if (!d->server || !d->server->alive()) d->server = std::make_shared<Server>();
-    if (!d->server->loop()) return;
-    d->playback = std::make_unique<Playback>(d->server, d->file, t, speed);
+    if (speed <= 0) return stop();
+    if (d->playback && std::abs(d->playback->start() - t) < 1e-9) {
+        d->playback->setSpeed(speed);
+        d->playback->play();
+        return;
+    }
+    d->begin(t, speed, false);
 }
 
 void PreviewSound::setSpeed(double speed)

@@ -25,7 +25,11 @@ public:
     PreviewSound& operator=(const PreviewSound&) = delete;
 
     void setSource(const std::filesystem::path& file);
-    // Plays from clip time t on at `speed` (above 0), replacing what played before.
+    // Makes ready to play from clip time t on, silent until start(t, …), so
+    // that the sound then begins at once; replaces what played before.
+    void prepare(double t);
+    // Plays from clip time t on at `speed` (above 0), replacing what played
+    // before unless it was prepared at t.
     void start(double t, double speed);
     // Plays what is still to be fed at `speed` (above 0); what the server
     // already holds plays out at the speed it was fed at.

@@ -3,10 +3,10 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <semaphore>
 #include <stdexcept>
 #include <utility>
 
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
@@ -50,7 +50,9 @@ void paintInline(const std::function<void()>& body)
     // painting never queues behind other work.
     Slots& caller = detail::callerSlots();
     std::exception_ptr failure;
-    QSemaphore done;
+    // The standard semaphore rather than Qt's: its hand-off is one that
+    // thread checkers see, so the caller's later reads are not reported.
+    std::binary_semaphore done{0};
     pool->reserveThread();
     pool->startOnReservedThread([&] {
         borrowed = &caller;
@@ -67,7 +69,7 @@ void paintInline(const std::function<void()>& body)
 }
 
 struct Aside::State {
-    QSemaphore done;
+    std::binary_semaphore done{0};
     std::exception_ptr failure;
     bool waited = false;
 };

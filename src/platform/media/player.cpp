@@ -262,6 +262,9 @@ void VideoPlayer::seek(double t, std::function<void()> done)
     d->anchorWall = Clock::now();
     if (d->speed > 0) {
         d->sound.start(d->anchorTime, d->speed);
+    } else {
+        // The preview seeks before it plays, at its start and at each pause.
+        d->sound.prepare(d->anchorTime);
     }
     if (d->file.empty()) {
         if (done) {

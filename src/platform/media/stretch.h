@@ -26,7 +26,6 @@ public:
     // Source seconds a second of output covers from the next grain on;
     // above 0.
     void setSpeed(double speed);
-    double speed() const { return speed_; }
     // Adds source frames.
     void push(const float* frames, std::size_t count);
     // No more source: what is held comes out, up to the source's end.

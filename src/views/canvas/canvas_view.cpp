@@ -63,7 +63,9 @@ void CanvasView::paintEvent(QPaintEvent*)
     if (backing_.size() != pixels) backing_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     backing_.setDevicePixelRatio(dpr);
     paint(backing_);
+    // The backing holds every pixel of the canvas, opaque: a copy, not a blend.
     QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(QPointF(0, 0), backing_);
 }
 

@@ -92,7 +92,7 @@ void Inspector::buildDrawingsTab()
         boxButtons.push_back(button);
     }
     boxButtons[0]->setToolTip(QStringLiteral("The look's usual box: dark in Broadcast, the main colour in Classic"));
-    auto well = [this](const char* tip) {
+    auto well = [](const char* tip) {
         auto* w = new ColourButton();
         w->setFixedSize(30, 26);
         w->setToolTip(QString::fromUtf8(tip));

@@ -19,8 +19,15 @@
 
 namespace {
 
+// Shows or hides a group of rows. A group that shows already is left as it
+// is: its rows' own rules, applied after, keep hiding the rows they hide, and
+// showing those only to hide them again would lay out and repaint the panel
+// after every edit. The first row of a group is never hidden on its own.
 void hideAll(const std::vector<QWidget*>& views, bool hidden)
 {
+    if (!hidden && !views.empty() && !views.front()->isHidden()) {
+        return;
+    }
     for (QWidget* view : views) {
         view->setHidden(hidden);
     }
