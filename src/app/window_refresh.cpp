@@ -105,5 +105,14 @@ void AppDelegate::toggleCalibrate()
 void AppDelegate::togglePreview() { editor_->togglePreview(); }
 void AppDelegate::prevFrame() { editor_->step(-1); }
 void AppDelegate::nextFrame() { editor_->step(1); }
-void AppDelegate::undoEdit() { editor_->undo(); }
-void AppDelegate::redoEdit() { editor_->redo(); }
+void AppDelegate::undoEdit()
+{
+    editor_->undo();
+    inspector_->showStoredText();
+}
+
+void AppDelegate::redoEdit()
+{
+    editor_->redo();
+    inspector_->showStoredText();
+}

@@ -63,6 +63,14 @@ void Inspector::focusText()
     textField->selectAll();
 }
 
+void Inspector::showStoredText()
+{
+    const auto drawing = editor.selectedDrawing();
+    if (!drawing) return;
+    const QString stored = QString::fromStdString(drawing->text);
+    if (textField->text() != stored) textField->setText(stored);
+}
+
 void Inspector::colourTapped(const QString& identifier)
 {
     if (identifier.isEmpty()) {
