@@ -60,9 +60,7 @@ void leave(const fs::path& file, std::string_view bytes)
 std::string uuid() { return Uuid::make().string(); }
 
 // The first bytes of an MP4 file.
-const std::string mp4Head("\0\0\0\x20"
-                          "ftypisom",
-                          12);
+const std::string mp4Head("\0\0\0 ftypisom", 12);
 
 std::vector<std::string> names(const fs::path& folder)
 {
