@@ -1,10 +1,10 @@
 // Any bytes handed to the project-file and drawing readers give a value or an
-// Exporter::Failure; a value read must write and read back to itself.
+// UserFailure; a value read must write and read back to itself.
 
 #include "model/drawing_json.h"
-#include "model/failure.h"
 #include "model/project_json.h"
 #include "model/settings_json.h"
+#include "model/user_failure.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +22,7 @@ void projectFile(std::string_view text)
     ProjectFile::Contents read;
     try {
         read = ProjectFile::decode(text);
-    } catch (const Exporter::Failure&) {
+    } catch (const UserFailure&) {
         return;
     }
     // One clip is written without its index, so only then may the index change.
@@ -36,7 +36,7 @@ void drawing(std::string_view text)
     Drawing d(Kind::ring, "", {});
     try {
         d = ModelJson::decodeDrawing(text);
-    } catch (const Exporter::Failure&) {
+    } catch (const UserFailure&) {
         return;
     }
     check(ModelJson::decodeDrawing(ModelJson::encodeDrawing(d)) == d);

@@ -7,6 +7,7 @@
 // clip's first picture.
 #include "editor/editor.h"
 #include "model/settings.h"
+#include "platform/files/stored_settings.h"
 #include "support/grainy_clip.h"
 
 #include <QCoreApplication>
@@ -189,7 +190,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    Settings::setTesting(true);
+    StoredSettings::setTesting(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

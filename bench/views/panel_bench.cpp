@@ -3,6 +3,7 @@
 // selection changes. Measured on the sample freeze (nine drawings).
 #include "editor/editor.h"
 #include "model/settings.h"
+#include "platform/files/stored_settings.h"
 #include "selftest/sample_freeze.h"
 #include "views/panel/inspector.h"
 
@@ -21,7 +22,7 @@ namespace {
 struct Sample {
     Sample()
     {
-        Settings::setTesting(true);
+        StoredSettings::setTesting(true);
         const auto folder = std::filesystem::path(QDir::tempPath().toStdString())
             / ("panel-bench-" + std::to_string(QCoreApplication::applicationPid()));
         editor.openProject(DevTools::makeSampleProject(folder));

@@ -3,7 +3,7 @@
 #include "app/job.h"
 #include "app/modal.h"
 #include "app/update_check.h"
-#include "model/defaults_store.h"
+#include "platform/files/defaults_store.h"
 #include "views/canvas/canvas_view.h"
 #include "views/controls/button.h"
 #include "views/settings_window.h"

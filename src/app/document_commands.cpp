@@ -5,7 +5,7 @@
 
 #include "app/export_names.h"
 #include "app/modal.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "platform/desktop/recent_documents.h"
 #include "views/controls/open_panel.h"
 

@@ -8,7 +8,7 @@
 #include "editor/editor.h"
 #include "export/export_all.h"
 #include "export/exporter.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "views/controls/button.h"
 #include "views/controls/fill.h"
 #include "views/style.h"

@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 #include "app/tool_runs.h"
 #include "app/window_run.h"
-#include "model/hidden_files.h"
+#include "platform/files/hidden_files.h"
 
 #include <QGuiApplication>
 

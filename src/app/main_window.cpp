@@ -4,8 +4,8 @@
 #include "app/app_delegate.h"
 
 #include "model/colour.h"
-#include "model/defaults_store.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
+#include "platform/files/defaults_store.h"
 #include "views/canvas/canvas_view.h"
 #include "views/controls/button.h"
 #include "views/controls/fill.h"
@@ -61,7 +61,7 @@ void saveFrame(const QByteArray& frame)
 {
     try {
         Defaults::write(frameKey, frame.toBase64().toStdString());
-    } catch (const Exporter::Failure&) {
+    } catch (const UserFailure&) {
         // Not remembering the frame only means the next launch centres the window.
     }
 }

@@ -8,7 +8,7 @@
 #include "app/job.h"
 #include "app/modal.h"
 #include "export/package.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "model/uuid.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app/tool_runs.h"
 
 #include "app/update_check.h"
-#include "model/defaults_store.h"
+#include "platform/files/defaults_store.h"
 #include "selftest/motion_tests.h"
 #include "selftest/picture_tests.h"
 #include "selftest/sample_clips.h"

@@ -1,8 +1,8 @@
 #include "app/update_check.h"
 
 #include "app/modal.h"
-#include "model/defaults_store.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
+#include "platform/files/defaults_store.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -108,8 +108,8 @@ QByteArray fetch(const QUrl& url)
     if (refused.empty() && reply->error() != QNetworkReply::NoError) refused = reply->errorString().toStdString();
     delete reply;
     if (!refused.empty()) {
-        throw Exporter::Failure("Couldn't read the update feed " + url.toDisplayString().toStdString() + " (" + refused
-                                + ").");
+        throw UserFailure("Couldn't read the update feed " + url.toDisplayString().toStdString() + " (" + refused
+                          + ").");
     }
     return body;
 }
@@ -192,7 +192,7 @@ Outcome run(bool force, double now)
     QByteArray body;
     try {
         body = fetch(*url);
-    } catch (const Exporter::Failure& failure) {
+    } catch (const UserFailure& failure) {
         return {std::nullopt, failure.message()};
     }
     std::optional<Latest> latest = decode(body);
@@ -203,7 +203,7 @@ Outcome run(bool force, double now)
     }
     try {
         Defaults::write(lastCheckKey, now, suite());
-    } catch (const Exporter::Failure&) {
+    } catch (const UserFailure&) {
         // Not remembering the time only means the next launch checks again.
     }
     if (currentBuild() >= latest->build) return {};
@@ -260,7 +260,7 @@ void offer(const Latest& latest, const QString& appName, QWidget* parent)
     } else if (choice == 2) {
         try {
             Defaults::write(skipBuildKey, latest.build, suite());
-        } catch (const Exporter::Failure& failure) {
+        } catch (const UserFailure& failure) {
             askModal(parent, QStringLiteral("Couldn't skip this version"), QString::fromStdString(failure.message()),
                      {QStringLiteral("OK")});
         }

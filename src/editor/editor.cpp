@@ -2,6 +2,7 @@
 
 #include "editor/frame_source.h"
 #include "model/settings.h"
+#include "platform/files/stored_settings.h"
 #include "render/finish/board_inset.h"
 #include "render/scene.h"
 #include "render/schedule.h"
@@ -23,7 +24,7 @@ Editor::Editor() : Editor(EditorEnvironment::system()) { }
 Editor::Editor(EditorEnvironment environment)
     : env_(std::move(environment)), player_(std::move(env_.player)), self_(std::make_shared<Editor*>(this))
 {
-    const Settings settings = Settings::current();
+    const Settings settings = StoredSettings::current();
     color_ = settings.colour;
     zoneShape_ = settings.zoneShape;
     straightArrows_ = settings.straightArrows;
@@ -250,7 +251,7 @@ bool Editor::ensurePause()
     const Calibration calibration = before != nullptr ? before->calibration
         : !pauses.empty()                             ? pauses.back().calibration
                                                       : Calibration::standard();
-    const double length = Settings::current().pauseLength;
+    const double length = StoredSettings::current().pauseLength;
     mutate(std::nullopt, [&](Project& p) {
         p.pauses.emplace_back(t, length, calibration);
         std::stable_sort(p.pauses.begin(), p.pauses.end(),

@@ -33,7 +33,7 @@ class FrameSource;
 // replaces the whole document.
 //
 // Opening and loading clips reads the file's properties on the calling thread
-// (a few milliseconds) and throws Exporter::Failure; pictures arrive later.
+// (a few milliseconds) and throws UserFailure; pictures arrive later.
 class Editor {
 public:
     using Session = EditorSession;
@@ -143,7 +143,7 @@ public:
     bool paste();
     void duplicateSelected();
 
-    // ---- Files and clips (main thread; throw Exporter::Failure)
+    // ---- Files and clips (main thread; throw UserFailure)
     void save(const std::filesystem::path& url);
     void openProject(const std::filesystem::path& url);
     void openClip(const std::filesystem::path& url);

@@ -1,7 +1,7 @@
 #include "editor/editor.h"
 
 #include "model/drawing_json.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ bool Editor::copySelected()
     std::string json;
     try {
         json = ModelJson::encodeDrawing(*drawing);
-    } catch (const Exporter::Failure&) {
+    } catch (const UserFailure&) {
         // A drawing that cannot be written (a number that is not finite) is
         // not put on the pasteboard; the caller beeps.
         return false;
@@ -41,7 +41,7 @@ bool Editor::paste()
     std::optional<Drawing> pasted;
     try {
         pasted = ModelJson::decodeDrawing(data->toStdString());
-    } catch (const Exporter::Failure&) {
+    } catch (const UserFailure&) {
         // Data under our type that is not a drawing: nothing to paste.
         return false;
     }

@@ -1,9 +1,11 @@
 #include "editor/editor.h"
 
 #include "editor/frame_source.h"
-#include "model/failure.h"
 #include "model/project_json.h"
 #include "model/settings.h"
+#include "model/user_failure.h"
+#include "platform/files/project_file.h"
+#include "platform/files/stored_settings.h"
 #include "platform/media/error.h"
 #include "platform/media/info.h"
 
@@ -21,9 +23,9 @@ std::string joined(const std::vector<std::string>& names)
     return text;
 }
 
-Exporter::Failure unreadable(const std::filesystem::path& file, const media::Error& error)
+UserFailure unreadable(const std::filesystem::path& file, const media::Error& error)
 {
-    return Exporter::Failure("Couldn't open the clip " + file.filename().string() + " (" + error.what() + ").");
+    return UserFailure("Couldn't open the clip " + file.filename().string() + " (" + error.what() + ").");
 }
 
 // The file's tracks and properties; nothing when the media layer cannot read it.
@@ -84,11 +86,11 @@ void Editor::openProject(const std::filesystem::path& url)
         }
     }
     if (!missing.empty()) {
-        throw Exporter::Failure("These clips aren't where they were saved: " + joined(missing)
-                                + ". Move them back, then open the project again.");
+        throw UserFailure("These clips aren't where they were saved: " + joined(missing)
+                          + ". Move them back, then open the project again.");
     }
     if (contents.clips.empty()) {
-        throw Exporter::Failure("This project has no clips.");
+        throw UserFailure("This project has no clips.");
     }
     const int index = int(std::clamp<std::int64_t>(contents.current, 0, std::int64_t(contents.clips.size()) - 1));
     load(contents.clips[std::size_t(index)]);
@@ -123,7 +125,7 @@ void Editor::load(const Project& project)
         // cannot be read at all.
         const auto info = probed(file);
         if (info && !info->hasVideo) {
-            throw Exporter::Failure("That file has no video picture.");
+            throw UserFailure("That file has no video picture.");
         }
         throw unreadable(file, error);
     }
@@ -154,7 +156,7 @@ void Editor::openClips(const std::vector<std::filesystem::path>& urls)
     if (urls.empty()) {
         return;
     }
-    const Settings settings = Settings::current();
+    const Settings settings = StoredSettings::current();
     std::vector<Project> projects;
     for (const auto& url : urls) {
         projects.emplace_back(storedPath(url), settings);
@@ -181,13 +183,13 @@ void Editor::addClips(const std::vector<std::filesystem::path>& urls)
             refused.push_back(url.filename().string());
             continue;
         }
-        clipList_.emplace_back(storedPath(url), Settings::current());
+        clipList_.emplace_back(storedPath(url), StoredSettings::current());
         history_.emplace_back();
     }
     dirty_ = true;
     changed();
     if (!refused.empty()) {
-        throw Exporter::Failure("These have no video picture: " + joined(refused) + ".");
+        throw UserFailure("These have no video picture: " + joined(refused) + ".");
     }
 }
 

@@ -1,7 +1,7 @@
 #include "export/export_all.h"
 
 #include "export/work_files.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "platform/media/error.h"
 #include "platform/media/info.h"
 
@@ -32,7 +32,7 @@ void refuseClipTargets(const std::vector<Project>& projects, const std::vector<f
     for (const fs::path& target : targets) {
         for (const Project& project : projects) {
             if (sameFile(project.clipURL(), target)) {
-                throw Failure("The export can't replace the clip it is made from; choose another file.");
+                throw UserFailure("The export can't replace the clip it is made from; choose another file.");
             }
         }
     }
@@ -90,21 +90,21 @@ media::JoinKind join(const std::vector<fs::path>& files, const fs::path& target,
                      std::stop_token stop)
 {
     if (files.empty()) {
-        throw Failure("Couldn't join the clips into one video.");
+        throw UserFailure("Couldn't join the clips into one video.");
     }
     for (const fs::path& file : files) {
         if (sameFile(file, target)) {
-            throw Failure("The joined video can't replace one of the videos it is made from; choose another file.");
+            throw UserFailure("The joined video can't replace one of the videos it is made from; choose another file.");
         }
         const std::string name = file.filename().string();
         media::Info info;
         try {
             info = media::probe(file);
         } catch (const media::Error& error) {
-            throw Failure(described("Couldn't read " + name, error, "unknown format"));
+            throw UserFailure(described("Couldn't read " + name, error, "unknown format"));
         }
         if (!info.hasVideo) {
-            throw Failure(name + " has no picture.");
+            throw UserFailure(name + " has no picture.");
         }
     }
     if (stop.stop_requested()) {
@@ -123,7 +123,7 @@ media::JoinKind join(const std::vector<fs::path>& files, const fs::path& target,
             }
         });
     } catch (const media::Error& error) {
-        throw Failure(described("Couldn't join the clips into one video", error));
+        throw UserFailure(described("Couldn't join the clips into one video", error));
     }
     work.moveInto(joined, target, "Couldn't save the joined video there");
     if (progress) {

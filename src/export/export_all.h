@@ -45,7 +45,7 @@ std::string exportName(const Project& project, std::set<std::string>& used);
 // size and rate always do), else encoded again at the first file's size,
 // the others fitted inside it with black bars. The target is written under
 // a hidden name beside it and replaces an earlier file only when complete.
-// Progress runs from 0 to 1. Throws Exporter::Failure ("Press.mp4 has no
+// Progress runs from 0 to 1. Throws UserFailure ("Press.mp4 has no
 // picture.", a target that is one of the files, no files at all) or Cancelled.
 media::JoinKind join(const std::vector<std::filesystem::path>& files, const std::filesystem::path& target,
                      const Progress& progress = {}, std::stop_token stop = {});
@@ -56,7 +56,7 @@ media::JoinKind join(const std::vector<std::filesystem::path>& files, const std:
 // each clip goes into `folder` under exportName(), replacing a file of that
 // name; returns the files in clip order, and a failure leaves the videos
 // already finished. A target that is one of the clips is refused before
-// anything is written. Throws Exporter::Failure or Cancelled.
+// anything is written. Throws UserFailure or Cancelled.
 std::vector<std::filesystem::path> exportAll(const std::vector<Project>& projects,
                                              const std::optional<std::filesystem::path>& folder,
                                              const std::optional<std::filesystem::path>& joined,

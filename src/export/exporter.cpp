@@ -4,8 +4,8 @@
 #include "export/sound.h"
 #include "export/timeline.h"
 #include "export/work_files.h"
-#include "model/failure.h"
-#include "model/hidden_files.h"
+#include "model/user_failure.h"
+#include "platform/files/hidden_files.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/paint_thread.h"
 #include "platform/media/error.h"
@@ -49,7 +49,7 @@ public:
         for (QImage& canvas : canvases_) {
             canvas = QImage(size_, QImage::Format_ARGB32_Premultiplied);
             if (canvas.isNull()) {
-                throw Failure("Ran out of memory while exporting.");
+                throw UserFailure("Ran out of memory while exporting.");
             }
         }
     }
@@ -103,7 +103,7 @@ private:
         try {
             return (reader.*what)();
         } catch (const media::Error& error) {
-            throw Failure(described("Reading the video failed", error));
+            throw UserFailure(described("Reading the video failed", error));
         }
     }
 
@@ -113,7 +113,7 @@ private:
         try {
             return reader_->picture(frame);
         } catch (const media::Error& error) {
-            throw Failure(described("Reading the video failed", error));
+            throw UserFailure(described("Reading the video failed", error));
         }
     }
 
@@ -152,7 +152,7 @@ private:
                     writer_.write(held, time);
                 }
             } catch (const media::Error& error) {
-                throw Failure(described("Couldn't write a frame", error));
+                throw UserFailure(described("Couldn't write a frame", error));
             }
             report(time);
         }
@@ -259,7 +259,7 @@ private:
         try {
             return writer_.write(frame, time);
         } catch (const media::Error& error) {
-            throw Failure(described("Couldn't write a frame", error));
+            throw UserFailure(described("Couldn't write a frame", error));
         }
     }
 
@@ -269,7 +269,7 @@ private:
         try {
             writer_.write(image, time);
         } catch (const media::Error& error) {
-            throw Failure(described("Couldn't write a frame", error));
+            throw UserFailure(described("Couldn't write a frame", error));
         }
     }
 
@@ -326,13 +326,13 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     try {
         info = media::probe(clip);
     } catch (const media::Error& error) {
-        throw Failure(described("Couldn't read this video", error, "unknown format"));
+        throw UserFailure(described("Couldn't read this video", error, "unknown format"));
     }
     if (!info.hasVideo) {
-        throw Failure("This file has no video picture.");
+        throw UserFailure("This file has no video picture.");
     }
     if (sameFile(clip, target)) {
-        throw Failure("The export can't replace the clip it is made from; choose another file.");
+        throw UserFailure("The export can't replace the clip it is made from; choose another file.");
     }
 
     std::vector<Pause> pauses = project.pauses;
@@ -342,7 +342,7 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     // The finished file is renamed over the target: a folder, a device or a
     // pipe there would be replaced, not written to.
     if (const auto why = HiddenFiles::refusal(target)) {
-        throw Failure("Couldn't save the export there (" + *why + ").");
+        throw UserFailure("Couldn't save the export there (" + *why + ").");
     }
     WorkFiles temporary(target.parent_path());
     const fs::path video = temporary.make();
@@ -351,13 +351,13 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     try {
         reader.emplace(clip);
     } catch (const media::Error& error) {
-        throw Failure(described("Couldn't read this video", error, "unknown format"));
+        throw UserFailure(described("Couldn't read this video", error, "unknown format"));
     }
     std::optional<media::VideoWriter> writer;
     try {
         writer.emplace(video, info.size, info.fps);
     } catch (const media::Error& error) {
-        throw Failure(described("Couldn't write the export", error));
+        throw UserFailure(described("Couldn't write the export", error));
     }
     temporary.hold(video);
 
@@ -367,7 +367,7 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     try {
         writer->finish();
     } catch (const media::Error& error) {
-        throw Failure(described("Saving the export failed", error));
+        throw UserFailure(described("Saving the export failed", error));
     }
     writer.reset();
 

@@ -45,7 +45,7 @@ struct Shortfall {
 // the target only when it is complete, so a failed or cancelled export leaves
 // an earlier target as it was and no partial file behind.
 //
-// Throws Exporter::Failure with a sentence for the user, or Cancelled.
+// Throws UserFailure with a sentence for the user, or Cancelled.
 std::vector<Freeze> exportClip(const Project& project, const std::filesystem::path& target,
                                const Progress& progress = {}, std::stop_token stop = {},
                                Shortfall* shortfall = nullptr);

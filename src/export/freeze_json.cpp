@@ -1,7 +1,7 @@
 #include "export/freeze_json.h"
 
-#include "model/failure.h"
 #include "model/json_fields.h"
+#include "model/user_failure.h"
 
 namespace ExportJson {
 
@@ -22,13 +22,13 @@ Exporter::Freeze readFreeze(const json& value)
     using ModelJson::Fields::find;
     using ModelJson::Fields::number;
     if (!value.is_object()) {
-        throw Exporter::Failure("A freeze record must be a JSON object.");
+        throw UserFailure("A freeze record must be a JSON object.");
     }
     const auto at = number(find(value, "at"));
     const auto hold = number(find(value, "hold"));
     const auto end = number(find(value, "end"));
     if (!at || !hold || !end) {
-        throw Exporter::Failure("A freeze record needs the numbers \"at\", \"hold\" and \"end\".");
+        throw UserFailure("A freeze record needs the numbers \"at\", \"hold\" and \"end\".");
     }
     return {*at, *hold, *end};
 }

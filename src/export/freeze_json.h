@@ -6,11 +6,11 @@
 
 namespace ExportJson {
 
-// {"at", "hold", "end"} as numbers; throws Exporter::Failure for a time that
+// {"at", "hold", "end"} as numbers; throws UserFailure for a time that
 // is not finite.
 nlohmann::json write(const Exporter::Freeze& freeze);
 // Needs all three keys as numbers, with no defaults; other keys are ignored.
-// Throws Exporter::Failure otherwise.
+// Throws UserFailure otherwise.
 Exporter::Freeze readFreeze(const nlohmann::json& value);
 
 } // namespace ExportJson

@@ -2,12 +2,11 @@
 
 #include "export/freeze_json.h"
 #include "export/work_files.h"
-#include "model/atomic_file.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/xdg_folders.h"
 #include "platform/media/error.h"
 #include "platform/media/info.h"
-
-#include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
 
@@ -46,9 +45,10 @@ void publish(const fs::path& built, const fs::path& folder)
     }
     const int error = errno;
     if (error == EEXIST || error == ENOTEMPTY) {
-        throw Failure("A folder named \"" + folder.filename().string() + "\" is already there; choose another name.");
+        throw UserFailure("A folder named \"" + folder.filename().string()
+                          + "\" is already there; choose another name.");
     }
-    throw Failure("Couldn't name the clip folder (" + std::generic_category().message(error) + ").");
+    throw UserFailure("Couldn't name the clip folder (" + std::generic_category().message(error) + ").");
 }
 
 } // namespace
@@ -58,8 +58,7 @@ fs::path brenvikLibrary()
     if (const char* dir = std::getenv("BRENVIK_CLIPS_DIR"); dir != nullptr && *dir != '\0') {
         return fs::path(dir);
     }
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return fs::path(data.toStdString()) / "Brenvik" / "Clips";
+    return XdgFolders::dataHome() / "Brenvik" / "Clips";
 }
 
 std::string playlistJson(const std::string& name, long long madeUtcSeconds, const std::vector<PlaylistClip>& clips)
@@ -69,7 +68,7 @@ std::string playlistJson(const std::string& name, long long madeUtcSeconds, cons
     nlohmann::json list = nlohmann::json::array();
     for (const PlaylistClip& clip : clips) {
         if (!std::isfinite(clip.duration)) {
-            throw Failure("Couldn't write the playlist: the length of " + clip.file + " couldn't be read.");
+            throw UserFailure("Couldn't write the playlist: the length of " + clip.file + " couldn't be read.");
         }
         nlohmann::json freezes = nlohmann::json::array();
         for (const Freeze& freeze : clip.freezes) {
@@ -92,10 +91,11 @@ void sendToBrenvik(const std::vector<Project>& projects, const std::string& name
     std::error_code error;
     fs::create_directories(parent, error);
     if (error) {
-        throw Failure("Couldn't make the folder " + parent.string() + " (" + error.message() + ").");
+        throw UserFailure("Couldn't make the folder " + parent.string() + " (" + error.message() + ").");
     }
     if (fs::exists(folder, error)) {
-        throw Failure("A folder named \"" + folder.filename().string() + "\" is already there; choose another name.");
+        throw UserFailure("A folder named \"" + folder.filename().string()
+                          + "\" is already there; choose another name.");
     }
     // Built under a hidden name of its own, so a failure removes only what
     // this send wrote and the meeting application never sees half a package.
@@ -122,7 +122,7 @@ void sendToBrenvik(const std::vector<Project>& projects, const std::string& name
         try {
             clip.duration = media::probe(video).duration;
         } catch (const media::Error& failure) {
-            throw Failure(described("Couldn't read the exported " + clip.file + " back", failure));
+            throw UserFailure(described("Couldn't read the exported " + clip.file + " back", failure));
         }
         clips.push_back(std::move(clip));
     }

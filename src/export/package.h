@@ -27,7 +27,7 @@ struct PlaylistClip {
 };
 
 // "playlist.json" with the keys of every object in ascending order; `made`
-// as UTC "YYYY-MM-DDTHH:MM:SSZ". Throws Exporter::Failure for a duration or
+// as UTC "YYYY-MM-DDTHH:MM:SSZ". Throws UserFailure for a duration or
 // freeze time that is not a finite number.
 std::string playlistJson(const std::string& name, long long madeUtcSeconds, const std::vector<PlaylistClip>& clips);
 
@@ -37,7 +37,7 @@ std::string playlistJson(const std::string& name, long long madeUtcSeconds, cons
 // an existing folder of that name is never touched or merged into. On any
 // failure, cancellation included, what this call wrote is removed.
 // Progress is (clip index, fraction of that clip's export).
-// Throws Exporter::Failure or Cancelled.
+// Throws UserFailure or Cancelled.
 void sendToBrenvik(const std::vector<Project>& projects, const std::string& name, const std::filesystem::path& folder,
                    const ClipProgress& progress = {}, std::stop_token stop = {});
 

@@ -1,7 +1,7 @@
 #include "export/sound.h"
 
 #include "export/work_files.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "platform/media/error.h"
 #include "platform/media/sound_reader.h"
 
@@ -94,7 +94,7 @@ void addSound(const std::filesystem::path& clip, double duration, std::span<cons
         media::muxWithAudio(video, &placed, target, progress);
     } catch (const media::Error& error) {
         // A full disk shows here first, the sound being the last thing written.
-        throw Failure(described("Couldn't add the clip's sound to the export", error));
+        throw UserFailure(described("Couldn't add the clip's sound to the export", error));
     }
 }
 

@@ -64,7 +64,7 @@ private:
 
 // Writes `target`: the picture of `video` (copied, not encoded again) with the
 // sound of `clip` placed around the holds. `progress` gets the fraction of
-// the picture written and may throw to stop. Throws Exporter::Failure.
+// the picture written and may throw to stop. Throws UserFailure.
 void addSound(const std::filesystem::path& clip, double duration, std::span<const Hold> holds,
               const std::filesystem::path& video, const std::filesystem::path& target,
               const std::function<void(double)>& progress = {});

@@ -1,6 +1,6 @@
 #include "export/timeline.h"
 
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "render/finish/tactics.h"
 #include "render/schedule.h"
 
@@ -22,7 +22,7 @@ void checkPauses(std::span<const Pause> pauses)
         const bool usable =
             std::isfinite(pause.time) && std::isfinite(pause.duration) && pause.duration <= longestFreeze;
         if (!usable) {
-            throw Failure("A freeze in this clip has a time or length that can't be exported.");
+            throw UserFailure("A freeze in this clip has a time or length that can't be exported.");
         }
     }
 }

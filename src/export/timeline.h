@@ -28,7 +28,7 @@ struct Hold {
     bool operator==(const Hold&) const = default;
 };
 
-// Throws Exporter::Failure when a pause's time is not a finite number or its
+// Throws UserFailure when a pause's time is not a finite number or its
 // duration is not a finite number of at most longestFreeze seconds.
 void checkPauses(std::span<const Pause> pauses);
 

@@ -1,6 +1,6 @@
 #include "export/work_files.h"
 
-#include "model/failure.h"
+#include "model/user_failure.h"
 
 #include <system_error>
 
@@ -37,7 +37,7 @@ HiddenFiles::File& WorkFiles::find(const fs::path& file)
             return *made;
         }
     }
-    throw Failure("The export lost track of its working file.");
+    throw UserFailure("The export lost track of its working file.");
 }
 
 void WorkFiles::hold(const fs::path& file) { find(file).hold(); }
@@ -55,7 +55,7 @@ const fs::path& swept(const fs::path& parent)
     std::error_code error;
     fs::create_directories(parent, error);
     if (error) {
-        throw Failure("Couldn't make a working folder for the export (" + error.message() + ").");
+        throw UserFailure("Couldn't make a working folder for the export (" + error.message() + ").");
     }
     HiddenFiles::sweep(parent);
     return parent;

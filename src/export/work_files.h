@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/hidden_files.h"
+#include "platform/files/hidden_files.h"
 
 #include <exception>
 #include <filesystem>
@@ -30,12 +30,12 @@ public:
     WorkFiles& operator=(const WorkFiles&) = delete;
 
     // A new hidden file ("." + UUID + ".mp4") in the folder, made empty and
-    // marked as being written. Throws Exporter::Failure when it can't be made.
+    // marked as being written. Throws UserFailure when it can't be made.
     std::filesystem::path make();
     // Marks the file again after a writer replaced it with its own.
     void hold(const std::filesystem::path& file);
     // Renames a finished file over `target`, refusing a target that is a
-    // folder, a device or a pipe. Throws Exporter::Failure with `sentence`
+    // folder, a device or a pipe. Throws UserFailure with `sentence`
     // and the reason when it cannot.
     void moveInto(const std::filesystem::path& file, const std::filesystem::path& target, const std::string& sentence);
 
@@ -52,7 +52,7 @@ private:
 // export or send left in `parent` is removed first.
 class WorkFolder {
 public:
-    // Creates the folder (and missing parents); throws Exporter::Failure
+    // Creates the folder (and missing parents); throws UserFailure
     // when it cannot.
     WorkFolder(const std::filesystem::path& parent, std::string_view prefix);
     ~WorkFolder();

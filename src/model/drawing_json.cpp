@@ -1,9 +1,9 @@
 #include "model/drawing_json.h"
 
-#include "model/document_file.h"
-#include "model/failure.h"
+#include "model/document_text.h"
 #include "model/json_fields.h"
 #include "model/json_stream.h"
+#include "model/user_failure.h"
 
 namespace ModelJson {
 
@@ -25,7 +25,7 @@ json write(const Pt& p) { return tree(p); }
 Pt readPt(const json& value)
 {
     const auto p = point(&value);
-    if (!p) throw Exporter::Failure("A point needs the numbers \"x\" and \"y\".");
+    if (!p) throw UserFailure("A point needs the numbers \"x\" and \"y\".");
     return *p;
 }
 
@@ -133,14 +133,14 @@ json write(const Drawing& d) { return tree(d); }
 
 Drawing readDrawing(const json& value)
 {
-    if (!value.is_object()) throw Exporter::Failure("A drawing isn't a JSON object.");
+    if (!value.is_object()) throw UserFailure("A drawing isn't a JSON object.");
 
     const auto kindName = string(find(value, "kind"));
-    if (!kindName) throw Exporter::Failure("A drawing has no kind.");
+    if (!kindName) throw UserFailure("A drawing has no kind.");
     const auto kind = Kind::fromRaw(*kindName);
-    if (!kind) throw Exporter::Failure("A drawing has the kind \"" + *kindName + "\", which isn't a kind of drawing.");
+    if (!kind) throw UserFailure("A drawing has the kind \"" + *kindName + "\", which isn't a kind of drawing.");
     auto pts = points(find(value, "points"));
-    if (!pts) throw Exporter::Failure("A drawing's points can't be read.");
+    if (!pts) throw UserFailure("A drawing's points can't be read.");
 
     Drawing d(*kind, string(find(value, "color")).value_or("#ffe14d"), std::move(*pts));
     if (const auto s = string(find(value, "id"))) {
@@ -190,9 +190,9 @@ Drawing decodeDrawing(std::string_view text)
 {
     json value;
     try {
-        value = DocumentFile::parse(text);
-    } catch (const DocumentFile::Unreadable& e) {
-        throw Exporter::Failure("The copied text isn't a drawing (" + e.detail + ").");
+        value = DocumentText::parse(text);
+    } catch (const DocumentText::Unreadable& e) {
+        throw UserFailure("The copied text isn't a drawing (" + e.detail + ").");
     }
     return readDrawing(value);
 }

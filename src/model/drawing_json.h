@@ -11,8 +11,8 @@
 // JSON forms of the document's records. Readers are tolerant: a key that is
 // missing or of the wrong type takes its default, and a list is taken whole or
 // not at all; only the few required keys make a read fail, with an
-// Exporter::Failure. Writers write every key and refuse numbers that are not
-// finite with an Exporter::Failure.
+// UserFailure. Writers write every key and refuse numbers that are not
+// finite with an UserFailure.
 namespace ModelJson {
 
 nlohmann::json write(const Pt& p);
@@ -25,7 +25,7 @@ Drawing readDrawing(const nlohmann::json& value);
 
 // A drawing as compact JSON text, as put on the clipboard.
 std::string encodeDrawing(const Drawing& drawing);
-// Reads clipboard text back; throws Exporter::Failure for text that isn't a drawing.
+// Reads clipboard text back; throws UserFailure for text that isn't a drawing.
 Drawing decodeDrawing(std::string_view text);
 
 } // namespace ModelJson

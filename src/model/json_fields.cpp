@@ -1,6 +1,6 @@
 #include "model/json_fields.h"
 
-#include "model/failure.h"
+#include "model/user_failure.h"
 
 #include <cmath>
 #include <limits>
@@ -81,7 +81,7 @@ std::string describe(const json::exception& error)
 json finite(double value)
 {
     if (!std::isfinite(value)) {
-        throw Exporter::Failure("The document holds a number that isn't finite, so it can't be written.");
+        throw UserFailure("The document holds a number that isn't finite, so it can't be written.");
     }
     return value;
 }

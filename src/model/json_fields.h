@@ -52,7 +52,7 @@ inline void readInto(const json& object, const char* key, bool& field)
 // The reader's own words for a parse error, without its internal code.
 std::string describe(const json::exception& error);
 
-// A double as a JSON number; throws Exporter::Failure when it is not finite.
+// A double as a JSON number; throws UserFailure when it is not finite.
 json finite(double value);
 
 } // namespace ModelJson::Fields

@@ -1,6 +1,6 @@
 #include "model/json_writer.h"
 
-#include "model/failure.h"
+#include "model/user_failure.h"
 
 #include <charconv>
 #include <cmath>
@@ -119,7 +119,7 @@ void Writer::endArray() { close(']'); }
 void Writer::number(double value)
 {
     if (!std::isfinite(value)) {
-        throw Exporter::Failure("The document holds a number that isn't finite, so it can't be written.");
+        throw UserFailure("The document holds a number that isn't finite, so it can't be written.");
     }
     beforeValue();
     char buffer[32];
@@ -158,7 +158,7 @@ void Writer::quoted(std::string_view text)
         if (u >= 0x80) {
             const std::size_t n = utf8Length(text);
             if (n == 0) {
-                throw Exporter::Failure("The document holds text that isn't valid UTF-8, so it can't be written.");
+                throw UserFailure("The document holds text that isn't valid UTF-8, so it can't be written.");
             }
             out_.append(text.substr(0, n));
             text.remove_prefix(n);

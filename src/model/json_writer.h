@@ -13,7 +13,7 @@ namespace ModelJson {
 // file format sorts them); slashes in strings are written as "\/".
 // Pretty output puts each member of an object or array on its own line, except
 // in containers opened as inline (points, camera rows), which stay on one line.
-// Throws Exporter::Failure for a number that is not finite or text that is not
+// Throws UserFailure for a number that is not finite or text that is not
 // valid UTF-8.
 class Writer {
 public:

@@ -1,10 +1,9 @@
 #include "model/project_json.h"
 
-#include "model/atomic_file.h"
-#include "model/document_file.h"
-#include "model/failure.h"
+#include "model/document_text.h"
 #include "model/json_fields.h"
 #include "model/json_stream.h"
+#include "model/user_failure.h"
 
 #include <algorithm>
 
@@ -32,7 +31,7 @@ json write(const Calibration& c) { return tree(c); }
 
 Calibration readCalibration(const json& value)
 {
-    if (!value.is_object()) throw Exporter::Failure("A pause's line-up with the pitch isn't a JSON object.");
+    if (!value.is_object()) throw UserFailure("A pause's line-up with the pitch isn't a JSON object.");
     Calibration c;
     if (const auto s = string(find(value, "sport"))) c.sport = Sport::fromRaw(*s).value_or(Sport::football);
 
@@ -119,7 +118,7 @@ template <typename Read> auto readEach(const json& list, int* omitted, const Rea
     for (const json& entry : list) {
         try {
             entries.push_back(read(entry));
-        } catch (const Exporter::Failure&) {
+        } catch (const UserFailure&) {
             if (omitted) ++*omitted;
         }
     }
@@ -130,9 +129,9 @@ template <typename Read> auto readEach(const json& list, int* omitted, const Rea
 
 Pause readPause(const json& value, int* omitted)
 {
-    if (!value.is_object()) throw Exporter::Failure("A pause isn't a JSON object.");
+    if (!value.is_object()) throw UserFailure("A pause isn't a JSON object.");
     const auto time = number(find(value, "time"));
-    if (!time) throw Exporter::Failure("A pause has no time.");
+    if (!time) throw UserFailure("A pause has no time.");
 
     Pause p(*time);
     if (const auto s = string(find(value, "id"))) {
@@ -198,9 +197,9 @@ json write(const Project& p) { return tree(p); }
 
 Project readProject(const json& value, int* omitted)
 {
-    if (!value.is_object()) throw Exporter::Failure("This file doesn't hold a Brenvik Vell project.");
+    if (!value.is_object()) throw UserFailure("This file doesn't hold a Brenvik Vell project.");
     const auto clipPath = string(find(value, "clipPath"));
-    if (!clipPath) throw Exporter::Failure("This project doesn't name its clip.");
+    if (!clipPath) throw UserFailure("This project doesn't name its clip.");
 
     Project p(*clipPath);
     if (const auto v = integer(find(value, "version"))) p.version = *v;
@@ -243,13 +242,13 @@ json write(const EditorSession& s) { return tree(s); }
 
 EditorSession readSession(const json& value, int* omitted)
 {
-    const auto notSession = [] { return Exporter::Failure("This file doesn't hold a list of clips."); };
+    const auto notSession = [] { return UserFailure("This file doesn't hold a list of clips."); };
     if (!value.is_object()) throw notSession();
     const auto version = integer(find(value, "version"));
     const json* clips = find(value, "clips");
     if (!version || clips == nullptr || !clips->is_array()) throw notSession();
     const auto current = integer(find(value, "current"));
-    if (!current) throw Exporter::Failure("This project's current clip number is out of range.");
+    if (!current) throw UserFailure("This project's current clip number is out of range.");
 
     EditorSession s;
     s.version = *version;
@@ -293,65 +292,34 @@ std::string encode(const std::vector<Project>& clips, std::int64_t current, std:
     out.shrink_to_fit();
     out = encodeAs(clips, current, Style::compact);
     if (std::int64_t(out.size()) <= limit) return out;
-    throw Exporter::Failure("This project is too large to save, since a project file can be opened only up to "
-                            + std::to_string(limit >> 20) + " MB.");
+    throw UserFailure("This project is too large to save, since a project file can be opened only up to "
+                      + std::to_string(limit >> 20) + " MB.");
 }
 
 Contents decode(std::string_view text)
 {
     json value;
     try {
-        value = DocumentFile::parse(text);
-    } catch (const DocumentFile::Unreadable& e) {
-        throw Exporter::Failure("This file isn't a readable project (" + e.detail + ").");
+        value = DocumentText::parse(text);
+    } catch (const DocumentText::Unreadable& e) {
+        throw UserFailure("This file isn't a readable project (" + e.detail + ").");
     }
     try {
         int omitted = 0;
         EditorSession s = ModelJson::readSession(value, &omitted);
         return Contents{std::move(s.clips), s.current, omitted};
-    } catch (const Exporter::Failure& sessionError) {
+    } catch (const UserFailure& sessionError) {
         // Not the several-clip form: fall through to a single clip, whose error is
         // the one worth showing, unless the file plainly holds a list of clips.
         try {
             int omitted = 0;
             Project single = ModelJson::readProject(value, &omitted);
             return Contents{{std::move(single)}, 0, omitted};
-        } catch (const Exporter::Failure&) {
+        } catch (const UserFailure&) {
             if (value.is_object() && value.contains("clips")) throw sessionError;
             throw;
         }
     }
-}
-
-void save(const std::filesystem::path& file, const std::vector<Project>& clips, std::int64_t current)
-{
-    AtomicFile::write(file, encode(clips, current));
-}
-
-Contents load(const std::filesystem::path& file)
-{
-    std::string bytes;
-    try {
-        bytes = DocumentFile::read(file);
-    } catch (const DocumentFile::Unreadable& e) {
-        using Problem = DocumentFile::Unreadable::Problem;
-        switch (e.problem) {
-        case Problem::open:
-            throw Exporter::Failure("Couldn't open \"" + file.string() + "\" (" + e.detail + ").");
-        case Problem::folder:
-            throw Exporter::Failure("That is a folder, not a project file.");
-        case Problem::device:
-            throw Exporter::Failure("That is a device or a pipe, not a project file.");
-        case Problem::tooLarge:
-            throw Exporter::Failure("That file is too large to be a project (more than "
-                                    + std::to_string(DocumentFile::maxBytes >> 20) + " MB).");
-        case Problem::read:
-        case Problem::notJson:
-            break;
-        }
-        throw;
-    }
-    return decode(bytes);
 }
 
 } // namespace ProjectFile

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/calibration.h"
-#include "model/document_file.h"
+#include "model/document_text.h"
 #include "model/drawing_json.h"
 #include "model/pause.h"
 #include "model/project.h"
@@ -52,24 +52,17 @@ struct Contents {
 };
 
 // The largest project file read; a real one is a few megabytes at most.
-constexpr std::int64_t maxFileBytes = DocumentFile::maxBytes;
+constexpr std::int64_t maxFileBytes = DocumentText::maxBytes;
 
 // The file's text: a project object for exactly one clip, else a session object
 // with version 2. Indenting can make a file of many drawings ten times larger:
 // a text that would pass maxFileBytes is written compactly, and one that is
 // too large even so is refused, since it could not be opened again. Throws
-// Exporter::Failure then and when a number is not finite. `limit` is
+// UserFailure then and when a number is not finite. `limit` is
 // maxFileBytes but for tests.
 std::string encode(const std::vector<Project>& clips, std::int64_t current, std::int64_t limit = maxFileBytes);
 // Tries the several-clip form first, then one project (giving a list of one and
 // current 0). When both fail, the single-clip error is thrown.
 Contents decode(std::string_view text);
-
-// Writes the file whole and atomically; on failure the old file stays as it was.
-void save(const std::filesystem::path& file, const std::vector<Project>& clips, std::int64_t current);
-// Reads and decodes a plain file of at most maxFileBytes; throws
-// Exporter::Failure with a sentence when it can't be read (a folder, a pipe
-// or a device is refused before anything is read from it).
-Contents load(const std::filesystem::path& file);
 
 } // namespace ProjectFile

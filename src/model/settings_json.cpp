@@ -1,7 +1,7 @@
 #include "model/settings_json.h"
 
-#include "model/failure.h"
 #include "model/json_fields.h"
+#include "model/user_failure.h"
 
 namespace ModelJson {
 
@@ -29,7 +29,7 @@ json write(const Settings& s)
 
 Settings readSettings(const json& value)
 {
-    if (!value.is_object()) throw Exporter::Failure("The stored settings aren't a JSON object.");
+    if (!value.is_object()) throw UserFailure("The stored settings aren't a JSON object.");
     Settings s;
     readInto(value, "pauseLength", s.pauseLength);
     readInto(value, "look", s.look);

@@ -1,6 +1,6 @@
 #include "motion/camera_path.h"
 
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "motion/clip_frames.h"
 #include "motion/cut_test.h"
 #include "platform/media/error.h"
@@ -43,7 +43,7 @@ std::vector<CameraRow> analyse(const std::filesystem::path& clip, double start, 
             }
         } catch (const media::Error&) {
         }
-        throw Exporter::Failure("Couldn't read the clip to follow the camera.");
+        throw UserFailure("Couldn't read the clip to follow the camera.");
     }
     const QSize display = frames->info().size;
     if (display.width() <= smallestSide || display.height() <= smallestSide) {

@@ -143,7 +143,7 @@ inline constexpr double width = 640;
 // One camera row for each frame after the pause frame at `start`, up to
 // `until`, a camera cut, or the frame where the camera can no longer be
 // followed. Empty when there is nothing to follow. Progress from 0 to 1 is
-// called on the calling thread. Throws Exporter::Failure when the clip cannot
+// called on the calling thread. Throws UserFailure when the clip cannot
 // be read, Motion::Cancelled once `stop` is requested. `seed` fixes the random
 // samples, so that a run can be repeated.
 std::vector<CameraRow> analyse(const std::filesystem::path& clip, double start, double until,

@@ -1,6 +1,6 @@
 #include "motion/tracker.h"
 
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "motion/clip_frames.h"
 #include "motion/cut_test.h"
 #include "platform/media/error.h"
@@ -306,7 +306,7 @@ std::vector<Result> followAll(const std::filesystem::path& clip, double start, d
             }
         } catch (const media::Error&) {
         }
-        throw Exporter::Failure("Couldn't read the clip to follow the player.");
+        throw UserFailure("Couldn't read the clip to follow the player.");
     }
     const QSize display = frames->info().size;
     if (display.width() <= smallestSide || display.height() <= smallestSide) {

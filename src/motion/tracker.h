@@ -97,7 +97,7 @@ private:
 // the start time) from the frame at `start` until `until` (seconds of the
 // clip), a camera cut, or until every player is lost. One result per box, in
 // order. Progress goes from 0 to 1 on the calling thread. Throws
-// Exporter::Failure when the clip cannot be read, Motion::Cancelled once
+// UserFailure when the clip cannot be read, Motion::Cancelled once
 // `stop` is requested.
 std::vector<Result> followAll(const std::filesystem::path& clip, double start, double until,
                               const std::vector<QRectF>& boxes, const Motion::Progress& progress,

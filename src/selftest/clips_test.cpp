@@ -3,6 +3,7 @@
 #include "editor/editor.h"
 #include "export/export_all.h"
 #include "model/settings.h"
+#include "platform/files/stored_settings.h"
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
 #include "platform/media/writer.h"
@@ -80,7 +81,7 @@ void makeSmallCopy(const fs::path& clip, const fs::path& target)
 int clipsTest(const fs::path& folder, std::ostream& out)
 {
     Report report(out);
-    Settings::setTesting(true);
+    StoredSettings::setTesting(true);
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     const fs::path base = fs::absolute(folder);

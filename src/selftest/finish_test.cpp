@@ -4,6 +4,7 @@
 #include "model/project_json.h"
 #include "model/settings.h"
 #include "model/settings_json.h"
+#include "platform/files/stored_settings.h"
 #include "platform/graphics/context.h"
 #include "platform/media/info.h"
 #include "render/finish/finish.h"
@@ -147,7 +148,7 @@ int finishTest(const fs::path& folder, std::ostream& out)
     fs::create_directories(folder, ignored);
     const fs::path crest = fs::absolute(folder) / "crest.png";
     makeTestLogo(crest);
-    Settings::setTesting(true);
+    StoredSettings::setTesting(true);
 
     {
         const Settings d;

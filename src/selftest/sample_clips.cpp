@@ -1,8 +1,8 @@
 #include "selftest/sample_clips.h"
 
-#include "model/atomic_file.h"
-#include "model/failure.h"
-#include "model/hidden_files.h"
+#include "model/user_failure.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/hidden_files.h"
 #include "platform/media/audio.h"
 #include "platform/media/error.h"
 #include "platform/media/info.h"
@@ -40,11 +40,11 @@ namespace {
 template <typename Write> void writeSampleFile(const std::filesystem::path& file, const Write& write)
 {
     if (file.empty()) {
-        throw Exporter::Failure("No file name was given.");
+        throw UserFailure("No file name was given.");
     }
     const std::string sentence = "Couldn't write the sample clip " + file.string();
     if (const auto why = HiddenFiles::refusal(file)) {
-        throw Exporter::Failure(sentence + " (" + *why + ").");
+        throw UserFailure(sentence + " (" + *why + ").");
     }
     HiddenFiles::sweep(file.parent_path());
     HiddenFiles::File hidden(file.parent_path(), file.extension() == ".m4a" ? ".m4a" : ".mp4", sentence);
@@ -54,7 +54,7 @@ template <typename Write> void writeSampleFile(const std::filesystem::path& file
         // that keeps a sweep elsewhere off it until it is moved into place.
         hidden.hold();
     } catch (const media::Error& error) {
-        throw Exporter::Failure(sentence + " (" + error.what() + ").");
+        throw UserFailure(sentence + " (" + error.what() + ").");
     }
     hidden.moveInto(file, sentence);
 }
@@ -155,7 +155,7 @@ bool makeTestLogo(const std::filesystem::path& file)
     }
     try {
         AtomicFile::write(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    } catch (const Exporter::Failure&) {
+    } catch (const UserFailure&) {
         return false;
     }
     return true;

@@ -1,9 +1,9 @@
 #include "selftest/sample_freeze.h"
 
-#include "model/atomic_file.h"
-#include "model/failure.h"
 #include "model/project.h"
 #include "model/project_json.h"
+#include "model/user_failure.h"
+#include "platform/files/atomic_file.h"
 #include "selftest/sample_clips.h"
 #include "selftest/sample_match.h"
 
@@ -79,7 +79,7 @@ std::filesystem::path makeSampleProject(const std::filesystem::path& folder)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        throw Exporter::Failure("Couldn't make the folder " + folder.string() + " (" + error.message() + ").");
+        throw UserFailure("Couldn't make the folder " + folder.string() + " (" + error.message() + ").");
     }
     // Absolute, so the project opens from wherever it is started.
     const std::filesystem::path clip = std::filesystem::absolute(folder / "sample.mp4");

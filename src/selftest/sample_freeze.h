@@ -19,7 +19,7 @@ extern const std::string_view sampleBoardJSON;
 
 // Writes "sample.mp4" (6 s at 30 fps) and "sample.bvell" (the clip with the
 // sample freeze at 2 s) into the folder, creating it, and returns the project
-// file's path. Throws Exporter::Failure.
+// file's path. Throws UserFailure.
 std::filesystem::path makeSampleProject(const std::filesystem::path& folder);
 
 } // namespace DevTools

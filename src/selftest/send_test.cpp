@@ -2,6 +2,7 @@
 
 #include "export/package.h"
 #include "model/settings.h"
+#include "platform/files/stored_settings.h"
 #include "render/finish/tactics.h"
 #include "selftest/report.h"
 #include "selftest/sample_clips.h"
@@ -74,7 +75,7 @@ fs::path testLibrary(const fs::path& folder)
 int sendTest(const fs::path& folder, std::ostream& out)
 {
     Report report(out);
-    Settings::setTesting(true);
+    StoredSettings::setTesting(true);
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     const fs::path library = testLibrary(folder);

@@ -1,7 +1,7 @@
 #include "selftest/still_pictures.h"
 
-#include "model/atomic_file.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
+#include "platform/files/atomic_file.h"
 #include "platform/graphics/context.h"
 #include "render/players/grass_mask.h"
 #include "render/renderer.h"
@@ -116,11 +116,11 @@ void writePicture(const QImage& picture, const std::filesystem::path& file, std:
         try {
             AtomicFile::write(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
             return;
-        } catch (const Exporter::Failure&) {
+        } catch (const UserFailure&) {
             // said below, in the tools' own words
         }
     }
-    throw Exporter::Failure("Couldn't write the picture " + file.string() + ".");
+    throw UserFailure("Couldn't write the picture " + file.string() + ".");
 }
 
 Pause styleFreeze(const std::filesystem::path& logo)
@@ -184,12 +184,12 @@ void styleTest(const std::filesystem::path& png)
     // with the folder, so the only file left is the picture asked for.
     const QTemporaryDir folder;
     if (!folder.isValid()) {
-        throw Exporter::Failure("Couldn't make a temporary folder for the test logo ("
-                                + folder.errorString().toStdString() + ").");
+        throw UserFailure("Couldn't make a temporary folder for the test logo (" + folder.errorString().toStdString()
+                          + ").");
     }
     const std::filesystem::path logo = std::filesystem::path(folder.path().toStdString()) / "test-logo.png";
     if (!makeTestLogo(logo)) {
-        throw Exporter::Failure("Couldn't write the test logo " + logo.string() + ".");
+        throw UserFailure("Couldn't write the test logo " + logo.string() + ".");
     }
     writePicture(renderSample(styleFreeze(logo), std::nullopt), png);
 }
@@ -211,7 +211,7 @@ void marketingShots(const std::filesystem::path& folder)
     const auto shoot = [&](const Pause& pause, const Project* project, const char* name) {
         try {
             writePicture(renderSample(pause, std::nullopt, project), folder / name, jpegQuality);
-        } catch (const Exporter::Failure&) {
+        } catch (const UserFailure&) {
             missing += missing.empty() ? name : std::string(", ") + name;
         }
     };
@@ -219,7 +219,7 @@ void marketingShots(const std::filesystem::path& folder)
     shoot(wordsShot(), nullptr, "vell-words.jpg");
     shoot(finishShot(), &finish, "vell-finish.jpg");
     if (!missing.empty()) {
-        throw Exporter::Failure("Couldn't write " + missing + " in " + folder.string() + ".");
+        throw UserFailure("Couldn't write " + missing + " in " + folder.string() + ".");
     }
 }
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 // Still pictures of the sample match with drawings, to be looked at rather
-// than measured. Each throws Exporter::Failure when a picture could not be
+// than measured. Each throws UserFailure when a picture could not be
 // written, after writing the others it could.
 namespace DevTools {
 
@@ -33,7 +33,7 @@ void renderTest(const std::filesystem::path& png, std::optional<double> clock);
 void marketingShots(const std::filesystem::path& folder);
 
 // Writes a picture as PNG, or as JPEG when `quality` (0 to 100) is given.
-// Throws Exporter::Failure when it could not be written.
+// Throws UserFailure when it could not be written.
 void writePicture(const QImage& picture, const std::filesystem::path& file, std::optional<int> quality = std::nullopt);
 
 } // namespace DevTools

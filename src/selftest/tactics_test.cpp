@@ -1,5 +1,5 @@
 #include "model/colour.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "render/finish/tactics.h"
 #include "render/players/grass_mask.h"
 #include "render/scene.h"
@@ -143,7 +143,7 @@ int tacticsTest(const std::filesystem::path& folder, std::ostream& out)
         }
         try {
             writePicture(rendered, folder / shot.name);
-        } catch (const Exporter::Failure& failure) {
+        } catch (const UserFailure& failure) {
             report.stepFailed("pictures", failure.what());
         }
     }

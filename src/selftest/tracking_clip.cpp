@@ -1,6 +1,6 @@
 #include "selftest/tracking_clip.h"
 
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "motion/camera_path.h"
 #include "platform/media/error.h"
 #include "platform/media/writer.h"
@@ -212,7 +212,7 @@ void writeClip(const std::filesystem::path& file, int frames, const std::functio
         }
         writer.finish();
     } catch (const media::Error& error) {
-        throw Exporter::Failure("clip failed: " + std::string(error.what()));
+        throw UserFailure("clip failed: " + std::string(error.what()));
     }
 }
 

@@ -51,13 +51,13 @@ void paintRunners(QImage& image, double t, QPointF pan, const std::vector<std::p
 
 // Writes the clip (H.264 MP4), replacing the file: each frame is frame(t)
 // enlarged by zoom(t) about the centre, with a fixed noise per frame; its
-// first `seconds` only when that is shorter. Throws Exporter::Failure
+// first `seconds` only when that is shorter. Throws UserFailure
 // "clip failed: …".
 void makeClip(const std::filesystem::path& file, double seconds = length);
 
 // Writes `frames` frames of the canvas size at fps, compressed as the clip
 // is: frame k is what `paint` paints over a picture of the canvas size, with
-// the grain of frame k. Throws Exporter::Failure "clip failed: …".
+// the grain of frame k. Throws UserFailure "clip failed: …".
 void writeClip(const std::filesystem::path& file, int frames, const std::function<void(QImage&, int)>& paint);
 
 // Where the target's foot shows at t, as a picture fraction.

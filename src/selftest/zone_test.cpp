@@ -1,5 +1,5 @@
 #include "model/drawing_json.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "render/ground/zone.h"
 #include "render/scene.h"
 #include "selftest/picture_tests.h"
@@ -176,7 +176,7 @@ int zoneTest(const std::filesystem::path& png, std::ostream& out)
 
     try {
         writePicture(render(grid()), png);
-    } catch (const Exporter::Failure& failure) {
+    } catch (const UserFailure& failure) {
         report.stepFailed("picture", failure.what());
     }
 
@@ -185,7 +185,7 @@ int zoneTest(const std::filesystem::path& png, std::ostream& out)
         const Drawing older = ModelJson::decodeDrawing(
             R"({"kind":"zone","color":"#3fa9ff","points":[{"x":0.5,"y":0.5},{"x":0.6,"y":0.6}],"style":"wall"})");
         usualLook = older.fill.empty() && older.fillOpacity == 1 && older.edge.empty();
-    } catch (const Exporter::Failure&) {
+    } catch (const UserFailure&) {
         usualLook = false; // the check below says it failed
     }
     report.check(usualLook, "older projects open with the usual zone look");

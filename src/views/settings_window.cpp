@@ -1,6 +1,7 @@
 #include "views/settings_window.h"
 
-#include "model/failure.h"
+#include "model/user_failure.h"
+#include "platform/files/stored_settings.h"
 #include "render/finish/finish.h"
 #include "render/standing/labels.h"
 #include "views/controls/colour_button.h"
@@ -178,7 +179,7 @@ void SettingsWindow::build()
 
 void SettingsWindow::load()
 {
-    const Settings s = Settings::current();
+    const Settings s = StoredSettings::current();
     length_->setValue(s.pauseLength);
     lengthLabel_->setText(QString::asprintf("%.0f s", s.pauseLength));
     PopUp::select(look_, s.look);
@@ -225,8 +226,8 @@ void SettingsWindow::warn(const QString& title, const std::string& sentence)
 void SettingsWindow::store(const Settings& settings)
 {
     try {
-        Settings::setCurrent(settings);
-    } catch (const Exporter::Failure& failure) {
+        StoredSettings::setCurrent(settings);
+    } catch (const UserFailure& failure) {
         warn(QStringLiteral("Couldn't save the settings"), failure.message());
         return;
     }
@@ -238,7 +239,7 @@ void SettingsWindow::store(const Settings& settings)
 
 void SettingsWindow::changed()
 {
-    Settings s = Settings::current();
+    Settings s = StoredSettings::current();
     s.pauseLength = std::round(length_->value());
     s.look = PopUp::id(look_);
     s.freezeBackground = PopUp::id(background_);
@@ -269,12 +270,12 @@ void SettingsWindow::useLogo(const std::filesystem::path& source)
     std::filesystem::path kept;
     try {
         kept = Finish::keepLogo(source);
-    } catch (const Exporter::Failure& failure) {
+    } catch (const UserFailure& failure) {
         // Nothing changes, but the coach learns why the logo did not appear.
         warn(QStringLiteral("Couldn't use that logo"), failure.message());
         return;
     }
-    Settings s = Settings::current();
+    Settings s = StoredSettings::current();
     s.logo = kept.string();
     if (s.logoCorner == "off") {
         s.logoCorner = "tr";
@@ -284,7 +285,7 @@ void SettingsWindow::useLogo(const std::filesystem::path& source)
 
 void SettingsWindow::dropLogo()
 {
-    Settings s = Settings::current();
+    Settings s = StoredSettings::current();
     s.logo.clear();
     s.logoCorner = "off";
     store(s);

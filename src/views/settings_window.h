@@ -17,7 +17,7 @@ class ScaledSlider;
 
 // The user's defaults for new clips, freezes and drawings, in a small window of
 // standard controls. Every change is stored in the settings at once and then
-// handed to onChange; there is no OK or Cancel. Settings::current() is the only
+// handed to onChange; there is no OK or Cancel. StoredSettings::current() is the only
 // source: the window reloads from it on every show and after every change.
 class SettingsWindow : public QWidget {
     Q_OBJECT

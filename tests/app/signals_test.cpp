@@ -1,6 +1,7 @@
 // The program stopped in the middle of writing a file, as logout, a closed
 // terminal or kill -9 stop it.
 #include "model/project_json.h"
+#include "platform/files/project_file.h"
 #include "support/processes.h"
 #include "support/scratch.h"
 

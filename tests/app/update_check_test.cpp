@@ -1,7 +1,7 @@
 // The update check against a feed served on loopback by the test itself.
 #include "app/update_check.h"
 
-#include "model/defaults_store.h"
+#include "platform/files/defaults_store.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -12,3 +12,4 @@ add_test(NAME app_window_x11
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2
           "${XVFB_RUN}" -a -s "-screen 0 1920x1200x24" $<TARGET_FILE:app_window_x11_test>)
 set_tests_properties(app_window_x11 PROPERTIES TIMEOUT 300 ENVIRONMENT "BV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+bv_labels(window slow TESTS app_window_x11)

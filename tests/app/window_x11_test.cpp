@@ -5,8 +5,9 @@
 // pixels at a scale of 2, a screen of 960 by 600 points.
 #include "app/app_delegate.h"
 
-#include "model/defaults_store.h"
 #include "model/settings.h"
+#include "platform/files/defaults_store.h"
+#include "platform/files/stored_settings.h"
 #include "support/clip_maker.h"
 #include "views/canvas/canvas_view.h"
 #include "views/controls/button.h"
@@ -241,13 +242,13 @@ TEST_F(LiveWindow, TheWheelScrollsThePanelAndNeverEditsThroughItsControls)
     SettingsWindow& settings = SettingsWindow::shared();
     settings.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
-    const Settings kept = Settings::current();
+    const Settings kept = StoredSettings::current();
     const std::vector<QWidget*> controls = controlsShownIn(&settings);
     EXPECT_GE(controls.size(), 8u);
     for (QWidget* control : controls) {
         EXPECT_TRUE(wheelOver(control, 1) && wheelOver(control, -1)) << control->metaObject()->className();
     }
-    EXPECT_EQ(Settings::current(), kept);
+    EXPECT_EQ(StoredSettings::current(), kept);
     settings.close();
 }
 

@@ -5,6 +5,7 @@
 
 #include "editor/editor.h"
 #include "model/settings.h"
+#include "platform/files/stored_settings.h"
 #include "support/clip_maker.h"
 
 #include <QCoreApplication>
@@ -131,7 +132,7 @@ struct MemoryPasteboard final : Pasteboard {
 struct Rig {
     Rig()
     {
-        Settings::setTesting(true);
+        StoredSettings::setTesting(true);
         EditorEnvironment env;
         env.now = [w = world] { return w->now; };
         env.repeat = [w = world](double interval,

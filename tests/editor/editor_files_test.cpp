@@ -1,7 +1,7 @@
 // Project files, the clip list and clip loading.
 #include "editor/editor.h"
 #include "editor_fakes.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "platform/media/audio.h"
 
 #include <nlohmann/json.hpp>
@@ -42,7 +42,7 @@ std::string failure(const std::function<void()>& run)
 {
     try {
         run();
-    } catch (const Exporter::Failure& f) {
+    } catch (const UserFailure& f) {
         return f.what();
     }
     return "(nothing thrown)";

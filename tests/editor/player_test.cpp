@@ -1,6 +1,7 @@
 // The preview player over a real clip, and the system pasteboard between two editors.
 #include "editor/editor.h"
 #include "editor_fakes.h"
+#include "platform/files/stored_settings.h"
 #include "platform/media/player.h"
 
 #include <QClipboard>
@@ -52,7 +53,7 @@ TEST(VideoPlayer, SeeksPlaysAndPauses)
 
 TEST(SystemPasteboard, CarriesADrawingFromOneEditorToAnother)
 {
-    Settings::setTesting(true);
+    StoredSettings::setTesting(true);
     Editor from;
     Editor to;
     from.openClip(fakes::tenSeconds());
@@ -75,7 +76,7 @@ TEST(SystemPasteboard, CarriesADrawingFromOneEditorToAnother)
 
 TEST(VideoPlayer, PreviewHoldsAndRunsToTheEnd)
 {
-    Settings::setTesting(true);
+    StoredSettings::setTesting(true);
     Editor editor;
     editor.openClip(fakes::clip(25, 20));
     editor.mutate(std::nullopt, [](Project& p) { p.pauses.emplace_back(0.4, 0.2); });

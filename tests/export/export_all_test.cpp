@@ -2,9 +2,9 @@
 #include "export/package.h"
 #include "export/work_files.h"
 
-#include "model/failure.h"
-#include "model/hidden_files.h"
+#include "model/user_failure.h"
 #include "model/uuid.h"
+#include "platform/files/hidden_files.h"
 #include "platform/media/audio.h"
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
@@ -77,7 +77,7 @@ std::string failureOf(const std::function<void()>& call)
 {
     try {
         call();
-    } catch (const Exporter::Failure& failure) {
+    } catch (const UserFailure& failure) {
         return failure.what();
     }
     return "no failure";
@@ -265,7 +265,7 @@ TEST(ExportAll, OneVideoEachNamedAfterTheClips)
     fs::remove_all(folder / "out");
     fs::create_directories(folder / "out");
     EXPECT_THROW(Exporter::exportAll({first, Project((folder / "missing.mp4").string())}, folder / "out", std::nullopt),
-                 Exporter::Failure);
+                 UserFailure);
     EXPECT_EQ(entries(folder / "out"), std::vector<fs::path>{"Press (Brenvik Vell).mp4"});
 }
 
@@ -298,7 +298,7 @@ TEST(ExportAll, JoinedReportsEachClipThenTheJoinAndLeavesNoWorkFolder)
               "The export can't replace the clip it is made from; choose another file.");
     // A failing second clip: nothing joined, no parts left.
     projects[1].clipPath = (folder / "missing.mp4").string();
-    EXPECT_THROW(Exporter::exportAll(projects, std::nullopt, folder / "again.mp4"), Exporter::Failure);
+    EXPECT_THROW(Exporter::exportAll(projects, std::nullopt, folder / "again.mp4"), UserFailure);
     EXPECT_FALSE(fs::exists(folder / "again.mp4"));
     EXPECT_TRUE(entries(temp).empty());
     unsetenv("TMPDIR");
@@ -445,7 +445,7 @@ TEST(Package, FailureOrCancelMidwayLeavesNothing)
         std::ofstream(library / "someone else's.txt") << "kept";
     }
 
-    EXPECT_THROW(Exporter::sendToBrenvik({good, good, missing}, "List", library / "List"), Exporter::Failure);
+    EXPECT_THROW(Exporter::sendToBrenvik({good, good, missing}, "List", library / "List"), UserFailure);
     EXPECT_EQ(entries(library), std::vector<fs::path>{"someone else's.txt"});
 
     std::stop_source stop;

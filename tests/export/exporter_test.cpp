@@ -1,7 +1,7 @@
 #include "export/exporter.h"
 #include "export/sound.h"
 
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "platform/graphics/context.h"
 #include "platform/media/audio.h"
 #include "platform/media/extractor.h"
@@ -621,7 +621,7 @@ TEST(Export, UnusableInputIsRefusedWithASentence)
         try {
             Exporter::exportClip(project, c.target);
             ADD_FAILURE() << "the export went through";
-        } catch (const Exporter::Failure& failure) {
+        } catch (const UserFailure& failure) {
             const std::string message = failure.what();
             if (c.sentence.back() == '(') {
                 EXPECT_EQ(message.substr(0, c.sentence.size()), c.sentence);
@@ -876,7 +876,7 @@ TEST(Export, TargetsThatAreNoPlainFileAreRefusedAndLeftAlone)
         try {
             Exporter::exportClip(project, folder / name);
             ADD_FAILURE() << "exported over " << name;
-        } catch (const Exporter::Failure& failure) {
+        } catch (const UserFailure& failure) {
             EXPECT_EQ(failure.what(), std::string("Couldn't save the export there (") + why + ").");
         }
     }
@@ -940,7 +940,7 @@ TEST(Export, AFullDiskWhileAddingTheSoundSaysWhy)
         try {
             Exporter::addSound(clip, frames / fps, {}, video, disk / "export.mp4");
             return std::string("written");
-        } catch (const Exporter::Failure& failure) {
+        } catch (const UserFailure& failure) {
             return failure.message();
         }
     };

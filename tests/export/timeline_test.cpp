@@ -1,7 +1,7 @@
 #include "export/freeze_json.h"
 #include "export/sound.h"
 #include "export/timeline.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ TEST(ExportTimeline, PausesThatCannotBeExportedAreRefused)
         SCOPED_TRACE("time " + std::to_string(c.time) + ", duration " + std::to_string(c.duration));
         const std::vector<Pause> pauses{Pause(0.5, 1), Pause(c.time, c.duration)};
         if (c.refused) {
-            EXPECT_THROW(Exporter::checkPauses(pauses), Exporter::Failure);
+            EXPECT_THROW(Exporter::checkPauses(pauses), UserFailure);
         } else {
             EXPECT_NO_THROW(Exporter::checkPauses(pauses));
         }
@@ -166,9 +166,9 @@ TEST(FreezeJson, ReadsExactlyThreeNumbers)
     EXPECT_EQ(read(R"({"at": 1, "hold": 1.5, "end": 2, "note": "x"})"), (Freeze{1, 1.5, 2}));
     for (const char* bad : {R"({"at": 1, "end": 2})", R"({"at": "1", "hold": 1.5, "end": 2})", "[1, 1.5, 2]"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(read(bad), Exporter::Failure);
+        EXPECT_THROW(read(bad), UserFailure);
     }
-    EXPECT_THROW(ExportJson::write(Freeze{0, std::nan(""), 1}), Exporter::Failure);
+    EXPECT_THROW(ExportJson::write(Freeze{0, std::nan(""), 1}), UserFailure);
 }
 
 } // namespace

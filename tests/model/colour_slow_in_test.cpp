@@ -1,7 +1,7 @@
 #include "model/colour.h"
-#include "model/failure.h"
 #include "model/project.h"
 #include "model/slow_in.h"
+#include "model/user_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -51,15 +51,14 @@ TEST(Colour, InksStartWithTheDefaultDrawingColour)
     for (auto ink : Style::inks) EXPECT_NE(Colour::hex(ink), Rgba{}) << ink;
 }
 
-TEST(Failure, DescribesItselfWithItsSentence)
+TEST(UserFailure, DescribesItselfWithItsSentence)
 {
     try {
-        throw Exporter::Failure("This project has no clips.");
+        throw UserFailure("This project has no clips.");
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "This project has no clips.");
     }
-    EXPECT_EQ(Exporter::Failure("Couldn't read the frame at the pause.").message(),
-              "Couldn't read the frame at the pause.");
+    EXPECT_EQ(UserFailure("Couldn't read the frame at the pause.").message(), "Couldn't read the frame at the pause.");
 }
 
 TEST(SlowIn, RampBeforeAPause)

@@ -1,6 +1,6 @@
 #include "model/drawing.h"
 #include "model/drawing_json.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -172,9 +172,9 @@ TEST(DrawingJson, RequiredKeysFailTheRead)
         R"({"kind":"ring","points":[{"x":0.5,"y":0.5},3]})",
     };
     for (const char* text : cases) {
-        EXPECT_THROW(ModelJson::readDrawing(json::parse(text)), Exporter::Failure) << text;
+        EXPECT_THROW(ModelJson::readDrawing(json::parse(text)), UserFailure) << text;
     }
-    EXPECT_THROW(ModelJson::decodeDrawing("{\"kind\":"), Exporter::Failure);
+    EXPECT_THROW(ModelJson::decodeDrawing("{\"kind\":"), UserFailure);
 }
 
 TEST(DrawingJson, IllTypedKeysFallBackOneByOne)
@@ -248,12 +248,12 @@ TEST(DrawingJson, NumbersThatAreNotFiniteAreRefused)
     for (double v : bad) {
         Drawing d(Kind::arrow, "#ffe14d", {{0, 0}, {1, 1}});
         d.size = v;
-        EXPECT_THROW(ModelJson::write(d), Exporter::Failure);
+        EXPECT_THROW(ModelJson::write(d), UserFailure);
         Drawing e(Kind::arrow, "#ffe14d", {{0, v}});
-        EXPECT_THROW(ModelJson::encodeDrawing(e), Exporter::Failure);
+        EXPECT_THROW(ModelJson::encodeDrawing(e), UserFailure);
         Drawing f(Kind::arrow, "#ffe14d", {});
         f.tracks = {{{v, 0}}};
-        EXPECT_THROW(ModelJson::write(f), Exporter::Failure);
+        EXPECT_THROW(ModelJson::write(f), UserFailure);
     }
 }
 

@@ -5,6 +5,4 @@ bv_test(model_tests
     ${_model_tests}/project_test.cpp
     ${_model_tests}/colour_slow_in_test.cpp
     ${_model_tests}/geometry_test.cpp
-    ${_model_tests}/settings_test.cpp
-    ${_model_tests}/working_files_test.cpp
-  LINK bv_model)
+  LINK bv_model bv_platform)

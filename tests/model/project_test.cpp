@@ -1,6 +1,7 @@
-#include "model/failure.h"
 #include "model/json_stream.h"
 #include "model/project_json.h"
+#include "model/user_failure.h"
+#include "platform/files/project_file.h"
 #include "support/full_disk.h"
 #include "support/scratch.h"
 
@@ -78,7 +79,7 @@ TEST(ProjectJson, OnlyClipPathReadsTheDefaults)
 TEST(ProjectJson, UnreadableProjects)
 {
     for (const char* text : {R"([])", R"({})", R"({"clipPath":7})", R"({"clipPath":null,"pauses":[]})"}) {
-        EXPECT_THROW(ModelJson::readProject(json::parse(text)), Exporter::Failure) << text;
+        EXPECT_THROW(ModelJson::readProject(json::parse(text)), UserFailure) << text;
     }
 }
 
@@ -148,7 +149,7 @@ TEST(PauseJson, OnlyTimeReadsTheDefaults)
     EXPECT_FALSE(p.tactics);
     EXPECT_EQ(p.stickFor, 0);
     EXPECT_TRUE(p.camera.empty());
-    EXPECT_THROW(ModelJson::readPause(json::parse(R"({"time":"4.5"})")), Exporter::Failure);
+    EXPECT_THROW(ModelJson::readPause(json::parse(R"({"time":"4.5"})")), UserFailure);
 }
 
 TEST(CalibrationJson, FallBacks)
@@ -254,13 +255,13 @@ TEST(ProjectFile, UnreadableFilesSayWhatIsWrong)
         try {
             ProjectFile::decode(c.text);
             ADD_FAILURE() << "read " << c.text;
-        } catch (const Exporter::Failure& f) {
+        } catch (const UserFailure& f) {
             EXPECT_STREQ(f.what(), c.message) << c.text;
         }
     }
     for (const char* notJson : {"", "{", "\xff\xfe", "{\"clipPath\":\"/a\"} trailing",
                                 "{\"clipPath\":\"/a\",\"pauses\":[{\"time\":1e400}]}"}) {
-        EXPECT_THROW(ProjectFile::decode(notJson), Exporter::Failure);
+        EXPECT_THROW(ProjectFile::decode(notJson), UserFailure);
     }
 }
 
@@ -268,10 +269,10 @@ TEST(ProjectFile, WritingRefusesNumbersThatAreNotFinite)
 {
     Project p = fullProject();
     p.pauses[1].camera = {{1, 0, 0, 0, 1, 0, 0, 0, std::numeric_limits<double>::quiet_NaN()}};
-    EXPECT_THROW(ProjectFile::encode({p}, 0), Exporter::Failure);
+    EXPECT_THROW(ProjectFile::encode({p}, 0), UserFailure);
     Project q("/a.mp4");
     q.pauses.push_back(Pause(std::numeric_limits<double>::infinity()));
-    EXPECT_THROW(ProjectFile::encode({q}, 0), Exporter::Failure);
+    EXPECT_THROW(ProjectFile::encode({q}, 0), UserFailure);
 }
 
 TEST(ProjectFile, SaveReplacesWholeAndAFailedSaveKeepsTheOldFile)
@@ -285,7 +286,7 @@ TEST(ProjectFile, SaveReplacesWholeAndAFailedSaveKeepsTheOldFile)
 
     Project broken = p;
     broken.pauses[0].zoom = std::numeric_limits<double>::infinity();
-    EXPECT_THROW(ProjectFile::save(file, {broken}, 0), Exporter::Failure);
+    EXPECT_THROW(ProjectFile::save(file, {broken}, 0), UserFailure);
     EXPECT_EQ(slurp(file), before);
 
     ProjectFile::save(file, {p, Project("/b.mp4")}, 1);
@@ -293,8 +294,8 @@ TEST(ProjectFile, SaveReplacesWholeAndAFailedSaveKeepsTheOldFile)
     // No temporary files are left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
-    EXPECT_THROW(ProjectFile::save(dir / "missing" / "x.bvell", {p}, 0), Exporter::Failure);
-    EXPECT_THROW(ProjectFile::load(dir / "absent.bvell"), Exporter::Failure);
+    EXPECT_THROW(ProjectFile::save(dir / "missing" / "x.bvell", {p}, 0), UserFailure);
+    EXPECT_THROW(ProjectFile::load(dir / "absent.bvell"), UserFailure);
 }
 
 TEST(ProjectFile, ASaveOntoAFullDiskKeepsTheOldBytesAndLeavesNothingBeside)
@@ -327,7 +328,7 @@ TEST(ProjectFile, ParseErrorsReadAsASentence)
     try {
         ProjectFile::decode("{\"clipPath\":");
         ADD_FAILURE() << "read a cut-off file";
-    } catch (const Exporter::Failure& f) {
+    } catch (const UserFailure& f) {
         const std::string message = f.what();
         EXPECT_TRUE(message.starts_with("This file isn't a readable project (parse error")) << message;
         EXPECT_TRUE(message.ends_with(").")) << message;
@@ -347,9 +348,9 @@ TEST(ProjectFile, TextSurvivesEscapingAndBadTextIsRefused)
 
     for (const char* bad : {"\xff", "a\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"}) {
         Project q("/clips/" + std::string(bad) + ".mp4");
-        EXPECT_THROW(ProjectFile::encode({q}, 0), Exporter::Failure) << "bytes of " << bad;
+        EXPECT_THROW(ProjectFile::encode({q}, 0), UserFailure) << "bytes of " << bad;
         Drawing d(Kind::text, "#ffffff", {}, bad);
-        EXPECT_THROW(ModelJson::encodeDrawing(d), Exporter::Failure);
+        EXPECT_THROW(ModelJson::encodeDrawing(d), UserFailure);
     }
 }
 
@@ -380,7 +381,7 @@ TEST(ProjectFile, OnlyPlainFilesOfSensibleSizeAreRead)
         try {
             ProjectFile::load(c.file);
             ADD_FAILURE() << "read " << c.file;
-        } catch (const Exporter::Failure& failure) {
+        } catch (const UserFailure& failure) {
             EXPECT_EQ(failure.what(), c.sentence);
         }
     }
@@ -408,25 +409,25 @@ TEST(ProjectFile, DeeplyNestedDocumentsAreRefusedWithoutCrashing)
         try {
             ProjectFile::decode(text);
             ADD_FAILURE() << "read " << text.substr(0, 80);
-        } catch (const Exporter::Failure& f) {
+        } catch (const UserFailure& f) {
             EXPECT_EQ(f.what(), tooDeep);
         }
     }
-    EXPECT_THROW(ModelJson::decodeDrawing(nested(100'000)), Exporter::Failure);
+    EXPECT_THROW(ModelJson::decodeDrawing(nested(100'000)), UserFailure);
 
     const fs::path file = scratch("deep") / "deep.bvell";
     std::ofstream(file, std::ios::binary) << deep;
     try {
         ProjectFile::load(file);
         ADD_FAILURE() << "read " << file;
-    } catch (const Exporter::Failure& f) {
+    } catch (const UserFailure& f) {
         EXPECT_EQ(f.what(), tooDeep);
     }
 
     // Nesting up to the limit reads, and brackets inside text don't count.
     const std::string path = "/clips/" + std::string(500, '[') + "\\\"{" + ".mp4";
     const ProjectFile::Contents read =
-        ProjectFile::decode(R"({"clipPath":")" + path + R"(","extra":)" + nested(DocumentFile::maxDepth - 1) + "}");
+        ProjectFile::decode(R"({"clipPath":")" + path + R"(","extra":)" + nested(DocumentText::maxDepth - 1) + "}");
     EXPECT_EQ(read.clips.at(0).clipPath, "/clips/" + std::string(500, '[') + "\"{.mp4");
 }
 
@@ -450,7 +451,7 @@ TEST(ProjectFile, SavingKeepsWithinWhatOpeningReads)
     try {
         ProjectFile::encode({p}, 0, std::int64_t(compact.size()) - 1);
         ADD_FAILURE() << "wrote a project larger than the limit";
-    } catch (const Exporter::Failure& f) {
+    } catch (const UserFailure& f) {
         EXPECT_TRUE(std::string(f.what()).starts_with("This project is too large to save")) << f.what();
     }
 }

@@ -1,6 +1,6 @@
 // The two following jobs on small clips made here: a runner on grass with a
 // camera cut, a textured picture panning left, and a clip missing a frame.
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "motion/camera_path.h"
 #include "motion/clip_frames.h"
 #include "motion/tracker.h"
@@ -108,7 +108,7 @@ TEST(FollowingJobs, TrackerRefusalsAndCancelling)
     try {
         Tracker::follow("/no/such/clip.mp4", 0, 1, runnerBox(80), {});
         FAIL() << "a missing clip was followed";
-    } catch (const Exporter::Failure& failure) {
+    } catch (const UserFailure& failure) {
         EXPECT_STREQ(failure.what(), "Couldn't read the clip to follow the player.");
     }
     const auto file = clip("runner-short.mp4", 20, [](int k) { return runner(k, 100); });
@@ -136,7 +136,7 @@ TEST(FollowingJobs, TheCameraIsFollowedFrameByFrameUpToTheCut)
     try {
         CameraPath::analyse("/no/such/clip.mp4", 0, 1, {});
         FAIL() << "a missing clip was followed";
-    } catch (const Exporter::Failure& failure) {
+    } catch (const UserFailure& failure) {
         EXPECT_STREQ(failure.what(), "Couldn't read the clip to follow the camera.");
     }
 }

@@ -1,6 +1,6 @@
 #include "render/finish/finish.h"
 
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "model/uuid.h"
 #include "platform/graphics/context.h"
 #include "render/synthetic_pitch.h"
@@ -476,7 +476,7 @@ TEST_F(KeepLogo, RefusesWhatIsNotASensibleImage)
         root_ / "picked",
     };
     for (const fs::path& source : sources) {
-        EXPECT_THROW(Finish::keepLogo(source), Exporter::Failure) << source;
+        EXPECT_THROW(Finish::keepLogo(source), UserFailure) << source;
     }
     EXPECT_FALSE(fs::exists(root_ / "data" / "Logos") && !fs::is_empty(root_ / "data" / "Logos"));
 }

@@ -1,6 +1,7 @@
-#include "model/failure.h"
 #include "model/project_json.h"
+#include "model/user_failure.h"
 #include "model/uuid.h"
+#include "platform/files/project_file.h"
 #include "platform/media/audio.h"
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
@@ -198,7 +199,7 @@ TEST(SampleClips, TargetsThatAreNoPlainFileAreRefusedAndLeftAlone)
         try {
             DevTools::makeSample(c.target, 0.1, 10);
             ADD_FAILURE() << "wrote " << c.target;
-        } catch (const Exporter::Failure& failure) {
+        } catch (const UserFailure& failure) {
             EXPECT_EQ(failure.what(), c.sentence);
         }
     }

@@ -1,4 +1,4 @@
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "selftest/still_pictures.h"
 #include "support/scratch.h"
 
@@ -112,12 +112,12 @@ TEST(StillPictures, SayWhenAPictureCouldNotBeWritten)
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     // A plain file where the folder should be: nothing can be written inside it.
-    EXPECT_THROW(DevTools::renderTest(blocked / "freeze.png", std::nullopt), Exporter::Failure);
-    EXPECT_THROW(DevTools::styleTest(blocked / "style.png"), Exporter::Failure);
+    EXPECT_THROW(DevTools::renderTest(blocked / "freeze.png", std::nullopt), UserFailure);
+    EXPECT_THROW(DevTools::styleTest(blocked / "style.png"), UserFailure);
     try {
         DevTools::marketingShots(blocked / "shots");
         ADD_FAILURE() << "the shots were reported as written";
-    } catch (const Exporter::Failure& failure) {
+    } catch (const UserFailure& failure) {
         EXPECT_EQ(std::string(failure.what()),
                   "Couldn't write vell-move.jpg, vell-words.jpg, vell-finish.jpg in " + (blocked / "shots").string()
                       + ".");

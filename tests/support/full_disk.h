@@ -3,7 +3,7 @@
 // process whose files may grow to a few bytes only, so the file system refuses
 // the rest as a full disk would.
 
-#include "model/failure.h"
+#include "model/user_failure.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,7 +19,7 @@ inline constexpr rlim_t room = 16;
 
 enum class Outcome { refused, wrote, crashed };
 
-// Runs `write` in the child and says whether it threw Exporter::Failure,
+// Runs `write` in the child and says whether it threw UserFailure,
 // returned as if all was written, or did not get that far.
 inline Outcome write(const std::function<void()>& write)
 {
@@ -32,7 +32,7 @@ inline Outcome write(const std::function<void()>& write)
         int code = 1;
         try {
             write();
-        } catch (const Exporter::Failure&) {
+        } catch (const UserFailure&) {
             code = 0;
         }
         ::_exit(code);

@@ -2,8 +2,8 @@
 // undo step per gesture, label text, logos and the clip's corner logo.
 #include "panel_fixture.h"
 
-#include "model/defaults_store.h"
 #include "model/settings.h"
+#include "platform/files/defaults_store.h"
 #include "views/controls/alert.h"
 #include "views/controls/button.h"
 #include "views/controls/colour_button.h"

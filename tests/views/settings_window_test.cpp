@@ -1,8 +1,9 @@
 // The settings window stores every change in the settings file at once.
 #include "panel_fixture.h"
 
-#include "model/defaults_store.h"
 #include "model/settings.h"
+#include "platform/files/defaults_store.h"
+#include "platform/files/stored_settings.h"
 #include "views/controls/colour_button.h"
 #include "views/controls/scaled_slider.h"
 #include "views/settings_window.h"
@@ -39,14 +40,14 @@ struct Stored : ::testing::Test {
     Stored()
     {
         folder = panel::privateFolders();
-        Settings::setTesting(false);
+        StoredSettings::setTesting(false);
         window.onChange = [this](const Settings& s) {
             // The file already holds what is handed on.
-            EXPECT_EQ(Settings::current(), s);
+            EXPECT_EQ(StoredSettings::current(), s);
             heard.push_back(s);
         };
     }
-    ~Stored() override { Settings::setTesting(true); }
+    ~Stored() override { StoredSettings::setTesting(true); }
 
     // What the settings file holds now.
     nlohmann::json file() const { return Defaults::read("defaults").value_or(nlohmann::json()); }
@@ -111,7 +112,7 @@ TEST_F(Stored, LogoTakesTopRightUnlessACornerWasChosen)
     EXPECT_NE(kept, source.string());
     EXPECT_TRUE(probe.removeLogo()->isEnabled());
 
-    Settings::modifyCurrent([](Settings& s) { s.logoCorner = "bl"; });
+    StoredSettings::modifyCurrent([](Settings& s) { s.logoCorner = "bl"; });
     window.useLogo(source);
     EXPECT_EQ(file()["logoCorner"], "bl");
 
@@ -135,7 +136,7 @@ TEST_F(Stored, LogoTakesTopRightUnlessACornerWasChosen)
 
 TEST_F(Stored, ShowReloadsWhatChangedElsewhere)
 {
-    Settings::modifyCurrent([](Settings& s) {
+    StoredSettings::modifyCurrent([](Settings& s) {
         s.pauseLength = 11;
         s.straightArrows = true;
     });

@@ -1,5 +1,7 @@
 #include "platform/desktop/recent_documents.h"
 
+#include "platform/files/xdg_folders.h"
+
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -7,8 +9,6 @@
 #include <QUrl>
 
 #include <optional>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace RecentDocuments {
 
@@ -21,13 +21,6 @@ const QString mimeUri = QStringLiteral("http://www.freedesktop.org/standards/sha
 const QString metadataOwner = QStringLiteral("http://freedesktop.org");
 // Two blanks a level, as the desktop's own library writes the file.
 constexpr int indent = 2;
-
-std::filesystem::path home()
-{
-    if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') return h;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
-    return "/";
-}
 
 QString stamp(const QDateTime& when) { return when.toUTC().toString(Qt::ISODateWithMs); }
 
@@ -99,12 +92,7 @@ std::optional<QDomDocument> read(const QString& list)
 
 } // namespace
 
-std::filesystem::path listFile()
-{
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg) / listName;
-    return home() / ".local" / "share" / listName;
-}
+std::filesystem::path listFile() { return XdgFolders::dataHome() / listName; }
 
 Outcome note(const std::filesystem::path& list, const std::filesystem::path& document, const QString& mimeType,
              const Application& application, const QDateTime& now)

@@ -1,6 +1,7 @@
 #include "render/finish/board_inset.h"
 
 #include "model/pitch_model.h"
+#include "platform/files/xdg_folders.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,16 +22,6 @@ constexpr Pt defaultCorner{0.68, 0.04};
 // ends, over at least 0.5 s.
 constexpr double playLead = 0.6;
 constexpr double playMinWindow = 0.5;
-
-std::filesystem::path xdgDataHome()
-{
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && *xdg != '\0' && std::filesystem::path(xdg).is_absolute()) {
-        return xdg;
-    }
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : "") / ".local" / "share";
-}
 
 bool isHalf(const Board& board) { return board.pitch == "half"; }
 
@@ -60,7 +51,7 @@ std::filesystem::path folder()
     if (dir != nullptr && *dir != '\0') {
         return std::filesystem::path(dir);
     }
-    return xdgDataHome() / "Brenvik Board";
+    return XdgFolders::dataHome() / "Brenvik Board";
 }
 
 std::vector<Entry> available()

@@ -1,8 +1,9 @@
 #include "render/finish/finish.h"
 
-#include "model/failure.h"
 #include "model/settings.h"
+#include "model/user_failure.h"
 #include "model/uuid.h"
+#include "platform/files/xdg_folders.h"
 #include "platform/graphics/context.h"
 #include "render/players/silhouette.h"
 #include "render/scene.h"
@@ -392,23 +393,23 @@ std::filesystem::path keepLogo(const std::filesystem::path& source)
     // Read the chosen file once, bounded, and keep exactly the bytes that decoded.
     std::error_code error;
     if (!fs::is_regular_file(source, error)) {
-        throw Exporter::Failure("Couldn't read the logo \"" + name + "\" ("
-                                + (error ? error.message() : std::string("it is not a file")) + ").");
+        throw UserFailure("Couldn't read the logo \"" + name + "\" ("
+                          + (error ? error.message() : std::string("it is not a file")) + ").");
     }
     const std::uintmax_t bytes = fs::file_size(source, error);
     if (error) {
-        throw Exporter::Failure("Couldn't read the logo \"" + name + "\" (" + error.message() + ").");
+        throw UserFailure("Couldn't read the logo \"" + name + "\" (" + error.message() + ").");
     }
     if (bytes > maxLogoBytes) {
-        throw Exporter::Failure("The logo \"" + name + "\" is too large to use as a logo.");
+        throw UserFailure("The logo \"" + name + "\" is too large to use as a logo.");
     }
     std::ifstream in(source, std::ios::binary);
     if (!in) {
-        throw Exporter::Failure("Couldn't read the logo \"" + name + "\" (" + std::strerror(errno) + ").");
+        throw UserFailure("Couldn't read the logo \"" + name + "\" (" + std::strerror(errno) + ").");
     }
     QByteArray data(static_cast<qsizetype>(bytes), Qt::Uninitialized);
     if (!in.read(data.data(), data.size()) || in.peek() != std::ifstream::traits_type::eof()) {
-        throw Exporter::Failure("Couldn't read the logo \"" + name + "\" (the file changed while it was read).");
+        throw UserFailure("Couldn't read the logo \"" + name + "\" (the file changed while it was read).");
     }
 
     QBuffer buffer(&data);
@@ -417,20 +418,19 @@ std::filesystem::path keepLogo(const std::filesystem::path& source)
     const bool sensible = pixels.isValid() && pixels.width() > 0 && pixels.height() > 0
         && static_cast<std::int64_t>(pixels.width()) * pixels.height() <= maxLogoPixels;
     if (!sensible || reader.read().isNull()) {
-        throw Exporter::Failure("The file \"" + name + "\" is not an image that can be used as a logo.");
+        throw UserFailure("The file \"" + name + "\" is not an image that can be used as a logo.");
     }
 
-    const fs::path folder = Settings::folder() / "Logos";
+    const fs::path folder = XdgFolders::appData() / "Logos";
     fs::create_directories(folder, error);
     if (error) {
-        throw Exporter::Failure("Couldn't create the folder for logos (" + error.message() + ").");
+        throw UserFailure("Couldn't create the folder for logos (" + error.message() + ").");
     }
     // The new name is one path component made here, so the copy stays in the folder.
     const fs::path target = folder / (Uuid::make().string() + "." + lowerExtension(source));
     QSaveFile out(QString::fromStdString(target.string()));
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-        throw Exporter::Failure("Couldn't copy the logo into the data folder (" + out.errorString().toStdString()
-                                + ").");
+        throw UserFailure("Couldn't copy the logo into the data folder (" + out.errorString().toStdString() + ").");
     }
     return target;
 }

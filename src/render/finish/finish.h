@@ -89,7 +89,7 @@ std::optional<QRectF> bugRect(QSizeF size, QSizeF image, std::string_view corner
 void bug(gfx::Context& ctx, QSizeF size, const Project* project);
 
 // Copies a logo the user chose into the data folder's "Logos" folder under a
-// fresh name and returns the copy's path. Throws Exporter::Failure when the file
+// fresh name and returns the copy's path. Throws UserFailure when the file
 // is not a readable image of sensible size or the copy cannot be written.
 std::filesystem::path keepLogo(const std::filesystem::path& source);
 

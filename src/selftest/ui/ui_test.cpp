@@ -1,8 +1,9 @@
 #include "selftest/ui/ui_test.h"
 
 #include "editor/editor.h"
-#include "model/failure.h"
 #include "model/settings.h"
+#include "model/user_failure.h"
+#include "platform/files/stored_settings.h"
 #include "selftest/report.h"
 #include "selftest/sample_clips.h"
 #include "selftest/ui/ui_session.h"
@@ -26,7 +27,7 @@ int uiTest(const UIApp& app, const std::filesystem::path& dir, std::ostream& out
 {
     Report report(out);
     // The user's stored defaults must neither steer the checks nor be written.
-    Settings::setTesting(true);
+    StoredSettings::setTesting(true);
 
     Editor& editor = app.editor;
     editor.setColor(Settings().colour);
@@ -46,11 +47,11 @@ int uiTest(const UIApp& app, const std::filesystem::path& dir, std::ostream& out
         std::error_code error;
         std::filesystem::create_directories(dir, error);
         if (error) {
-            throw Exporter::Failure("Couldn't create the folder " + dir.string() + " (" + error.message() + ").");
+            throw UserFailure("Couldn't create the folder " + dir.string() + " (" + error.message() + ").");
         }
         makeSample(clip, 6.0, 30);
         editor.openClip(clip);
-    } catch (const Exporter::Failure& failure) {
+    } catch (const UserFailure& failure) {
         report.stepFailed("open", failure.what());
         return 1;
     }
@@ -79,7 +80,7 @@ int uiTest(const UIApp& app, const std::filesystem::path& dir, std::ostream& out
         try {
             editor.save(project);
             editor.openProject(project);
-        } catch (const Exporter::Failure& failure) {
+        } catch (const UserFailure& failure) {
             s.check(false, std::string("save/open ") + failure.what());
         }
     });

@@ -4,6 +4,7 @@
 
 #include "editor/editor.h"
 #include "model/settings.h"
+#include "platform/files/stored_settings.h"
 #include "render/ground/zone.h"
 #include "render/scene.h"
 
@@ -118,7 +119,7 @@ void CanvasView::pressWithTool(Pt n, bool shift)
     Drawing d(kind, editor_.color(), {n}, "");
     d.straight = kind.isArrow() && (editor_.straightArrows() || shift);
     d.font = editor_.labelFont();
-    d.behind = Settings::current().playersInFront;
+    d.behind = StoredSettings::current().playersInFront;
 
     switch (kind) {
     case Kind::ring:

@@ -2,8 +2,9 @@
 #include "views/panel/inspector.h"
 
 #include "editor/editor.h"
-#include "model/failure.h"
 #include "model/settings.h"
+#include "model/user_failure.h"
+#include "platform/files/stored_settings.h"
 #include "render/finish/finish.h"
 #include "views/controls/alert.h"
 #include "views/controls/open_panel.h"
@@ -27,7 +28,7 @@ void Inspector::clipTapped(int index)
     markRows();
     try {
         editor.showClip(index);
-    } catch (const Exporter::Failure& failure) {
+    } catch (const UserFailure& failure) {
         if (editor.onStatus) {
             editor.onStatus("Couldn't open that clip: " + failure.message());
         }
@@ -60,7 +61,7 @@ void Inspector::removeClipTapped()
         }
         try {
             panel->editor.removeClip(panel->editor.current());
-        } catch (const Exporter::Failure& failure) {
+        } catch (const UserFailure& failure) {
             // The clip is out; the one that should show next could not be loaded.
             if (panel->editor.onStatus) {
                 panel->editor.onStatus("Couldn't open that clip: " + failure.message());
@@ -130,7 +131,7 @@ bool Inspector::useCornerLogo(const std::filesystem::path& source)
     std::filesystem::path kept;
     try {
         kept = Finish::keepLogo(source);
-    } catch (const Exporter::Failure& failure) {
+    } catch (const UserFailure& failure) {
         // Nothing changes, but the coach learns why the logo did not appear.
         if (editor.onStatus) {
             editor.onStatus(failure.message());
@@ -144,7 +145,7 @@ bool Inspector::useCornerLogo(const std::filesystem::path& source)
         if (wanted) {
             p.logoCorner = *wanted;
         } else if (p.logoCorner == "off") {
-            const std::string preferred = Settings::current().logoCorner;
+            const std::string preferred = StoredSettings::current().logoCorner;
             p.logoCorner = preferred != "off" ? preferred : "tr";
         }
     });

@@ -3,7 +3,7 @@
 #include "views/panel/inspector.h"
 
 #include "editor/editor.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "render/finish/board_inset.h"
 #include "render/scene.h"
 #include "views/controls/alert.h"
@@ -168,7 +168,7 @@ void Inspector::useLabelLogo(const std::filesystem::path& file, const Uuid& forD
     const std::string path = file.string();
     try {
         RecentLogos::remember(path);
-    } catch (const Exporter::Failure& failure) {
+    } catch (const UserFailure& failure) {
         if (editor.onStatus) {
             editor.onStatus(failure.message());
         }

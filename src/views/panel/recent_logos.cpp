@@ -1,6 +1,6 @@
 #include "views/panel/recent_logos.h"
 
-#include "model/defaults_store.h"
+#include "platform/files/defaults_store.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -13,7 +13,7 @@ inline constexpr std::size_t limit = 8;
 // The stored paths whose file exists now, in stored order.
 std::vector<std::string> list();
 // Puts `path` first, drops its older place and keeps the newest `limit`.
-// Throws Exporter::Failure when the defaults cannot be written.
+// Throws UserFailure when the defaults cannot be written.
 void remember(const std::string& path);
 
 } // namespace RecentLogos

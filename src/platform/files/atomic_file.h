@@ -9,7 +9,7 @@ namespace AtomicFile {
 // only when complete, so readers see the old file or the new one, never a
 // part. Working files that writers stopped by a kill left in the folder go
 // first. A target that is a folder, a device or a pipe is refused. Throws
-// Exporter::Failure when it cannot be done; the old file is then unchanged.
+// UserFailure when it cannot be done; the old file is then unchanged.
 void write(const std::filesystem::path& file, std::string_view bytes);
 
 } // namespace AtomicFile

@@ -1,8 +1,9 @@
-#include "model/defaults_store.h"
+#include "platform/files/defaults_store.h"
 
-#include "model/atomic_file.h"
-#include "model/document_file.h"
-#include "model/failure.h"
+#include "model/user_failure.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/document_file.h"
+#include "platform/files/xdg_folders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -24,18 +24,6 @@ constexpr const char* fileName = "settings.json";
 // Serialises read-modify-write cycles of this process on the file.
 std::mutex storeMutex;
 bool toldUnmovable = false;
-
-std::filesystem::path configHome()
-{
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && *xdg != '\0' && std::filesystem::path(xdg).is_absolute()) return xdg;
-    const char* homeVar = std::getenv("HOME");
-    if (homeVar != nullptr && *homeVar != '\0') return std::filesystem::path(homeVar) / ".config";
-    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-        return std::filesystem::path(pw->pw_dir) / ".config";
-    }
-    return std::filesystem::path("/") / ".config";
-}
 
 std::function<void(const std::string&)> unreadableHandler;
 std::vector<std::string> unheardNotices;
@@ -71,21 +59,20 @@ nlohmann::json load(const std::filesystem::path& file)
     struct stat info { };
     if (::lstat(file.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return nlohmann::json::object();
-        throw Exporter::Failure("Couldn't read the settings file \"" + file.string() + "\" (" + std::strerror(errno)
-                                + ").");
+        throw UserFailure("Couldn't read the settings file \"" + file.string() + "\" (" + std::strerror(errno) + ").");
     }
     std::string why;
     try {
-        nlohmann::json value = DocumentFile::parse(DocumentFile::read(file));
+        nlohmann::json value = DocumentText::parse(DocumentFile::read(file));
         if (value.is_object()) return value;
         why = "it doesn't hold a JSON object";
-    } catch (const DocumentFile::Unreadable& e) {
+    } catch (const DocumentText::Unreadable& e) {
         why = e.detail;
     }
     const std::optional<std::filesystem::path> aside = setAside(file);
     if (!aside) {
-        throw Exporter::Failure("The settings file \"" + file.string() + "\" can't be read (" + why
-                                + ") or moved aside, so it is left as it is and the defaults are used.");
+        throw UserFailure("The settings file \"" + file.string() + "\" can't be read (" + why
+                          + ") or moved aside, so it is left as it is and the defaults are used.");
     }
     tell("The settings couldn't be read (" + why + "), so the defaults are used; the file is kept as \""
          + aside->filename().string() + "\".");
@@ -97,14 +84,14 @@ void store(const std::filesystem::path& file, const nlohmann::json& object)
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) {
-        throw Exporter::Failure("Couldn't make the settings folder \"" + file.parent_path().string() + "\" ("
-                                + error.message() + ").");
+        throw UserFailure("Couldn't make the settings folder \"" + file.parent_path().string() + "\" ("
+                          + error.message() + ").");
     }
     std::string text;
     try {
         text = object.dump(2);
     } catch (const nlohmann::json::type_error&) {
-        throw Exporter::Failure("The settings hold text that isn't valid UTF-8, so they can't be saved.");
+        throw UserFailure("The settings hold text that isn't valid UTF-8, so they can't be saved.");
     }
     AtomicFile::write(file, text + "\n");
 }
@@ -122,7 +109,7 @@ void Defaults::onUnreadable(std::function<void(const std::string&)> handler)
 
 std::filesystem::path Defaults::file(std::string_view suite)
 {
-    if (suite.empty()) return configHome() / appFolderName / fileName;
+    if (suite.empty()) return XdgFolders::configHome() / appFolderName / fileName;
     // The suite names a file in the store's folder and nothing else.
     std::string name;
     for (const char c : suite) {
@@ -130,7 +117,7 @@ std::filesystem::path Defaults::file(std::string_view suite)
     }
     while (!name.empty() && name.front() == '.') name.erase(name.begin());
     if (name.empty()) name = "suite";
-    return configHome() / appFolderName / (name + ".json");
+    return XdgFolders::configHome() / appFolderName / (name + ".json");
 }
 
 std::optional<nlohmann::json> Defaults::read(std::string_view key, std::string_view suite)
@@ -139,7 +126,7 @@ std::optional<nlohmann::json> Defaults::read(std::string_view key, std::string_v
     nlohmann::json object;
     try {
         object = load(file(suite));
-    } catch (const Exporter::Failure& failure) {
+    } catch (const UserFailure& failure) {
         // Reading goes on with the defaults; the failure is told once, and
         // writes refuse until the file is dealt with.
         if (!toldUnmovable) tell(failure.message());

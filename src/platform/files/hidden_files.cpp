@@ -1,6 +1,6 @@
-#include "model/hidden_files.h"
+#include "platform/files/hidden_files.h"
 
-#include "model/failure.h"
+#include "model/user_failure.h"
 #include "model/uuid.h"
 
 #include <atomic>
@@ -179,7 +179,7 @@ extern "C" void removeAndStop(int signal)
 
 [[noreturn]] void fail(const std::string& sentence, int error)
 {
-    throw Exporter::Failure(sentence + " (" + std::strerror(error) + ").");
+    throw UserFailure(sentence + " (" + std::strerror(error) + ").");
 }
 
 } // namespace
@@ -279,7 +279,7 @@ void File::write(std::string_view bytes, const std::string& sentence)
 
 void File::moveInto(const fs::path& target, const std::string& sentence)
 {
-    if (const auto why = refusal(target)) throw Exporter::Failure(sentence + " (" + *why + ").");
+    if (const auto why = refusal(target)) throw UserFailure(sentence + " (" + *why + ").");
     if (std::rename(path_.c_str(), target.c_str()) != 0) fail(sentence, errno);
     moved_ = true;
     release(slot_);

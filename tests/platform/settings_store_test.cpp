@@ -1,8 +1,10 @@
-#include "model/defaults_store.h"
-#include "model/failure.h"
 #include "model/project.h"
 #include "model/settings.h"
 #include "model/settings_json.h"
+#include "model/user_failure.h"
+#include "platform/files/defaults_store.h"
+#include "platform/files/stored_settings.h"
+#include "platform/files/xdg_folders.h"
 #include "support/full_disk.h"
 #include "support/scratch.h"
 
@@ -33,12 +35,12 @@ protected:
         setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
         unsetenv("VELL_DATA_DIR");
-        Settings::setTesting(false);
+        StoredSettings::setTesting(false);
     }
     void TearDown() override
     {
         Defaults::onUnreadable(nullptr);
-        Settings::setTesting(false);
+        StoredSettings::setTesting(false);
     }
 
     void storeRaw(const std::string& text)
@@ -96,7 +98,7 @@ TEST_F(SettingsStore, ReadingStoredValues)
             storeRaw(c.stored);
         else
             fs::remove(Defaults::file());
-        EXPECT_EQ(Settings::current(), c.expected) << (c.stored ? c.stored : "(nothing)");
+        EXPECT_EQ(StoredSettings::current(), c.expected) << (c.stored ? c.stored : "(nothing)");
     }
     EXPECT_EQ(Settings().colour, "#ffe14d");
 }
@@ -118,19 +120,19 @@ TEST_F(SettingsStore, AssignedValueReadsBackAndKeepsOtherKeys)
     s.zoneShape = "free";
     s.straightArrows = true;
     s.playersInFront = false;
-    Settings::setCurrent(s);
-    EXPECT_EQ(Settings::current(), s);
+    StoredSettings::setCurrent(s);
+    EXPECT_EQ(StoredSettings::current(), s);
     EXPECT_EQ(Defaults::read("recentLogos"), json::array({"/a.png", "/b.png"}));
     EXPECT_EQ(Defaults::read("defaults")->size(), 13u);
 
-    Settings::modifyCurrent([](Settings& v) { v.pauseLength = 8; });
+    StoredSettings::modifyCurrent([](Settings& v) { v.pauseLength = 8; });
     Settings expected = s;
     expected.pauseLength = 8;
-    EXPECT_EQ(Settings::current(), expected);
+    EXPECT_EQ(StoredSettings::current(), expected);
 
     Defaults::remove("recentLogos");
     EXPECT_FALSE(Defaults::read("recentLogos").has_value());
-    EXPECT_EQ(Settings::current(), expected);
+    EXPECT_EQ(StoredSettings::current(), expected);
     // Nothing but the store is left in its folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(Defaults::file().parent_path()), fs::directory_iterator()), 1);
 }
@@ -139,50 +141,50 @@ TEST_F(SettingsStore, TestingIgnoresTheStore)
 {
     Settings s;
     s.pauseLength = 7;
-    Settings::setCurrent(s);
+    StoredSettings::setCurrent(s);
     const std::string before = storedText();
 
-    Settings::setTesting(true);
-    EXPECT_EQ(Settings::current(), Settings());
+    StoredSettings::setTesting(true);
+    EXPECT_EQ(StoredSettings::current(), Settings());
     Settings other;
     other.look = "classic";
-    Settings::setCurrent(other);
-    EXPECT_EQ(Settings::current(), Settings());
+    StoredSettings::setCurrent(other);
+    EXPECT_EQ(StoredSettings::current(), Settings());
     EXPECT_EQ(storedText(), before);
 
-    Settings::setTesting(false);
-    EXPECT_EQ(Settings::current(), s);
+    StoredSettings::setTesting(false);
+    EXPECT_EQ(StoredSettings::current(), s);
 }
 
 TEST_F(SettingsStore, ValueThatCannotBeWrittenIsDropped)
 {
     Settings s;
     s.pauseLength = 4;
-    Settings::setCurrent(s);
+    StoredSettings::setCurrent(s);
     Settings bad;
     bad.pauseLength = std::numeric_limits<double>::quiet_NaN();
-    Settings::setCurrent(bad);
-    EXPECT_EQ(Settings::current(), s);
-    EXPECT_THROW(ModelJson::write(bad), Exporter::Failure);
+    StoredSettings::setCurrent(bad);
+    EXPECT_EQ(StoredSettings::current(), s);
+    EXPECT_THROW(ModelJson::write(bad), UserFailure);
 }
 
 TEST_F(SettingsStore, UnwritableStoreIsAnError)
 {
     // The config folder is a file, so the store's folder cannot be made.
     std::ofstream(dir / "config") << "in the way";
-    EXPECT_THROW(Settings::setCurrent(Settings()), Exporter::Failure);
+    EXPECT_THROW(StoredSettings::setCurrent(Settings()), UserFailure);
 }
 
 TEST_F(SettingsStore, AStoreWrittenOntoAFullDiskKeepsTheOldBytesAndLeavesNothingBeside)
 {
     Settings s;
     s.pauseLength = 4;
-    Settings::setCurrent(s);
+    StoredSettings::setCurrent(s);
     const std::string before = storedText();
     ASSERT_GT(before.size(), FullDisk::room);
 
     s.pauseLength = 9;
-    EXPECT_EQ(FullDisk::write([&] { Settings::setCurrent(s); }), FullDisk::Outcome::refused);
+    EXPECT_EQ(FullDisk::write([&] { StoredSettings::setCurrent(s); }), FullDisk::Outcome::refused);
     EXPECT_EQ(storedText(), before);
     const fs::path folder = Defaults::file().parent_path();
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
@@ -190,15 +192,15 @@ TEST_F(SettingsStore, AStoreWrittenOntoAFullDiskKeepsTheOldBytesAndLeavesNothing
 
 TEST_F(SettingsStore, DataFolder)
 {
-    EXPECT_EQ(Settings::folder(), dir / "data" / "Brenvik Vell");
+    EXPECT_EQ(XdgFolders::appData(), dir / "data" / "Brenvik Vell");
     unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(Settings::folder(), dir / "home" / ".local" / "share" / "Brenvik Vell");
+    EXPECT_EQ(XdgFolders::appData(), dir / "home" / ".local" / "share" / "Brenvik Vell");
     setenv("VELL_DATA_DIR", "/tmp/x", 1);
-    EXPECT_EQ(Settings::folder(), fs::path("/tmp/x"));
+    EXPECT_EQ(XdgFolders::appData(), fs::path("/tmp/x"));
     EXPECT_FALSE(fs::exists(dir / "home"));
     // An empty value would name the working folder; it counts as unset.
     setenv("VELL_DATA_DIR", "", 1);
-    EXPECT_EQ(Settings::folder(), dir / "home" / ".local" / "share" / "Brenvik Vell");
+    EXPECT_EQ(XdgFolders::appData(), dir / "home" / ".local" / "share" / "Brenvik Vell");
 }
 
 TEST(ProjectFromSettings, CopiesTheLookAndDropsACornerWithoutALogo)
@@ -267,7 +269,7 @@ TEST_F(SettingsStore, UnreadableStoreIsSetAsideAndTheDefaultsUsed)
         const std::string before = type == fs::file_type::regular ? storedText() : "";
         told.clear();
 
-        EXPECT_EQ(Settings::current(), Settings());
+        EXPECT_EQ(StoredSettings::current(), Settings());
         ASSERT_EQ(told.size(), 1u);
         EXPECT_TRUE(told[0].starts_with("The settings couldn't be read (" + std::string(c.why))) << told[0];
         EXPECT_TRUE(
@@ -284,8 +286,8 @@ TEST_F(SettingsStore, UnreadableStoreIsSetAsideAndTheDefaultsUsed)
         // The next write makes a new store and leaves the old one alone.
         Settings s;
         s.pauseLength = 6;
-        Settings::setCurrent(s);
-        EXPECT_EQ(Settings::current(), s);
+        StoredSettings::setCurrent(s);
+        EXPECT_EQ(StoredSettings::current(), s);
         EXPECT_EQ(fs::symlink_status(aside).type(), type);
         EXPECT_EQ(told.size(), 1u);
     }

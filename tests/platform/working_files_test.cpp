@@ -1,8 +1,9 @@
-#include "model/atomic_file.h"
-#include "model/failure.h"
-#include "model/hidden_files.h"
 #include "model/project_json.h"
+#include "model/user_failure.h"
 #include "model/uuid.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/hidden_files.h"
+#include "platform/files/project_file.h"
 #include "support/processes.h"
 #include "support/scratch.h"
 

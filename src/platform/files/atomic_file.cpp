@@ -1,6 +1,6 @@
-#include "model/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
-#include "model/hidden_files.h"
+#include "platform/files/hidden_files.h"
 
 #include <string>
 

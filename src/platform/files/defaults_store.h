@@ -28,11 +28,11 @@ std::filesystem::path file(std::string_view suite = {});
 // file can't be read.
 std::optional<nlohmann::json> read(std::string_view key, std::string_view suite = {});
 
-// Stores `value` under `key`. Throws Exporter::Failure when the file cannot be
+// Stores `value` under `key`. Throws UserFailure when the file cannot be
 // written, or can't be read and can't be set aside either.
 void write(std::string_view key, const nlohmann::json& value, std::string_view suite = {});
 
-// Removes `key`. Throws Exporter::Failure when the file cannot be written.
+// Removes `key`. Throws UserFailure when the file cannot be written.
 void remove(std::string_view key, std::string_view suite = {});
 
 // Receives, once each, the sentences that say a store was found unreadable

@@ -24,7 +24,7 @@ std::optional<std::string> refusal(const std::filesystem::path& target);
 // process leaves it alone. Removed with the object unless moved into place.
 class File {
 public:
-    // Throws Exporter::Failure with `sentence` and the system's reason when
+    // Throws UserFailure with `sentence` and the system's reason when
     // the file can't be made.
     File(const std::filesystem::path& folder, std::string_view extension, const std::string& sentence);
     ~File();
@@ -39,10 +39,10 @@ public:
     void hold();
 
     // Writes all of `bytes` to the file and flushes them to the disk. Throws
-    // Exporter::Failure with `sentence` and the system's reason.
+    // UserFailure with `sentence` and the system's reason.
     void write(std::string_view bytes, const std::string& sentence);
 
-    // Renames the finished file over `target`. Throws Exporter::Failure with
+    // Renames the finished file over `target`. Throws UserFailure with
     // `sentence` and the system's reason when it can't.
     void moveInto(const std::filesystem::path& target, const std::string& sentence);
 
@@ -64,7 +64,7 @@ inline constexpr std::string_view joinFolderPrefix = "brenvik-vell-";
 // process leaves it alone. Removing it is left to its owner.
 class Folder {
 public:
-    // Throws Exporter::Failure with `sentence` and the system's reason when
+    // Throws UserFailure with `sentence` and the system's reason when
     // the folder can't be made.
     Folder(const std::filesystem::path& parent, std::string_view prefix, const std::string& sentence);
     ~Folder();
