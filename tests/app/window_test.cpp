@@ -175,10 +175,12 @@ TEST_F(WindowTest, TheFrameIsKeptAsSoonAsItMovesOrResizesNotOnlyOnClosing)
     // longer than that moment, so wait for the store rather than for a fixed time.
     const auto stored = [] {
         const std::optional<nlohmann::json> kept = Defaults::read("VellWindow");
-        return kept && kept->is_string() ? QByteArray::fromBase64(QByteArray::fromStdString(kept->get<std::string>()))
-                                         : QByteArray();
+        if (!kept || !kept->is_object()) return QRect();
+        return QRect(kept->value("x", 0), kept->value("y", 0), kept->value("width", 0), kept->value("height", 0));
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == delegate->window()->saveGeometry(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return stored() == QRect(delegate->window()->frameGeometry().topLeft(), delegate->window()->size()); },
+        10000));
     const QRect frame = delegate->window()->geometry();
     // The program ends without closing its window, as a crash or a kill does.
     AppDelegate again;
@@ -232,6 +234,28 @@ TEST_F(WindowTest, MenusHoldTheirItemsKeysInOrder)
         "Window > Minimize [Ctrl+M]",
     };
     EXPECT_EQ(lines, expected);
+}
+
+TEST_F(WindowTest, CheckForUpdatesSaysWhyAFeedThatCannotBeReadWasNotChecked)
+{
+    QAction* check = nullptr;
+    for (QAction* top : delegate->window()->menuBar()->actions()) {
+        for (QAction* item : top->menu()->actions()) {
+            if (item->text() == "Check for Updates\u2026") check = item;
+        }
+    }
+    ASSERT_NE(check, nullptr);
+    // Nothing listens on the discard port of this computer.
+    const QString feed = QStringLiteral("http://127.0.0.1:9/feed.json");
+    qputenv("UPDATE_FEED", feed.toUtf8());
+    check->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }, 30000));
+    qunsetenv("UPDATE_FEED");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message.toStdString(), "Couldn't check for updates");
+    EXPECT_TRUE(asked[0].informative.startsWith("Couldn't read the update feed " + feed + " ("))
+        << asked[0].informative.toStdString();
+    EXPECT_TRUE(asked[0].informative.endsWith(").")) << asked[0].informative.toStdString();
 }
 
 TEST_F(WindowTest, ControlsFollowTheEditor)
