@@ -121,6 +121,13 @@ struct Drawing {
     static constexpr double maximumHeight = 100;
     // The largest text size factor painters use (the inspector offers 0.5 to 3).
     static constexpr double maximumTextSize = 10;
+    // The most characters of a label or a badge read from a file or a paste:
+    // the panel keeps 40, and laying out a text costs more than its length.
+    static constexpr std::size_t maximumTextLength = 1000;
+    // The most points of a stroke, and of followed positions per point, read
+    // from a file or a paste: a pen stroke keeps a point every few pixels
+    // and a player is followed for 15 s at most.
+    static constexpr std::size_t maximumPoints = 100'000;
     // `size` as painters may use it for spacing and widths: 1 when the stored value
     // is not finite or not above zero, else within minimumSize … maximumSize, so
     // that no dash or stripe loop runs (nearly) forever and no shape grows past
