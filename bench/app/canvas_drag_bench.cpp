@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -131,8 +132,21 @@ Stage* pickedArrow(benchmark::State& state, QTest::MouseAction action)
     return &s;
 }
 
-void report(benchmark::State& state, const Stage& s, int paints)
+// CPU time of the calling thread, in milliseconds.
+double threadMilliseconds()
 {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The counters of a run: canvas paints and main-thread CPU per step (the
+// painting itself runs on Qt's pool; the CPU column counts every thread),
+// the screen's scale and the machine's load.
+void report(benchmark::State& state, const Stage& s, int paints, double mainStart)
+{
+    state.counters["main_thread_cpu_ms"] =
+        benchmark::Counter(threadMilliseconds() - mainStart, benchmark::Counter::kAvgIterations);
     state.counters["canvas_paints_per_step"] = benchmark::Counter(double(paints), benchmark::Counter::kAvgIterations);
     state.counters["scale"] = s.canvas().devicePixelRatioF();
     double load[1] = {0};
@@ -148,6 +162,7 @@ void dragStep(benchmark::State& state)
     Stage& s = *picked;
     const QPointF start = s.arrowStart();
     const int before = s.counter.paints;
+    const double mainStart = threadMilliseconds();
     int step = 0;
     for (auto _ : state) {
         const double dx = (step % 40 < 20 ? 1 : -1) * 2.0 * (step % 20);
@@ -155,7 +170,7 @@ void dragStep(benchmark::State& state)
         QTest::mouseMove(s.window(), s.inWindow(start + QPointF(dx, 0)));
         drain();
     }
-    report(state, s, s.counter.paints - before);
+    report(state, s, s.counter.paints - before, mainStart);
     QTest::mouseRelease(s.window(), Qt::LeftButton, {}, s.inWindow(start));
     drain();
 }
@@ -168,6 +183,7 @@ void recolourStep(benchmark::State& state)
     Stage& s = *picked;
     const auto& swatches = s.delegate->colourButtons();
     const int before = s.counter.paints;
+    const double mainStart = threadMilliseconds();
     std::size_t next = 0;
     for (auto _ : state) {
         Button* swatch = swatches[next++ % swatches.size()];
@@ -175,10 +191,10 @@ void recolourStep(benchmark::State& state)
         QTest::mouseClick(s.window(), Qt::LeftButton, {}, at);
         drain();
     }
-    report(state, s, s.counter.paints - before);
+    report(state, s, s.counter.paints - before, mainStart);
 }
 
 } // namespace
 
-BENCHMARK(dragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(recolourStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(dragStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime(2);
+BENCHMARK(recolourStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime(2);

@@ -476,20 +476,175 @@ std::optional<QImage> offscreenImage(QSizeF size, const std::function<void(gfx::
 
 namespace {
 
+// The picture under the drawings: the frame, the freeze background, moved
+// players lifted out of the frame with their holes filled, and the
+// highlights; what later steps need of the lifting comes with it.
+struct Under {
+    struct Inputs {
+        const QImage* frame;
+        QSizeF size;
+        const Pause& pause;
+        const QImage* mask; // none: nothing is lifted or highlighted
+        const Project* project;
+        std::optional<double> clock;
+        bool frozen;
+        const Scene* scene;
+        const std::vector<Item>& items;
+    };
+
+    std::vector<Lifted> lifted;
+    // The mask that says where players now stand, when any was lifted.
+    std::optional<QImage> liftedGrass;
+};
+
+Under paintUnder(gfx::Context& ctx, const Under::Inputs& in)
+{
+    Under under;
+    if (!in.frame) return under;
+    image(ctx, *in.frame, in.size);
+    if (in.frozen && in.project)
+        Finish::background(ctx, *in.frame, in.size, in.pause, in.project->freezeBackground, in.clock, in.scene);
+    if (!in.mask || !in.scene) return under;
+    for (const Item& it : in.items) {
+        if (it.drawing->kind != Kind::moved) continue;
+        if (auto l = lift(*in.frame, *in.scene, *it.drawing, it.p)) under.lifted.push_back(std::move(*l));
+    }
+    if (!under.lifted.empty()) {
+        fillHoles(ctx, *in.frame, under.lifted, in.size);
+        under.liftedGrass = liftedMask(*in.mask, under.lifted, in.size);
+    }
+    for (const Item& it : in.items) {
+        if (it.drawing->kind == Kind::highlight) highlight(ctx, *in.frame, *in.scene, *it.drawing, it.p);
+    }
+    return under;
+}
+
+// Everything the picture under the drawings is painted from, where it lands
+// in the target, and the drawings that paint into it.
+struct UnderKey {
+    qint64 frame = 0;
+    qint64 mask = 0;
+    QSizeF size;
+    QRect area;
+    Scene scene;
+    std::string background;
+    std::vector<Pt> focus;
+    std::vector<Drawing> drawings;
+    std::vector<double> progress;
+
+    bool operator==(const UnderKey&) const = default;
+};
+
+// The picture under the drawings as it was last painted into a target, kept
+// in the target's pixels.
+struct KeptUnder {
+    std::optional<UnderKey> last; // of the last painting, kept or not
+    bool stored = false;
+    QImage pixels;
+    Under under;
+};
+
+// Where the picture lands in the target, when it covers whole target pixels
+// exactly and the clip is that rectangle: then what is painted there depends
+// on nothing the target held before, and on nothing outside it.
+std::optional<QRect> wholeArea(QPainter& painter, QSizeF size)
+{
+    constexpr double onPixel = 1e-6;
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || !painter.hasClipping()) return std::nullopt;
+    const QRectF exact = device.mapRect(QRectF(QPointF(0, 0), size));
+    const QRect area = exact.toAlignedRect();
+    const bool aligned = std::abs(exact.left() - area.left()) < onPixel && std::abs(exact.top() - area.top()) < onPixel
+        && std::abs(exact.right() - (area.right() + 1)) < onPixel
+        && std::abs(exact.bottom() - (area.bottom() + 1)) < onPixel;
+    if (!aligned || area.isEmpty()) return std::nullopt;
+    const auto* target = dynamic_cast<const QImage*>(painter.device());
+    if (!target || !target->rect().contains(area)) return std::nullopt;
+    if (device.map(painter.clipRegion()) != QRegion(area)) return std::nullopt;
+    return area;
+}
+
+bool opaque(const QImage& image)
+{
+    if (!image.hasAlphaChannel()) return true;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32) return false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(row, row + image.width(), [](QRgb p) { return qAlpha(p) == 255; })) return false;
+    }
+    return true;
+}
+
+// Copies the pixels of `area` (a rectangle of `to`) from `from`, where they
+// start at `fromAt`.
+void copyArea(const QImage& from, QPoint fromAt, QImage& to, const QRect& area)
+{
+    const std::size_t bytes = std::size_t(area.width()) * 4;
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(reinterpret_cast<quint32*>(to.scanLine(area.top() + y)) + area.left(),
+                    reinterpret_cast<const quint32*>(from.constScanLine(fromAt.y() + y)) + fromAt.x(), bytes);
+}
+
+// The picture under the drawings, painted or, while a still picture is
+// edited, copied from what was kept of it. A picture painted the same twice
+// in a row is kept (dragging or recolouring a drawing over a freeze leaves it
+// as it was); moving video and a running clock never repeat one, so they
+// keep and copy nothing.
+Under keptOrPainted(gfx::Context& ctx, const Under::Inputs& in)
+{
+    QImage& target = ctx.target();
+    const bool still = in.frame && !in.clock && in.scene && target.format() == QImage::Format_ARGB32_Premultiplied;
+    const std::optional<QRect> area = still ? wholeArea(ctx.painter(), in.size) : std::nullopt;
+    if (!area) return paintUnder(ctx, in);
+
+    UnderKey key{in.frame->cacheKey(),
+                 in.mask ? in.mask->cacheKey() : 0,
+                 in.size,
+                 *area,
+                 *in.scene,
+                 in.frozen && in.project ? in.project->freezeBackground : std::string(),
+                 Finish::focusFeet(in.pause),
+                 {},
+                 {}};
+    for (const Item& it : in.items) {
+        if (it.drawing->kind != Kind::moved && it.drawing->kind != Kind::highlight) continue;
+        key.drawings.push_back(*it.drawing);
+        key.progress.push_back(it.p);
+    }
+    auto& kept = gfx::callerLocal<KeptUnder, struct KeptUnders>();
+    const bool again = kept.last && *kept.last == key;
+    if (again && kept.stored) {
+        copyArea(kept.pixels, QPoint(0, 0), target, *area);
+        return kept.under;
+    }
+    Under under = paintUnder(ctx, in);
+    kept.stored = false;
+    // Only an opaque frame covers whatever the target held before.
+    if (again && opaque(*in.frame)) {
+        if (kept.pixels.size() != area->size()) kept.pixels = QImage(area->size(), QImage::Format_ARGB32_Premultiplied);
+        if (!kept.pixels.isNull()) {
+            copyArea(target, area->topLeft(), kept.pixels, QRect(QPoint(0, 0), area->size()));
+            kept.under = under;
+            kept.stored = true;
+        }
+    }
+    kept.last = std::move(key);
+    return under;
+}
+
 void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& pause, const QImage* mask,
              std::optional<double> clock, std::optional<Uuid> selected, bool broadcast, const Project* project,
              bool frozen, bool tacticsView)
 {
-    // 1-2: zoom and frame.
+    // 1-2: zoom.
     ctx.save();
     if (clock) ctx.concat(zoomTransform(pause, *clock, size));
-    if (frame) image(ctx, *frame, size);
 
-    // 3-5: scene and freeze background; a pause not lined up shows no drawings.
+    // 3: the scene; a pause not lined up shows no drawings.
     const std::optional<Scene> sc = scene(pause, size, broadcast);
-    if (frame && frozen && project)
-        Finish::background(ctx, *frame, size, pause, project->freezeBackground, clock, sc ? &*sc : nullptr);
+    const std::vector<Item> none;
     if (!sc) {
+        paintUnder(ctx, Under::Inputs{frame, size, pause, nullptr, project, clock, frozen, nullptr, none});
         ctx.restore();
         finish(ctx, size, pause, clock, project, frozen);
         return;
@@ -499,9 +654,10 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
     std::vector<Item> items = schedule(pause, &*sc, clock);
     std::stable_partition(items.begin(), items.end(), [](const Item& it) { return sortsFirst(*it.drawing); });
 
-    // 8: the tactics road.
+    // 8: the tactics road, over the frame and the freeze background.
     if (frozen) {
         if (const auto t = Tactics::amount(pause, clock, tacticsView)) {
+            paintUnder(ctx, Under::Inputs{frame, size, pause, nullptr, project, clock, frozen, &*sc, none});
             Tactics::draw(ctx, frame, *sc, pause, *t, items);
             ctx.restore();
             finish(ctx, size, pause, clock, project, frozen);
@@ -546,29 +702,12 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
                    [&](gfx::Context& lc, const Item& it) { upright(lc, *sc, *it.drawing, it.p, false); });
     }
 
-    // 9: moved players lifted out of the frame, their holes filled, and the
-    // mask that says where players now stand.
-    std::vector<Lifted> lifted;
-    std::optional<QImage> liftedGrass;
-    const QImage* workingMask = mask;
-    if (frame && mask) {
-        for (const Item& it : items) {
-            if (it.drawing->kind != Kind::moved) continue;
-            if (auto l = lift(*frame, *sc, *it.drawing, it.p)) lifted.push_back(std::move(*l));
-        }
-        if (!lifted.empty()) {
-            fillHoles(ctx, *frame, lifted, size);
-            liftedGrass = liftedMask(*mask, lifted, size);
-            workingMask = &*liftedGrass;
-        }
-    }
-
-    // 10: highlights.
-    if (frame && mask) {
-        for (const Item& it : items) {
-            if (it.drawing->kind == Kind::highlight) highlight(ctx, *frame, *sc, *it.drawing, it.p);
-        }
-    }
+    // 2, 4-5, 9 and 10: the picture under the drawings, with moved players
+    // lifted out of the frame and their holes filled, and the highlights.
+    const Under under =
+        keptOrPainted(ctx, Under::Inputs{frame, size, pause, mask, project, clock, frozen, &*sc, items});
+    const std::vector<Lifted>& lifted = under.lifted;
+    const QImage* workingMask = under.liftedGrass ? &*under.liftedGrass : mask;
 
     // 11: ground drawings behind players, clipped by the working mask.
     composite(ctx, groundLayer, size, workingMask);

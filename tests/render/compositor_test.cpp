@@ -3,6 +3,9 @@
 #include "render/schedule.h"
 #include "render/standing/labels.h"
 
+#include <QPainter>
+
+#include <functional>
 #include <thread>
 
 namespace {
@@ -150,6 +153,151 @@ TEST(Compositor, ZoomAppliesToTheFrameAndDrawings)
     const QPoint zoomed = ((far - QPointF(768, 810)) * 2 + QPointF(960, 540)).toPoint();
     ASSERT_TRUE(QRect(0, 0, 1920, 1080).contains(zoomed));
     EXPECT_LE(distance(pic.image.pixel(zoomed), qRgb(255, 0, 0)), 8);
+}
+
+TEST(Compositor, EditingOverAKeptPictureMatchesAFreshPainting)
+{
+    // Painted as the canvas paints it (the screen's pixels at 2×, clipped to
+    // the picture), a freeze being edited keeps the picture under its
+    // drawings and copies it instead of painting it again. Whatever the edit,
+    // the result must match a painting on a thread that has kept nothing:
+    // drawings under and over the one edited, players in front of it, and
+    // what the kept picture itself holds (moved players, highlights, the
+    // players a freeze background keeps in focus, the frame, the mask).
+    constexpr double ratio = 2;
+    const QRectF view(10, 8, 480, 270);
+    const QSizeF size = view.size() * ratio;
+    const Renderer::Scene scene = Renderer::scene(Pause(0), size, false).value();
+    auto spot = [&](Pt ground) {
+        const QPointF p = scene.pixel(ground).value();
+        return Pt{p.x() / size.width(), p.y() / size.height()};
+    };
+    // Two players on grass, feet at their ground spots, and the grass mask.
+    const std::vector<Pt> players{{80, 12}, {86, 22}};
+    auto pitch = [&](int shift) {
+        QImage frame(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        frame.fill(grass);
+        QPainter p(&frame);
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            const QPoint foot = scene.pixel(players[i]).value().toPoint() + QPoint(shift, 0);
+            p.fillRect(QRect(foot - QPoint(7, 36), QSize(14, 36)), i ? QColor(230, 230, 240) : QColor(200, 30, 40));
+        }
+        return frame;
+    };
+    auto grassOf = [&](int shift) {
+        QImage mask(size.toSize() / 2, QImage::Format_Grayscale8);
+        mask.fill(255);
+        QPainter p(&mask);
+        for (Pt g : players) {
+            const QPoint foot = (scene.pixel(g).value().toPoint() + QPoint(shift, 0)) / 2;
+            p.fillRect(QRect(foot - QPoint(4, 18), QSize(8, 18)), Qt::black);
+        }
+        return mask;
+    };
+    const QImage frames[] = {pitch(0), pitch(30)};
+    const QImage masks[] = {grassOf(0), grassOf(30)};
+
+    struct World {
+        Pause pause;
+        Project project;
+        const QImage* frame;
+        const QImage* mask;
+        std::optional<Uuid> selected;
+    };
+    using Edit = std::function<void(World&)>;
+    auto add = [&](World& w, Kind kind, std::vector<Pt> ground, const char* style = nullptr) {
+        std::vector<Pt> points;
+        for (Pt g : ground) points.push_back(spot(g));
+        Drawing d(kind, "#ffe14d", points, "Player");
+        if (style) d.style = style;
+        w.pause.drawings.push_back(d);
+    };
+    auto moveBy = [](std::size_t index, double dx) {
+        return Edit([index, dx](World& w) {
+            for (Pt& p : w.pause.drawings[index].points) p.x += dx;
+        });
+    };
+    auto moveEnd = [](std::size_t index, double dx) {
+        return Edit([index, dx](World& w) { w.pause.drawings[index].points.back().x += dx; });
+    };
+    auto recolour = [](std::size_t index, const char* colour) {
+        return Edit([index, colour](World& w) { w.pause.drawings[index].color = colour; });
+    };
+    // Over the players: a zone under the arrow, a ring and a standing counter
+    // over it, each with a label.
+    auto drawings = [&](World& w) {
+        add(w, Kind::zone, {{76, 6}, {90, 18}}, "box");
+        add(w, Kind::arrow, {{74, 20}, {82, 16}, {88, 26}});
+        add(w, Kind::ring, {players[0]});
+        add(w, Kind::counter, {{84, 14}}, "stand");
+        w.selected = w.pause.drawings[1].id;
+    };
+    struct Case {
+        const char* what;
+        Edit setUp;
+        std::vector<Edit> edits;
+    };
+    const Case cases[] = {
+        {"an arrow dragged and recoloured between drawings, players in front",
+         drawings,
+         {moveBy(1, 0.01), moveBy(1, 0.01), moveBy(1, -0.03), recolour(1, "#4da6ff")}},
+        {"a ring dragged while the freeze background keeps its player sharp",
+         [&](World& w) {
+             drawings(w);
+             w.project.freezeBackground = "darken";
+         },
+         {moveBy(2, 0.02), moveBy(2, 0.02), recolour(2, "#ff4d4d")}},
+        {"a highlight dragged from player to player",
+         [&](World& w) {
+             drawings(w);
+             add(w, Kind::highlight, {players[0]});
+         },
+         {moveBy(4, spot(players[1]).x - spot(players[0]).x), moveBy(1, 0.01)}},
+        {"a moved player's path bent",
+         [&](World& w) {
+             drawings(w);
+             add(w, Kind::moved, {players[1], {90, 28}});
+         },
+         {moveEnd(4, 0.02), moveEnd(4, 0.02), moveBy(1, 0.01)}},
+        {"a new frame under the same drawings", drawings, {[&](World& w) { w.frame = &frames[1]; }, moveBy(1, 0.01)}},
+        {"players moved in the mask under a moved player",
+         [&](World& w) {
+             drawings(w);
+             add(w, Kind::moved, {players[1], {90, 28}});
+         },
+         {[&](World& w) { w.mask = &masks[1]; }, moveBy(1, 0.01)}},
+    };
+
+    auto paint = [&](const World& w) {
+        QImage target((view.size() + QSizeF(20, 16)).toSize() * ratio, QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(ratio);
+        target.fill(Qt::black);
+        gfx::Context ctx(target);
+        ctx.clipToRect(view);
+        ctx.translate(view.left(), view.top());
+        ctx.scale(1 / ratio, 1 / ratio);
+        Renderer::draw(ctx, w.frame, size, w.pause, w.mask, std::nullopt, w.selected, false, &w.project, true, false);
+        ctx.painter().end();
+        return target;
+    };
+    constexpr int roundingShades = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world{Pause(0, 8), Project("clip.mp4"), &frames[0], &masks[0], std::nullopt};
+        world.project.freezeBackground = "none";
+        c.setUp(world);
+        // The first painting of a picture keeps nothing, the second keeps it.
+        std::vector<const Edit*> steps{nullptr, nullptr};
+        for (const Edit& e : c.edits) steps.insert(steps.end(), {&e, nullptr});
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (steps[i]) (*steps[i])(world);
+            const QImage again = paint(world);
+            QImage fresh;
+            std::thread([&] { fresh = paint(world); }).join();
+            EXPECT_LE(largestDifference(again, fresh), roundingShades);
+        }
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -199,6 +201,53 @@ TEST(Button, SwatchShowsDiscAndRingWhenOn)
         const QPointF centre = QRectF(b.rect()).center();
         const QColor ring = image.pixelColor(int(centre.x() + 13), int(centre.y()));
         EXPECT_TRUE(near(ring, Style::lime(), 40)) << ring.name().toStdString();
+    }
+}
+
+TEST(Button, SettingWhatItShowsAsksForNoRepaint)
+{
+    // The window sets every control after each edit, mostly to what it shows
+    // already; only a change may cost a repaint.
+    struct Setter {
+        const char* what;
+        std::function<void(Button&)> same, changed;
+    };
+    const Setter setters[] = {
+        {"state", [](Button& b) { b.setState(false); }, [](Button& b) { b.setState(true); }},
+        {"toggle state",
+         [](Button& b) {
+             b.setToggle(true);
+             b.setState(false);
+         },
+         [](Button& b) { b.setState(true); }},
+        {"symbol", [](Button& b) { b.setSymbol(QStringLiteral("play.fill")); },
+         [](Button& b) { b.setSymbol(QStringLiteral("pause.fill")); }},
+        {"swatch", [](Button& b) { b.setSwatch(QColor(Qt::red)); }, [](Button& b) { b.setSwatch(QColor(Qt::blue)); }},
+    };
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    };
+    for (const Setter& setter : setters) {
+        SCOPED_TRACE(setter.what);
+        Button b(QStringLiteral("Play"), Button::Kind::icon);
+        setter.same(b);
+        b.show();
+        Counter counter;
+        b.installEventFilter(&counter);
+        for (int i = 0; i < 50 && counter.paints == 0; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_GT(counter.paints, 0);
+        const int shown = counter.paints;
+        setter.same(b);
+        QApplication::processEvents();
+        EXPECT_EQ(counter.paints, shown);
+        setter.changed(b);
+        QApplication::processEvents();
+        EXPECT_GT(counter.paints, shown);
     }
 }
 

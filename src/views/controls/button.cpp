@@ -54,20 +54,25 @@ void Button::setKind(Kind kind)
     update();
 }
 
+// The window sets every control after each edit, most often to what it
+// already shows: only a change is repainted.
 void Button::setSymbol(std::optional<QString> name)
 {
+    if (symbol_ == name) return;
     symbol_ = std::move(name);
     update();
 }
 
 void Button::setSwatch(std::optional<QColor> colour)
 {
+    if (swatch_ == colour) return;
     swatch_ = std::move(colour);
     update();
 }
 
 void Button::setState(bool on)
 {
+    if (on_ == on && (!isCheckable() || isChecked() == on)) return;
     on_ = on;
     if (isCheckable()) setChecked(on);
     update();
