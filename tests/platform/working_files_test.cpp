@@ -29,6 +29,22 @@ namespace {
 
 fs::path scratch(const std::string& name) { return support::freshFolder("working-files", name); }
 
+// While set, flock fails as on a network share without locks.
+bool noLocks = false;
+bool locksFail() { return noLocks; }
+
+// `bytes` in a new file, left alone for two minutes.
+void leave(const fs::path& file, std::string_view bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+    support::makeOld(file);
+}
+
+std::string uuid() { return Uuid::make().string(); }
+
+// The first bytes of an MP4 file.
+const std::string mp4Head("\0\0\0 ftypisom", 12);
+
 std::vector<std::string> names(const fs::path& folder)
 {
     std::vector<std::string> found;
@@ -154,10 +170,12 @@ TEST(WorkingFiles, ALongNameSaves)
 // next sweep takes it, with what is in it, once nobody holds it and nothing
 // in it was written for a minute. A folder whose files are still being
 // written stays, even where the file system has no locks to tell, and so do
-// a folder still held and one of another name.
+// a folder still held and one of another name. Joins work in the temporary
+// folder, so this one stands in for it.
 TEST(WorkingFiles, TheSweepRemovesOnlyTheWorkingFoldersNobodyWritesTo)
 {
     const fs::path folder = scratch("folders left");
+    setenv("TMPDIR", folder.c_str(), 1);
     const auto leftFolder = [&](std::string_view prefix, bool written) {
         const fs::path made = folder / (std::string(prefix) + Uuid::make().string());
         fs::create_directory(made);
@@ -175,6 +193,7 @@ TEST(WorkingFiles, TheSweepRemovesOnlyTheWorkingFoldersNobodyWritesTo)
     for (const fs::path& f : {held.path(), notOurs}) support::makeOld(f);
 
     HiddenFiles::sweep(folder);
+    unsetenv("TMPDIR");
     EXPECT_FALSE(fs::exists(killedSend));
     EXPECT_FALSE(fs::exists(killedJoin));
     EXPECT_TRUE(fs::exists(stillWritten / "part 1.mp4"));

@@ -151,9 +151,13 @@ bool abandoned(int fd, const struct stat& info, std::string_view extension)
 constexpr std::string_view folderExtensions[] = {".mp4", ".m4a", ".json", ".tmp"};
 
 // Whether the entry `name` of the open folder `fd` is a file of ours that
-// nobody has written to for a while.
+// nobody has written to for a while. A link of this user's is taken too: it
+// is removed, never followed.
 bool abandonedEntry(int fd, const char* name)
 {
+    struct stat link { };
+    if (::fstatat(fd, name, &link, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISLNK(link.st_mode)) return link.st_uid == ::geteuid() && idle(link);
     const std::string_view text(name);
     const auto extension = std::find_if(std::begin(folderExtensions), std::end(folderExtensions),
                                         [&](std::string_view e) { return text.ends_with(e); });
