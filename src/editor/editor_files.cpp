@@ -137,6 +137,7 @@ void Editor::load(const Project& project)
     frames_ = std::move(source);
     player_->setSource(file);
     project_ = project;
+    ++documentRevision_;
     undoStack_.clear();
     redoStack_.clear();
     // A key from the previous clip must not swallow this clip's first edit.
