@@ -14,11 +14,15 @@ function(bv_library name)
   endif()
 endfunction()
 
-# bv_test(<name> SOURCES ... [LINK ...] [GUI])
+# bv_test(<name> SOURCES ... [LINK ...] [GUI | WIDGETS] [MEDIA] [SLOW Suite.Test ...])
 # One GoogleTest binary registered with ctest test by test. GUI binaries get a
 # main() that makes a QGuiApplication on the offscreen platform first.
+# Every test gets one label for what it needs: window (WIDGETS: drives real
+# widgets), media (MEDIA: makes or decodes clips and sound through FFmpeg) or
+# unit. The tests named after SLOW (over a second each) are labelled slow as
+# well; `ctest -LE slow` is the quick subset.
 function(bv_test name)
-  cmake_parse_arguments(ARG "GUI;WIDGETS" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;WIDGETS;MEDIA" "" "SOURCES;LINK;SLOW" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   if(ARG_WIDGETS)
@@ -32,6 +36,13 @@ function(bv_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock)
+  if(ARG_WIDGETS)
+    set(kind window)
+  elseif(ARG_MEDIA)
+    set(kind media)
+  else()
+    set(kind unit)
+  endif()
   include(GoogleTest)
   # Each property value must be a single list item: gtest_discover_tests
   # splits a value at ";", and the rest would be lost. Without BV_TEST_TMP the
@@ -40,8 +51,34 @@ function(bv_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES
+      LABELS ${kind}
       ENVIRONMENT "BV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
       ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
+  if(ARG_SLOW)
+    # Two labels cannot pass through gtest_discover_tests (see above); this
+    # file runs after its list of tests is read. A name that is no longer a
+    # test fails as a test of its own rather than going unnoticed.
+    set(script "")
+    foreach(test IN LISTS ARG_SLOW)
+      # The list gtest_discover_tests leaves in ${name}_TESTS.
+      string(APPEND script "list(FIND ${name}_TESTS [==[${test}]==] found)\n"
+                           "if(found GREATER -1)\n"
+                           "  set_tests_properties([==[${test}]==] PROPERTIES LABELS \"${kind};slow\")\n"
+                           "else()\n"
+                           "  add_test([==[${name}: the slow test ${test} is gone]==] \"${CMAKE_COMMAND}\" -E false)\n"
+                           "endif()\n")
+    endforeach()
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_slow.cmake "${script}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_slow.cmake)
+  endif()
+endfunction()
+
+# bv_labels(<label>... TESTS <name>...)
+# Labels tests added with add_test: cli (runs the program as a user starts it),
+# window, media, unit, and slow for those over a second.
+function(bv_labels)
+  cmake_parse_arguments(ARG "" "" "TESTS" ${ARGN})
+  set_property(TEST ${ARG_TESTS} APPEND PROPERTY LABELS ${ARG_UNPARSED_ARGUMENTS})
 endfunction()
 
 # bv_bench(<name> SOURCES ... [LINK ...] [GUI])

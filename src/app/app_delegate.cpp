@@ -145,8 +145,13 @@ void AppDelegate::checkForUpdates()
     UpdateCheck::checkInBackground(true, this, [this](const UpdateCheck::Outcome& outcome) {
         if (outcome.latest) {
             UpdateCheck::offer(*outcome.latest, appName, window_);
+        } else if (outcome.failure) {
+            // A feed that could not be read says nothing about being up to date.
+            alert(QStringLiteral("Couldn't check for updates"), QString::fromStdString(*outcome.failure));
         } else {
-            UpdateCheck::upToDate(appName, window_);
+            alert(appName + QStringLiteral(" is up to date"),
+                  QStringLiteral("You have the latest version, ") + UpdateCheck::currentVersion()
+                      + QStringLiteral("."));
         }
     });
 }

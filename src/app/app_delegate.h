@@ -125,6 +125,10 @@ public:
     void runExportAll(const std::vector<Project>& projects, const std::optional<std::filesystem::path>& folder,
                       const std::optional<std::filesystem::path>& joined);
     void cancelExport();
+    // Quit: a running export or send is cancelled first (as its Cancel does),
+    // then the window closes, asking about unsaved changes; when the answer
+    // keeps it open, the window that was in front comes back in front.
+    void quit();
     // The progress sheet of the running job, for tests; null when none shows.
     QWidget* progressSheet() const;
 
@@ -195,6 +199,8 @@ private:
     QTimer* statusTimer_ = nullptr;
     // Copy, Cut, Paste and Duplicate, in the order of the canvas's edit actions.
     std::array<QAction*, 4> editActions_{};
+    // Quit, which the progress sheet carries too: the sheet blocks the menu.
+    QAction* quitAction_ = nullptr;
     std::shared_ptr<Job> job_;
     // The last file handed over while a question, panel or progress sheet was up.
     std::optional<std::filesystem::path> handedFile_;

@@ -13,9 +13,13 @@
 #include "views/controls/fill.h"
 #include "views/style.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -74,6 +78,8 @@ bool AppDelegate::startJob(const QString& title, std::function<void(Job&)> work,
     stack->addStretch(1);
     // Escape and closing the sheet mean Cancel; the sheet ends with the job.
     connect(sheet, &QDialog::rejected, this, [this] { cancelExport(); });
+    // The sheet blocks the window and with it the menu; quitting still works.
+    sheet->addAction(quitAction_);
     job->sheet = sheet;
     sheet->open();
 
@@ -101,6 +107,7 @@ bool AppDelegate::startJob(const QString& title, std::function<void(Job&)> work,
                     job->sheet->deleteLater();
                 }
                 finished(*job);
+                if (job->onEnded) job->onEnded();
             },
             Qt::QueuedConnection);
     });
@@ -110,6 +117,28 @@ bool AppDelegate::startJob(const QString& title, std::function<void(Job&)> work,
 void AppDelegate::cancelExport()
 {
     if (job_) job_->stop.request_stop();
+}
+
+void AppDelegate::quit()
+{
+    // The window that had the keyboard comes back in front when the question
+    // about unsaved changes is answered with Cancel.
+    const QPointer<QWidget> front = QApplication::activeWindow();
+    if (busy()) {
+        // The running job ends as its Cancel ends it, its partial output
+        // taken away, before anything is asked.
+        const std::shared_ptr<Job> job = job_;
+        QEventLoop ended;
+        job->onEnded = [&ended] { ended.quit(); };
+        cancelExport();
+        ended.exec();
+        job->onEnded = nullptr;
+    }
+    if (window_->close()) return;
+    if (front && front != window_ && front->isVisible()) {
+        front->raise();
+        front->activateWindow();
+    }
 }
 
 void AppDelegate::exportVideo()

@@ -28,6 +28,9 @@ struct Job {
     std::exception_ptr error;
     // What the work wrote, to show in the file manager.
     std::vector<std::filesystem::path> written;
+    // Run on the main thread once the end has been handled (the sheet gone,
+    // the outcome said): what waits for the job sets it.
+    std::function<void()> onEnded;
     bool cancelled() const { return stop.stop_requested(); }
 
     // From the worker: shows a new title and fraction on the sheet.

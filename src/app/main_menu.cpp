@@ -83,23 +83,24 @@ void AppDelegate::buildMenu()
     };
     const Item separator{};
 
-    menu(appName,
-         {
-             {QStringLiteral("About Brenvik Vell"),
-              {},
-              [this] {
-                  askModal(window_, appName,
-                           QStringLiteral("Version ") + UpdateCheck::currentVersion() + QStringLiteral(" (")
-                               + QString::number(UpdateCheck::currentBuild()) + QStringLiteral(")"),
-                           {QStringLiteral("OK")});
-              }},
-             {QStringLiteral("Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { showSettings(); }},
-             {QStringLiteral("Check for Updates\u2026"), {}, [this] { checkForUpdates(); }},
-             separator,
-             {QStringLiteral("Hide Brenvik Vell"), QKeySequence(Qt::CTRL | Qt::Key_H),
-              [this] { window_->showMinimized(); }},
-             {QStringLiteral("Quit Brenvik Vell"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { window_->close(); }},
-         });
+    menu(
+        appName,
+        {
+            {QStringLiteral("About Brenvik Vell"),
+             {},
+             [this] {
+                 askModal(window_, appName,
+                          QStringLiteral("Version ") + UpdateCheck::currentVersion() + QStringLiteral(" (")
+                              + QString::number(UpdateCheck::currentBuild()) + QStringLiteral(")"),
+                          {QStringLiteral("OK")});
+             }},
+            {QStringLiteral("Settings\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { showSettings(); }},
+            {QStringLiteral("Check for Updates\u2026"), {}, [this] { checkForUpdates(); }},
+            separator,
+            {QStringLiteral("Hide Brenvik Vell"), QKeySequence(Qt::CTRL | Qt::Key_H),
+             [this] { window_->showMinimized(); }},
+            {QStringLiteral("Quit Brenvik Vell"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { quit(); }, &quitAction_},
+        });
     menu(QStringLiteral("File"),
          {
              {QStringLiteral("Open Clips or Project\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O),

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
@@ -26,6 +27,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -47,23 +50,53 @@ constexpr int toolbarInset = 12;
 constexpr int toolbarSpacing = 4;
 constexpr int separatorHeight = 24;
 
-// Where the window's frame is kept between runs, in the user-defaults store.
+// Where the window's frame is kept between runs, in the user-defaults store:
+// the frame's top-left as the window manager placed it (decorations
+// included), the size of what is inside it, and whether it filled the screen.
 constexpr const char* frameKey = "VellWindow";
 
-QByteArray savedFrame()
+void saveFrame(const QMainWindow& window)
 {
-    const std::optional<nlohmann::json> stored = Defaults::read(frameKey);
-    if (!stored || !stored->is_string()) return {};
-    return QByteArray::fromBase64(QByteArray::fromStdString(stored->get<std::string>()));
-}
-
-void saveFrame(const QByteArray& frame)
-{
+    const QRect inside = window.normalGeometry();
+    const QPoint at = window.isMaximized() ? inside.topLeft() : window.frameGeometry().topLeft();
     try {
-        Defaults::write(frameKey, frame.toBase64().toStdString());
+        Defaults::write(frameKey,
+                        {{"x", at.x()},
+                         {"y", at.y()},
+                         {"width", inside.width()},
+                         {"height", inside.height()},
+                         {"maximized", window.isMaximized()}});
     } catch (const UserFailure&) {
         // Not remembering the frame only means the next launch centres the window.
     }
+}
+
+// Puts the window where an earlier run kept it; false when nothing usable was kept.
+bool restoreFrame(QMainWindow& window)
+{
+    const std::optional<nlohmann::json> stored = Defaults::read(frameKey);
+    if (!stored) return false;
+    // An earlier version kept the toolkit's own record of the frame.
+    if (stored->is_string()) {
+        return window.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(stored->get<std::string>())));
+    }
+    if (!stored->is_object()) return false;
+    const auto number = [&](const char* name) -> std::optional<int> {
+        const auto field = stored->find(name);
+        if (field == stored->end() || !field->is_number_integer()) return std::nullopt;
+        return field->get<int>();
+    };
+    const auto x = number("x"), y = number("y"), width = number("width"), height = number("height");
+    if (!x || !y || !width || !height || *width <= 0 || *height <= 0) return false;
+    // Before the window is shown, a move places its frame, whose decorations
+    // the window manager adds around the content.
+    window.resize(*width, *height);
+    window.move(*x, *y);
+    const auto maximized = stored->find("maximized");
+    if (maximized != stored->end() && maximized->is_boolean() && maximized->get<bool>()) {
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    }
+    return true;
 }
 
 struct Tool {
@@ -95,27 +128,30 @@ constexpr int frameSaveDelayMs = 400;
 
 // Closing the window ends the application, so unsaved work is asked about
 // before the window goes. The frame is saved whenever it moves or changes
-// size, so a crash or a kill does not lose it.
+// size, so a crash or a kill does not lose it. The window manager adds its
+// decorations after the window is shown; once they are known, or when they
+// change, `onFramed` fits the whole frame to the screen again.
 class MainWindow : public QMainWindow {
 public:
-    explicit MainWindow(AppDelegate& delegate) : delegate_(delegate)
+    MainWindow(AppDelegate& delegate, std::function<void()> onFramed)
+        : delegate_(delegate), onFramed_(std::move(onFramed))
     {
         frameSaver_.setSingleShot(true);
         frameSaver_.setInterval(frameSaveDelayMs);
-        QObject::connect(&frameSaver_, &QTimer::timeout, this, [this] { saveFrame(saveGeometry()); });
+        QObject::connect(&frameSaver_, &QTimer::timeout, this, [this] { saveFrame(*this); });
     }
 
 protected:
     void moveEvent(QMoveEvent* event) override
     {
         QMainWindow::moveEvent(event);
-        if (isVisible()) frameSaver_.start();
+        placed();
     }
 
     void resizeEvent(QResizeEvent* event) override
     {
         QMainWindow::resizeEvent(event);
-        if (isVisible()) frameSaver_.start();
+        placed();
     }
 
     void closeEvent(QCloseEvent* event) override
@@ -125,7 +161,7 @@ protected:
             return;
         }
         frameSaver_.stop();
-        saveFrame(saveGeometry());
+        saveFrame(*this);
         event->accept();
         // Closing the main window ends the program: no other window of it
         // (Settings, a warning over it) may stay open and keep it running.
@@ -135,8 +171,23 @@ protected:
     }
 
 private:
+    void placed()
+    {
+        if (!isVisible()) return;
+        frameSaver_.start();
+        const QRect frame = frameGeometry();
+        const QRect inside = geometry();
+        const QMargins decorations(inside.left() - frame.left(), inside.top() - frame.top(),
+                                   frame.right() - inside.right(), frame.bottom() - inside.bottom());
+        if (decorations == decorations_) return;
+        decorations_ = decorations;
+        QTimer::singleShot(0, this, onFramed_);
+    }
+
     AppDelegate& delegate_;
+    std::function<void()> onFramed_;
     QTimer frameSaver_;
+    QMargins decorations_;
 };
 
 // The bottom bar places its three parts at fixed distances from its edges;
@@ -278,7 +329,7 @@ Fill* separator()
 
 void AppDelegate::buildWindow()
 {
-    auto* window = new MainWindow(*this);
+    auto* window = new MainWindow(*this, [this] { fitToScreen(false); });
     window_ = window;
     window->setWindowTitle(appName);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -399,7 +450,7 @@ void AppDelegate::placeWindow()
     // earlier run comes back, else the window is centred.
     const int menuHeight = window_->menuWidget() ? window_->menuWidget()->sizeHint().height() : 0;
     window_->resize(windowWidth, windowHeight + menuHeight);
-    const bool restored = window_->restoreGeometry(savedFrame());
+    const bool restored = restoreFrame(*window_);
     fitToScreen(!restored);
 }
 
@@ -419,6 +470,8 @@ void AppDelegate::fitToScreen(bool centre)
         }
         return;
     }
+    // A maximized or full-screen window is the window manager's to place.
+    if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     // Never larger than the screen's free area (a small screen, or a large
     // scale): the title bar and the toolbar must stay where they can be reached.
     const QRect area = screen->availableGeometry();
@@ -426,6 +479,9 @@ void AppDelegate::fitToScreen(bool centre)
     const int menuHeight = window_->menuWidget() ? window_->menuWidget()->sizeHint().height() : 0;
     const QSize room(area.width() - frameExtra.width(), area.height() - frameExtra.height() - menuHeight);
     content->setMinimumSize(std::min(minimumWidth, room.width()), std::min(minimumHeight, room.height()));
+    // The window takes its least size from its layout, which otherwise learns
+    // of the smaller content only after the resize below was held to the old one.
+    window_->layout()->activate();
 
     QRect frame = window_->frameGeometry();
     if (frame.width() > area.width() || frame.height() > area.height()) {
@@ -439,7 +495,9 @@ void AppDelegate::fitToScreen(bool centre)
     // A frame saved on a screen that is gone or smaller comes back inside this one.
     frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
     frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
-    window_->move(frame.topLeft());
+    // Moving to where it is would place the content, not the frame, there
+    // while the decorations are not yet known.
+    if (frame.topLeft() != window_->frameGeometry().topLeft()) window_->move(frame.topLeft());
 }
 
 void AppDelegate::wireViews()

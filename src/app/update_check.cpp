@@ -267,11 +267,4 @@ void offer(const Latest& latest, const QString& appName, QWidget* parent)
     }
 }
 
-void upToDate(const QString& appName, QWidget* parent)
-{
-    askModal(parent, appName + QStringLiteral(" is up to date"),
-             QStringLiteral("You have the latest version, ") + currentVersion() + QStringLiteral("."),
-             {QStringLiteral("OK")});
-}
-
 } // namespace UpdateCheck

@@ -78,8 +78,6 @@ void checkInBackground(bool force, QObject* context, std::function<void(Outcome)
 
 // The offer: "Download", "Remind Me Later", "Skip This Version". Main thread.
 void offer(const Latest& latest, const QString& appName, QWidget* parent);
-// Tells the user there is nothing newer. Main thread.
-void upToDate(const QString& appName, QWidget* parent);
 
 // The offer's informative text.
 QString offerText(const Latest& latest);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Tracker {
 
@@ -41,6 +42,18 @@ constexpr double newVelocity = 0.4, correctionLearning = 0.3;
 constexpr double reseedReach = 0.25;
 // Coast limit when the clip's own rate is not usable.
 constexpr int unusableRateCoast = 36;
+// Neighbours are looked for this many box widths to either side of him and
+// this many box heights above and below. With one this close (box widths
+// across, box heights down) the object tracker and the feet under its box
+// may belong to either: he is followed by where each was heading.
+constexpr double watchAcross = 2, watchDown = 0.3, closeAcross = 1.5, closeDown = 0.5;
+// A figure is his only when it lies nearer his path than every other path
+// by this much (box heights).
+constexpr double pathMargin = 0.1;
+// A figure standing less than the first share of his height has lost part of
+// him behind someone, and its foot with it: it is not taken for him in a
+// crowd. Less than the second, it is not watched as someone else.
+constexpr double wholeStature = 0.92, someoneStature = 0.7;
 // Progress is reported every this many frames.
 constexpr int progressEvery = 4;
 // The smallest picture side that can be followed.
@@ -81,6 +94,10 @@ void Follower::start(const Frame& frame)
         offset = QPointF();
         origin = lastGood = anchor;
     }
+    path.emplace(origin, size.height());
+    neighbours.clear();
+    stature = 0;
+    learnStature(frame.figures(watchArea(origin), size), origin, size.width());
     kit = frame.shirt(initial);
     if (kit) {
         const auto m = frame.match(*kit, boxAt(origin));
@@ -134,6 +151,30 @@ void Follower::decide(const Frame& frame, int n, std::optional<ObjectTracker::Ob
 {
     const int gap = std::max(1, n - lastGoodIndex);
     const QPointF predicted = lastGood + velocity * gap;
+    if (!path) {
+        path.emplace(lastGood, size.height());
+    }
+    const QPointF expected = path->predict();
+    for (Neighbour& other : neighbours) {
+        other.path.predict();
+    }
+    const double widest = std::max(widestBody * body, body + widestSlack);
+    const std::vector<Frame::Figure> figures = frame.figures(watchArea(expected), size);
+    const bool crowded = std::any_of(neighbours.begin(), neighbours.end(), [&](const Neighbour& other) {
+        const QPointF d = other.path.predicted() - expected;
+        return std::abs(d.x()) < closeAcross * size.width() && std::abs(d.y()) < closeDown * size.height();
+    });
+    if (crowded) {
+        const std::optional<QPointF> his = crowdChoice(frame, figures, expected, widest);
+        if (his) {
+            accept(*his, n, gap);
+            reseed(boxAt(*his), frame);
+        } else {
+            carry(frame, expected, gap);
+        }
+        watch(frame, figures, his, n, widest);
+        return;
+    }
 
     // Candidates: the feet under the tracked box, then where the box puts them.
     std::vector<QPointF> candidates;
@@ -143,7 +184,6 @@ void Follower::decide(const Frame& frame, int n, std::optional<ObjectTracker::Ob
         const QRectF r = tracked->box;
         anchor = QPointF(r.center().x() + offset.x(), r.center().y() + 0.5 * size.height() + offset.y());
         const QPointF guess = anchor + correction;
-        const double widest = std::max(widestBody * body, body + widestSlack);
         const auto found = frame.feet(boxAt(guess), size, widest);
         if (found && length(found->foot - guess) < footReach * size.height()) {
             candidates.push_back(found->foot);
@@ -225,16 +265,35 @@ void Follower::decide(const Frame& frame, int n, std::optional<ObjectTracker::Ob
     }
 
     if (!chosen) {
-        if (gap > coast_ || !frame.contains(predicted, size.width())) {
-            lose();
-        } else {
-            feet.push_back(predicted);
-            reseed(boxAt(predicted), frame);
-        }
+        carry(frame, predicted, gap);
+        watch(frame, figures, std::nullopt, n, widest);
         return;
     }
 
     const QPointF c = *chosen;
+    const int missing = gap - 1;
+    accept(c, n, gap);
+    learnStature(figures, c, widest);
+    watch(frame, figures, c, n, widest);
+    if (!tracked || missing > 0 || length(c - anchor) > reseedReach * size.width()) {
+        reseed(boxAt(c), frame);
+    } else if (chosenFoot) {
+        correction = correctionLearning * (c - anchor) + (1 - correctionLearning) * correction;
+    }
+}
+
+void Follower::carry(const Frame& frame, QPointF p, int gap)
+{
+    if (gap > coast_ || !frame.contains(p, size.width())) {
+        lose();
+    } else {
+        feet.push_back(p);
+        reseed(boxAt(p), frame);
+    }
+}
+
+void Follower::accept(QPointF c, int n, int gap)
+{
     const int missing = gap - 1;
     for (int k = 1; k <= missing; ++k) {
         feet[std::size_t(lastGoodIndex + k)] = lastGood + (double(k) / gap) * (c - lastGood);
@@ -247,12 +306,123 @@ void Follower::decide(const Frame& frame, int n, std::optional<ObjectTracker::Ob
     velocity = v;
     lastGood = c;
     lastGoodIndex = n;
+    path->correct(c);
+}
 
-    if (!tracked || missing > 0 || length(c - anchor) > reseedReach * size.width()) {
-        reseed(boxAt(c), frame);
-    } else if (chosenFoot) {
-        correction = correctionLearning * (c - anchor) + (1 - correctionLearning) * correction;
+bool Follower::sameKitAt(const Frame& frame, QPointF foot) const
+{
+    if (!kit) {
+        return true;
     }
+    const auto [m, hidden] = seenAt(frame, boxAt(foot));
+    return m && m->share > keepShare && !hidden;
+}
+
+QRectF Follower::watchArea(QPointF foot) const
+{
+    return boxAt(foot).adjusted(-watchAcross * size.width(), -watchDown * size.height(), watchAcross * size.width(),
+                                watchDown * size.height());
+}
+
+void Follower::learnStature(const std::vector<Frame::Figure>& figures, QPointF foot, double widest)
+{
+    for (const Frame::Figure& figure : figures) {
+        if (figure.foot && figure.body <= widest && length(*figure.foot - foot) < footReach * size.height()) {
+            const double tall = figure.bounds.height();
+            stature = stature > 0 ? stature + kitLearning * (tall - stature) : tall;
+            return;
+        }
+    }
+}
+
+std::optional<QPointF> Follower::crowdChoice(const Frame& frame, const std::vector<Frame::Figure>& figures,
+                                             QPointF expected, double widest) const
+{
+    const double reach = path->reach();
+    const double margin = pathMargin * size.height();
+    // The nearest figure to his path, and how near the next one stands.
+    std::optional<QPointF> his;
+    double nearest = reach, next = reach;
+    for (const Frame::Figure& figure : figures) {
+        if (!figure.foot || figure.body > widest) {
+            continue;
+        }
+        if (figure.bounds.height() < wholeStature * stature) {
+            continue;
+        }
+        const QPointF foot = *figure.foot;
+        const double d = length(foot - expected);
+        if (d >= next) {
+            continue;
+        }
+        // Nearer another's path than his, it is the other; about as near,
+        // it could be either.
+        double theirs = std::numeric_limits<double>::infinity();
+        for (const Neighbour& other : neighbours) {
+            if (other.sameKit) {
+                theirs = std::min(theirs, length(foot - other.path.predicted()));
+            }
+        }
+        if (theirs < d - margin) {
+            continue;
+        }
+        if (!sameKitAt(frame, foot)) {
+            continue; // someone in another kit
+        }
+        if (theirs < d + margin) {
+            next = std::min(next, d);
+        } else if (d < nearest) {
+            next = nearest;
+            nearest = d;
+            his = foot;
+        } else {
+            next = d;
+        }
+    }
+    if (his && next < nearest + margin) {
+        return std::nullopt;
+    }
+    return his;
+}
+
+void Follower::watch(const Frame& frame, const std::vector<Frame::Figure>& figures, std::optional<QPointF> his, int n,
+                     double widest)
+{
+    const QPointF at = his ? *his : path->predicted();
+    const double apart = path->reach() + pathMargin * size.height();
+    for (const Frame::Figure& figure : figures) {
+        if (!figure.foot || figure.body > widest) {
+            continue;
+        }
+        const QPointF foot = *figure.foot;
+        const double d = length(foot - at);
+        if (d < apart) {
+            continue; // him, or too near him to tell
+        }
+        Neighbour* nearest = nullptr;
+        double best = 0;
+        for (Neighbour& other : neighbours) {
+            const double e = length(foot - other.path.predicted());
+            if (e < other.path.reach() && e < d && (!nearest || e < best)) {
+                nearest = &other;
+                best = e;
+            }
+        }
+        if (nearest) {
+            if (nearest->lastSeen < n) {
+                nearest->path.correct(foot);
+                nearest->lastSeen = n;
+            }
+        } else if (figure.bounds.height() >= someoneStature * stature) {
+            neighbours.push_back(Neighbour{PathFilter(foot, size.height()), n, sameKitAt(frame, foot)});
+        }
+    }
+    // Kept a little beyond where they are looked for, so that his own
+    // wobbles do not make them strangers.
+    const QRectF around = watchArea(at).adjusted(0, -size.height(), 0, size.height());
+    std::erase_if(neighbours, [&](const Neighbour& other) {
+        return n - other.lastSeen > coast_ || !around.contains(other.path.predicted());
+    });
 }
 
 // ---- The job

@@ -3,6 +3,7 @@
 #include "model/pt.h"
 #include "motion/job.h"
 #include "motion/object_tracker.h"
+#include "motion/path_filter.h"
 #include "motion/tracker_frame.h"
 
 #include <QPointF>
@@ -42,6 +43,9 @@ int coastLimit(double nominalFps);
 // One player followed frame by frame: the object tracker's box, the feet
 // found under it, a learnt shirt colour and the last velocity make one
 // accepted foot position, a carried one, or the decision that he is lost.
+// Other players are watched as they come near: while one is close to him,
+// only a figure standing alone where his path leads, nearer it than any
+// teammate's path, is taken for him; colour still turns away the other kit.
 // Positions are pixels of the analysis picture.
 class Follower {
 public:
@@ -87,8 +91,39 @@ public:
     QPointF correction;
     bool lost = false;
     QRectF initial;
+    // Where he is heading, and how sure that is.
+    std::optional<PathFilter> path;
+    // Someone else seen near him: where he is heading, the frame he was last
+    // seen in, and whether he wears the same kit.
+    struct Neighbour {
+        PathFilter path;
+        int lastSeen = 0;
+        bool sameKit = true;
+    };
+    std::vector<Neighbour> neighbours;
+    // How tall (pixels) his figure stands where he is seen alone.
+    double stature = 0;
 
 private:
+    // The decisions of a step while someone in his kit is close: only a
+    // player standing alone where his path leads, and nearer it than to
+    // every other path, is taken for him.
+    std::optional<QPointF> crowdChoice(const Frame& frame, const std::vector<Frame::Figure>& figures, QPointF expected,
+                                       double widest) const;
+    // Keeps the neighbours up to date with the figures not taken for him.
+    void watch(const Frame& frame, const std::vector<Frame::Figure>& figures, std::optional<QPointF> his, int n,
+               double widest);
+    // Whether the shirt of the player standing at `foot` shows his kit.
+    bool sameKitAt(const Frame& frame, QPointF foot) const;
+    // Where neighbours are looked for around a foot point.
+    QRectF watchArea(QPointF foot) const;
+    // His figure standing at `foot`, if any, teaches his height.
+    void learnStature(const std::vector<Frame::Figure>& figures, QPointF foot, double widest);
+    // He is carried to p, unseen, or lost when carried too long or out of the picture.
+    void carry(const Frame& frame, QPointF p, int gap);
+    // He was seen at c: the carried frames are bridged and his pace learnt.
+    void accept(QPointF c, int n, int gap);
+
     int coast_;
     std::optional<ObjectTracker> tracker_;
 };

@@ -164,6 +164,115 @@ std::optional<Frame::Solid> Frame::solid(const QRectF& rect) const
     return result;
 }
 
+namespace {
+
+// A solid mask grown by one pixel, so that a thin gap (a leg against the
+// grass) does not split a player.
+std::vector<std::uint8_t> grown(const Frame::Solid& found)
+{
+    const int w = found.rect.width(), h = found.rect.height();
+    std::vector<std::uint8_t> out(found.mask.size(), 0);
+    for (int k = 0; k < h; ++k) {
+        for (int j = 0; j < w; ++j) {
+            bool set = false;
+            for (int dk = -1; dk <= 1 && !set; ++dk) {
+                for (int dj = -1; dj <= 1 && !set; ++dj) {
+                    const int kk = k + dk, jj = j + dj;
+                    set = kk >= 0 && kk < h && jj >= 0 && jj < w && found.mask[std::size_t(kk * w + jj)];
+                }
+            }
+            out[std::size_t(k * w + j)] = set;
+        }
+    }
+    return out;
+}
+
+// Every set pixel of `mask` (w pixels a row) reached from `seed` through the
+// eight neighbours, marked in `visited` as it goes.
+std::vector<std::pair<int, int>> flood(const std::vector<std::uint8_t>& mask, int w, std::pair<int, int> seed,
+                                       std::vector<std::uint8_t>& visited)
+{
+    const int h = int(mask.size()) / w;
+    const auto at = [w](int column, int row) { return std::size_t(row * w + column); };
+    std::vector<std::pair<int, int>> blob;
+    std::deque<std::pair<int, int>> queue{seed};
+    visited[at(seed.first, seed.second)] = 1;
+    while (!queue.empty()) {
+        const auto [j, k] = queue.front();
+        queue.pop_front();
+        blob.emplace_back(j, k);
+        for (int dk = -1; dk <= 1; ++dk) {
+            for (int dj = -1; dj <= 1; ++dj) {
+                const int kk = k + dk, jj = j + dj;
+                if (kk < 0 || kk >= h || jj < 0 || jj >= w || visited[at(jj, kk)] || !mask[at(jj, kk)]) {
+                    continue;
+                }
+                visited[at(jj, kk)] = 1;
+                queue.emplace_back(jj, kk);
+            }
+        }
+    }
+    return blob;
+}
+
+// One blob (pixels of the examined rectangle r) read as a player: the width
+// of his upper body, and his foot point when the blob stands about as tall
+// as the reference.
+struct Measured {
+    double span = 0;
+    std::optional<QPointF> foot;
+};
+Measured measure(const std::vector<std::pair<int, int>>& blob, const QRect& r, QSizeF reference)
+{
+    int top = r.height();
+    for (const auto& [j, k] : blob) {
+        top = std::min(top, k);
+    }
+
+    const int upperTo = top + int(upperBody * reference.height());
+    double columnSum = 0;
+    int upperCount = 0, minColumn = r.width(), maxColumn = -1;
+    for (const auto& [j, k] : blob) {
+        if (k <= upperTo) {
+            columnSum += j;
+            ++upperCount;
+            minColumn = std::min(minColumn, j);
+            maxColumn = std::max(maxColumn, j);
+        }
+    }
+    const double mc = columnSum / upperCount;
+    Measured measured{double(maxColumn - minColumn + 1), std::nullopt};
+
+    const double band = centreBand * reference.width();
+    int bottom = -1;
+    for (const auto& [j, k] : blob) {
+        if (std::abs(j - mc) < band) {
+            bottom = std::max(bottom, k);
+        }
+    }
+    if (bottom <= top) {
+        return measured;
+    }
+    const double tall = bottom - top + 1;
+    if (tall <= shortest * reference.height() || tall >= tallest * reference.height()) {
+        return measured;
+    }
+
+    const int bandFrom = bottom - std::max(int(footBand * reference.height()), 1);
+    double footSum = 0;
+    int footCount = 0;
+    for (const auto& [j, k] : blob) {
+        if (k >= bandFrom && std::abs(j - mc) < band) {
+            footSum += j;
+            ++footCount;
+        }
+    }
+    measured.foot = QPointF(r.left() + footSum / footCount + 0.5, r.top() + bottom + 1);
+    return measured;
+}
+
+} // namespace
+
 std::optional<Frame::Feet> Frame::feet(const QRectF& box, QSizeF reference, double widest) const
 {
     const QRectF search(box.left() - searchSide * box.width(), box.top() - searchAbove * box.height(),
@@ -175,21 +284,7 @@ std::optional<Frame::Feet> Frame::feet(const QRectF& box, QSizeF reference, doub
     const QRect r = found->rect;
     const int w = r.width(), h = r.height();
     const auto at = [w](int column, int row) { return std::size_t(row * w + column); };
-
-    // Grown by one pixel, so that a thin gap (a leg against the grass) does not split a player.
-    std::vector<std::uint8_t> grown(found->mask.size(), 0);
-    for (int k = 0; k < h; ++k) {
-        for (int j = 0; j < w; ++j) {
-            bool set = false;
-            for (int dk = -1; dk <= 1 && !set; ++dk) {
-                for (int dj = -1; dj <= 1 && !set; ++dj) {
-                    const int kk = k + dk, jj = j + dj;
-                    set = kk >= 0 && kk < h && jj >= 0 && jj < w && found->mask[at(jj, kk)];
-                }
-            }
-            grown[at(j, k)] = set;
-        }
-    }
+    const std::vector<std::uint8_t> mask = grown(*found);
 
     const int X = int(box.center().x() - r.left());
     const int S = int(box.top() + seedDown * box.height() - r.top());
@@ -204,7 +299,7 @@ std::optional<Frame::Feet> Frame::feet(const QRectF& box, QSizeF reference, doub
     long long nearest = 0;
     for (int k = rowFrom; k < rowTo; ++k) {
         for (int j = columnFrom; j < columnTo; ++j) {
-            if (!grown[at(j, k)]) {
+            if (!mask[at(j, k)]) {
                 continue;
             }
             const long long d = (long long)(j - X) * (j - X) + (long long)(k - S) * (k - S);
@@ -218,74 +313,45 @@ std::optional<Frame::Feet> Frame::feet(const QRectF& box, QSizeF reference, doub
         return std::nullopt;
     }
 
-    // The blob: every grown pixel reached from the seed through the eight neighbours.
-    std::vector<std::uint8_t> visited(grown.size(), 0);
-    std::vector<std::pair<int, int>> blob;
-    std::deque<std::pair<int, int>> queue{*seed};
-    visited[at(seed->first, seed->second)] = 1;
-    while (!queue.empty()) {
-        const auto [j, k] = queue.front();
-        queue.pop_front();
-        blob.emplace_back(j, k);
-        for (int dk = -1; dk <= 1; ++dk) {
-            for (int dj = -1; dj <= 1; ++dj) {
-                const int kk = k + dk, jj = j + dj;
-                if (kk < 0 || kk >= h || jj < 0 || jj >= w || visited[at(jj, kk)] || !grown[at(jj, kk)]) {
-                    continue;
-                }
-                visited[at(jj, kk)] = 1;
-                queue.emplace_back(jj, kk);
-            }
-        }
-    }
-    int top = h;
-    for (const auto& [j, k] : blob) {
-        top = std::min(top, k);
-    }
-
-    const int upperTo = top + int(upperBody * reference.height());
-    double columnSum = 0;
-    int upperCount = 0, minColumn = w, maxColumn = -1;
-    for (const auto& [j, k] : blob) {
-        if (k <= upperTo) {
-            columnSum += j;
-            ++upperCount;
-            minColumn = std::min(minColumn, j);
-            maxColumn = std::max(maxColumn, j);
-        }
-    }
-    const double mc = columnSum / upperCount;
-    const double span = maxColumn - minColumn + 1;
-    if (span > widest) {
+    std::vector<std::uint8_t> visited(mask.size(), 0);
+    const Measured m = measure(flood(mask, w, *seed, visited), r, reference);
+    if (m.span > widest || !m.foot) {
         return std::nullopt;
     }
+    return Feet{*m.foot, m.span};
+}
 
-    const double band = centreBand * reference.width();
-    int bottom = -1;
-    for (const auto& [j, k] : blob) {
-        if (std::abs(j - mc) < band) {
+std::vector<Frame::Figure> Frame::figures(const QRectF& area, QSizeF reference) const
+{
+    std::vector<Figure> out;
+    const auto found = solid(area);
+    if (!found) {
+        return out;
+    }
+    const QRect r = found->rect;
+    const int w = r.width();
+    const std::vector<std::uint8_t> mask = grown(*found);
+    std::vector<std::uint8_t> visited(mask.size(), 0);
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+        if (!mask[i] || visited[i]) {
+            continue;
+        }
+        const auto blob = flood(mask, w, {int(i) % w, int(i) / w}, visited);
+        int top = r.height(), bottom = -1, left = w, right = -1;
+        for (const auto& [j, k] : blob) {
+            top = std::min(top, k);
             bottom = std::max(bottom, k);
+            left = std::min(left, j);
+            right = std::max(right, j);
         }
-    }
-    if (bottom <= top) {
-        return std::nullopt;
-    }
-    const double tall = bottom - top + 1;
-    if (tall <= shortest * reference.height() || tall >= tallest * reference.height()) {
-        return std::nullopt;
-    }
-
-    const int bandFrom = bottom - std::max(int(footBand * reference.height()), 1);
-    double footSum = 0;
-    int footCount = 0;
-    for (const auto& [j, k] : blob) {
-        if (k >= bandFrom && std::abs(j - mc) < band) {
-            footSum += j;
-            ++footCount;
+        if (bottom - top + 1 <= shortest * reference.height()) {
+            continue; // grass marks, a ball, a line: not a player
         }
+        const Measured m = measure(blob, r, reference);
+        out.push_back(
+            Figure{QRectF(r.left() + left, r.top() + top, right - left + 1, bottom - top + 1), m.span, m.foot});
     }
-    const double m2 = footSum / footCount;
-    return Feet{QPointF(r.left() + m2 + 0.5, r.top() + bottom + 1), span};
+    return out;
 }
 
 std::vector<Frame::Rgb> Frame::shirtPixels(const QRectF& box) const

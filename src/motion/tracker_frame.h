@@ -65,6 +65,18 @@ struct Frame {
     };
     std::optional<Feet> feet(const QRectF& box, QSizeF reference, double widest) const;
 
+    // Everyone standing in an area: each blob of it that is not grass and
+    // stands taller than a small part of the reference height, measured as
+    // the feet are. Players touching one another make one blob, wider than
+    // one of them; its foot is missing when it stands much shorter or taller
+    // than the reference.
+    struct Figure {
+        QRectF bounds;
+        double body = 0; // the width of the upper body, pixels
+        std::optional<QPointF> foot;
+    };
+    std::vector<Figure> figures(const QRectF& area, QSizeF reference) const;
+
     // The colours of the non-grass pixels of a box's shirt area.
     std::vector<Rgb> shirtPixels(const QRectF& box) const;
     // The dominant shirt colour in a box, or among a box's shirt pixels.

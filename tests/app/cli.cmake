@@ -4,7 +4,7 @@
 set(bv_cli_work ${CMAKE_BINARY_DIR}/test-tmp/cli)
 
 function(bv_cli_test name)
-  cmake_parse_arguments(ARG "ALL_PASS;LEAVES_NOTHING" "STATUS;OUTPUT;ERRORS;MAKES;TIMEOUT;CHECKS" "ARGS;LEAVES;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "ALL_PASS;LEAVES_NOTHING;SLOW" "STATUS;OUTPUT;ERRORS;MAKES;TIMEOUT;CHECKS" "ARGS;LEAVES;ENV" ${ARGN})
   # The words travel as one "|"-separated value: a list would be split up.
   list(JOIN ARG_ARGS "|" words)
   set(defs -DEXE=$<TARGET_FILE:brenvik-vell> "-DWORDS=${words}" -DWORK=${bv_cli_work}/${name} -DSTATUS=${ARG_STATUS})
@@ -41,6 +41,10 @@ function(bv_cli_test name)
   # Without XDG_RUNTIME_DIR (root, containers) Qt has its say on standard
   # error; a tool run prints only its own lines.
   set_tests_properties(cli_${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=;${ARG_ENV}")
+  bv_labels(cli TESTS cli_${name})
+  if(ARG_SLOW)
+    bv_labels(slow TESTS cli_${name})
+  endif()
 endfunction()
 
 # Picture options write the files they name and nothing beside them.
@@ -58,14 +62,14 @@ bv_cli_test(make_sample_over_a_folder ARGS --make-sample . STATUS 1
   OUTPUT "^✖ Couldn't write the sample clip . \\(it is a folder\\).\n$")
 bv_cli_test(misspelt_option ARGS --make-smaple s.mp4 STATUS 2 OUTPUT "^$"
   ERRORS "^There is no option --make-smaple.\n\nBrenvik Vell")
-bv_cli_test(make_sample_project ARGS --make-sample-project proj STATUS 0
+bv_cli_test(make_sample_project SLOW ARGS --make-sample-project proj STATUS 0
   OUTPUT "^✔ /[^\n]*/proj/sample.bvell\n$" MAKES proj/sample.mp4)
-bv_cli_test(snapshot_ui ARGS --snapshot-ui shot.png --delay 0.2 STATUS 0 MAKES shot.png)
+bv_cli_test(snapshot_ui SLOW ARGS --snapshot-ui shot.png --delay 0.2 STATUS 0 MAKES shot.png)
 # The workflow self-tests make their own sample clips and export them.
-bv_cli_test(finish_test ARGS --finish-test finish STATUS 0 ALL_PASS CHECKS 19 MAKES finish/export-frozen.png)
-bv_cli_test(export_test ARGS --export-test export STATUS 0 ALL_PASS CHECKS 5 MAKES export/frame-after-late.png)
-bv_cli_test(clips_test ARGS --clips-test clips STATUS 0 ALL_PASS CHECKS 16 MAKES clips/mixed-late.png)
-bv_cli_test(send_test ARGS --send-test send STATUS 0 ALL_PASS CHECKS 6 MAKES send/hold.png)
+bv_cli_test(finish_test SLOW ARGS --finish-test finish STATUS 0 ALL_PASS CHECKS 19 MAKES finish/export-frozen.png)
+bv_cli_test(export_test SLOW ARGS --export-test export STATUS 0 ALL_PASS CHECKS 5 MAKES export/frame-after-late.png)
+bv_cli_test(clips_test SLOW ARGS --clips-test clips STATUS 0 ALL_PASS CHECKS 16 MAKES clips/mixed-late.png)
+bv_cli_test(send_test SLOW ARGS --send-test send STATUS 0 ALL_PASS CHECKS 6 MAKES send/hold.png)
 
 # Help, and the mistakes a new user makes: each refused in one sentence with
 # the usage before anything runs, leaving nothing behind. A delay that never
@@ -84,7 +88,7 @@ bv_cli_test(delay_negative ARGS --snapshot-ui shot.png --delay -1 STATUS 2 OUTPU
   ERRORS "^The value of --delay, -1, is not a number of seconds from 0 to 3600\\.\n\n${bv_usage}" LEAVES_NOTHING)
 bv_cli_test(delay_past_an_int ARGS --snapshot-ui shot.png --delay 2200000 STATUS 2 OUTPUT "^$" TIMEOUT 60
   ERRORS "^The value of --delay, 2200000, is not a number of seconds from 0 to 3600\\.\n\n${bv_usage}" LEAVES_NOTHING)
-bv_cli_test(delay_with_exponent ARGS --snapshot-ui shot.png --delay 1e-1 STATUS 0 MAKES shot.png LEAVES shot.png)
+bv_cli_test(delay_with_exponent SLOW ARGS --snapshot-ui shot.png --delay 1e-1 STATUS 0 MAKES shot.png LEAVES shot.png)
 bv_cli_test(clock_not_a_number ARGS --render-test freeze.png --clock soon STATUS 2 OUTPUT "^$"
   ERRORS "^The value of --clock, soon, is not a number of seconds\\.\n\n${bv_usage}" LEAVES_NOTHING)
 bv_cli_test(clock_infinite ARGS --render-test freeze.png --clock inf STATUS 2 OUTPUT "^$"

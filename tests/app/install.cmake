@@ -4,3 +4,4 @@
 add_test(NAME install_into_prefix
   COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/test-tmp/install
           -P ${CMAKE_CURRENT_LIST_DIR}/support/run_install.cmake)
+bv_labels(cli TESTS install_into_prefix)

@@ -10,3 +10,4 @@ add_test(NAME window_snapshot_x11
 add_test(NAME window_snapshot_x11_bare_path
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:brenvik-vell> -DCHECK=$<TARGET_FILE:check_snapshot>
           -DWORK=${CMAKE_BINARY_DIR}/test-tmp/window-snapshot-bare -P ${CMAKE_CURRENT_LIST_DIR}/support/run_snapshot.cmake)
+bv_labels(window slow TESTS window_snapshot_x11 window_snapshot_x11_bare_path)

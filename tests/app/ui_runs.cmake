@@ -16,3 +16,4 @@ add_test(NAME cli_ui_script
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:brenvik-vell> -DWORK=${bv_cli_work}/ui_script
     -P ${CMAKE_CURRENT_LIST_DIR}/support/run_ui_script.cmake)
 set_tests_properties(cli_ui_script PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+bv_labels(cli slow TESTS cli_ui_test cli_ui_script)

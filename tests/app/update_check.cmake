@@ -1,3 +1,3 @@
-bv_test(app_update_check_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/update_check_test.cpp LINK bv_app Qt6::Network GUI)
+bv_test(app_update_check_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/update_check_test.cpp LINK bv_app Qt6::Network GUI SLOW UpdateCheckTest.AFeedThatDripsEndsAtTheDeadline)
 target_compile_definitions(app_update_check_test PRIVATE BV_PROGRAM="$<TARGET_FILE:brenvik-vell>")
 add_dependencies(app_update_check_test brenvik-vell)

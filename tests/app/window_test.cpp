@@ -105,12 +105,11 @@ protected:
 
     QString status() const { return delegate->statusLabel()->text(); }
 
-    // Waits for the running export or send to end.
+    // Waits for the running export or send to end, then takes in what its end handed on.
     void settle()
     {
-        for (int i = 0; i < 600 && delegate->busy(); ++i) QTest::qWait(50);
-        QTest::qWait(20);
-        ASSERT_FALSE(delegate->busy());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate->busy(); }, 60000));
+        QCoreApplication::processEvents();
     }
 
     std::unique_ptr<AppDelegate> delegate;
@@ -176,10 +175,12 @@ TEST_F(WindowTest, TheFrameIsKeptAsSoonAsItMovesOrResizesNotOnlyOnClosing)
     // longer than that moment, so wait for the store rather than for a fixed time.
     const auto stored = [] {
         const std::optional<nlohmann::json> kept = Defaults::read("VellWindow");
-        return kept && kept->is_string() ? QByteArray::fromBase64(QByteArray::fromStdString(kept->get<std::string>()))
-                                         : QByteArray();
+        if (!kept || !kept->is_object()) return QRect();
+        return QRect(kept->value("x", 0), kept->value("y", 0), kept->value("width", 0), kept->value("height", 0));
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == delegate->window()->saveGeometry(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return stored() == QRect(delegate->window()->frameGeometry().topLeft(), delegate->window()->size()); },
+        10000));
     const QRect frame = delegate->window()->geometry();
     // The program ends without closing its window, as a crash or a kill does.
     AppDelegate again;
@@ -233,6 +234,28 @@ TEST_F(WindowTest, MenusHoldTheirItemsKeysInOrder)
         "Window > Minimize [Ctrl+M]",
     };
     EXPECT_EQ(lines, expected);
+}
+
+TEST_F(WindowTest, CheckForUpdatesSaysWhyAFeedThatCannotBeReadWasNotChecked)
+{
+    QAction* check = nullptr;
+    for (QAction* top : delegate->window()->menuBar()->actions()) {
+        for (QAction* item : top->menu()->actions()) {
+            if (item->text() == "Check for Updates\u2026") check = item;
+        }
+    }
+    ASSERT_NE(check, nullptr);
+    // Nothing listens on the discard port of this computer.
+    const QString feed = QStringLiteral("http://127.0.0.1:9/feed.json");
+    qputenv("UPDATE_FEED", feed.toUtf8());
+    check->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }, 30000));
+    qunsetenv("UPDATE_FEED");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message.toStdString(), "Couldn't check for updates");
+    EXPECT_TRUE(asked[0].informative.startsWith("Couldn't read the update feed " + feed + " ("))
+        << asked[0].informative.toStdString();
+    EXPECT_TRUE(asked[0].informative.endsWith(").")) << asked[0].informative.toStdString();
 }
 
 TEST_F(WindowTest, ControlsFollowTheEditor)
@@ -324,7 +347,9 @@ TEST_F(WindowTest, TheEditMenuFollowsTheCanvasRulesAndItsKeysObeyThem)
     // mid-playback and pastes nothing.
     press(Qt::Key_Space, Qt::NoModifier);
     ASSERT_TRUE(delegate->editor().playing());
-    QTest::qWait(150);
+    // The preview's own steps are what would enable an item again.
+    const double playedFrom = delegate->editor().time();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->editor().time() > playedFrom; }));
     EXPECT_EQ(shown(), "");
     const std::vector<Project> before = delegate->editor().clips();
     for (const Qt::Key key : {Qt::Key_V, Qt::Key_D, Qt::Key_X}) press(key);
@@ -396,8 +421,7 @@ TEST_F(WindowTest, EveryKeyATipNamesDoesWhatItSays)
         canvas->setFocus();
         ASSERT_FALSE(c.done()) << c.named.toStdString();
         QTest::keyClick(canvas, c.key, c.modifiers);
-        QTest::qWait(20);
-        EXPECT_TRUE(c.done()) << c.named.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor(c.done)) << c.named.toStdString();
     }
 
     // A text field with the keyboard keeps the letter.
@@ -494,9 +518,10 @@ TEST_F(WindowTest, AnUnreadableSettingsFileIsSetAsideAndSaidSo)
         if (openingAFile) delegate->openOnLaunch = opened;
         delegate->launch();
         const auto saidSettings = [&] { return status().startsWith("The settings couldn't be read"); };
-        EXPECT_TRUE(QTest::qWaitFor(saidSettings, 2000)) << status().toStdString();
-        // Whatever else the launch says comes before it, not after.
-        QTest::qWait(100);
+        EXPECT_TRUE(QTest::qWaitFor(saidSettings)) << status().toStdString();
+        // Whatever else the launch says comes before it, not after: what the
+        // launch queued behind the sentence is taken in before the check.
+        QCoreApplication::processEvents();
         const std::string said = status().toStdString();
         EXPECT_TRUE(said.starts_with("The settings couldn't be read (parse error")) << said;
         EXPECT_TRUE(said.ends_with(R"(, so the defaults are used; the file is kept as "settings (unreadable).json".)"))
@@ -511,8 +536,7 @@ TEST_F(WindowTest, AnUnreadableSettingsFileIsSetAsideAndSaidSo)
 
         // The window's frame is stored as it moves: a new store, the old one kept.
         delegate->window()->move(delegate->window()->pos() + QPoint(10, 10));
-        for (int i = 0; i < 100 && !Defaults::read("VellWindow"); ++i) QTest::qWait(10);
-        EXPECT_TRUE(Defaults::read("VellWindow"));
+        EXPECT_TRUE(QTest::qWaitFor([] { return Defaults::read("VellWindow").has_value(); }));
         EXPECT_TRUE(fs::exists(aside));
     }
 }
@@ -561,16 +585,16 @@ TEST_F(WindowTest, AFileHandedOverWaitsForAnOpenQuestionThenAsksAboutUnsavedChan
     delegate->addPause();
     ASSERT_TRUE(delegate->editor().dirty());
     const auto current = [&] { return delegate->editor().project()->clipURL(); };
-    const auto waitFor = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 50 && !done(); ++i) QTest::qWait(20);
-    };
+    const auto waitFor = [&](const std::function<bool()>& done) { EXPECT_TRUE(QTest::qWaitFor(done)); };
 
     // A question is up: its answer must still act on the document it asked about.
+    // The handed-over file is tried on the next turn of the event loop, which
+    // is taken here, and finds the question up.
     QDialog question(delegate->window());
     question.setWindowModality(Qt::ApplicationModal);
     question.show();
     EXPECT_TRUE(delegate->openFile(b));
-    QTest::qWait(400);
+    QCoreApplication::processEvents();
     EXPECT_EQ(current(), a);
     EXPECT_TRUE(asked.empty());
 

@@ -1,22 +1,30 @@
-// The live window on a real X11 display, driven only by events on its
-// widgets: quitting ends the program from any of its windows, the mouse wheel
-// scrolls the side panel instead of editing through its controls, and the
-// window fits a small screen. Runs under a virtual display of 1920 by 1200
-// pixels at a scale of 2, a screen of 960 by 600 points.
+// The live window on a real X11 display managed by openbox, driven only by
+// events on its widgets: quitting ends the program from any of its windows,
+// the mouse wheel scrolls the side panel instead of editing through its
+// controls, the window with its title bar fits a small screen, and its frame
+// comes back where the window manager put it. Runs under a virtual display of
+// 1920 by 1200 pixels, at a scale of 2 (a screen of 960 by 600 points) unless
+// the run says otherwise.
 #include "app/app_delegate.h"
 
 #include "model/settings.h"
 #include "platform/files/defaults_store.h"
 #include "platform/files/stored_settings.h"
+#include "selftest/sample_freeze.h"
 #include "support/clip_maker.h"
 #include "views/canvas/canvas_view.h"
+#include "views/controls/alert.h"
 #include "views/controls/button.h"
 #include "views/panel/inspector.h"
 #include "views/settings_window.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,8 +37,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -88,6 +98,17 @@ protected:
         return ended;
     }
 
+    // Waits until the window manager has put its frame round the window and
+    // the window has been fitted inside the screen with it.
+    bool framed() const
+    {
+        QMainWindow* window = delegate->window();
+        const QRect area = window->screen()->availableGeometry();
+        return QTest::qWaitFor([&] {
+            return window->frameGeometry().top() < window->geometry().top() && area.contains(window->frameGeometry());
+        });
+    }
+
     static std::vector<QWidget*> shownWindows()
     {
         std::vector<QWidget*> shown;
@@ -101,7 +122,6 @@ protected:
     std::vector<QString> asked;
     std::deque<int> answers;
 
-private:
     QTemporaryDir dir_;
 };
 
@@ -122,6 +142,20 @@ bool wheelOver(QWidget* control, int notches)
     QSpontaneKeyEvent::setSpontaneous(&event);
     qApp->notify(under, &event);
     return true;
+}
+
+// True when the window manager stacks `upper` above `lower`, as its list of
+// the windows it manages from bottom to top says.
+bool stackedAbove(QWidget* upper, QWidget* lower)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    if (!xprop.waitForFinished()) return false;
+    const QString list = QString::fromLatin1(xprop.readAllStandardOutput());
+    const auto at = [&](QWidget* window) {
+        return list.indexOf(QStringLiteral("0x") + QString::number(window->winId(), 16));
+    };
+    return at(lower) >= 0 && at(upper) > at(lower);
 }
 
 // The pop-ups and sliders a coach can reach in `area` now.
@@ -191,6 +225,149 @@ TEST_F(LiveWindow, QuittingWithSettingsOpenEndsTheProgramFromEitherWindow)
     }
 }
 
+TEST_F(LiveWindow, QuittingDuringAJobCancelsItLeavingNothingThenAsksAboutChanges)
+{
+    struct Case {
+        const char* job;
+        std::function<void(AppDelegate&, const fs::path& out)> start;
+    };
+    const std::vector<Case> cases{
+        {"export",
+         [](AppDelegate& app, const fs::path& out) { app.runExport(app.editor().clips().front(), out / "a.mp4"); }},
+        {"export of all clips, joined",
+         [](AppDelegate& app, const fs::path& out) {
+             app.runExportAll(app.editor().clips(), std::nullopt, out / "all.mp4");
+         }},
+        {"export of all clips, one each",
+         [](AppDelegate& app, const fs::path& out) { app.runExportAll(app.editor().clips(), out, std::nullopt); }},
+        {"send to another computer",
+         [](AppDelegate& app, const fs::path& out) {
+             app.runSend(app.editor().clips(), "Saturday", out / "send", false);
+         }},
+    };
+    // Long enough that the job is still running when the key comes.
+    const fs::path first = dir_.filePath("long.mp4").toStdString();
+    ClipMaker::make(first, ClipMaker::Spec{QSize(64, 48), 25, 1500});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        if (!delegate) launch();
+        delegate->open(first);
+        delegate->addClips({clip("b.mp4")});
+        QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
+        const fs::path out = fs::path(dir_.path().toStdString()) / "out";
+        fs::create_directories(out);
+        c.start(*delegate, out);
+        QWidget* sheet = delegate->progressSheet();
+        ASSERT_NE(sheet, nullptr);
+        auto* bar = sheet->findChild<QProgressBar*>();
+        asked.clear();
+        answers = {2}; // Don't Save
+        const bool ended = runsToTheEnd([&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }));
+            QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+        });
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(asked, std::vector<QString>{"Save changes to this project?"});
+        EXPECT_TRUE(shownWindows().empty());
+        // Said as its Cancel says it.
+        EXPECT_TRUE(delegate->statusLabel()->text().endsWith("ancelled."))
+            << delegate->statusLabel()->text().toStdString();
+        EXPECT_TRUE(fs::is_empty(out)) << fs::directory_iterator(out)->path();
+        fs::remove_all(out);
+        delegate.reset();
+    }
+}
+
+TEST_F(LiveWindow, KeepingTheWorkOpenWhenQuittingBringsSettingsBackInFront)
+{
+    delegate->useStandardPanels();
+    delegate->open(clip("a.mp4"));
+    QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
+    SettingsWindow& settings = SettingsWindow::shared();
+    QTest::keyClick(delegate->canvas(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+
+    // The real question comes up over the main window; Cancel keeps the work.
+    QString question;
+    QTimer::singleShot(0, [&] {
+        const auto shown = [] { return qobject_cast<Alert*>(QApplication::activeModalWidget()); };
+        if (!QTest::qWaitFor([&] { return shown() != nullptr; })) return;
+        question = shown()->findChild<QLabel*>()->text();
+        for (QPushButton* button : shown()->findChildren<QPushButton*>()) {
+            if (button->text() == "Cancel") QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    QTest::keyClick(&settings, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(question, "Save changes to this project?");
+    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&settings));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stackedAbove(&settings, delegate->window()); }))
+        << "Settings stayed behind the main window";
+    settings.close();
+}
+
+// What is wrong with the rows of the side panel's Drawings tab as shown: a row
+// lower than it needs is squeezed, and rows that overlap hide each other.
+std::vector<std::string> squeezedRows(Inspector* panel)
+{
+    std::vector<std::string> found;
+    QWidget* box = panel->boxes.at(Inspector::Tab::drawings);
+    const QWidget* above = nullptr;
+    for (QWidget* row : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!row->isVisible() || row->size().isEmpty()) continue;
+        const std::string name = row->metaObject()->className() + std::string(" at ") + std::to_string(row->y());
+        if (row->height() < row->minimumSizeHint().height()) {
+            found.push_back(name + " is " + std::to_string(row->height()) + " high, not "
+                            + std::to_string(row->minimumSizeHint().height()));
+        }
+        if (above != nullptr && row->geometry().top() <= above->geometry().bottom()) {
+            found.push_back(name + " overlaps the row above it");
+        }
+        above = row;
+    }
+    return found;
+}
+
+TEST_F(LiveWindow, ThePanelStaysWholeAndUsableWhileAPlayerIsFollowed)
+{
+    delegate->open(DevTools::makeSampleProject(dir_.filePath("sample").toStdString()));
+    Editor& editor = delegate->editor();
+    editor.seek(editor.project()->pauses.front().time, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.activePause().has_value(); }));
+    const std::vector<Drawing> drawings = editor.activePause()->drawings;
+    const auto spotlight =
+        std::find_if(drawings.begin(), drawings.end(), [](const Drawing& d) { return d.kind == Kind::spotlight; });
+    ASSERT_NE(spotlight, drawings.end());
+    editor.setSelected(spotlight->id);
+    Inspector* panel = delegate->inspector();
+    QTest::mouseClick(panel->tabs[3], Qt::LeftButton);
+    QTest::mouseClick(panel->followButton, Qt::LeftButton);
+    ASSERT_TRUE(editor.tracking());
+
+    // At each step of the job the panel is laid out whole.
+    int looked = 0;
+    while (editor.tracking() && looked < 3) {
+        const double at = editor.tracking()->progress;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.tracking() || editor.tracking()->progress != at; }));
+        if (!editor.tracking()) break;
+        QTest::qWait(0);
+        ++looked;
+        for (const std::string& fault : squeezedRows(panel)) ADD_FAILURE() << fault;
+    }
+    ASSERT_GT(looked, 0) << "the job ended before the panel could be looked at";
+    ASSERT_TRUE(editor.tracking()) << "the job ended before Delete could be tried during it";
+
+    // Delete, clicked where the coach sees it, deletes the followed drawing.
+    panel->findChild<QScrollArea*>()->ensureWidgetVisible(panel->deleteDrawing);
+    QTest::qWait(0);
+    QWidget* window = panel->window();
+    const QPoint centre = panel->deleteDrawing->mapTo(window, panel->deleteDrawing->rect().center());
+    EXPECT_EQ(window->childAt(centre), panel->deleteDrawing) << "something else lies over Delete";
+    QTest::mouseClick(panel->deleteDrawing, Qt::LeftButton);
+    EXPECT_EQ(editor.activePause()->drawings.size(), drawings.size() - 1);
+}
+
 TEST_F(LiveWindow, TheWheelScrollsThePanelAndNeverEditsThroughItsControls)
 {
     delegate->open(clip("a.mp4"));
@@ -252,11 +429,12 @@ TEST_F(LiveWindow, TheWheelScrollsThePanelAndNeverEditsThroughItsControls)
     settings.close();
 }
 
-TEST_F(LiveWindow, TheWindowFitsASmallScreen)
+TEST_F(LiveWindow, TheWindowWithItsTitleBarFitsASmallScreen)
 {
     const QRect area = delegate->window()->screen()->availableGeometry();
     ASSERT_LE(area.width(), 1000) << "run on a screen of 960 by 600 points";
     const auto onScreen = [&] {
+        ASSERT_TRUE(framed()) << "the window manager drew no frame, or the frame is off the screen";
         const QRect frame = delegate->window()->frameGeometry();
         EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                           << frame.height() << " on " << area.width() << "x" << area.height();
@@ -284,6 +462,33 @@ TEST_F(LiveWindow, TheWindowFitsASmallScreen)
     delegate.reset();
     launch();
     onScreen();
+}
+
+// Run on a screen larger than the window (a scale of 1), where it can be put
+// anywhere.
+TEST_F(LiveWindow, TheFrameComesBackWhereTheWindowManagerPutItAtEveryLaunch)
+{
+    QMainWindow* window = delegate->window();
+    const QRect area = window->screen()->availableGeometry();
+    ASSERT_GT(area.height(), 1000) << "run on a screen larger than the window";
+    ASSERT_TRUE(framed());
+    // Once by the coach, then three launches, each closed where it opened.
+    const QPoint placed(60, 40);
+    window->move(placed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().topLeft() == placed; }));
+    const QRect frame = window->frameGeometry();
+    const QSize inside = window->size();
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        delegate->window()->close();
+        delegate.reset();
+        launch();
+        ASSERT_TRUE(framed());
+        // Give a creeping frame the time to creep.
+        QTest::qWait(200);
+        EXPECT_EQ(delegate->window()->frameGeometry(), frame);
+        EXPECT_EQ(delegate->window()->size(), inside);
+    }
 }
 
 } // namespace

@@ -8,4 +8,5 @@ bv_test(editor_test
     ${CMAKE_CURRENT_LIST_DIR}/player_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../support/clip_maker.cpp
   LINK bv_editor
-  GUI)
+  GUI MEDIA
+  SLOW VideoPlayer.PreviewHoldsAndRunsToTheEnd)

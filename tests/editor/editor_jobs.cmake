@@ -3,4 +3,5 @@ bv_test(editor_jobs_test
     ${CMAKE_CURRENT_LIST_DIR}/editor_jobs_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../support/clip_maker.cpp
   LINK bv_editor bv_selftest
-  GUI)
+  GUI MEDIA
+  SLOW EditorJobs.AFollowJobWritesTracksAsOneUndoStep EditorJobs.AStayOnPitchJobThatFindsTheCameraSaysForHowLong)

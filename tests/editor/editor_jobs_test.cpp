@@ -50,9 +50,12 @@ struct Opened : Rig {
         return n;
     }
 
+    // Waits for the jobs' threads to end, however long that takes, then takes in
+    // what they handed to the main thread.
     bool jobsIdle()
     {
-        return fakes::waitFor([&] { return !editor->tracking() && !editor->followingCamera(); });
+        fakes::settle();
+        return !editor->tracking() && !editor->followingCamera();
     }
 };
 

@@ -5,7 +5,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -216,4 +218,99 @@ TEST(Follower, APlayerCoveredByAnotherKitIsCarriedOnHisPath)
         ASSERT_EQ(g.feet.size(), 1u) << c.name;
         EXPECT_EQ(g.feet.back(), QPointF(100, 97)) << c.name;
     }
+}
+
+namespace {
+
+// Players 8 by 32 pixels (left and top of each), the nearer ones (lower)
+// painted last: a head, the shirt and dark legs.
+QImage players(std::vector<std::pair<QPoint, QColor>> standing)
+{
+    std::sort(standing.begin(), standing.end(), [](const auto& a, const auto& b) { return a.first.y() < b.first.y(); });
+    QImage image = pitch();
+    QPainter p(&image);
+    for (const auto& [at, kit] : standing) {
+        p.fillRect(QRect(at, QSize(8, 6)), QColor(200, 150, 120));
+        p.fillRect(QRect(at + QPoint(0, 6), QSize(8, 12)), kit);
+        p.fillRect(QRect(at + QPoint(0, 18), QSize(8, 14)), QColor(30, 30, 30));
+    }
+    return image;
+}
+
+const QColor red(200, 30, 40);
+
+} // namespace
+
+TEST(Follower, ATeammateCrossingIsLeftToGoHisWay)
+{
+    // Ours walks right, a teammate in the same kit walks left a little in
+    // front of him (or behind); they meet, cover each other and part.
+    for (const int nearer : {4, -4}) {
+        const auto scene = [&](int k) {
+            return players({{QPoint(96 + k, 64), red}, {QPoint(136 - k, 64 + nearer), red}});
+        };
+        QImage image = scene(0);
+        Tracker::Follower f(start, 30);
+        f.start(*Tracker::Frame::make(image));
+        ASSERT_EQ(f.origin, QPointF(100, 97));
+        for (int n = 0; n < 50; ++n) {
+            image = scene(n + 1);
+            f.step(*Tracker::Frame::make(image), n);
+        }
+        EXPECT_FALSE(f.lost) << nearer;
+        EXPECT_EQ(f.lastGoodIndex, 49) << nearer;
+        EXPECT_LT(std::hypot(f.lastGood.x() - (100 + 50), f.lastGood.y() - 97), 2) << nearer;
+    }
+}
+
+TEST(Follower, TwoHeCannotBeToldApartFromEndHisTrack)
+{
+    // Ours walks into a teammate standing still; out of the bunch come two
+    // players, one either side of where he was heading. Neither path says
+    // which is ours: the track ends at the last frame he was sure of.
+    const auto scene = [](int k) {
+        const int ours = 96 + 2 * k;
+        if (ours < 134) {
+            return players({{QPoint(ours, 64), red}, {QPoint(130, 64), red}});
+        }
+        return players({{QPoint(ours - 6, 64), red}, {QPoint(ours + 6, 64), red}});
+    };
+    QImage image = scene(0);
+    Tracker::Follower f(start, 10);
+    f.start(*Tracker::Frame::make(image));
+    int sure = -1;
+    for (int n = 0; n < 40 && !f.lost; ++n) {
+        image = scene(n + 1);
+        f.step(*Tracker::Frame::make(image), n);
+        if (f.lastGoodIndex == n) {
+            sure = n;
+        }
+    }
+    EXPECT_TRUE(f.lost);
+    ASSERT_EQ(int(f.feet.size()), sure + 1);
+    // Every point he kept is where he was.
+    for (int n = 0; n <= sure; ++n) {
+        EXPECT_LT(std::abs(f.feet[std::size_t(n)].x() - (100 + 2 * (n + 1))), 2) << n;
+    }
+    // He was followed up to the bunch, not beyond it.
+    EXPECT_GE(sure, 8);
+    EXPECT_LT(100 + 2 * (sure + 1), 134 + 4);
+}
+
+TEST(PathFilter, LearnsAPaceAndGrowsLessSureUnseen)
+{
+    Tracker::PathFilter path({0, 0}, 40);
+    for (int k = 1; k <= 30; ++k) {
+        path.predict();
+        path.correct(QPointF(2 * k, 0));
+    }
+    path.predict();
+    const double sure = path.reach();
+    QPointF ahead;
+    for (int k = 0; k < 10; ++k) {
+        ahead = path.predict();
+    }
+    EXPECT_NEAR(ahead.x(), 2 * 41, 1);
+    EXPECT_NEAR(ahead.y(), 0, 0.5);
+    EXPECT_GT(path.reach(), sure);
 }

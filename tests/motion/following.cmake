@@ -6,4 +6,5 @@ bv_test(motion_following_test
     ${PROJECT_SOURCE_DIR}/tests/motion/following_jobs_test.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/clip_maker.cpp
   LINK bv_motion
-  GUI)
+  GUI MEDIA
+  SLOW FollowingJobs.TheCameraIsFollowedFrameByFrameUpToTheCut)

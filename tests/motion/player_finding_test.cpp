@@ -124,3 +124,21 @@ TEST(PlayerFinding, ContainsIsStrict)
         EXPECT_EQ(frame.contains(c.p, c.margin), c.inside) << c.p.x() << "," << c.p.y() << " margin " << c.margin;
     }
 }
+
+TEST(PlayerFinding, FiguresAreEveryoneStandingInAnArea)
+{
+    QImage image = pitch();
+    player(image, 20, 40, 79);                                  // alone
+    player(image, 70, 40, 79);                                  // two touching:
+    player(image, 80, 44, 83, qRgb(30, 60, 200));               // one wider figure
+    QPainter(&image).fillRect(QRect(120, 70, 6, 6), Qt::white); // a ball
+    const auto figures = frameOf(image).figures(QRectF(2, 20, 150, 80), QSizeF(20, 44));
+    ASSERT_EQ(figures.size(), 2u);
+    // Each is measured as the feet under a box are.
+    ASSERT_TRUE(figures[0].foot);
+    EXPECT_EQ(*figures[0].foot, QPointF(25, 81));
+    EXPECT_DOUBLE_EQ(figures[0].body, 12);
+    EXPECT_EQ(figures[0].bounds, QRectF(19, 39, 12, 42));
+    EXPECT_DOUBLE_EQ(figures[1].body, 22);
+    EXPECT_EQ(figures[1].bounds, QRectF(69, 39, 22, 46));
+}

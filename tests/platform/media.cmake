@@ -4,4 +4,5 @@ bv_test(media_test
           ${_media_tests}/platform/media_writer_test.cpp ${_media_tests}/platform/media_audio_test.cpp
           ${_media_tests}/platform/media_clips_test.cpp ${_media_tests}/platform/media_convert_test.cpp
           ${_media_tests}/support/clip_maker.cpp
-  LINK bv_platform GUI)
+  LINK bv_platform GUI MEDIA
+  SLOW MediaClips.NonSquarePixelsAreDeliveredAtTheirDisplayShape MediaWriter.DecodedFramesGoInAsTheyAreOnlyWhenTheyMatch)

@@ -5,4 +5,4 @@ bv_test(render_labels_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/labels_test.cpp LIN
 bv_test(render_pitch_text_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pitch_text_test.cpp LINK bv_render GUI)
 bv_test(render_players_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/players_test.cpp LINK bv_render GUI)
 bv_test(render_pieces_selection_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pieces_selection_test.cpp LINK bv_render GUI)
-bv_test(render_grass_video_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/grass_video_test.cpp LINK bv_render bv_platform GUI)
+bv_test(render_grass_video_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/grass_video_test.cpp LINK bv_render bv_platform GUI MEDIA)

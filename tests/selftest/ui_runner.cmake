@@ -4,5 +4,6 @@ if(TARGET bv_uitest)
       ${CMAKE_CURRENT_LIST_DIR}/ui_runner_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/../support/clip_maker.cpp
     LINK bv_uitest
-    WIDGETS)
+    WIDGETS
+    SLOW UIScriptRunner.SettingsPictureOnlyForASnapshot)
 endif()

@@ -5,8 +5,10 @@ bv_test(panel_layout_test
     ${CMAKE_CURRENT_LIST_DIR}/panel_layout_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../support/clip_maker.cpp
   LINK bv_views
-  WIDGETS)
+  WIDGETS
+  SLOW PanelLayout.EveryRowShowsWholeInsideTheColumnAtAnyHeight)
 add_test(NAME PanelLayoutAt2x COMMAND panel_layout_test)
 set_tests_properties(PanelLayoutAt2x PROPERTIES
   ENVIRONMENT "BV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;QT_SCALE_FACTOR=2"
   ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
+bv_labels(window slow TESTS PanelLayoutAt2x)

@@ -2,21 +2,13 @@
 
 #include "platform/media/error.h"
 #include "platform/media/sound_reader.h"
+#include "platform/media/stretch.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
+#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cmath>
-#include <condition_variable>
-#include <cstring>
 #include <deque>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,102 +16,281 @@ namespace media {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr std::size_t piece = 1024; // frames decoded at a time
+// Source frames decoded at a time.
+constexpr std::size_t piece = 1024;
+// What the server holds ahead of what is heard: enough to ride out a busy
+// machine's delays in feeding it, little enough that a change of speed is
+// heard soon.
+constexpr double buffered = 0.4;
+// What it waits for before it plays, at the start and after running dry:
+// little, so that sound late on a busy machine is heard as soon as it comes
+// rather than after a whole buffer's worth.
+constexpr double primed = 0.05;
+constexpr std::size_t frameBytes = sizeof(float) * PreviewSound::channels;
 
-// The samples between the decoding thread and the output: the output pulls
-// what is there and the thread keeps about `ahead` seconds in store.
-class Feed : public QIODevice {
+void wake(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
+
+// One connection to the sound server, whose events the library handles on a
+// thread of its own. Everything on the connection and on its streams happens
+// under its lock.
+class Server {
 public:
-    Feed(const std::filesystem::path& file, double start)
+    Server() : loop_(pa_threaded_mainloop_new())
     {
-        open(QIODevice::ReadOnly);
-        worker_ = std::thread([this, file, start] { decode(file, start); });
+        if (!loop_) return;
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Brenvik Vell");
+        if (!context_) return;
+        pa_context_set_state_callback(
+            context_, [](pa_context*, void* loop) { wake(loop); }, loop_);
+        // Starting a server behind the user's back is not ours to do.
+        pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+        pa_threaded_mainloop_start(loop_);
     }
 
-    ~Feed() override
+    ~Server()
     {
-        {
-            std::lock_guard guard(lock_);
-            stopping_ = true;
+        if (!loop_) return;
+        pa_threaded_mainloop_stop(loop_);
+        if (context_) {
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
         }
-        wake_.notify_all();
-        worker_.join();
+        pa_threaded_mainloop_free(loop_);
     }
 
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    pa_threaded_mainloop* loop() const { return loop_; }
+    pa_context* context() const { return context_; }
+
+    // Under the lock: false once the connection failed or ended.
+    bool usable() const { return context_ && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); }
+
+    // False when the connection could not be set up, failed or ended.
+    bool alive() const
     {
-        std::lock_guard guard(lock_);
-        return qint64(store_.size() * sizeof(std::int16_t)) + QIODevice::bytesAvailable();
+        if (!loop_) return false;
+        pa_threaded_mainloop_lock(loop_);
+        const bool good = usable();
+        pa_threaded_mainloop_unlock(loop_);
+        return good;
     }
 
-protected:
-    qint64 readData(char* data, qint64 size) override
+    // Under the lock: waits until the connection is up, or until `stop`;
+    // false when it failed or was stopped.
+    template <typename Stop> bool connected(Stop stop)
     {
-        std::size_t count = std::size_t(size) / sizeof(std::int16_t);
-        {
-            std::lock_guard guard(lock_);
-            count = std::min(count, store_.size());
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::int16_t sample = store_.front();
-                store_.pop_front();
-                std::memcpy(data + i * sizeof(std::int16_t), &sample, sizeof(sample));
-            }
+        for (;;) {
+            if (!usable() || stop()) return false;
+            if (pa_context_get_state(context_) == PA_CONTEXT_READY) return true;
+            pa_threaded_mainloop_wait(loop_);
         }
-        wake_.notify_all();
-        return qint64(count * sizeof(std::int16_t));
     }
-    qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    void decode(const std::filesystem::path& file, double start)
+    pa_threaded_mainloop* loop_;
+    pa_context* context_ = nullptr;
+};
+
+class Locked {
+public:
+    explicit Locked(const Server& server) : loop_(server.loop()) { pa_threaded_mainloop_lock(loop_); }
+    ~Locked() { pa_threaded_mainloop_unlock(loop_); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    pa_threaded_mainloop* loop_;
+};
+
+// Where a run of output frames comes from in the clip's sound.
+struct Mark {
+    std::size_t frame; // output frame, from the stream's first
+    double source;     // source frame, from the start time
+    double speed;
+};
+
+// One start's sound: a stream of its own on the server, fed by a thread
+// that decodes from the start time on.
+class Playback {
+public:
+    Playback(std::shared_ptr<Server> server, const std::filesystem::path& file, double start, double speed)
+        : server_(std::move(server)), start_(start), speed_(speed)
     {
-        const Clock::time_point asked = Clock::now();
+        thread_ = std::thread([this, file] { feed(file); });
+    }
+
+    // Silences the stream and lets the thread go; what the server held is dropped.
+    void cancel()
+    {
+        {
+            Locked locked(*server_);
+            cancelled_ = true;
+            if (stream_) pa_stream_disconnect(stream_);
+        }
+        wake(server_->loop());
+    }
+
+    bool exited() const { return exited_; }
+
+    ~Playback()
+    {
+        cancel();
+        thread_.join();
+        Locked locked(*server_);
+        if (stream_) pa_stream_unref(stream_);
+    }
+
+    Playback(const Playback&) = delete;
+    Playback& operator=(const Playback&) = delete;
+
+    void setSpeed(double speed) { speed_ = speed; }
+
+    std::optional<double> position()
+    {
+        Locked locked(*server_);
+        if (off_) return std::nullopt;
+        const pa_stream_state_t state = stream_ ? pa_stream_get_state(stream_) : PA_STREAM_UNCONNECTED;
+        if (state == PA_STREAM_UNCONNECTED || state == PA_STREAM_CREATING) return start_;
+        if (state != PA_STREAM_READY) return std::nullopt;
+        pa_usec_t heard = 0;
+        if (pa_stream_get_time(stream_, &heard) < 0) heard = 0;
+        const auto frame = std::size_t(double(heard) * PreviewSound::rate / 1e6);
+        if (total_ && frame >= *total_) return std::nullopt;
+        while (marks_.size() > 1 && marks_[1].frame <= frame) marks_.pop_front();
+        if (marks_.empty() || marks_.front().frame > frame) return start_;
+        const Mark& mark = marks_.front();
+        const double source = mark.source + double(frame - mark.frame) * mark.speed;
+        return start_ + std::max(source, 0.0) / PreviewSound::rate;
+    }
+
+private:
+    // Runs on the thread.
+    void feed(const std::filesystem::path& file)
+    {
         try {
-            SoundReader reader(file, start, PreviewSound::rate, PreviewSound::channels);
-            // The picture moved on while the file opened: skip that much sound.
-            std::size_t late =
-                std::size_t(std::chrono::duration<double>(Clock::now() - asked).count() * PreviewSound::rate);
-            std::vector<float> buffer(piece * PreviewSound::channels);
-            const std::size_t limit = std::size_t(PreviewSound::ahead * PreviewSound::rate) * PreviewSound::channels;
-            for (;;) {
-                {
-                    std::unique_lock guard(lock_);
-                    wake_.wait(guard, [&] { return stopping_ || store_.size() < limit; });
-                    if (stopping_) return;
-                }
-                const std::size_t frames = reader.read(buffer.data(), piece);
-                if (frames == 0) return;
-                const std::size_t skip = std::min(late, frames);
-                late -= skip;
-                std::lock_guard guard(lock_);
-                for (std::size_t i = skip * PreviewSound::channels; i < frames * PreviewSound::channels; ++i)
-                    store_.push_back(std::int16_t(std::lround(std::clamp(buffer[i], -1.0f, 1.0f) * 32767)));
-            }
+            if (open()) play(file);
         } catch (const Error&) {
             // A clip without sound, or sound that stops decoding, previews silently.
         }
+        {
+            Locked locked(*server_);
+            off_ = off_ || !total_;
+        }
+        exited_ = true;
     }
 
-    mutable std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<std::int16_t> store_;
-    bool stopping_ = false;
-    std::thread worker_;
+    // Opens the stream; false when there is no server or a stop came first.
+    bool open()
+    {
+        Locked locked(*server_);
+        if (!server_->connected([this] { return cancelled_; })) return false;
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, PreviewSound::rate, PreviewSound::channels};
+        stream_ = pa_stream_new(server_->context(), "Preview", &spec, nullptr);
+        if (!stream_) return false;
+        pa_stream_set_state_callback(
+            stream_, [](pa_stream*, void* loop) { wake(loop); }, server_->loop());
+        pa_stream_set_write_callback(
+            stream_, [](pa_stream*, std::size_t, void* loop) { wake(loop); }, server_->loop());
+        pa_buffer_attr attr{};
+        attr.maxlength = std::uint32_t(-1);
+        attr.tlength = std::uint32_t(buffered * PreviewSound::rate) * std::uint32_t(frameBytes);
+        attr.prebuf = std::uint32_t(primed * PreviewSound::rate) * std::uint32_t(frameBytes);
+        attr.minreq = std::uint32_t(-1);
+        attr.fragsize = std::uint32_t(-1);
+        const auto flags =
+            pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) return false;
+        return waitFor([this] { return pa_stream_get_state(stream_) == PA_STREAM_READY; });
+    }
+
+    // Under the lock: waits until `ready`; false when a stop or a failure
+    // came first.
+    template <typename Ready> bool waitFor(Ready ready)
+    {
+        for (;;) {
+            if (cancelled_ || !server_->usable() || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) return false;
+            if (ready()) return true;
+            pa_threaded_mainloop_wait(server_->loop());
+        }
+    }
+
+    void play(const std::filesystem::path& file)
+    {
+        SoundReader reader(file, start_, PreviewSound::rate, PreviewSound::channels);
+        Stretch stretch(PreviewSound::channels);
+        std::vector<float> decoded(piece * PreviewSound::channels);
+        std::vector<float> out;
+        std::size_t written = 0;
+        while (!stretch.done()) {
+            stretch.setSpeed(speed_);
+            const std::size_t frames = reader.read(decoded.data(), piece);
+            if (frames == 0) {
+                stretch.finish();
+            } else {
+                stretch.push(decoded.data(), frames);
+            }
+            while (stretch.ready() > 0) {
+                Locked locked(*server_);
+                if (!waitFor([this] { return pa_stream_writable_size(stream_) >= frameBytes; })) return;
+                const std::size_t room = pa_stream_writable_size(stream_) / frameBytes;
+                out.resize(std::min(room, stretch.ready()) * PreviewSound::channels);
+                Mark mark{written, 0, 1};
+                const std::size_t count =
+                    stretch.pull(out.data(), out.size() / PreviewSound::channels, mark.source, mark.speed);
+                marks_.push_back(mark);
+                if (pa_stream_write(stream_, out.data(), count * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+                written += count;
+            }
+        }
+        Locked locked(*server_);
+        total_ = written;
+        // A last piece shorter than the server waits for before it starts
+        // still plays.
+        if (pa_operation* started = pa_stream_trigger(stream_, nullptr, nullptr)) pa_operation_unref(started);
+    }
+
+    std::shared_ptr<Server> server_;
+    const double start_;
+    std::atomic<double> speed_;
+    std::atomic<bool> exited_{false};
+    // Under the server's lock:
+    pa_stream* stream_ = nullptr;
+    bool cancelled_ = false;
+    bool off_ = false;                 // nothing to hear: no server, no sound, a failure
+    std::optional<std::size_t> total_; // output frames in all, once fed to the end
+    std::deque<Mark> marks_;
+    std::thread thread_;
 };
 
 } // namespace
 
 struct PreviewSound::Impl {
     std::filesystem::path file;
-    std::unique_ptr<QAudioSink> sink;
-    std::unique_ptr<Feed> feed;
+    std::shared_ptr<Server> server;
+    std::unique_ptr<Playback> playback;
+    // Stopped playbacks whose threads are still finishing a piece; let go
+    // once they have left, so a stop never waits for the decoder.
+    std::vector<std::unique_ptr<Playback>> retired;
+
+    void retire()
+    {
+        if (playback) {
+            playback->cancel();
+            retired.push_back(std::move(playback));
+        }
+        std::erase_if(retired, [](const std::unique_ptr<Playback>& old) { return old->exited(); });
+    }
 };
 
 PreviewSound::PreviewSound() : d(std::make_unique<Impl>()) { }
 
-PreviewSound::~PreviewSound() { stop(); }
+PreviewSound::~PreviewSound()
+{
+    d->playback.reset();
+    d->retired.clear();
+}
 
 void PreviewSound::setSource(const std::filesystem::path& file)
 {
@@ -127,32 +298,27 @@ void PreviewSound::setSource(const std::filesystem::path& file)
     d->file = file;
 }
 
-void PreviewSound::start(double t)
+void PreviewSound::start(double t, double speed)
 {
     stop();
-    if (d->file.empty()) return;
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) return;
-    QAudioFormat format;
-    format.setSampleRate(rate);
-    format.setChannelCount(channels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format)) return;
-    d->feed = std::make_unique<Feed>(d->file, t);
-    d->sink = std::make_unique<QAudioSink>(device, format);
-    d->sink->setBufferSize(int(rate * channels * sizeof(std::int16_t) / 10));
-    d->sink->start(d->feed.get());
+    if (d->file.empty() || speed <= 0) return;
+    // A server that went away may be back: each start after that connects anew.
+    if (!d->server || !d->server->alive()) d->server = std::make_shared<Server>();
+    if (!d->server->loop()) return;
+    d->playback = std::make_unique<Playback>(d->server, d->file, t, speed);
 }
 
-void PreviewSound::stop()
+void PreviewSound::setSpeed(double speed)
 {
-    if (d->sink) {
-        d->sink->stop();
-        d->sink.reset();
-    }
-    d->feed.reset();
+    if (d->playback && speed > 0) d->playback->setSpeed(speed);
 }
 
-bool PreviewSound::playing() const { return d->sink && d->sink->state() != QAudio::StoppedState; }
+void PreviewSound::stop() { d->retire(); }
+
+std::optional<double> PreviewSound::position() const
+{
+    if (!d->playback) return std::nullopt;
+    return d->playback->position();
+}
 
 } // namespace media

@@ -42,16 +42,17 @@ struct Job {
 } // namespace
 
 struct VideoPlayer::Impl {
-    QObject context;    // queued deliveries to the main thread die with it
-    PreviewSound sound; // heard only while the clip runs at normal speed
+    QObject context;            // queued deliveries to the main thread die with it
+    mutable PreviewSound sound; // the clock while it plays
     QTimer ticker;
     std::filesystem::path file;
     std::atomic<double> duration{0};
     std::shared_ptr<Job> job;
     std::vector<std::shared_ptr<Job>> retired;
 
-    double anchorTime = 0;
-    Clock::time_point anchorWall = Clock::now();
+    // The clock's last known moment; now() moves it along with the sound.
+    mutable double anchorTime = 0;
+    mutable Clock::time_point anchorWall = Clock::now();
     double speed = 0;
     QImage shown;
 
@@ -74,11 +75,21 @@ struct VideoPlayer::Impl {
         }
     }
 
+    // While the clip's sound plays, the clock is where the sound is heard, so
+    // the picture waits for the sound and the two cannot drift apart;
+    // without sound (none in the clip, no output, past its end) the wall
+    // clock runs on from the last moment the sound gave.
     double now() const
     {
         double t = anchorTime;
         if (speed > 0) {
-            t += std::chrono::duration<double>(Clock::now() - anchorWall).count() * speed;
+            if (const std::optional<double> heard = sound.position()) {
+                t = *heard;
+                anchorTime = t;
+                anchorWall = Clock::now();
+            } else {
+                t += std::chrono::duration<double>(Clock::now() - anchorWall).count() * speed;
+            }
         }
         const double end = duration.load();
         return std::clamp(t, 0.0, end > 0 ? end : std::max(t, 0.0));
@@ -209,18 +220,18 @@ struct VideoPlayer::Impl {
         }
     }
 
-    static bool audible(double r) { return std::abs(r - 1.0) < 1e-9; }
-
     void setSpeed(double r)
     {
         anchorTime = now();
         anchorWall = Clock::now();
-        const bool wasAudible = audible(speed);
+        const bool moving = speed > 0;
         speed = std::max(r, 0.0);
-        if (!audible(speed)) {
+        if (speed == 0) {
             sound.stop();
-        } else if (!wasAudible) {
-            sound.start(anchorTime);
+        } else if (moving) {
+            sound.setSpeed(speed);
+        } else {
+            sound.start(anchorTime, speed);
         }
         if (speed > 0) {
             ticker.start();
@@ -249,8 +260,8 @@ void VideoPlayer::seek(double t, std::function<void()> done)
 {
     d->anchorTime = std::max(t, 0.0);
     d->anchorWall = Clock::now();
-    if (Impl::audible(d->speed)) {
-        d->sound.start(d->anchorTime);
+    if (d->speed > 0) {
+        d->sound.start(d->anchorTime, d->speed);
     }
     if (d->file.empty()) {
         if (done) {

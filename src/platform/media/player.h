@@ -40,8 +40,9 @@ public:
 
 // Plays a clip file through the media layer: a decoding thread keeps a few
 // frames ahead of a clock that runs at the rate, and each tick shows the
-// latest frame that is due. The clip's sound plays along while the rate is
-// exactly 1 (not while slowing in or holding), where an output exists.
+// latest frame that is due. Where a sound output exists the clip's sound
+// plays along at the rate, its pitch kept, and is the clock: the picture
+// shows what the sound has reached. It falls silent whenever the rate is 0.
 // Needs a Qt event loop on the main thread.
 class VideoPlayer final : public Player {
 public:

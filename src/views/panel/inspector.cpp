@@ -135,6 +135,11 @@ void Inspector::build()
     docLayout->setSpacing(0);
     docLayout->addWidget(stack, 0, Qt::AlignLeft);
     docLayout->addStretch(1);
+    // The scroll view resizes the content on its own events only: when rows
+    // grow (another tab, another drawing's rows), the content's least size
+    // must grow with them, or the rows are squeezed into the old height, on
+    // top of each other, until something else lays the panel out.
+    docLayout->setSizeConstraint(QLayout::SetMinimumSize);
 
     buildClipTab();
     buildFreezeTab();

@@ -22,6 +22,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -63,35 +64,48 @@ void Inspector::refreshSelected(const Drawing& d, const Pause& pause)
 
     const bool first = !pause.drawings.empty() && pause.drawings.front().id == d.id;
     const Rows r = rows(d, first);
-    sizeRow->setHidden(!r.size);
-    textSizeRow->setHidden(!r.textSize);
-    boxRow->setHidden(!r.box);
-    inkRow->setHidden(!r.ink);
-    logoRow->setHidden(!r.logo);
-    opacityRow->setHidden(!r.opacity);
-    cornerRow->setHidden(!r.corner);
+    const Follow f = follow(d, followProgress(d.id), editor.fps());
+    // Each row is shown or hidden once, in the state it ends in: a row shown
+    // and hidden again within one refresh lays the panel out in between, many
+    // times a second while a job runs.
+    std::unordered_map<const QWidget*, bool> shown{
+        {sizeRow, r.size},
+        {textSizeRow, r.textSize},
+        {boxRow, r.box},
+        {inkRow, r.ink},
+        {logoRow, r.logo},
+        {opacityRow, r.opacity},
+        {cornerRow, r.corner},
+        {playCheck, r.play},
+        {swatches, r.swatches},
+        {ringRow, r.ring},
+        {colour2Row, r.colour2},
+        {resetLabel, r.resetLabel},
+        {fontRow, r.font},
+        {behindCheck, r.behind},
+        {heightRow, r.height},
+        {lineRow, r.line},
+        {fillRow, r.fill},
+        {shadeRow, r.shade},
+        {edgeRow, r.edge},
+        {styleRow, r.style},
+        {arrowCheck, r.arrow},
+        {angleRow, r.angle},
+        {togetherCheck, r.together},
+        {followButton, r.follow},
+        {followStatus, r.follow},
+        {stopFollow, r.follow && f.tracked},
+        {followRow, r.follow && f.tracked},
+    };
     for (QWidget* view : stayViews) {
-        view->setHidden(!r.stay);
+        shown.emplace(view, r.stay);
     }
-    playCheck->setHidden(!r.play);
-    swatches->setHidden(!r.swatches);
-    ringRow->setHidden(!r.ring);
-    colour2Row->setHidden(!r.colour2);
-    resetLabel->setHidden(!r.resetLabel);
-    fontRow->setHidden(!r.font);
-    behindCheck->setHidden(!r.behind);
-    heightRow->setHidden(!r.height);
-    lineRow->setHidden(!r.line);
-    fillRow->setHidden(!r.fill);
-    shadeRow->setHidden(!r.shade);
-    edgeRow->setHidden(!r.edge);
-    styleRow->setHidden(!r.style);
-    arrowCheck->setHidden(!r.arrow);
-    angleRow->setHidden(!r.angle);
-    for (QWidget* view : followViews) {
-        view->setHidden(!r.follow);
+    // The views every drawing shows (its title, the text field) are not listed.
+    for (QWidget* view : selectedViews) {
+        const auto listed = shown.find(view);
+        const bool hidden = listed != shown.end() && !listed->second;
+        if (view->isHidden() != hidden) view->setHidden(hidden);
     }
-    togetherCheck->setHidden(!r.together);
 
     sizeSlider->setValue(d.size);
     textSizeSlider->setValue(d.textSize);
@@ -165,12 +179,9 @@ void Inspector::refreshSelected(const Drawing& d, const Pause& pause)
     refreshLogos(d.logo);
 
     if (r.follow) {
-        const Follow f = follow(d, followProgress(d.id), editor.fps());
         followButton->setEnabled(f.buttonEnabled);
         followButton->setText(f.button);
         followStatus->setText(f.status);
-        stopFollow->setHidden(!f.tracked);
-        followRow->setHidden(!f.tracked);
         if (f.tracked) {
             followSlider->setRange(f.minimum, f.maximum);
             followSlider->setValue(f.value);

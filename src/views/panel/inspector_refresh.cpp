@@ -97,11 +97,11 @@ void Inspector::refresh()
     rebuildList(pause);
 
     const auto drawing = editor.selectedDrawing();
-    hideAll(selectedViews, !drawing);
     for (Button* button : {upButton, downButton, deleteDrawing}) {
         button->setEnabled(drawing.has_value());
     }
     if (!drawing || !pause) {
+        hideAll(selectedViews, !drawing);
         shownSelection.reset();
         return;
     }

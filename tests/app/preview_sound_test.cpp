@@ -1,0 +1,470 @@
+// The preview heard in the live window on a real X11 display: a sound server
+// of the test's own with a null sink, whose monitor records what the window
+// played. The clip's sound is a steady tone, dipped for a tenth of a second
+// at each half second past a whole one, so the recording tells which clip
+// moment it heard and when; the picture's time comes from the editor's
+// player as it ticks.
+#include "app/app_delegate.h"
+
+#include "platform/files/defaults_store.h"
+#include "platform/media/audio.h"
+#include "support/clip_maker.h"
+#include "support/scratch.h"
+#include "views/canvas/canvas_view.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int rate = 48000;
+constexpr double toneHz = 1000; // a whole wave each millisecond
+constexpr double toneLevel = 0.5;
+constexpr double dipLevel = 0.2;
+constexpr double dipLength = 0.1;
+constexpr double fps = 25;
+
+double seconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
+
+// Starts a program with `extra` added to the environment, its standard
+// output to `out` when given; it ends with this process.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra = {}, int out = -1)
+{
+    std::vector<std::string> env(extra);
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(out >= 0 ? out : quiet, 1);
+        ::dup2(quiet, 2);
+        ::execvpe(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+void end(pid_t& pid)
+{
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+// A sound server without a sound card: one null sink, reached through a
+// socket in a folder of its own.
+class SoundServer {
+public:
+    SoundServer()
+    {
+        char name[] = "/tmp/bv-sound-XXXXXX"; // short: a socket's path has a small limit
+        folder_ = ::mkdtemp(name);
+        address = "unix:" + folder_ + "/native";
+        const std::vector<std::string> env{"HOME=" + folder_, "XDG_RUNTIME_DIR=" + folder_,
+                                           "XDG_CONFIG_HOME=" + folder_ + "/config"};
+        pid_ = spawn({"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--system=false", "-n",
+                      "--use-pid-file=no", "--realtime=yes", "--high-priority=yes", "-L",
+                      "module-null-sink sink_name=preview rate=48000 channels=2", "-L",
+                      "module-native-protocol-unix auth-anonymous=1 socket=" + folder_ + "/native"},
+                     env);
+        // Up once it answers.
+        for (int tries = 0; tries < 200 && !up; ++tries) {
+            up = control({"info"});
+            int status = 0;
+            if (!up && ::waitpid(pid_, &status, WNOHANG) == pid_) break;
+            if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    // Runs pactl on the server; true when it succeeded.
+    bool control(const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> command{"pactl", "-s", address};
+        command.insert(command.end(), args.begin(), args.end());
+        int status = 0;
+        ::waitpid(spawn(command, {"HOME=" + folder_}), &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    ~SoundServer()
+    {
+        end(pid_);
+        fs::remove_all(folder_);
+    }
+
+    std::string address;
+    bool up = false;
+
+private:
+    std::string folder_;
+    pid_t pid_ = -1;
+};
+
+// Records the null sink's monitor as mono 16-bit samples, noting when each
+// piece arrived so that a sample's moment can be told on this process's clock.
+class Recorder {
+public:
+    explicit Recorder(const std::string& server)
+    {
+        int ends[2];
+        if (::pipe(ends) != 0) return;
+        pid_ = spawn({"parec", "-s", server, "-d", "preview.monitor", "--format=s16le", "--rate=48000", "--channels=1",
+                      "--latency-msec=10", "--raw"},
+                     {}, ends[1]);
+        ::close(ends[1]);
+        reader_ = std::thread([this, in = ends[0]] {
+            std::vector<std::int16_t> piece(4096);
+            std::size_t carried = 0; // bytes of a sample split between reads
+            char* bytes = reinterpret_cast<char*>(piece.data());
+            for (;;) {
+                const ssize_t got = ::read(in, bytes + carried, piece.size() * 2 - carried);
+                if (got <= 0) break;
+                const double now = seconds(Clock::now());
+                const std::size_t whole = (carried + std::size_t(got)) / 2;
+                std::lock_guard guard(lock_);
+                for (std::size_t i = 0; i < whole; ++i) samples_.push_back(piece[i] / 32768.0f);
+                carried = (carried + std::size_t(got)) % 2;
+                if (carried) bytes[0] = bytes[whole * 2];
+                arrivals_.push_back({now, samples_.size()});
+            }
+            ::close(in);
+        });
+    }
+
+    ~Recorder() { stop(); }
+
+    void stop()
+    {
+        end(pid_);
+        if (reader_.joinable()) reader_.join();
+    }
+
+    std::size_t size() const
+    {
+        std::lock_guard guard(lock_);
+        return samples_.size();
+    }
+
+    struct Arrival {
+        double at;           // seconds on the steady clock
+        std::size_t samples; // recorded by then
+    };
+
+    // The recording, and when its pieces arrived.
+    std::pair<std::vector<float>, std::vector<Arrival>> take() const
+    {
+        std::lock_guard guard(lock_);
+        return {samples_, arrivals_};
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::thread reader_;
+    mutable std::mutex lock_;
+    std::vector<float> samples_;
+    std::vector<Arrival> arrivals_;
+};
+
+// What the recording holds, a millisecond at a time.
+enum class Heard { silence, dip, tone };
+
+struct Stretch {
+    double from, to; // seconds on the steady clock
+};
+
+struct Listening {
+    std::vector<Heard> ms;
+    std::vector<double> when; // steady-clock seconds each millisecond was played
+
+    static Listening of(const Recorder& recorder)
+    {
+        const auto [samples, arrivals] = recorder.take();
+        Listening heard;
+        constexpr std::size_t block = rate / 1000;
+        for (std::size_t i = 0; i + block <= samples.size(); i += block) {
+            double sum = 0;
+            for (std::size_t j = i; j < i + block; ++j) sum += double(samples[j]) * samples[j];
+            const double rms = std::sqrt(sum / block);
+            // A sample cannot have been played after it arrived: the earliest
+            // arrival against the count over the next half second pins it
+            // down (after a sink that stood still, the samples shift).
+            double played = 1e300;
+            const auto first =
+                std::lower_bound(arrivals.begin(), arrivals.end(), i + block,
+                                 [](const Recorder::Arrival& r, std::size_t n) { return r.samples < n; });
+            for (auto a = first; a != arrivals.end() && (a == first || a->samples <= i + rate / 2); ++a)
+                played = std::min(played, a->at - double(a->samples - i) / rate);
+            heard.when.push_back(played);
+            heard.ms.push_back(rms < 0.02                                              ? Heard::silence
+                                   : rms < (toneLevel + dipLevel) / 2 / std::sqrt(2.0) ? Heard::dip
+                                                                                       : Heard::tone);
+        }
+        return heard;
+    }
+
+    double at(std::size_t i) const
+    {
+        return i < when.size() ? when[i] : when.back() + double(i + 1 - when.size()) / 1000;
+    }
+
+    // Stretches of sound, split where silence lasts `gap` seconds or more.
+    std::vector<Stretch> sounds(double gap) const
+    {
+        std::vector<Stretch> found;
+        std::size_t quiet = 0;
+        for (std::size_t i = 0; i < ms.size(); ++i) {
+            if (ms[i] == Heard::silence) {
+                ++quiet;
+                continue;
+            }
+            if (found.empty() || double(quiet) / 1000 >= gap) found.push_back({at(i), at(i + 1)});
+            found.back().to = at(i + 1);
+            quiet = 0;
+        }
+        return found;
+    }
+
+    // The silences inside the stretch, longest first.
+    std::vector<double> gaps(const Stretch& within) const
+    {
+        std::vector<double> found;
+        std::size_t quiet = 0;
+        for (std::size_t i = 0; i < ms.size(); ++i) {
+            if (at(i) < within.from || at(i) >= within.to) continue;
+            if (ms[i] == Heard::silence) {
+                ++quiet;
+            } else if (quiet > 0) {
+                found.push_back(double(quiet) / 1000);
+                quiet = 0;
+            }
+        }
+        std::sort(found.rbegin(), found.rend());
+        return found;
+    }
+
+    // When each dip began to be heard.
+    std::vector<double> dips() const
+    {
+        std::vector<double> found;
+        for (std::size_t i = 1; i + 30 < ms.size(); ++i) {
+            if (ms[i] != Heard::dip || ms[i - 1] != Heard::tone) continue;
+            if (std::all_of(ms.begin() + std::ptrdiff_t(i), ms.begin() + std::ptrdiff_t(i + 30),
+                            [](Heard h) { return h == Heard::dip; }))
+                found.push_back(at(i));
+        }
+        return found;
+    }
+};
+
+// A clip of `length` seconds of the frame-index picture whose sound is the
+// tone with its dips.
+fs::path toneClip(const fs::path& folder, double length)
+{
+    const fs::path picture = folder / "picture.mp4", clip = folder / "tone.mp4";
+    ClipMaker::make(picture, ClipMaker::Spec{QSize(64, 48), fps, int(std::lround(length * fps))});
+    media::Pcm sound{rate, 1, {}};
+    sound.samples.resize(std::size_t(length * rate));
+    for (std::size_t i = 0; i < sound.samples.size(); ++i) {
+        const double t = double(i) / rate;
+        const double intoSecond = t - std::floor(t);
+        const double level = intoSecond >= 0.5 && intoSecond < 0.5 + dipLength ? dipLevel : toneLevel;
+        sound.samples[i] = float(level * std::sin(2 * std::numbers::pi * toneHz * t));
+    }
+    media::muxWithAudio(picture, sound, clip);
+    return clip;
+}
+
+class HeardPreview : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new SoundServer; }
+
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run on X11";
+        ASSERT_TRUE(server_->up) << "the sound server did not start";
+        qputenv("PULSE_SERVER", QByteArray::fromStdString(server_->address));
+        folder_ =
+            support::freshFolder("preview_sound", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        qputenv("XDG_CONFIG_HOME", QString::fromStdString((folder_ / "config").string()).toUtf8());
+        qputenv("XDG_DATA_HOME", QString::fromStdString((folder_ / "data").string()).toUtf8());
+        Defaults::remove("VellWindow");
+        delegate = std::make_unique<AppDelegate>();
+        delegate->checkUpdatesOnLaunch = false;
+        delegate->noteRecentDocuments = false;
+        delegate->launch();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(delegate->window()));
+    }
+
+    void TearDown() override { delegate.reset(); }
+
+    // Opens the clip with pauses at (time, seconds held), presses Space on
+    // the picture and records until the preview ends; `ticks` gets the
+    // picture's time at each moment (steady-clock seconds) the player ticked.
+    Listening preview(
+        const fs::path& clip, const std::vector<std::pair<double, double>>& pauses, std::map<double, double>& ticks,
+        double limit, const std::function<void(double)>& onTick = [](double) {})
+    {
+        delegate->open(clip);
+        Editor& editor = delegate->editor();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.duration() > 0; }));
+        editor.mutate(std::nullopt, [&](Project& p) {
+            for (const auto& [time, held] : pauses) p.pauses.emplace_back(time, held);
+        });
+        editor.seek(0, true);
+        const int token = editor.player().addObserver([&](double t) {
+            ticks[seconds(Clock::now())] = t;
+            onTick(t);
+        });
+        Recorder recorder(server_->address);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.size() > 0; }));
+        delegate->canvas()->setFocus();
+        QTest::keyClick(delegate->canvas(), Qt::Key_Space);
+        EXPECT_TRUE(editor.playing());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !editor.playing(); }, int(limit * 1000)));
+        // The sound heard last has reached the recorder.
+        const std::size_t recorded = recorder.size();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.size() > recorded + rate / 5; }));
+        editor.player().removeObserver(token);
+        recorder.stop();
+        return Listening::of(recorder);
+    }
+
+    // How far the picture was ahead of the sound as each dip was heard, by
+    // the clip moment of the dip.
+    static std::map<double, double> offsets(const Listening& heard, const std::map<double, double>& ticks)
+    {
+        std::map<double, double> found;
+        for (const double at : heard.dips()) {
+            auto after = ticks.lower_bound(at);
+            if (after == ticks.begin() || after == ticks.end()) continue;
+            const auto before = std::prev(after);
+            if (after->first - before->first > 0.25) continue; // holding then
+            const double picture = before->second
+                + (after->second - before->second) * (at - before->first) / (after->first - before->first);
+            const double dip = std::round(picture - 0.5) + 0.5;
+            found[dip] = picture - dip;
+        }
+        return found;
+    }
+
+    std::unique_ptr<AppDelegate> delegate;
+    static inline SoundServer* server_ = nullptr;
+
+private:
+    fs::path folder_;
+};
+
+void report(const std::vector<Stretch>& sounds, const std::map<double, double>& offsets, double origin)
+{
+    for (const Stretch& s : sounds) std::printf("sound %.3f .. %.3f s\n", s.from - origin, s.to - origin);
+    for (const auto& [dip, offset] : offsets)
+        std::printf("picture ahead of the sound at %.1f s: %+.1f ms\n", dip, offset * 1000);
+}
+
+} // namespace
+
+TEST_F(HeardPreview, SoundStopsForTheHoldAndGoesOnWithThePicture)
+{
+    const fs::path clip = toneClip(support::freshFolder("preview_sound", "clip7"), 7);
+    std::map<double, double> ticks;
+    const Listening heard = preview(clip, {{2.0, 3.0}}, ticks, 20);
+
+    const std::vector<Stretch> sounds = heard.sounds(0.05);
+    ASSERT_FALSE(sounds.empty());
+    report(sounds, offsets(heard, ticks), sounds.front().from);
+    ASSERT_EQ(sounds.size(), 2u) << "the tone plays to the pause, is silent for the hold, and plays on";
+    EXPECT_NEAR(sounds[0].to - sounds[0].from, 2.0, 0.1);
+    EXPECT_NEAR(sounds[1].from - sounds[0].to, 3.0, 0.1);
+    EXPECT_NEAR(sounds[1].to - sounds[1].from, 5.0 - 1 / fps, 0.1);
+    for (const Stretch& s : sounds) {
+        const std::vector<double> gaps = heard.gaps(s);
+        EXPECT_TRUE(gaps.empty() || gaps.front() < 0.05) << gaps.front();
+    }
+
+    const std::map<double, double> found = offsets(heard, ticks);
+    for (const double dip : {0.5, 1.5, 2.5, 3.5}) {
+        ASSERT_TRUE(found.count(dip)) << dip;
+        EXPECT_LE(std::abs(found.at(dip)), 0.045) << dip;
+    }
+}
+
+TEST_F(HeardPreview, SoundAndPictureStayTogetherForAMinute)
+{
+    const fs::path clip = toneClip(support::freshFolder("preview_sound", "clip62"), 62);
+    std::map<double, double> ticks;
+    const Listening heard = preview(clip, {}, ticks, 80);
+
+    const std::vector<Stretch> sounds = heard.sounds(0.05);
+    ASSERT_FALSE(sounds.empty());
+    report(sounds, offsets(heard, ticks), sounds.front().from);
+    ASSERT_EQ(sounds.size(), 1u) << "no gap of 50 ms or more";
+    EXPECT_NEAR(sounds[0].to - sounds[0].from, 62 - 1 / fps, 0.1);
+    const std::map<double, double> found = offsets(heard, ticks);
+    for (const double dip : {0.5, 30.5, 60.5}) {
+        ASSERT_TRUE(found.count(dip)) << dip;
+        EXPECT_LE(std::abs(found.at(dip)), 0.045) << dip;
+    }
+}
+
+TEST_F(HeardPreview, PictureWaitsWhileTheSoundStandsStill)
+{
+    // The output stands still for 0.4 s from 1.0 s of the clip on, as a
+    // sound device that stalls does: the picture waits with it.
+    const fs::path clip = toneClip(support::freshFolder("preview_sound", "clip4"), 4);
+    std::map<double, double> ticks;
+    bool stalled = false;
+    const Listening heard = preview(clip, {}, ticks, 20, [&](double t) {
+        if (stalled || t < 1.0) return;
+        stalled = true;
+        ASSERT_TRUE(server_->control({"suspend-sink", "preview", "1"}));
+        QTimer::singleShot(400, [] { server_->control({"suspend-sink", "preview", "0"}); });
+    });
+    ASSERT_TRUE(stalled);
+    const std::vector<Stretch> sounds = heard.sounds(0.05);
+    ASSERT_FALSE(sounds.empty());
+    const std::map<double, double> found = offsets(heard, ticks);
+    report(sounds, found, sounds.front().from);
+    for (const double dip : {0.5, 1.5, 2.5, 3.5}) {
+        ASSERT_TRUE(found.count(dip)) << dip;
+        EXPECT_LE(std::abs(found.at(dip)), 0.045) << dip;
+    }
+}
