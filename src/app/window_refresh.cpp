@@ -44,8 +44,8 @@ void AppDelegate::refresh()
     calibrateButton_->setEnabled(atPause && !playing);
     addPauseButton_->setEnabled(open && !atPause && !playing);
     exportButton_->setEnabled(open && !playing);
-    exportButton_->setText(e.clips().size() >= 2 ? QStringLiteral("Export clips\u2026")
-                                                 : QStringLiteral("Export video\u2026"));
+    exportButton_->setText(e.clipCount() >= 2 ? QStringLiteral("Export clips\u2026")
+                                              : QStringLiteral("Export video\u2026"));
     exportButton_->updateGeometry();
 
     QString title = appName;

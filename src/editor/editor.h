@@ -73,6 +73,7 @@ public:
     int current() const { return current_; }
     // The clip list with the live clip's latest state in its place.
     std::vector<Project> clips() const;
+    int clipCount() const { return int(clipList_.size()); }
     // Moves on whenever the live document is replaced or changed (an edit, an
     // undo, another clip shown), so a view learns whether to look again
     // without keeping a copy of the document.
