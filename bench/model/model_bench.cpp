@@ -2,8 +2,7 @@
 #include "model/homography.h"
 #include "model/pitch_model.h"
 #include "model/project_json.h"
-
-#include "support/big_document.h"
+#include "support/big_match.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +58,8 @@ void BM_CalibrationHomographies(benchmark::State& state)
 }
 BENCHMARK(BM_CalibrationHomographies);
 
+std::vector<Project> bigDocument() { return {BenchDocs::bigMatch()}; }
+
 void BM_ProjectFileEncode(benchmark::State& state)
 {
     const auto doc = bigDocument();
@@ -71,6 +72,25 @@ void BM_ProjectFileEncode(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }
 BENCHMARK(BM_ProjectFileEncode)->Unit(benchmark::kMillisecond);
+
+void BM_ProjectFileDecode(benchmark::State& state)
+{
+    const std::string text = ProjectFile::encode(bigDocument(), 0);
+    for (auto _ : state) benchmark::DoNotOptimize(ProjectFile::decode(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
+}
+BENCHMARK(BM_ProjectFileDecode)->Unit(benchmark::kMillisecond);
+
+// Every undo step and every look at the document from outside keeps a copy.
+void BM_ProjectCopy(benchmark::State& state)
+{
+    const Project a = BenchDocs::bigMatch();
+    for (auto _ : state) {
+        Project b = a;
+        benchmark::DoNotOptimize(b.pauses.data());
+    }
+}
+BENCHMARK(BM_ProjectCopy)->Unit(benchmark::kMicrosecond);
 
 // Undo compares whole projects after every edit.
 void BM_ProjectEquality(benchmark::State& state)

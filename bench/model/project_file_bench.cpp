@@ -2,7 +2,7 @@
 // against reading the same text through a general JSON tree (the reference).
 #include "model/project_json.h"
 
-#include "support/big_document.h"
+#include "support/big_match.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,7 +58,7 @@ template <typename Work> std::size_t peakOf(const Work& work)
 
 template <typename Decode> void decodeBigDocument(benchmark::State& state, const Decode& decode)
 {
-    const std::string text = ProjectFile::encode(bigDocument(), 0);
+    const std::string text = ProjectFile::encode({BenchDocs::bigMatch()}, 0);
     for (auto _ : state) benchmark::DoNotOptimize(decode(text));
     const std::size_t peak = peakOf([&] { benchmark::DoNotOptimize(decode(text)); });
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));

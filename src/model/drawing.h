@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/pt.h"
+#include "model/shared.h"
 #include "model/uuid.h"
 
 #include <array>
@@ -77,7 +78,8 @@ struct Drawing {
     bool together = false;
     bool straight = false;
     std::string style = "wall";
-    std::vector<std::vector<Pt>> tracks;
+    // Followed positions, one list per point, one entry per frame after the pause.
+    Shared<std::vector<std::vector<Pt>>> tracks;
     double followFor = 0;
     std::string font;
     std::string color2;
@@ -91,7 +93,8 @@ struct Drawing {
     double angle = 0;
     std::string badge;
     bool showArrow = true;
-    std::string board;
+    // A tactics board's own document, up to a few megabytes.
+    Shared<std::string> board;
     std::int64_t boardStep = -1;
     bool boardPlay = false;
     double stayBefore = 0;

@@ -74,7 +74,7 @@ void write(Writer& w, const Drawing& d)
     w.key("behind");
     w.boolean(d.behind);
     w.key("board");
-    w.string(d.board);
+    w.string(d.board.get());
     w.key("boardPlay");
     w.boolean(d.boardPlay);
     w.key("boardStep");
@@ -200,7 +200,7 @@ Drawing readDrawing(const json& value)
     readInto(value, "angle", d.angle);
     readInto(value, "badge", d.badge);
     readInto(value, "showArrow", d.showArrow);
-    readInto(value, "board", d.board);
+    if (auto board = string(find(value, "board"))) d.board = std::move(*board);
     if (const auto step = integer(find(value, "boardStep"))) d.boardStep = *step;
     readInto(value, "boardPlay", d.boardPlay);
     readInto(value, "stayBefore", d.stayBefore);
@@ -211,7 +211,7 @@ Drawing readDrawing(const json& value)
 
     // Older files kept a single followed path under "track".
     if (d.tracks.empty()) {
-        if (auto track = points(find(value, "track"))) d.tracks.push_back(std::move(*track));
+        if (auto track = points(find(value, "track"))) d.tracks = {std::move(*track)};
     }
     return d;
 }

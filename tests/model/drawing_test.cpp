@@ -284,7 +284,7 @@ TEST(Drawing, TrackedAndShownFrames)
     };
     for (const Case& c : cases) {
         Drawing d(Kind::ring, "#ffe14d", ptsOf(c.points));
-        for (std::size_t n : c.tracks) d.tracks.push_back(ptsOf(n));
+        for (std::size_t n : c.tracks) d.tracks.edit().push_back(ptsOf(n));
         d.followFor = c.followFor;
         SCOPED_TRACE(testing::Message() << c.points << " points, followFor " << c.followFor << ", fps " << c.fps);
         EXPECT_EQ(d.trackedFrames(), c.tracked);

@@ -288,7 +288,7 @@ void Inspector::cornerTapped(int tag)
     if (!drawing || tag < 0 || tag > 3) {
         return;
     }
-    const auto board = BoardInset::decode(drawing->board);
+    const auto board = BoardInset::parsed(drawing->board);
     if (!board) {
         return;
     }
