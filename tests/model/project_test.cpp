@@ -573,50 +573,51 @@ TEST(ProjectFile, ALabelNoCoachCanTypeIsLeftOutOfAProject)
     ASSERT_EQ(read.clips.at(0).pauses.at(0).drawings.size(), 1u);
     EXPECT_EQ(read.clips[0].pauses[0].drawings[0].text, "No. 7");
     EXPECT_EQ(read.omitted, 1);
+}
 
-    // Copies share their followed points, camera rows and board texts until one
-    // is changed: a change made through a copy never shows in the original, and
-    // equality still compares what they hold.
-    TEST(ProjectCopy, AChangeToACopyNeverShowsInTheOriginal)
-    {
-        Project original = fullProject();
-        Drawing inset(Kind::inset, "#c8f03a", {{0.7, 0.1}});
-        inset.board = R"({"pitch":"full","players":[]})";
-        original.pauses[0].drawings.push_back(inset);
-        struct Case {
-            const char* name;
-            std::function<void(Project&)> edit;
-        };
-        const std::vector<Case> cases = {
-            {"a followed point moved", [](Project& p) { p.pauses[0].drawings[0].tracks.edit()[0][1].x = 0.9; }},
-            {"a track added",
-             [](Project& p) {
-                 p.pauses[0].drawings[0].tracks.edit().push_back({{0.2, 0.2}});
-             }},
-            {"the tracks replaced",
-             [](Project& p) {
-                 p.pauses[0].drawings[0].tracks = {{{0.5, 0.5}}};
-             }},
-            {"the tracks cleared", [](Project& p) { p.pauses[0].drawings[0].tracks.clear(); }},
-            {"a camera row changed", [](Project& p) { p.pauses[0].camera.edit()[1][2] = 0.5; }},
-            {"the camera rows cleared", [](Project& p) { p.pauses[0].camera.clear(); }},
-            {"the board text edited", [](Project& p) { p.pauses[0].drawings[2].board.edit() += " "; }},
-            {"the board replaced", [](Project& p) { p.pauses[0].drawings[2].board = "{}"; }},
-        };
-        const Project kept = original;
-        const std::string keptText = ProjectFile::encode({original}, 0);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            Project copy = original;
-            Project snapshot = copy;
-            ASSERT_EQ(copy, original);
-            c.edit(copy);
-            EXPECT_NE(copy, original);
-            EXPECT_EQ(snapshot, kept);
-            EXPECT_EQ(original, kept);
-            EXPECT_EQ(ProjectFile::encode({original}, 0), keptText);
-            // The same values held in storage of their own still compare equal.
-            c.edit(snapshot);
-            EXPECT_EQ(copy, snapshot);
-        }
+// Copies share their followed points, camera rows and board texts until one
+// is changed: a change made through a copy never shows in the original, and
+// equality still compares what they hold.
+TEST(ProjectCopy, AChangeToACopyNeverShowsInTheOriginal)
+{
+    Project original = fullProject();
+    Drawing inset(Kind::inset, "#c8f03a", {{0.7, 0.1}});
+    inset.board = R"({"pitch":"full","players":[]})";
+    original.pauses[0].drawings.push_back(inset);
+    struct Case {
+        const char* name;
+        std::function<void(Project&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"a followed point moved", [](Project& p) { p.pauses[0].drawings[0].tracks.edit()[0][1].x = 0.9; }},
+        {"a track added",
+         [](Project& p) {
+             p.pauses[0].drawings[0].tracks.edit().push_back({{0.2, 0.2}});
+         }},
+        {"the tracks replaced",
+         [](Project& p) {
+             p.pauses[0].drawings[0].tracks = {{{0.5, 0.5}}};
+         }},
+        {"the tracks cleared", [](Project& p) { p.pauses[0].drawings[0].tracks.clear(); }},
+        {"a camera row changed", [](Project& p) { p.pauses[0].camera.edit()[1][2] = 0.5; }},
+        {"the camera rows cleared", [](Project& p) { p.pauses[0].camera.clear(); }},
+        {"the board text edited", [](Project& p) { p.pauses[0].drawings[2].board.edit() += " "; }},
+        {"the board replaced", [](Project& p) { p.pauses[0].drawings[2].board = "{}"; }},
+    };
+    const Project kept = original;
+    const std::string keptText = ProjectFile::encode({original}, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project copy = original;
+        Project snapshot = copy;
+        ASSERT_EQ(copy, original);
+        c.edit(copy);
+        EXPECT_NE(copy, original);
+        EXPECT_EQ(snapshot, kept);
+        EXPECT_EQ(original, kept);
+        EXPECT_EQ(ProjectFile::encode({original}, 0), keptText);
+        // The same values held in storage of their own still compare equal.
+        c.edit(snapshot);
+        EXPECT_EQ(copy, snapshot);
     }
+}
