@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -187,6 +188,12 @@ QByteArray fetch(const QUrl& url)
         // The library's own guard against one endless header line (it holds
         // a line whole before handing it on, at most 100 KiB).
         if (result == CURLE_OUT_OF_MEMORY && !transfer.headersDone) throw failed(headersTooLarge());
+        // Where the system said why it could not connect, its words are the
+        // clearest ("Connection refused"), as the check always said them.
+        long systemError = 0;
+        if (result == CURLE_COULDNT_CONNECT && curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK
+            && systemError != 0)
+            throw failed(std::strerror(int(systemError)));
         if (result != CURLE_OK) throw failed(error[0] != 0 ? error : curl_easy_strerror(result));
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
