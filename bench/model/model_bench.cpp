@@ -2,6 +2,7 @@
 #include "model/homography.h"
 #include "model/pitch_model.h"
 #include "model/project_json.h"
+#include "support/big_match.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,27 +58,7 @@ void BM_CalibrationHomographies(benchmark::State& state)
 }
 BENCHMARK(BM_CalibrationHomographies);
 
-// A long match: 40 pauses of 8 drawings, half of them followed for 15 s at 50 fps,
-// with 15 s of camera rows after every pause.
-std::vector<Project> bigDocument()
-{
-    Project p("/media/matches/first half.mp4");
-    for (int k = 0; k < 40; ++k) {
-        Pause pause(10.0 + 30 * k);
-        for (int f = 0; f < 750; ++f) pause.camera.push_back({1, 0, 0.001 * f, 0, 1, 0, 0, 0, 1});
-        for (int d = 0; d < 8; ++d) {
-            Drawing drawing(Kind::ring, "#ffe14d", {{0.1 * d, 0.5}}, "Player");
-            if (d % 2 == 0) {
-                std::vector<Pt> track;
-                for (int f = 0; f < 750; ++f) track.push_back({0.1 * d + 0.0001 * f, 0.5});
-                drawing.tracks = {track};
-            }
-            pause.drawings.push_back(drawing);
-        }
-        p.pauses.push_back(pause);
-    }
-    return {p};
-}
+std::vector<Project> bigDocument() { return {BenchDocs::bigMatch()}; }
 
 void BM_ProjectFileEncode(benchmark::State& state)
 {
@@ -99,6 +80,17 @@ void BM_ProjectFileDecode(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
 }
 BENCHMARK(BM_ProjectFileDecode)->Unit(benchmark::kMillisecond);
+
+// Every undo step and every look at the document from outside keeps a copy.
+void BM_ProjectCopy(benchmark::State& state)
+{
+    const Project a = BenchDocs::bigMatch();
+    for (auto _ : state) {
+        Project b = a;
+        benchmark::DoNotOptimize(b.pauses.data());
+    }
+}
+BENCHMARK(BM_ProjectCopy)->Unit(benchmark::kMicrosecond);
 
 // Undo compares whole projects after every edit.
 void BM_ProjectEquality(benchmark::State& state)

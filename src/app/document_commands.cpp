@@ -59,8 +59,13 @@ void AppDelegate::useStandardPanels()
         const QString filter = projects ? QStringLiteral("Clips and projects (*.mp4 *.mov *.m4v *.bvell *.bvclips "
                                                          "*.MP4 *.MOV *.M4V *.BVELL *.BVCLIPS);;All files (*)")
                                         : QStringLiteral("Clips (*.mp4 *.mov *.m4v *.MP4 *.MOV *.M4V);;All files (*)");
+        QFileDialog panel(window_);
+        OpenPanel::showMessage(&panel, message);
+        panel.setFileMode(QFileDialog::ExistingFiles);
+        panel.setNameFilter(filter);
         std::vector<std::filesystem::path> urls;
-        for (const QString& file : QFileDialog::getOpenFileNames(window_, message, QString(), filter)) {
+        if (panel.exec() != QDialog::Accepted) return urls;
+        for (const QString& file : panel.selectedFiles()) {
             urls.emplace_back(file.toStdString());
         }
         return urls;

@@ -54,13 +54,20 @@ template <typename Paint> int painted(Paint paint)
     }
 }
 
-// The feed's notes come from outside: kept on the one output line, without
-// control characters that could move the terminal's cursor.
+// The feed's version and notes come from outside: kept on the one output
+// line as text, without control characters that could move the terminal's
+// cursor or start an escape sequence (the C1 ones, U+0080 to U+009F, are
+// two bytes in UTF-8).
 std::string oneLine(const std::string& text)
 {
-    std::string line = text;
-    for (char& c : line) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80
+            && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c1) ++i;
+        line += c < 0x20 || c == 0x7f || c1 ? ' ' : text[i];
     }
     return line;
 }

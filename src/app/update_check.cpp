@@ -5,21 +5,22 @@
 #include "platform/files/defaults_store.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPushButton>
 #include <QThread>
-#include <QTimer>
 
+#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <memory>
+#include <mutex>
 
 #ifndef BV_VERSION
 #define BV_VERSION "1.0"
@@ -61,57 +62,155 @@ bool fetchable(const QUrl& url)
     return url.scheme() == QLatin1String("http") && isLoopback(url);
 }
 
-// The feed's body; throws a sentence naming why it could not be read.
+// What one request brought back, and why it was cut short when it was.
+struct Transfer {
+    QByteArray body;
+    qint64 headerBytes = 0;
+    bool headersDone = false;
+    std::string refused;
+};
+
+std::string headersTooLarge() { return "its headers are larger than " + std::to_string(headerLimit / 1024) + " KiB"; }
+
+std::string bodyTooLarge() { return "it is larger than " + std::to_string(bodyLimit / 1024) + " KiB"; }
+
+// The transfer stops at the first piece past a limit: a piece not taken
+// whole ends it.
+std::size_t takeHeader(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    transfer->headerBytes += qint64(bytes);
+    if (transfer->headerBytes > headerLimit) {
+        transfer->refused = headersTooLarge();
+        return 0;
+    }
+    // A blank line ends a response's headers (a redirect's too).
+    transfer->headersDone = bytes <= 2 && (bytes == 0 || data[0] == '\r' || data[0] == '\n');
+    return bytes;
+}
+
+std::size_t takeBody(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (transfer->body.size() + qint64(bytes) > bodyLimit) {
+        transfer->refused = bodyTooLarge();
+        return 0;
+    }
+    transfer->body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// How long the transfer waits for its sockets before this thread's own
+// events are handled again.
+constexpr int pollMs = 10;
+
+// Runs the transfer while this thread's events go on being handled, as the
+// request did before: a feed served by this very process (a test's loopback
+// server) is answered meanwhile.
+CURLcode perform(CURL* curl)
+{
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return CURLE_FAILED_INIT;
+    int running = 1;
+    while (running > 0) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+        if (running > 0) {
+            curl_multi_poll(multi.get(), nullptr, 0, pollMs, nullptr);
+            QCoreApplication::processEvents();
+        }
+    }
+    CURLcode result = CURLE_FAILED_INIT;
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+    }
+    curl_multi_remove_handle(multi.get(), curl);
+    return result;
+}
+
+// Redirects followed before the feed counts as lost.
+constexpr int redirectLimit = 5;
+
+// The feed's body; throws a sentence naming why it could not be read. One
+// deadline covers the whole fetch, headers and redirects included, and
+// neither the headers nor the body may grow past their limits: a feed that
+// never ends can hold the check no longer than the deadline, nor take more
+// memory than the limits.
 QByteArray fetch(const QUrl& url)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setTransferTimeout(timeoutMs);
-    request.setRawHeader("Accept", "application/json");
-
-    QNetworkReply* reply = manager.get(request);
-    QByteArray body;
-    std::string refused;
-    const std::string tooLarge = "it is larger than " + std::to_string(bodyLimit / 1024) + " KiB";
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& to) {
-        if (fetchable(to)) {
-            emit reply->redirectAllowed();
-        } else {
-            refused = "it moved to " + to.toDisplayString().toStdString() + ", which is not an https address";
-            reply->abort();
+    static std::once_flag started;
+    std::call_once(started, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    const auto failed = [&](const std::string& why) {
+        return UserFailure("Couldn't read the update feed " + url.toDisplayString().toStdString() + " (" + why + ").");
+    };
+    const std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    const std::unique_ptr<curl_slist, HeaderListDeleter> accept(curl_slist_append(nullptr, "Accept: application/json"));
+    if (!handle || !accept) throw failed("the network library could not start");
+    CURL* curl = handle.get();
+    QElapsedTimer clock;
+    clock.start();
+    char error[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    QUrl at = url;
+    for (int redirects = 0;; ++redirects) {
+        Transfer transfer;
+        error[0] = '\0';
+        const QByteArray address = at.toEncoded();
+        const long left = std::max<long>(1, deadlineMs - long(clock.elapsed()));
+        curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, accept.get());
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_PROXY, ""); // as the feed is read elsewhere: no proxy from the environment
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, left);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, takeHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, takeBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+        const CURLcode result = perform(curl);
+        if (!transfer.refused.empty()) throw failed(transfer.refused);
+        if (result == CURLE_OPERATION_TIMEDOUT)
+            throw failed("it didn't arrive within " + std::to_string(deadlineMs / 1000) + " seconds");
+        // The library's own guard against one endless header line (it holds
+        // a line whole before handing it on, at most 100 KiB).
+        if (result == CURLE_OUT_OF_MEMORY && !transfer.headersDone) throw failed(headersTooLarge());
+        // Where the system said why it could not connect, its words are the
+        // clearest ("Connection refused"), as the check always said them.
+        long systemError = 0;
+        if (result == CURLE_COULDNT_CONNECT && curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK
+            && systemError != 0)
+            throw failed(std::strerror(int(systemError)));
+        if (result != CURLE_OK) throw failed(error[0] != 0 ? error : curl_easy_strerror(result));
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 300 && status < 400) {
+            const char* location = nullptr;
+            curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+            const QUrl to(QString::fromUtf8(location ? location : ""));
+            if (!fetchable(to))
+                throw failed("it moved to " + to.toDisplayString().toStdString() + ", which is not an https address");
+            if (redirects >= redirectLimit)
+                throw failed("it moved more than " + std::to_string(redirectLimit) + " times");
+            at = to;
+            continue;
         }
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        body += reply->read(bodyLimit + 1 - body.size());
-        if (body.size() > bodyLimit) {
-            refused = tooLarge;
-            reply->abort();
-        }
-    });
-    // The request's time-out starts again with every byte: a feed that drips
-    // would hold the check for as long as it likes.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
-        refused = "it didn't arrive within " + std::to_string(deadlineMs / 1000) + " seconds";
-        reply->abort();
-    });
-    deadline.start(deadlineMs);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec();
-    deadline.stop();
-    if (refused.empty() && body.size() <= bodyLimit) body += reply->read(bodyLimit + 1 - body.size());
-    if (refused.empty() && body.size() > bodyLimit) refused = tooLarge;
-    if (refused.empty() && reply->error() != QNetworkReply::NoError) refused = reply->errorString().toStdString();
-    delete reply;
-    if (!refused.empty()) {
-        throw UserFailure("Couldn't read the update feed " + url.toDisplayString().toStdString() + " (" + refused
-                          + ").");
+        if (status != 200) throw failed("the server answered " + std::to_string(status));
+        return transfer.body;
     }
-    return body;
 }
 
 double storedNumber(const char* key)

@@ -33,11 +33,12 @@ struct Latest {
 // An unforced check fetches only when more than this has passed since the
 // last successful one.
 constexpr double checkInterval = 86400;
-constexpr int timeoutMs = 10'000;
-// The whole fetch, however the feed trickles in.
+// The whole fetch, redirects and headers included, however the feed trickles in.
 constexpr int deadlineMs = 10'000;
 // A feed is a few hundred bytes; anything past this is not a feed.
 constexpr qint64 bodyLimit = 64 * 1024;
+// Nor are headers past this, all lines together.
+constexpr qint64 headerLimit = 64 * 1024;
 
 // Where the feed lives unless UPDATE_FEED says otherwise.
 inline constexpr const char* builtInFeed = "https://updates.brenvik.com/vell/feed.json";

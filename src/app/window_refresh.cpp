@@ -45,8 +45,8 @@ void AppDelegate::refresh()
     addPauseButton_->setEnabled(open && !atPause && !playing);
     exportButton_->setEnabled(open && !playing);
     // A new title asks for a new layout by itself; the same one asks for nothing.
-    exportButton_->setText(e.clips().size() >= 2 ? QStringLiteral("Export clips\u2026")
-                                                 : QStringLiteral("Export video\u2026"));
+    exportButton_->setText(e.clipCount() >= 2 ? QStringLiteral("Export clips\u2026")
+                                              : QStringLiteral("Export video\u2026"));
 
     QString title = appName;
     if (e.fileURL()) {
@@ -105,5 +105,14 @@ void AppDelegate::toggleCalibrate()
 void AppDelegate::togglePreview() { editor_->togglePreview(); }
 void AppDelegate::prevFrame() { editor_->step(-1); }
 void AppDelegate::nextFrame() { editor_->step(1); }
-void AppDelegate::undoEdit() { editor_->undo(); }
-void AppDelegate::redoEdit() { editor_->redo(); }
+void AppDelegate::undoEdit()
+{
+    editor_->undo();
+    inspector_->showStoredText();
+}
+
+void AppDelegate::redoEdit()
+{
+    editor_->redo();
+    inspector_->showStoredText();
+}

@@ -146,7 +146,7 @@ std::optional<Pause> overlays(const Project& project, double t, double fps, doub
             copy.together = false;
             if (d.boardPlay && (own || t > pause.time)) {
                 // After its pause a board that played through its steps stands on the last one.
-                const auto board = BoardInset::decode(d.board);
+                const auto board = BoardInset::parsed(d.board);
                 if (board && board->steps && !board->steps->empty()) {
                     copy.boardStep = static_cast<std::int64_t>(board->steps->size()) - 1;
                     copy.boardPlay = false;

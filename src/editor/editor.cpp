@@ -196,6 +196,7 @@ void Editor::mutate(const std::optional<std::string>& key, const std::function<v
         coalesce_ = key ? std::optional<Coalesce>(Coalesce{*key, now}) : std::nullopt;
     }
     project_ = std::move(edited);
+    ++documentRevision_;
     dirty_ = true;
     changed();
 }
@@ -209,6 +210,7 @@ void Editor::restore(std::vector<Project>& from, std::vector<Project>& to)
     from.pop_back();
     to.push_back(std::move(*project_));
     project_ = std::move(snapshot);
+    ++documentRevision_;
     coalesce_.reset();
     dirty_ = true;
     afterHistory();

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -72,6 +73,11 @@ public:
     int current() const { return current_; }
     // The clip list with the live clip's latest state in its place.
     std::vector<Project> clips() const;
+    int clipCount() const { return int(clipList_.size()); }
+    // Moves on whenever the live document is replaced or changed (an edit, an
+    // undo, another clip shown), so a view learns whether to look again
+    // without keeping a copy of the document.
+    std::uint64_t documentRevision() const { return documentRevision_; }
 
     // ---- Live clip
     double duration() const { return duration_; }
@@ -259,6 +265,7 @@ private:
     std::shared_ptr<Editor*> self_;
 
     std::optional<Project> project_;
+    std::uint64_t documentRevision_ = 0;
     std::optional<std::filesystem::path> fileURL_;
     bool dirty_ = false;
     std::vector<Project> clipList_;

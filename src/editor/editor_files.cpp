@@ -137,6 +137,7 @@ void Editor::load(const Project& project)
     frames_ = std::move(source);
     player_->setSource(file);
     project_ = project;
+    ++documentRevision_;
     undoStack_.clear();
     redoStack_.clear();
     // A key from the previous clip must not swallow this clip's first edit.
@@ -200,13 +201,26 @@ void Editor::showClip(int i)
     }
     stopPreview();
     const bool stoppedCamera = leaveCameraJob();
-    clipList_ = clips();
-    if (current_ >= 0 && std::size_t(current_) < history_.size()) {
-        history_[std::size_t(current_)] = History{undoStack_, redoStack_};
+    if (project_ && current_ >= 0 && std::size_t(current_) < clipList_.size()) {
+        clipList_[std::size_t(current_)] = *project_;
+    }
+    // The live clip's history moves to its place in the list, and back when
+    // the other clip cannot be shown.
+    const bool keepsHistory = current_ >= 0 && std::size_t(current_) < history_.size();
+    if (keepsHistory) {
+        history_[std::size_t(current_)] = History{std::move(undoStack_), std::move(redoStack_)};
     }
     const auto keptURL = fileURL_;
     const bool keptDirty = dirty_;
-    load(clipList_[std::size_t(i)]);
+    try {
+        load(clipList_[std::size_t(i)]);
+    } catch (...) {
+        if (keepsHistory) {
+            undoStack_ = std::move(history_[std::size_t(current_)].undo);
+            redoStack_ = std::move(history_[std::size_t(current_)].redo);
+        }
+        throw;
+    }
     current_ = i;
     // The live clip's pair is not read again until it is stored anew.
     if (std::size_t(i) < history_.size()) {

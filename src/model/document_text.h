@@ -1,18 +1,21 @@
 #pragma once
 
+#include "model/json_tree.h"
 #include "model/user_failure.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 // The guarded way every JSON text becomes a value: project files, the settings
-// store, copied drawings. A text is parsed only when it nests no deeper than a
-// document of ours can. The JSON library builds and copies trees recursively,
-// so a file of a few hundred kilobytes of "[" would otherwise take the stack,
-// and the program with it, at every start.
+// store, copied drawings. A text is read only as deep and as large as a
+// document of ours can be. The JSON library copies trees recursively, so a
+// file of a few hundred kilobytes of "[" would otherwise take the stack, and
+// the program with it, at every start; and its tree takes about 100 bytes a
+// value, so a file of millions of tiny values would take gigabytes.
 namespace DocumentText {
 
 // The largest document read; a real project is a few megabytes at most.
@@ -20,6 +23,9 @@ constexpr std::int64_t maxBytes = 256LL << 20;
 // Our deepest document (a session of clips, pauses, drawings and their
 // followed points) nests about ten levels.
 constexpr int maxDepth = 64;
+// A long match's project keeps some twenty thousand values besides its packed
+// positions and camera rows; a tree of a million takes about 100 MB.
+constexpr std::size_t maxValues = 1'000'000;
 
 // Why a document was not read. The sentence names the file; callers that know
 // what the file should have been form their own from `problem` and `detail`.
@@ -36,8 +42,9 @@ struct Unreadable : UserFailure {
     std::string detail;
 };
 
-// The JSON value of `text`. Throws Unreadable (notJson) when it isn't JSON or
-// nests deeper than maxDepth.
-nlohmann::json parse(std::string_view text);
+// The JSON value of `text`, packed as asked (see JsonTree). Throws Unreadable
+// (notJson) when it isn't JSON, nests deeper than maxDepth or holds more than
+// maxValues values.
+nlohmann::json parse(std::string_view text, JsonTree::Packing packing = JsonTree::Packing::none);
 
 } // namespace DocumentText

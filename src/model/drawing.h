@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/pt.h"
+#include "model/shared.h"
 #include "model/uuid.h"
 
 #include <array>
@@ -77,7 +78,8 @@ struct Drawing {
     bool together = false;
     bool straight = false;
     std::string style = "wall";
-    std::vector<std::vector<Pt>> tracks;
+    // Followed positions, one list per point, one entry per frame after the pause.
+    Shared<std::vector<std::vector<Pt>>> tracks;
     double followFor = 0;
     std::string font;
     std::string color2;
@@ -91,7 +93,8 @@ struct Drawing {
     double angle = 0;
     std::string badge;
     bool showArrow = true;
-    std::string board;
+    // A tactics board's own document, up to a few megabytes.
+    Shared<std::string> board;
     std::int64_t boardStep = -1;
     bool boardPlay = false;
     double stayBefore = 0;
@@ -121,6 +124,13 @@ struct Drawing {
     static constexpr double maximumHeight = 100;
     // The largest text size factor painters use (the inspector offers 0.5 to 3).
     static constexpr double maximumTextSize = 10;
+    // The most characters of a label or a badge read from a file or a paste:
+    // the panel keeps 40, and laying out a text costs more than its length.
+    static constexpr std::size_t maximumTextLength = 1000;
+    // The most points of a stroke, and of followed positions per point, read
+    // from a file or a paste: a pen stroke keeps a point every few pixels
+    // and a player is followed for 15 s at most.
+    static constexpr std::size_t maximumPoints = 100'000;
     // `size` as painters may use it for spacing and widths: 1 when the stored value
     // is not finite or not above zero, else within minimumSize … maximumSize, so
     // that no dash or stripe loop runs (nearly) forever and no shape grows past

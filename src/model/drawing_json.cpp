@@ -3,7 +3,10 @@
 #include "model/document_text.h"
 #include "model/json_fields.h"
 #include "model/json_stream.h"
+#include "model/json_tree.h"
 #include "model/user_failure.h"
+
+#include <algorithm>
 
 namespace ModelJson {
 
@@ -38,6 +41,12 @@ void writePoints(Writer& w, const std::vector<Pt>& points)
     w.endArray();
 }
 
+// Characters as the user sees them: UTF-8 bytes that start one.
+std::size_t characters(std::string_view text)
+{
+    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
 // An array of point arrays, whole or not at all.
 std::optional<std::vector<std::vector<Pt>>> readTracks(const json* value)
 {
@@ -65,7 +74,7 @@ void write(Writer& w, const Drawing& d)
     w.key("behind");
     w.boolean(d.behind);
     w.key("board");
-    w.string(d.board);
+    w.string(d.board.get());
     w.key("boardPlay");
     w.boolean(d.boardPlay);
     w.key("boardStep");
@@ -139,7 +148,30 @@ Drawing readDrawing(const json& value)
     if (!kindName) throw UserFailure("A drawing has no kind.");
     const auto kind = Kind::fromRaw(*kindName);
     if (!kind) throw UserFailure("A drawing has the kind \"" + *kindName + "\", which isn't a kind of drawing.");
-    auto pts = points(find(value, "points"));
+    // What no coach can draw or type is refused before it is read: a stroke
+    // of millions of points or a label of a book's length.
+    const json* pointList = find(value, "points");
+    const json* trackList = find(value, "tracks");
+    const auto tooMany = [](const json* list) {
+        return list != nullptr && JsonTree::count(*list) > Drawing::maximumPoints;
+    };
+    bool longTrack = tooMany(trackList);
+    if (trackList != nullptr && trackList->is_array()) {
+        for (const json& track : *trackList) longTrack = longTrack || tooMany(&track);
+    }
+    if (tooMany(pointList) || tooMany(find(value, "track")) || longTrack) {
+        throw UserFailure("A drawing has more than " + std::to_string(Drawing::maximumPoints)
+                          + " points, more than any drawing holds.");
+    }
+    for (const char* key : {"text", "badge"}) {
+        const json* text = find(value, key);
+        if (text != nullptr && text->is_string()
+            && characters(text->get_ref<const std::string&>()) > Drawing::maximumTextLength) {
+            throw UserFailure("A drawing's text is longer than " + std::to_string(Drawing::maximumTextLength)
+                              + " characters, more than a label holds.");
+        }
+    }
+    auto pts = points(pointList);
     if (!pts) throw UserFailure("A drawing's points can't be read.");
 
     Drawing d(*kind, string(find(value, "color")).value_or("#ffe14d"), std::move(*pts));
@@ -154,7 +186,7 @@ Drawing readDrawing(const json& value)
     readInto(value, "together", d.together);
     readInto(value, "straight", d.straight);
     readInto(value, "style", d.style);
-    if (auto tracks = readTracks(find(value, "tracks"))) d.tracks = std::move(*tracks);
+    if (auto tracks = readTracks(trackList)) d.tracks = std::move(*tracks);
     readInto(value, "followFor", d.followFor);
     readInto(value, "font", d.font);
     readInto(value, "color2", d.color2);
@@ -168,7 +200,7 @@ Drawing readDrawing(const json& value)
     readInto(value, "angle", d.angle);
     readInto(value, "badge", d.badge);
     readInto(value, "showArrow", d.showArrow);
-    readInto(value, "board", d.board);
+    if (auto board = string(find(value, "board"))) d.board = std::move(*board);
     if (const auto step = integer(find(value, "boardStep"))) d.boardStep = *step;
     readInto(value, "boardPlay", d.boardPlay);
     readInto(value, "stayBefore", d.stayBefore);
@@ -179,7 +211,7 @@ Drawing readDrawing(const json& value)
 
     // Older files kept a single followed path under "track".
     if (d.tracks.empty()) {
-        if (auto track = points(find(value, "track"))) d.tracks.push_back(std::move(*track));
+        if (auto track = points(find(value, "track"))) d.tracks = {std::move(*track)};
     }
     return d;
 }
@@ -188,9 +220,13 @@ std::string encodeDrawing(const Drawing& drawing) { return text(drawing, Writer:
 
 Drawing decodeDrawing(std::string_view text)
 {
+    if (text.size() > maxDrawingBytes) {
+        throw UserFailure("The copied text is too large to be a drawing (more than "
+                          + std::to_string(maxDrawingBytes >> 20) + " MB).");
+    }
     json value;
     try {
-        value = DocumentText::parse(text);
+        value = DocumentText::parse(text, JsonTree::Packing::geometry);
     } catch (const DocumentText::Unreadable& e) {
         throw UserFailure("The copied text isn't a drawing (" + e.detail + ").");
     }

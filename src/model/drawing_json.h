@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,14 @@ nlohmann::json write(const Pt& p);
 Pt readPt(const nlohmann::json& value);
 
 nlohmann::json write(const Drawing& drawing);
-// Needs "kind" (a stored kind name) and "points"; understands the legacy "track".
+// Needs "kind" (a stored kind name) and "points"; understands the legacy
+// "track". Refuses more than Drawing::maximumPoints points in a list and a
+// text or badge of more than Drawing::maximumTextLength characters.
 Drawing readDrawing(const nlohmann::json& value);
+
+// The largest clipboard text read as a drawing: a drawing followed for 15 s
+// with a board inset is a few megabytes.
+constexpr std::size_t maxDrawingBytes = 16 << 20;
 
 // A drawing as compact JSON text, as put on the clipboard.
 std::string encodeDrawing(const Drawing& drawing);

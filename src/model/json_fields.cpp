@@ -1,5 +1,6 @@
 #include "model/json_fields.h"
 
+#include "model/json_tree.h"
 #include "model/user_failure.h"
 
 #include <cmath>
@@ -58,15 +59,8 @@ std::optional<Pt> point(const json* value)
 
 std::optional<std::vector<Pt>> points(const json* value)
 {
-    if (value == nullptr || !value->is_array()) return std::nullopt;
-    std::vector<Pt> out;
-    out.reserve(value->size());
-    for (const json& element : *value) {
-        const auto p = point(&element);
-        if (!p) return std::nullopt;
-        out.push_back(*p);
-    }
-    return out;
+    if (value == nullptr) return std::nullopt;
+    return JsonTree::points(*value);
 }
 
 std::string describe(const json::exception& error)

@@ -31,7 +31,7 @@ std::optional<bool> boolean(const json* value);
 std::optional<std::string> string(const json* value);
 // An object with numeric "x" and "y".
 std::optional<Pt> point(const json* value);
-// An array of points, whole or not at all.
+// An array of points, whole or not at all; packed ones too (see JsonTree).
 std::optional<std::vector<Pt>> points(const json* value);
 
 // Assigns the value under `key` to `field` when it is readable as the field's

@@ -3,6 +3,7 @@
 #include "model/calibration.h"
 #include "model/drawing.h"
 #include "model/pt.h"
+#include "model/shared.h"
 #include "model/uuid.h"
 
 #include <array>
@@ -28,7 +29,7 @@ struct Pause {
     // Seconds the camera is followed after the pause: 0 off, negative as long as it can.
     double stickFor = 0;
     // One row per video frame after the pause.
-    std::vector<CameraRow> camera;
+    Shared<std::vector<CameraRow>> camera;
 
     bool operator==(const Pause&) const = default;
 };

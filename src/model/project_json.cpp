@@ -3,6 +3,7 @@
 #include "model/document_text.h"
 #include "model/json_fields.h"
 #include "model/json_stream.h"
+#include "model/json_tree.h"
 #include "model/user_failure.h"
 
 #include <algorithm>
@@ -51,24 +52,6 @@ Calibration readCalibration(const json& value)
     c.marks = marks ? std::move(*marks) : Calibration::standard().marks;
     return c;
 }
-
-namespace {
-
-// The nine finite numbers of one camera row. A row of any other length is no
-// projective map and is refused like a row of text.
-std::optional<CameraRow> readCameraRow(const json& value)
-{
-    if (!value.is_array() || value.size() != 9) return std::nullopt;
-    CameraRow row{};
-    for (std::size_t i = 0; i < 9; ++i) {
-        const auto v = number(&value[i]);
-        if (!v) return std::nullopt;
-        row[i] = *v;
-    }
-    return row;
-}
-
-} // namespace
 
 void write(Writer& w, const Pause& p)
 {
@@ -148,19 +131,10 @@ Pause readPause(const json& value, int* omitted)
     if (const auto v = boolean(find(value, "tactics"))) p.tactics = *v;
     if (const auto v = number(find(value, "stickFor"))) p.stickFor = *v;
 
-    if (const json* rows = find(value, "camera"); rows != nullptr && rows->is_array()) {
-        std::vector<CameraRow> camera;
-        camera.reserve(rows->size());
-        bool readable = true;
-        for (const json& r : *rows) {
-            const auto row = readCameraRow(r);
-            if (!row) {
-                readable = false;
-                break;
-            }
-            camera.push_back(*row);
-        }
-        if (readable) p.camera = std::move(camera);
+    // A row of any length but nine is no projective map: the rows are then
+    // refused whole, like a row of text.
+    if (const json* rows = find(value, "camera")) {
+        if (auto camera = JsonTree::rows(*rows)) p.camera = std::move(*camera);
     }
     return p;
 }
@@ -281,6 +255,36 @@ std::string encodeAs(const std::vector<Project>& clips, std::int64_t current, Mo
     return out;
 }
 
+// Counts the clips, freezes and drawings the file lists, in either form,
+// and refuses the file before any of them is made when a count passes what a
+// coach's project holds.
+void refuseWhatNoProjectHolds(const json& value)
+{
+    using ModelJson::Fields::find;
+    std::size_t clips = 0, pauses = 0, drawings = 0;
+    const auto count = [&](const json& clip) {
+        const json* list = clip.is_object() ? find(clip, "pauses") : nullptr;
+        if (list == nullptr || !list->is_array()) return;
+        pauses += list->size();
+        for (const json& pause : *list) {
+            const json* d = pause.is_object() ? find(pause, "drawings") : nullptr;
+            if (d != nullptr && d->is_array()) drawings += d->size();
+        }
+    };
+    count(value);
+    if (const json* list = value.is_object() ? find(value, "clips") : nullptr; list != nullptr && list->is_array()) {
+        clips = list->size();
+        for (const json& clip : *list) count(clip);
+    }
+    const auto refuse = [](std::size_t limit, const char* what) {
+        throw UserFailure("This file lists more than " + std::to_string(limit) + " " + what
+                          + ", more than any coach's project holds, so it wasn't opened.");
+    };
+    if (clips > maxClips) refuse(maxClips, "clips");
+    if (pauses > maxPauses) refuse(maxPauses, "freezes");
+    if (drawings > maxDrawings) refuse(maxDrawings, "drawings");
+}
+
 } // namespace
 
 std::string encode(const std::vector<Project>& clips, std::int64_t current, std::int64_t limit)
@@ -300,10 +304,11 @@ Contents decode(std::string_view text)
 {
     json value;
     try {
-        value = DocumentText::parse(text);
+        value = DocumentText::parse(text, JsonTree::Packing::geometry);
     } catch (const DocumentText::Unreadable& e) {
         throw UserFailure("This file isn't a readable project (" + e.detail + ").");
     }
+    refuseWhatNoProjectHolds(value);
     try {
         int omitted = 0;
         EditorSession s = ModelJson::readSession(value, &omitted);

@@ -53,6 +53,11 @@ struct Contents {
 
 // The largest project file read; a real one is a few megabytes at most.
 constexpr std::int64_t maxFileBytes = DocumentText::maxBytes;
+// The most a project file may list, all clips together: a match has a few
+// dozen freezes of a few drawings each, a season's clips a few hundred.
+constexpr std::size_t maxClips = 1000;
+constexpr std::size_t maxPauses = 10'000;
+constexpr std::size_t maxDrawings = 50'000;
 
 // The file's text: a project object for exactly one clip, else a session object
 // with version 2. Indenting can make a file of many drawings ten times larger:
@@ -62,7 +67,8 @@ constexpr std::int64_t maxFileBytes = DocumentText::maxBytes;
 // maxFileBytes but for tests.
 std::string encode(const std::vector<Project>& clips, std::int64_t current, std::int64_t limit = maxFileBytes);
 // Tries the several-clip form first, then one project (giving a list of one and
-// current 0). When both fail, the single-clip error is thrown.
+// current 0). When both fail, the single-clip error is thrown. A text that
+// lists more clips, freezes or drawings than the limits above is refused.
 Contents decode(std::string_view text);
 
 } // namespace ProjectFile

@@ -501,18 +501,20 @@ Under paintUnder(gfx::Context& ctx, const Under::Inputs& in)
 {
     Under under;
     if (!in.frame) return under;
-    image(ctx, *in.frame, in.size);
+    if (in.mask && in.scene) {
+        for (const Item& it : in.items) {
+            if (it.drawing->kind != Kind::moved) continue;
+            if (auto l = lift(*in.frame, *in.scene, *it.drawing, it.p)) under.lifted.push_back(std::move(*l));
+        }
+    }
+    // The frame with the moved players' holes filled is the picture, so that
+    // the freeze background darkens and blurs their old places with the rest.
+    const QImage picture = filledFrame(*in.frame, under.lifted, in.size);
+    image(ctx, picture, in.size);
     if (in.frozen && in.project)
-        Finish::background(ctx, *in.frame, in.size, in.pause, in.project->freezeBackground, in.clock, in.scene);
+        Finish::background(ctx, picture, in.size, in.pause, in.project->freezeBackground, in.clock, in.scene);
     if (!in.mask || !in.scene) return under;
-    for (const Item& it : in.items) {
-        if (it.drawing->kind != Kind::moved) continue;
-        if (auto l = lift(*in.frame, *in.scene, *it.drawing, it.p)) under.lifted.push_back(std::move(*l));
-    }
-    if (!under.lifted.empty()) {
-        fillHoles(ctx, *in.frame, under.lifted, in.size);
-        under.liftedGrass = liftedMask(*in.mask, under.lifted, in.size);
-    }
+    if (!under.lifted.empty()) under.liftedGrass = liftedMask(*in.mask, under.lifted, in.size);
     for (const Item& it : in.items) {
         if (it.drawing->kind == Kind::highlight) highlight(ctx, *in.frame, *in.scene, *it.drawing, it.p);
     }

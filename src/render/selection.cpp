@@ -46,7 +46,7 @@ void selection(gfx::Context& ctx, const Scene& scene, const Drawing& d)
 {
     const QSizeF size = scene.size;
     if (d.kind == Kind::inset)
-        if (const auto board = BoardInset::decode(d.board)) {
+        if (const auto board = BoardInset::parsed(d.board)) {
             outline(ctx, BoardInset::rect(d, *board, size), size);
             return;
         }

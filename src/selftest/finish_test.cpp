@@ -38,6 +38,14 @@ constexpr const char* drawingColour = "#ffe14d";
 // The logo wipe's band, "#111418".
 constexpr int bandRed = 17, bandGreen = 20, bandBlue = 24;
 constexpr int bandMargin = 12;
+// The player moved by the freeze of a moved player, how far (metres), where
+// his old place is looked at (metres up from his feet) and the grass beside
+// it (metres to his left); and how close in luminance the two must be.
+constexpr int movedPlayer = 7;
+constexpr double movedBy = 8;
+constexpr double chestHeight = 0.9;
+constexpr double besideBy = 2.5;
+constexpr double sameSpot = 12;
 
 // Mean luminance of the square of radius r around (x, y).
 double lum(const QImage& picture, int x, int y, int r)
@@ -210,6 +218,24 @@ int finishTest(const fs::path& folder, std::ostream& out)
                  "Blur: the spotlit player stays sharp");
     render(variant("freezeBackground", "both", crest.string()), 3, "finish-kit.png");
 
+    // A moved player's old place is background like the rest of it.
+    const Pt from = footOf(movedPlayer);
+    Drawing moved(Kind::moved, drawingColour, {fraction(from), fraction({from.x - movedBy, from.y})});
+    moved.style = "move";
+    Pause movedFreeze(freezeTime, 7, sampleCalibration());
+    movedFreeze.drawings = {moved};
+    const Place old = placeOf(from, chestHeight * scale(from));
+    const Place beside = placeOf({from.x - besideBy, from.y}, chestHeight * scale(from));
+    const Renders movedRender(folder, movedFreeze);
+    const QImage movedPlain = movedRender(variant("", ""), 3);
+    const QImage movedDark = movedRender(variant("freezeBackground", "both"), 3, "finish-moved.png");
+    report.check(lum(movedDark, old.x, old.y, 3) < 0.8 * lum(movedPlain, old.x, old.y, 3)
+                     && std::abs(lum(movedDark, old.x, old.y, 3) - lum(movedDark, beside.x, beside.y, 3)) < sameSpot,
+                 format("Darken + blur: a moved player's old place goes dark with the grass beside it (%.0f, beside "
+                        "it %.0f, undarkened %.0f)",
+                        lum(movedDark, old.x, old.y, 3), lum(movedDark, beside.x, beside.y, 3),
+                        lum(movedPlain, old.x, old.y, 3)));
+
     const QImage flashing = render(variant("freezeIn", "flash"), 0.02);
     report.check(lum(flashing, g.x, g.y, 3) > lum(plain, g.x, g.y, 3) + 80,
                  "Flash: the freeze starts with a white flash");
@@ -271,6 +297,19 @@ int finishTest(const fs::path& folder, std::ostream& out)
         for (const auto& [time, name] : {std::pair{1.6, "slowing"}, std::pair{2.4, "wipe"}, std::pair{5.0, "frozen"}}) {
             writePicture(stillAt(exported, time), folder / ("export-" + std::string(name) + ".png"));
         }
+
+        // The moved player's old place, exported.
+        Project movedProject(sample.string());
+        movedProject.pauses = {movedFreeze};
+        movedProject.freezeBackground = "both";
+        const fs::path movedExport = fs::absolute(folder) / "moved.mp4";
+        Exporter::exportClip(movedProject, movedExport, [](double) {});
+        const QImage still = stillAt(movedExport, freezeTime + 3);
+        const double sx = double(still.width()) / movedPlain.width(), sy = double(still.height()) / movedPlain.height();
+        const auto at = [&](Place place) { return lum(still, int(place.x * sx), int(place.y * sy), 3); };
+        writePicture(still, folder / "export-moved.png");
+        report.check(at(old) < 0.8 * lum(movedPlain, old.x, old.y, 3) && std::abs(at(old) - at(beside)) < sameSpot,
+                     format("and so it is in the exported video (%.0f, beside it %.0f)", at(old), at(beside)));
     } catch (const std::exception& error) {
         report.stepFailed("export", error.what());
     }

@@ -14,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -257,12 +256,11 @@ void SettingsWindow::changed()
 
 void SettingsWindow::pickLogo()
 {
-    const QString file = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Choose a logo for the corner (a PNG with a see-through background looks best)"), {},
-        OpenPanel::images());
-    if (!file.isEmpty()) {
-        useLogo(file.toStdString());
-    }
+    OpenPanel::show(this,
+                    QStringLiteral("Choose a logo for the corner (a PNG with a see-through background looks best)"),
+                    OpenPanel::images(), [this](const QString& file) {
+                        if (!file.isEmpty()) useLogo(file.toStdString());
+                    });
 }
 
 void SettingsWindow::useLogo(const std::filesystem::path& source)

@@ -66,7 +66,7 @@ bv_cli_test(make_sample_project SLOW ARGS --make-sample-project proj STATUS 0
   OUTPUT "^✔ /[^\n]*/proj/sample.bvell\n$" MAKES proj/sample.mp4)
 bv_cli_test(snapshot_ui SLOW ARGS --snapshot-ui shot.png --delay 0.2 STATUS 0 MAKES shot.png)
 # The workflow self-tests make their own sample clips and export them.
-bv_cli_test(finish_test SLOW ARGS --finish-test finish STATUS 0 ALL_PASS CHECKS 19 MAKES finish/export-frozen.png)
+bv_cli_test(finish_test SLOW ARGS --finish-test finish STATUS 0 ALL_PASS CHECKS 21 MAKES finish/export-frozen.png)
 bv_cli_test(export_test SLOW ARGS --export-test export STATUS 0 ALL_PASS CHECKS 5 MAKES export/frame-after-late.png)
 bv_cli_test(clips_test SLOW ARGS --clips-test clips STATUS 0 ALL_PASS CHECKS 16 MAKES clips/mixed-late.png)
 bv_cli_test(send_test SLOW ARGS --send-test send STATUS 0 ALL_PASS CHECKS 6 MAKES send/hold.png)

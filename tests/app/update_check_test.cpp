@@ -35,6 +35,10 @@ public:
                     ++requests;
                     lastRequest = request_;
                     request_.clear();
+                    if (headers != Headers::whole) {
+                        sendEndlessHeaders(socket);
+                        return;
+                    }
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
                                   + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
                     if (dripMs == 0) {
@@ -60,12 +64,30 @@ public:
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/feed.json").arg(server_.serverPort()); }
 
     QByteArray body;
+    // Headers that never end: line after line, or one line that never does.
+    enum class Headers { whole, endlessLines, endlessLine };
+    Headers headers = Headers::whole;
     // When set, the body goes one byte at a time, this many milliseconds apart.
     int dripMs = 0;
     int requests = 0;
     QByteArray lastRequest;
 
 private:
+    // Keeps the socket's queue topped up with header bytes until the reader
+    // hangs up.
+    void sendEndlessHeaders(QTcpSocket* socket)
+    {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n");
+        if (headers == Headers::endlessLine) socket->write("X-Filler: ");
+        const QByteArray piece = headers == Headers::endlessLine
+            ? QByteArray(16 * 1024, 'a')
+            : QByteArray("X-Filler: ") + QByteArray(100, 'a') + "\r\n";
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, piece] {
+            if (socket->bytesToWrite() > 0) return;
+            for (int k = 0; k < 64 * 1024 / piece.size() + 1; ++k) socket->write(piece);
+        });
+    }
+
     QTcpServer server_;
     QByteArray request_;
 };
@@ -225,6 +247,23 @@ TEST_F(UpdateCheckTest, AFeedThatDripsEndsAtTheDeadline)
     EXPECT_EQ(lastCheck(), 0.0);
 }
 
+// A feed whose headers never end, in many lines or in one, is cut off as
+// soon as they pass what a feed's headers take, and says why; its reading
+// neither outlasts the deadline nor keeps on in the background.
+TEST_F(UpdateCheckTest, EndlessHeadersAreCutOffAtTheirLimit)
+{
+    for (const auto headers : {FeedServer::Headers::endlessLines, FeedServer::Headers::endlessLine}) {
+        SCOPED_TRACE(int(headers));
+        server.headers = headers;
+        const UpdateCheck::Outcome outcome = UpdateCheck::run(true, now);
+        EXPECT_FALSE(outcome.latest);
+        EXPECT_EQ(outcome.failure,
+                  "Couldn't read the update feed " + server.url().toStdString()
+                      + " (its headers are larger than 64 KiB).");
+    }
+    EXPECT_EQ(lastCheck(), 0.0);
+}
+
 // The command-line option, as a user runs it.
 TEST_F(UpdateCheckTest, CommandLinePrintsUpdateOrNoneOrWhyTheFeedCouldNotBeRead)
 {
@@ -274,6 +313,14 @@ TEST_F(UpdateCheckTest, CommandLinePrintsUpdateOrNoneOrWhyTheFeedCouldNotBeRead)
     const Ran tooLarge = run({"--update-check", "--force"});
     EXPECT_EQ(tooLarge.status, 1);
     EXPECT_EQ(tooLarge.err, "Couldn't read the update feed " + server.url() + " (it is larger than 64 KiB).\n");
+
+    // A version carrying control characters (NUL, a new line, an escape
+    // sequence, a C1 control) is printed as text on its one line.
+    server.body = QByteArray::fromStdString(nlohmann::json{
+        {"version", std::string("2.0\0\n\x1b[2J\xc2\x9b", 11)},
+        {"build", 42},
+        {"url", "https://example.org/v.zip"}}.dump());
+    EXPECT_EQ(printed({"--update-check", "--force"}), "UPDATE 2.0   [2J  build 42: \n");
 
     // A store broken by a hand edit: the check runs on without it, and says
     // once where it went.

@@ -13,6 +13,7 @@
 #include "support/clip_maker.h"
 #include "views/canvas/canvas_view.h"
 #include "views/controls/button.h"
+#include "views/controls/label_field.h"
 #include "views/panel/inspector.h"
 
 #include <QAbstractButton>
@@ -258,6 +259,38 @@ TEST_F(WindowTest, CheckForUpdatesSaysWhyAFeedThatCannotBeReadWasNotChecked)
     EXPECT_TRUE(asked[0].informative.endsWith(").")) << asked[0].informative.toStdString();
 }
 
+TEST_F(WindowTest, UndoAndRedoWhileTypingALabelShowTheDrawingsTextInTheField)
+{
+    delegate->open(clip("a.mp4"));
+    delegate->addPause();
+    Editor& editor = delegate->editor();
+    editor.add(Drawing(Kind::text, "#ffffff", {Pt{0.3, 0.3}}, "Text"));
+    Inspector* panel = delegate->inspector();
+    panel->focusText();
+    ASSERT_TRUE(panel->textField->hasFocus());
+    const auto stored = [&] { return QString::fromStdString(editor.selectedDrawing()->text); };
+    QTest::keyClicks(panel->textField, "Press high");
+    ASSERT_EQ(stored(), "Press high");
+
+    // The keys go to the menu's Undo and Redo through the field.
+    struct Step {
+        const char* what;
+        QKeyCombination keys;
+        QString text;
+    };
+    for (const Step& step : {Step{"undo", Qt::ControlModifier | Qt::Key_Z, "Text"},
+                             Step{"redo", Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z, "Press high"},
+                             Step{"undo again", Qt::ControlModifier | Qt::Key_Z, "Text"}}) {
+        SCOPED_TRACE(step.what);
+        QTest::keyClick(panel->textField, step.keys.key(), step.keys.keyboardModifiers());
+        EXPECT_EQ(stored().toStdString(), step.text.toStdString());
+        EXPECT_EQ(panel->textField->text().toStdString(), step.text.toStdString());
+    }
+    // The next key types after what the field shows, not after the undone text.
+    QTest::keyClick(panel->textField, Qt::Key_S);
+    EXPECT_EQ(stored().toStdString(), "Texts");
+}
+
 TEST_F(WindowTest, ControlsFollowTheEditor)
 {
     for (Button* tool : delegate->toolButtons()) EXPECT_FALSE(tool->isEnabled());
@@ -453,6 +486,9 @@ TEST_F(WindowTest, ToolbarTitlesReadWholeAtTheLeastWidth)
         const QRect shown(button->mapTo(delegate->content(), QPoint(0, 0)), button->size());
         EXPECT_TRUE(delegate->content()->rect().contains(shown)) << button->text().toStdString();
     }
+    // The toolbar keeps its inset of 12 at the right edge too.
+    Button* last = delegate->exportButton();
+    EXPECT_EQ(delegate->content()->width() - (last->mapTo(delegate->content(), QPoint(0, 0)).x() + last->width()), 12);
 }
 
 TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)
@@ -700,8 +736,8 @@ TEST_F(WindowTest, TheSaveQuestionShowsItsButtonsInOrder)
     QTimer::singleShot(100, [&] {
         auto* alert = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(alert, nullptr);
-        QPushButton* cancel = nullptr;
-        for (QPushButton* button : alert->findChildren<QPushButton*>()) {
+        QAbstractButton* cancel = nullptr;
+        for (QAbstractButton* button : alert->findChildren<QAbstractButton*>()) {
             titles.append(button->text());
             if (button->text() == "Cancel") cancel = button;
         }

@@ -10,6 +10,7 @@
 #include "model/settings.h"
 #include "platform/files/defaults_store.h"
 #include "platform/files/stored_settings.h"
+#include "selftest/sample_clips.h"
 #include "selftest/sample_freeze.h"
 #include "support/clip_maker.h"
 #include "views/canvas/canvas_view.h"
@@ -18,13 +19,13 @@
 #include "views/panel/inspector.h"
 #include "views/settings_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -45,6 +46,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The longest a step of a job or of the window manager may take on a busy machine.
+constexpr int jobWaitMs = 30000;
+// The sample clip made longer, so that following a player outlasts the checks.
+constexpr double followedClipSeconds = 17;
 
 class LiveWindow : public ::testing::Test {
 protected:
@@ -104,9 +110,12 @@ protected:
     {
         QMainWindow* window = delegate->window();
         const QRect area = window->screen()->availableGeometry();
-        return QTest::qWaitFor([&] {
-            return window->frameGeometry().top() < window->geometry().top() && area.contains(window->frameGeometry());
-        });
+        return QTest::qWaitFor(
+            [&] {
+                return window->frameGeometry().top() < window->geometry().top()
+                    && area.contains(window->frameGeometry());
+            },
+            jobWaitMs);
     }
 
     static std::vector<QWidget*> shownWindows()
@@ -264,7 +273,7 @@ TEST_F(LiveWindow, QuittingDuringAJobCancelsItLeavingNothingThenAsksAboutChanges
         answers = {2}; // Don't Save
         const bool ended = runsToTheEnd([&] {
             ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, jobWaitMs));
             QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
         });
         EXPECT_TRUE(ended);
@@ -294,7 +303,7 @@ TEST_F(LiveWindow, KeepingTheWorkOpenWhenQuittingBringsSettingsBackInFront)
         const auto shown = [] { return qobject_cast<Alert*>(QApplication::activeModalWidget()); };
         if (!QTest::qWaitFor([&] { return shown() != nullptr; })) return;
         question = shown()->findChild<QLabel*>()->text();
-        for (QPushButton* button : shown()->findChildren<QPushButton*>()) {
+        for (QAbstractButton* button : shown()->findChildren<QAbstractButton*>()) {
             if (button->text() == "Cancel") QTest::mouseClick(button, Qt::LeftButton);
         }
     });
@@ -331,7 +340,10 @@ std::vector<std::string> squeezedRows(Inspector* panel)
 
 TEST_F(LiveWindow, ThePanelStaysWholeAndUsableWhileAPlayerIsFollowed)
 {
-    delegate->open(DevTools::makeSampleProject(dir_.filePath("sample").toStdString()));
+    const fs::path project = DevTools::makeSampleProject(dir_.filePath("sample").toStdString());
+    // A clip long enough that the player is followed for many steps.
+    DevTools::makeSample(project.parent_path() / "sample.mp4", followedClipSeconds);
+    delegate->open(project);
     Editor& editor = delegate->editor();
     editor.seek(editor.project()->pauses.front().time, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.activePause().has_value(); }));
@@ -347,9 +359,10 @@ TEST_F(LiveWindow, ThePanelStaysWholeAndUsableWhileAPlayerIsFollowed)
 
     // At each step of the job the panel is laid out whole.
     int looked = 0;
-    while (editor.tracking() && looked < 3) {
+    while (editor.tracking() && looked < 8) {
         const double at = editor.tracking()->progress;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.tracking() || editor.tracking()->progress != at; }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !editor.tracking() || editor.tracking()->progress != at; }, jobWaitMs));
         if (!editor.tracking()) break;
         QTest::qWait(0);
         ++looked;
@@ -455,6 +468,9 @@ TEST_F(LiveWindow, TheWindowWithItsTitleBarFitsASmallScreen)
         const QRect shown(button->mapTo(delegate->window(), QPoint(0, 0)), button->size());
         EXPECT_TRUE(delegate->window()->rect().contains(shown)) << button->text().toStdString();
     }
+    // The toolbar keeps its inset of 12 at the right edge too.
+    Button* last = delegate->exportButton();
+    EXPECT_EQ(delegate->window()->width() - (last->mapTo(delegate->window(), QPoint(0, 0)).x() + last->width()), 12);
 
     // A frame saved on a larger screen comes back on this one.
     delegate->window()->setGeometry(area.right() + 500, area.bottom() + 300, 1360, 840);

@@ -406,3 +406,23 @@ TEST(EditorFiles, UnreadableEntriesAreLeftOutAndTheCoachIsTold)
     ASSERT_FALSE(rig.sentences.empty());
     EXPECT_EQ(rig.sentences.back(), "2 drawings or freezes in this project couldn't be read and were left out.");
 }
+
+// A clip that can no longer be shown leaves the live clip with its history.
+TEST(EditorClips, AClipThatCannotBeShownLeavesTheLiveOneWithItsHistory)
+{
+    const fs::path dir = fakes::scratch();
+    Rig rig;
+    Editor& e = *rig.editor;
+    const auto files = copies(dir, 2);
+    e.openClips(files);
+    freezeWithRing(e, 2);
+    const Project ringed = *e.project();
+    e.updateSelected(std::nullopt, [](Drawing& d) { d.color = "#3fa9ff"; });
+    fs::remove(files[1]);
+
+    EXPECT_THROW(e.showClip(1), UserFailure);
+    EXPECT_EQ(e.current(), 0);
+    ASSERT_TRUE(e.canUndo());
+    e.undo();
+    EXPECT_EQ(*e.project(), ringed);
+}

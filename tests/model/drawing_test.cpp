@@ -284,7 +284,7 @@ TEST(Drawing, TrackedAndShownFrames)
     };
     for (const Case& c : cases) {
         Drawing d(Kind::ring, "#ffe14d", ptsOf(c.points));
-        for (std::size_t n : c.tracks) d.tracks.push_back(ptsOf(n));
+        for (std::size_t n : c.tracks) d.tracks.edit().push_back(ptsOf(n));
         d.followFor = c.followFor;
         SCOPED_TRACE(testing::Message() << c.points << " points, followFor " << c.followFor << ", fps " << c.fps);
         EXPECT_EQ(d.trackedFrames(), c.tracked);
@@ -354,4 +354,62 @@ TEST(Uuid, TextForms)
                             "0A1B2C3D-4E5F-4A6B-8C7D+9E0F1A2B3C4D", "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3CG4"}) {
         EXPECT_FALSE(Uuid::parse(bad).has_value()) << bad;
     }
+}
+
+// What no coach can type or draw (a label of a book's length, a stroke of
+// millions of points) is refused when a paste or a project file is read, with
+// a sentence; what the panel and the canvas make reads whole.
+TEST(DrawingJson, WhatNoCoachCanMakeIsRefused)
+{
+    const auto drawing = [](const std::string& text, std::size_t points, std::size_t trackPoints = 0) {
+        Drawing d(Kind::text, "#ffffff", std::vector<Pt>(points, Pt{0.5, 0.5}), text);
+        if (trackPoints > 0) d.tracks = {std::vector<Pt>(trackPoints, Pt{0.5, 0.5})};
+        return ModelJson::encodeDrawing(d);
+    };
+    const std::string textRefused = "A drawing's text is longer than 1000 characters, more than a label holds.";
+    const std::string pointsRefused = "A drawing has more than 100000 points, more than any drawing holds.";
+    const std::string tooLarge = "The copied text is too large to be a drawing (more than 16 MB).";
+    struct Case {
+        const char* name;
+        std::string json;
+        std::string sentence; // empty: read
+    };
+    const Case cases[] = {
+        {"a 5 MB label", drawing(std::string(5'000'000, 'w'), 1), textRefused},
+        {"a label one past the limit", drawing(std::string(1001, 'w'), 1), textRefused},
+        // Characters, not bytes: 1000 two-byte letters read.
+        {"the longest label",
+         drawing(
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 1000; ++i) s += "\xC3\xA9";
+                 return s;
+             }(),
+             1),
+         ""},
+        // 54 MB of text: refused before it is parsed.
+        {"a stroke of 3 million points", drawing("", 3'000'000), tooLarge},
+        {"a stroke one past the limit", drawing("", Drawing::maximumPoints + 1), pointsRefused},
+        {"the longest stroke", drawing("", Drawing::maximumPoints), ""},
+        {"a track one past the limit", drawing("", 1, Drawing::maximumPoints + 1), pointsRefused},
+        {"a 20 MB paste", std::string(20 << 20, ' '),
+         "The copied text is too large to be a drawing (more than 16 MB)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sentence.empty()) {
+            EXPECT_NO_THROW(ModelJson::decodeDrawing(c.json));
+            continue;
+        }
+        try {
+            ModelJson::decodeDrawing(c.json);
+            ADD_FAILURE() << "read";
+        } catch (const UserFailure& f) {
+            EXPECT_EQ(f.what(), c.sentence);
+        }
+    }
+    // A badge is laid out like a label.
+    json badge = json::parse(drawing("", 1));
+    badge["badge"] = std::string(1001, '7');
+    EXPECT_THROW(ModelJson::readDrawing(badge), UserFailure);
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -453,5 +454,170 @@ TEST(ProjectFile, SavingKeepsWithinWhatOpeningReads)
         ADD_FAILURE() << "wrote a project larger than the limit";
     } catch (const UserFailure& f) {
         EXPECT_TRUE(std::string(f.what()).starts_with("This project is too large to save")) << f.what();
+    }
+}
+
+// A project file's points and camera rows are read through packed blocks:
+// whatever the arrays hold, in whatever order, the reading is the one a plain
+// JSON tree gives.
+TEST(ProjectFile, PackedPointsAndRowsReadAsThePlainTree)
+{
+    const char* pauses[] = {
+        // Points that pack, with whole numbers among them.
+        R"({"time":1,"drawings":[{"kind":"pen","points":[{"x":0.25,"y":1},{"y":-2,"x":3e-5}]}]})",
+        // A point with a third key still reads; a list with a non-point does not.
+        R"({"time":1,"drawings":[{"kind":"pen","points":[{"x":1,"y":2},{"x":3,"y":4,"z":5}]}]})",
+        R"({"time":1,"drawings":[{"kind":"pen","points":[{"x":1,"y":2},{"x":3,"y":4},7]}]})",
+        R"({"time":1,"drawings":[{"kind":"pen","points":["a",{"x":1,"y":2}]}]})",
+        R"({"time":1,"drawings":[{"kind":"pen","points":[{"x":1,"y":2},{"x":"3","y":4}]}]})",
+        // A key given twice keeps its last value.
+        R"({"time":1,"drawings":[{"kind":"pen","points":[{"x":1,"x":9,"y":2}]}]})",
+        // Tracks: packed lists inside a plain one, empty ones, one bad one.
+        R"({"time":1,"drawings":[{"kind":"ring","points":[{"x":0,"y":0}],"tracks":[[{"x":1,"y":2}],[]]}]})",
+        R"({"time":1,"drawings":[{"kind":"ring","points":[{"x":0,"y":0}],"tracks":[[{"x":1,"y":2}],[3]]}]})",
+        R"({"time":1,"drawings":[{"kind":"ring","points":[{"x":0,"y":0}],"track":[{"x":1,"y":2},{"x":2,"y":3}]}]})",
+        // Rows: whole, then one short or of text after good ones.
+        R"({"time":1,"camera":[[1,0,0,0,1,0,0,0,1],[2,0,0,0,2,0,0,0.5,1]]})",
+        R"({"time":1,"camera":[[1,0,0,0,1,0,0,0,1],[2,0,0,0,2,0,0,0.5]]})",
+        R"({"time":1,"camera":[[1,0,0,0,1,0,0,0,1],{"x":1,"y":2}]})",
+        // Nine numbers or a point where a list of other things is read.
+        R"({"time":1,"zoomCentre":{"x":0.2,"y":0.3},"calibration":{"marks":{"centre":{"x":0.5,"y":0.5}}}})",
+        R"({"time":1,"drawings":[[1,0,0,0,1,0,0,0,1],{"x":1,"y":2},{"kind":"ring","points":[]}]})",
+    };
+    for (const char* pause : pauses) {
+        SCOPED_TRACE(pause);
+        const std::string text = std::string(R"({"clipPath":"/a.mp4","pauses":[)") + pause + "]}";
+        int omitted = 0;
+        const Project plain = ModelJson::readProject(json::parse(text), &omitted);
+        const ProjectFile::Contents packed = ProjectFile::decode(text);
+        ASSERT_EQ(packed.clips.size(), 1u);
+        ASSERT_EQ(packed.clips[0].pauses.size(), plain.pauses.size());
+        for (std::size_t i = 0; i < plain.pauses.size(); ++i) {
+            const Pause &a = packed.clips[0].pauses[i], &b = plain.pauses[i];
+            EXPECT_EQ(a.camera, b.camera);
+            EXPECT_EQ(a.calibration, b.calibration);
+            EXPECT_EQ(a.zoomCentre, b.zoomCentre);
+            ASSERT_EQ(a.drawings.size(), b.drawings.size());
+            for (std::size_t k = 0; k < a.drawings.size(); ++k) {
+                EXPECT_EQ(a.drawings[k].points, b.drawings[k].points);
+                EXPECT_EQ(a.drawings[k].tracks, b.drawings[k].tracks);
+            }
+        }
+        EXPECT_EQ(packed.omitted, omitted);
+    }
+}
+
+// A file that lists what no coach's project holds is refused with a sentence
+// as soon as it is read, before any of it is made: its reading costs no more
+// than a small multiple of its size, so the window answers at once.
+TEST(ProjectFile, WhatNoCoachsProjectHoldsIsRefused)
+{
+    const auto repeated = [](const std::string& piece, std::size_t times) {
+        std::string out;
+        out.reserve(piece.size() * times);
+        for (std::size_t i = 0; i < times; ++i) out += (i ? "," : "") + piece;
+        return out;
+    };
+    const auto withPauses = [](const std::string& pauses) {
+        return R"({"clipPath":"/a.mp4","pauses":[)" + pauses + "]}";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string sentence;
+    };
+    const std::string refused = ", more than any coach's project holds, so it wasn't opened.";
+    const Case cases[] = {
+        // 25 MB of 2.5 million empty pauses.
+        {"empty pauses", withPauses(repeated(R"({"time":1})", 2'500'000)),
+         "This file isn't a readable project (it holds more than 1000000 values)."},
+        {"pauses", withPauses(repeated(R"({"time":1})", ProjectFile::maxPauses + 1)),
+         "This file lists more than 10000 freezes" + refused},
+        {"drawings",
+         withPauses(R"({"time":1,"drawings":[)"
+                    + repeated(R"({"kind":"ring","points":[]})", ProjectFile::maxDrawings + 1) + "]}"),
+         "This file lists more than 50000 drawings" + refused},
+        {"clips",
+         R"({"version":2,"current":0,"clips":[)" + repeated(R"({"clipPath":"/a.mp4"})", ProjectFile::maxClips + 1)
+             + "]}",
+         "This file lists more than 1000 clips" + refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ProjectFile::decode(c.text);
+            ADD_FAILURE() << "read";
+        } catch (const UserFailure& f) {
+            EXPECT_EQ(f.what(), c.sentence);
+        }
+    }
+    // Up to the limits a file reads.
+    EXPECT_EQ(ProjectFile::decode(withPauses(repeated(R"({"time":1})", ProjectFile::maxPauses))).clips[0].pauses.size(),
+              ProjectFile::maxPauses);
+}
+
+// A project holding one label of 5,000,000 characters (a 5 MB file) opens at
+// once without it, and says so; the rest of the freeze is kept.
+TEST(ProjectFile, ALabelNoCoachCanTypeIsLeftOutOfAProject)
+{
+    Project p("/media/match.mp4");
+    Pause pause(2);
+    pause.drawings = {Drawing(Kind::text, "#ffffff", {{0.5, 0.5}}, std::string(5'000'000, 'w')),
+                      Drawing(Kind::ring, "#ffe14d", {{0.4, 0.6}}, "No. 7")};
+    p.pauses = {pause};
+    const fs::path file = scratch("long-label") / "label.bvell";
+    ProjectFile::save(file, {p}, 0);
+    ASSERT_GT(fs::file_size(file), 5'000'000u);
+
+    const ProjectFile::Contents read = ProjectFile::load(file);
+    ASSERT_EQ(read.clips.at(0).pauses.at(0).drawings.size(), 1u);
+    EXPECT_EQ(read.clips[0].pauses[0].drawings[0].text, "No. 7");
+    EXPECT_EQ(read.omitted, 1);
+}
+
+// Copies share their followed points, camera rows and board texts until one
+// is changed: a change made through a copy never shows in the original, and
+// equality still compares what they hold.
+TEST(ProjectCopy, AChangeToACopyNeverShowsInTheOriginal)
+{
+    Project original = fullProject();
+    Drawing inset(Kind::inset, "#c8f03a", {{0.7, 0.1}});
+    inset.board = R"({"pitch":"full","players":[]})";
+    original.pauses[0].drawings.push_back(inset);
+    struct Case {
+        const char* name;
+        std::function<void(Project&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"a followed point moved", [](Project& p) { p.pauses[0].drawings[0].tracks.edit()[0][1].x = 0.9; }},
+        {"a track added",
+         [](Project& p) {
+             p.pauses[0].drawings[0].tracks.edit().push_back({{0.2, 0.2}});
+         }},
+        {"the tracks replaced",
+         [](Project& p) {
+             p.pauses[0].drawings[0].tracks = {{{0.5, 0.5}}};
+         }},
+        {"the tracks cleared", [](Project& p) { p.pauses[0].drawings[0].tracks.clear(); }},
+        {"a camera row changed", [](Project& p) { p.pauses[0].camera.edit()[1][2] = 0.5; }},
+        {"the camera rows cleared", [](Project& p) { p.pauses[0].camera.clear(); }},
+        {"the board text edited", [](Project& p) { p.pauses[0].drawings[2].board.edit() += " "; }},
+        {"the board replaced", [](Project& p) { p.pauses[0].drawings[2].board = "{}"; }},
+    };
+    const Project kept = original;
+    const std::string keptText = ProjectFile::encode({original}, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project copy = original;
+        Project snapshot = copy;
+        ASSERT_EQ(copy, original);
+        c.edit(copy);
+        EXPECT_NE(copy, original);
+        EXPECT_EQ(snapshot, kept);
+        EXPECT_EQ(original, kept);
+        EXPECT_EQ(ProjectFile::encode({original}, 0), keptText);
+        // The same values held in storage of their own still compare equal.
+        c.edit(snapshot);
+        EXPECT_EQ(copy, snapshot);
     }
 }

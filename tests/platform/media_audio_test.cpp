@@ -1,3 +1,4 @@
+#include "platform/files/hidden_files.h"
 #include "platform/media/audio.h"
 #include "platform/media/error.h"
 #include "platform/media/info.h"
@@ -9,7 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -110,4 +118,72 @@ TEST(MediaAudio, JoinCopiesPicturesAndPlacesSound)
     // Another picture size cannot share the track: the pictures are encoded again.
     EXPECT_EQ(media::join({folder / "a.mp4", folder / "wide.mp4"}, folder / "mixed.mp4"), media::JoinKind::encoded);
     EXPECT_EQ(media::probe(folder / "mixed.mp4").size, QSize(64, 48));
+}
+
+namespace {
+
+// Whether another process finds `file` locked, as a sweep from another
+// window would.
+bool lockedElsewhere(const std::filesystem::path& file)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+// An export's sound stage and a join write into the working file their
+// export made and holds: it stays locked all the while, so a save from
+// another window into the same folder never takes it.
+TEST(MediaAudio, WritersKeepTheWorkingFileTheyAreHandedLocked)
+{
+    const ScratchFolder folder;
+    ClipMaker::make(folder / "a.mp4", {.size = {64, 48}, .fps = 25, .frames = 10});
+    ClipMaker::make(folder / "b.mp4", {.size = {64, 48}, .fps = 25, .frames = 10, .toneHz = 440});
+    ClipMaker::make(folder / "wide.mp4", {.size = {96, 48}, .fps = 25, .frames = 5});
+    const media::Pcm sound = tone(0.4, 880);
+    using Write = std::function<void(const std::filesystem::path&, const std::function<void(double)>&)>;
+    struct Case {
+        const char* name;
+        Write write;
+    };
+    const Case cases[] = {
+        {"sound beside the picture",
+         [&](const auto& target, const auto& progress) {
+             media::PcmSource source(sound);
+             media::muxWithAudio(folder / "a.mp4", &source, target, progress);
+         }},
+        {"joined by copying",
+         [&](const auto& target, const auto& progress) {
+             media::join({folder / "a.mp4", folder / "b.mp4"}, target, progress);
+         }},
+        {"joined by encoding",
+         [&](const auto& target, const auto& progress) {
+             media::join({folder / "a.mp4", folder / "wide.mp4"}, target, progress);
+         }},
+        {"joined by encoding, with sound",
+         [&](const auto& target, const auto& progress) {
+             media::join({folder / "b.mp4", folder / "wide.mp4"}, target, progress);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HiddenFiles::File working(folder.path(), ".mp4", "Couldn't write the export");
+        ASSERT_TRUE(lockedElsewhere(working.path()));
+        int checks = 0, unlocked = 0;
+        c.write(working.path(), [&](double) {
+            ++checks;
+            if (!lockedElsewhere(working.path())) ++unlocked;
+        });
+        EXPECT_GT(checks, 0);
+        EXPECT_EQ(unlocked, 0);
+        EXPECT_TRUE(lockedElsewhere(working.path()));
+        EXPECT_TRUE(media::probe(working.path()).hasVideo);
+    }
 }

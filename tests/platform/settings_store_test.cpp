@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -317,4 +318,33 @@ TEST_F(SettingsStore, UnreadableStoreIsSetAsideAndTheDefaultsUsed)
     EXPECT_FALSE(Defaults::read("defaults"));
     EXPECT_TRUE(fs::exists(store.parent_path() / "settings (unreadable 2).json"));
     EXPECT_EQ(told.size(), 2u);
+}
+
+// The settings are kept once read; a store changed by another program, even
+// to a text of the same length, or a store in another folder, is read again.
+TEST_F(SettingsStore, AStoreChangedOutsideIsReadAgain)
+{
+    storeRaw(R"({"defaults":{"pauseLength":4}})");
+    EXPECT_EQ(StoredSettings::current().pauseLength, 4);
+    storeRaw(R"({"defaults":{"pauseLength":5}})");
+    EXPECT_EQ(StoredSettings::current().pauseLength, 5);
+    fs::remove(Defaults::file());
+    EXPECT_EQ(StoredSettings::current(), Settings());
+
+    setenv("XDG_CONFIG_HOME", (dir / "other").c_str(), 1);
+    storeRaw(R"({"defaults":{"pauseLength":7}})");
+    EXPECT_EQ(StoredSettings::current().pauseLength, 7);
+}
+
+// A store that looks as it did when it was read, written long enough before,
+// is not read again: the settings asked for at every press come from memory.
+TEST_F(SettingsStore, AnUnchangedStoreIsReadOnce)
+{
+    storeRaw(R"({"defaults":{"pauseLength":4}})");
+    const auto written = fs::last_write_time(Defaults::file()) - std::chrono::hours(1);
+    fs::last_write_time(Defaults::file(), written);
+    EXPECT_EQ(StoredSettings::current().pauseLength, 4);
+    storeRaw(R"({"defaults":{"pauseLength":5}})");
+    fs::last_write_time(Defaults::file(), written);
+    EXPECT_EQ(StoredSettings::current().pauseLength, 4);
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
@@ -26,8 +28,39 @@
 namespace fs = std::filesystem;
 
 namespace {
+bool locksFail();
+}
+
+// A stand-in for the system's flock, which fails with ENOLCK while a test
+// asks it to.
+extern "C" int flock(int fd, int operation) noexcept
+{
+    if (locksFail()) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return int(::syscall(SYS_flock, fd, operation));
+}
+
+namespace {
 
 fs::path scratch(const std::string& name) { return support::freshFolder("working-files", name); }
+
+// While set, flock fails as on a network share without locks.
+bool noLocks = false;
+bool locksFail() { return noLocks; }
+
+// `bytes` in a new file, left alone for two minutes.
+void leave(const fs::path& file, std::string_view bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+    support::makeOld(file);
+}
+
+std::string uuid() { return Uuid::make().string(); }
+
+// The first bytes of an MP4 file.
+const std::string mp4Head("\0\0\0 ftypisom", 12);
 
 std::vector<std::string> names(const fs::path& folder)
 {
@@ -116,7 +149,8 @@ TEST(WorkingFiles, TheNextSaveRemovesWhatAKilledWriterLeft)
     const fs::path killed = folder / left[0];
     EXPECT_EQ(left[0].size(), 41u);
 
-    // What a save of an earlier version left, the target's name in front.
+    // Named like a save of ours with the target's name in front: another
+    // program's, which the sweep leaves.
     const fs::path older = folder / (".match.bvell." + Uuid::make().string() + ".tmp");
     const fs::path recent = folder / ("." + Uuid::make().string() + ".tmp");
     const fs::path notOurs = folder / ".match.bvell.notes.tmp";
@@ -127,7 +161,7 @@ TEST(WorkingFiles, TheNextSaveRemovesWhatAKilledWriterLeft)
     ProjectFile::save(folder / "match.bvell", {Project("/a.mp4")}, 0);
     EXPECT_EQ(ProjectFile::load(folder / "match.bvell").clips.at(0).clipPath, "/a.mp4");
     EXPECT_FALSE(fs::exists(killed));
-    EXPECT_FALSE(fs::exists(older));
+    EXPECT_TRUE(fs::exists(older));
     EXPECT_TRUE(fs::exists(recent));
     EXPECT_TRUE(fs::exists(notOurs));
     EXPECT_TRUE(fs::exists(held.path()));
@@ -150,6 +184,109 @@ TEST(WorkingFiles, ALongNameSaves)
     EXPECT_EQ(names(folder).size(), 2u);
 }
 
+// A save's sweep removes only what this program made and left: our exact
+// names, in the places we make them, owned by the user, shaped as ours.
+TEST(WorkingFiles, TheSweepTakesOnlyWhatThisProgramMade)
+{
+    const fs::path folder = scratch("look-alikes");
+    struct Entry {
+        const char* what;
+        fs::path path;
+        bool swept;
+    };
+    std::vector<Entry> entries;
+    const auto file = [&](const char* what, const std::string& name, std::string_view bytes, bool swept) {
+        leave(folder / name, bytes);
+        entries.push_back({what, folder / name, swept});
+    };
+    const auto workFolder = [&](const char* what, const std::string& name,
+                                const std::vector<std::pair<std::string, std::string>>& files, bool swept) {
+        fs::create_directory(folder / name);
+        for (const auto& [inside, bytes] : files) {
+            if (inside.ends_with("/")) {
+                fs::create_directory(folder / name / inside);
+                support::makeOld(folder / name / inside);
+            } else {
+                leave(folder / name / inside, bytes);
+            }
+        }
+        support::makeOld(folder / name);
+        entries.push_back({what, folder / name, swept});
+    };
+    file("a save's working file", "." + uuid() + ".tmp", R"({"clipPath":)", true);
+    file("an export's working file, empty", "." + uuid() + ".mp4", "", true);
+    file("an export's working file", "." + uuid() + ".mp4", mp4Head, true);
+    file("another program's hidden file", ".notes." + uuid() + ".tmp", "{", false);
+    file("a text named like a video", "." + uuid() + ".mp4", "not a video", false);
+    file("an archive named like a save", "." + uuid() + ".tmp", "PK\x03\x04", false);
+    workFolder("a send's working folder", ".brenvik-send-" + uuid(),
+               {{"playlist.json", "{}"}, {"1 Kick-off.mp4", mp4Head}}, true);
+    workFolder("a send's name on a folder with a folder in it", ".brenvik-send-" + uuid(),
+               {{"1 Kick-off.mp4", mp4Head}, {"more/", ""}}, false);
+    workFolder("a join's name away from the temporary folder", "brenvik-vell-" + uuid(), {{"part 1.mp4", mp4Head}},
+               false);
+    if (::geteuid() == 0) {
+        // Run as root: another user's files look like ours in every other way.
+        file("another user's working file", "." + uuid() + ".mp4", "", false);
+        workFolder("another user's send folder", ".brenvik-send-" + uuid(), {{"playlist.json", "{}"}}, false);
+        for (const std::size_t k : {entries.size() - 2, entries.size() - 1})
+            ASSERT_EQ(::lchown(entries[k].path.c_str(), 65534, 65534), 0);
+    }
+    const auto before = [](const fs::path& path) {
+        std::vector<std::string> inside;
+        if (fs::is_directory(path)) inside = names(path);
+        return inside;
+    };
+    std::vector<std::vector<std::string>> contents;
+    for (const Entry& e : entries) contents.push_back(before(e.path));
+
+    ProjectFile::save(folder / "match.bvell", {Project("/a.mp4")}, 0);
+
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        SCOPED_TRACE(entries[k].what);
+        EXPECT_EQ(fs::exists(entries[k].path), !entries[k].swept);
+        if (!entries[k].swept) {
+            EXPECT_EQ(before(entries[k].path), contents[k]);
+        }
+    }
+
+    // A join's working folder is taken in the temporary folder, where joins make them.
+    const fs::path temporary = scratch("temporary");
+    const char* const old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    const fs::path join = temporary / ("brenvik-vell-" + uuid());
+    fs::create_directory(join);
+    leave(join / "part 1.mp4", mp4Head);
+    support::makeOld(join);
+    HiddenFiles::sweep(temporary);
+    old ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
+    EXPECT_FALSE(fs::exists(join));
+}
+
+// Where files can't be locked (ENOLCK on some network shares), saving works
+// all the same and leaves nothing beside the file; what can't be locked is
+// never swept.
+TEST(WorkingFiles, SavingWorksWhereFilesCantBeLocked)
+{
+    const fs::path folder = scratch("no-locks");
+    const std::string leftover = "." + uuid() + ".tmp";
+    leave(folder / leftover, "{");
+    noLocks = true;
+    try {
+        ProjectFile::save(folder / "match.bvell", {Project("/a.mp4")}, 0);
+        ProjectFile::save(folder / "match.bvell", {Project("/b.mp4")}, 0);
+        const HiddenFiles::Folder send(folder, HiddenFiles::sendFolderPrefix, "Couldn't send");
+        EXPECT_TRUE(fs::is_directory(send.path()));
+        fs::remove(send.path());
+    } catch (const UserFailure& failure) {
+        ADD_FAILURE() << failure.what();
+    }
+    noLocks = false;
+    EXPECT_EQ(ProjectFile::load(folder / "match.bvell").clips.at(0).clipPath, "/b.mp4");
+    EXPECT_EQ(names(folder), (std::vector<std::string>{leftover, "match.bvell"}));
+}
+
 // A killed send or joined export leaves its folder of working files: the
 // next sweep takes it, with what is in it, once nobody holds it and nothing
 // in it was written for a minute. A folder whose files are still being
@@ -161,7 +298,7 @@ TEST(WorkingFiles, TheSweepRemovesOnlyTheWorkingFoldersNobodyWritesTo)
     const auto leftFolder = [&](std::string_view prefix, bool written) {
         const fs::path made = folder / (std::string(prefix) + Uuid::make().string());
         fs::create_directory(made);
-        std::ofstream(made / "part 1.mp4") << "mdat";
+        std::ofstream(made / "part 1.mp4", std::ios::binary) << mp4Head << "mdat";
         if (!written) support::makeOld(made / "part 1.mp4");
         support::makeOld(made);
         return made;
@@ -174,7 +311,12 @@ TEST(WorkingFiles, TheSweepRemovesOnlyTheWorkingFoldersNobodyWritesTo)
     fs::create_directory(notOurs);
     for (const fs::path& f : {held.path(), notOurs}) support::makeOld(f);
 
+    // Joins make their folders in the temporary folder: this one stands for it.
+    const char* const old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", folder.c_str(), 1);
     HiddenFiles::sweep(folder);
+    old ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
     EXPECT_FALSE(fs::exists(killedSend));
     EXPECT_FALSE(fs::exists(killedJoin));
     EXPECT_TRUE(fs::exists(stillWritten / "part 1.mp4"));

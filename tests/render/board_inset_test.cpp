@@ -95,6 +95,29 @@ TEST(BoardDecode, ReadsEveryField)
     EXPECT_EQ(BoardInset::decode("{}"), BoardInset::Board{});
 }
 
+// A drawing's board is decoded once for every copy that shares its text, and
+// again once its text is changed.
+TEST(BoardDecode, ParsedOncePerText)
+{
+    Drawing inset(Kind::inset, "#c8f03a", {{0.7, 0.1}});
+    inset.board = R"({"title":"Press","steps":[{},{}]})";
+    const Drawing copy = inset;
+    const auto first = BoardInset::parsed(inset.board);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->title, "Press");
+    EXPECT_EQ(BoardInset::parsed(copy.board), first);
+
+    inset.board.edit().replace(inset.board->find("Press"), 5, "Block");
+    const auto changed = BoardInset::parsed(inset.board);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->title, "Block");
+    EXPECT_EQ(BoardInset::parsed(copy.board)->title, "Press");
+
+    inset.board = "not a board";
+    EXPECT_FALSE(BoardInset::parsed(inset.board));
+    EXPECT_FALSE(BoardInset::parsed(Drawing(Kind::inset, "#c8f03a", {{0, 0}}).board));
+}
+
 TEST(BoardDecode, SportIsRugbyOnlyForTheExactWord)
 {
     for (const auto& [text, sport] :

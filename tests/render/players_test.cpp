@@ -139,24 +139,17 @@ TEST(HoleFill, RowsAreBridgedFromTheirOwnNeighbours)
     l.ghost = false;
     for (int x = 18; x < 22; ++x) frame.setPixel(x, 12, qRgb(255, 255, 255)); // the player himself
 
-    QImage canvas = frame.copy();
-    {
-        gfx::Context ctx(canvas);
-        Renderer::fillHoles(ctx, frame, {l}, QSizeF(60, 40));
-    }
+    const QImage canvas = Renderer::filledFrame(frame, {l}, QSizeF(60, 40));
     EXPECT_NEAR(qRed(canvas.pixel(20, 12)), 80, 1); // the ramp continues under the player
     EXPECT_EQ(qRed(canvas.pixel(12, 17)), 4 * 14);  // left-edge hole: flat from its right neighbour
     EXPECT_EQ(qRed(canvas.pixel(10, 17)), 4 * 14);
     EXPECT_EQ(qRed(canvas.pixel(20, 22)), 80);        // a row all hole stays as it was
     EXPECT_EQ(canvas.pixel(5, 5), frame.pixel(5, 5)); // outside the box
 
+    EXPECT_EQ(Renderer::filledFrame(frame, {l}, QSizeF(60, 40)).cacheKey(), canvas.cacheKey()); // filled once
+
     l.ghost = true;
-    QImage untouched = frame.copy();
-    {
-        gfx::Context ctx(untouched);
-        Renderer::fillHoles(ctx, frame, {l}, QSizeF(60, 40));
-    }
-    EXPECT_EQ(untouched, frame);
+    EXPECT_EQ(Renderer::filledFrame(frame, {l}, QSizeF(60, 40)).cacheKey(), frame.cacheKey());
 }
 
 TEST(LiftedMask, OldPlaceBecomesGrassNewPlaceDoesNot)

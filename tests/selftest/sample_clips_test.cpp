@@ -221,7 +221,8 @@ TEST(SampleClips, HiddenFilesOfAKilledMakerGoTheNextTimeTheFolderIsWritten)
     const fs::path stale = hidden(".mp4"), staleSound = hidden(".m4a"), fresh = hidden(".mp4");
     const fs::path others[] = {folder / ".notes.mp4", folder / ("." + Uuid::make().string() + ".txt")};
     for (const fs::path& file : {stale, staleSound, fresh, others[0], others[1]}) {
-        std::ofstream(file) << "part of a clip";
+        // The first box a video or sound file starts with, then the rest cut short.
+        std::ofstream(file, std::ios::binary) << std::string("\0\0\0 ftypisom", 12) << "part of a clip";
     }
     // Killed two minutes ago; `fresh` may still be being written.
     const struct utimbuf old {

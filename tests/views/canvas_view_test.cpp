@@ -77,6 +77,18 @@ TEST(CanvasView, PaintsTheFrameAndDrawingsAtTheScreensPixelRatio)
         for (int x = 14 + 250; x < 14 + 390; ++x)
             if (before.pixel(x, y) != after.pixel(x, y)) ++changed;
     EXPECT_GT(changed, 200);
+    // Painting into the same picture again follows every edit and its undo,
+    // and the selection's own colour doesn't hide the change.
+    rig.editor->setSelected(std::nullopt);
+    rig.canvas->paint(after);
+    const QImage red = after.copy();
+    rig.editor->mutate(std::nullopt, [](Project& p) { p.pauses.at(0).drawings.at(0).color = "#3fa9ff"; });
+    rig.canvas->paint(after);
+    EXPECT_NE(after, red);
+    rig.editor->undo();
+    fakes::settle();
+    rig.canvas->paint(after);
+    EXPECT_EQ(after, red);
 }
 
 TEST(CanvasView, RepaintingTheSameTargetShowsEveryChange)

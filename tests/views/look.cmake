@@ -1,5 +1,5 @@
 bv_test(views_look_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/look_test.cpp
-  LINK bv_views
+  LINK bv_views Qt6::Test
   WIDGETS)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QTest>
 #include <QWindow>
 
 #include <cmath>
@@ -346,6 +348,27 @@ TEST(Alert, ShowsItsWholeExplanation)
     }
 }
 
+TEST(Alert, IsDrawnInTheDarkLookUnderAShortTitleAndReturnPressesTheFirstButton)
+{
+    const QString message = QStringLiteral("Choose where to save the clips (a USB stick or shared folder)");
+    Alert alert(nullptr, message, QStringLiteral("Your pauses and drawings will be lost if you don't save them."),
+                {"Save", "Cancel", "Don't Save"});
+    // The sentence is inside; the title bar only names the program.
+    EXPECT_EQ(alert.windowTitle(), QGuiApplication::applicationDisplayName());
+    // Every button is one of the program's own, the first in the accent.
+    const QList<QAbstractButton*> buttons = alert.findChildren<QAbstractButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    for (QAbstractButton* button : buttons) {
+        auto* own = qobject_cast<Button*>(button);
+        ASSERT_NE(own, nullptr) << button->metaObject()->className();
+        EXPECT_EQ(own->kind(), own->text() == "Save" ? Button::Kind::primary : Button::Kind::normal);
+    }
+    int pressed = -2;
+    alert.present([&pressed](int index) { pressed = index; });
+    QTest::keyClick(&alert, Qt::Key_Return);
+    EXPECT_EQ(pressed, 0);
+}
+
 TEST(OpenPanel, ShowsItsInstructionsInThePanel)
 {
     const QString message =
@@ -366,6 +389,7 @@ TEST(OpenPanel, ShowsItsInstructionsInThePanel)
         if (label->text() == message && label->isVisible()) shown = label;
     }
     ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QGuiApplication::applicationDisplayName());
     const QRectF room = shown->contentsRect();
     const QRectF needed =
         QFontMetricsF(shown->font(), shown).boundingRect(room, int(shown->alignment()) | Qt::TextWordWrap, message);

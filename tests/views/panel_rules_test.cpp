@@ -78,7 +78,7 @@ TEST(PanelRules, StickHintTellsProgressFollowedTimeOrWhatItDoes)
     EXPECT_EQ(stickHint(pause, 0.426, 30), "Following the camera… 42%");
     EXPECT_TRUE(stickHint(pause, std::nullopt, 30).startsWith("Keep zones"));
     pause.stickFor = 4;
-    pause.camera.resize(45);
+    pause.camera.edit().resize(45);
     EXPECT_TRUE(stickHint(pause, std::nullopt, 30).endsWith("Camera followed for 1.5 s."));
 }
 

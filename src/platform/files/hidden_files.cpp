@@ -3,6 +3,7 @@
 #include "model/user_failure.h"
 #include "model/uuid.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,20 +31,34 @@ constexpr std::time_t idleSeconds = 60;
 // and samples, and the text of saves.
 constexpr std::string_view extensions[] = {".mp4", ".m4a", ".tmp"};
 
-bool ownName(const std::string& name)
+constexpr std::size_t uuidLength = 36;
+
+// The extension of a hidden file of ours, "." + a UUID + the extension and
+// nothing else, or nothing. (Other programs name their own hidden files
+// after a UUID too, and a ".<name>.<UUID>.tmp" is one of theirs.)
+std::optional<std::string_view> ownName(std::string_view name)
 {
-    // "." + 36 characters of UUID + extension.
-    constexpr std::size_t uuidLength = 36;
-    if (name.empty() || name[0] != '.') return false;
     for (const std::string_view extension : extensions) {
-        if (name.size() < 1 + uuidLength + extension.size() || !name.ends_with(extension)) continue;
-        const std::size_t uuidStart = name.size() - extension.size() - uuidLength;
-        if (!Uuid::parse(name.substr(uuidStart, uuidLength))) continue;
-        // Saves of earlier versions put the target's name in front,
-        // ".<name>.<UUID>.tmp", which a long name could not afford.
-        return uuidStart == 1 || (extension == ".tmp" && name[uuidStart - 1] == '.');
+        if (name.size() == 1 + uuidLength + extension.size() && name[0] == '.' && name.ends_with(extension)
+            && Uuid::parse(name.substr(1, uuidLength)))
+            return extension;
     }
-    return false;
+    return std::nullopt;
+}
+
+// Whether the open file `fd` holds what this program writes under a name
+// ending in `extension`: nothing yet, or a video's or sound's first box,
+// a JSON object, a PNG or a JPEG picture.
+bool shapedAsOurs(int fd, std::string_view extension)
+{
+    char head[8] = {};
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    if (n == 0) return true;
+    if (n < 0) return false;
+    const std::string_view start(head, std::size_t(n));
+    if (extension == ".mp4" || extension == ".m4a") return start.size() == 8 && start.substr(4) == "ftyp";
+    if (start[0] == '{') return extension == ".tmp" || extension == ".json";
+    return extension == ".tmp" && (start.starts_with("\x89PNG") || start.starts_with("\xFF\xD8\xFF"));
 }
 
 // The working files of this process, by path, in a table that a signal
@@ -123,19 +139,62 @@ void removeFolder(const char* path)
 
 bool idle(const struct stat& info) { return std::time(nullptr) - info.st_mtime > idleSeconds; }
 
-bool ownFolderName(const std::string& name)
+// A plain file of this user, shaped as ours, that nobody has written to for
+// a while. Its writer may still be alive: the caller tells by the lock.
+bool abandoned(int fd, const struct stat& info, std::string_view extension)
 {
-    constexpr std::size_t uuidLength = 36;
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && idle(info) && shapedAsOurs(fd, extension);
+}
+
+// The extensions of what our folders of working files hold: the clips and
+// the playlist of a send, the parts of a join, and the hidden files of both.
+constexpr std::string_view folderExtensions[] = {".mp4", ".m4a", ".json", ".tmp"};
+
+// Whether the entry `name` of the open folder `fd` is a file of ours that
+// nobody has written to for a while. A link of this user's is taken too: it
+// is removed, never followed.
+bool abandonedEntry(int fd, const char* name)
+{
+    struct stat link { };
+    if (::fstatat(fd, name, &link, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISLNK(link.st_mode)) return link.st_uid == ::geteuid() && idle(link);
+    const std::string_view text(name);
+    const auto extension = std::find_if(std::begin(folderExtensions), std::end(folderExtensions),
+                                        [&](std::string_view e) { return text.ends_with(e); });
+    if (extension == std::end(folderExtensions)) return false;
+    const int entry = ::openat(fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (entry < 0) return false;
+    struct stat info { };
+    const bool ours = ::fstat(entry, &info) == 0 && abandoned(entry, info, *extension);
+    ::close(entry);
+    return ours;
+}
+
+// Whether `folder` is the temporary folder, where joins make their folders.
+bool isTemporaryFolder(const fs::path& folder)
+{
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    return !error && fs::equivalent(folder, temporary, error);
+}
+
+// The prefix of a folder of working files made in `folder`, a UUID
+// following and nothing else: a send's beside its package anywhere, a
+// join's only in the temporary folder.
+bool ownFolderName(std::string_view name, bool temporary)
+{
     for (const std::string_view prefix : {sendFolderPrefix, joinFolderPrefix}) {
+        if (prefix == joinFolderPrefix && !temporary) continue;
         if (name.size() == prefix.size() + uuidLength && name.starts_with(prefix)
-            && Uuid::parse(std::string_view(name).substr(prefix.size())))
+            && Uuid::parse(name.substr(prefix.size())))
             return true;
     }
     return false;
 }
 
-// Removes a folder of working files that no living writer holds and in
-// which nothing was written for a while.
+// Removes a folder of working files that no living writer holds, that is
+// this user's, holds files of ours alone (ours are flat) and in which nothing
+// was written for a while.
 void sweepFolder(const fs::path& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -144,11 +203,9 @@ void sweepFolder(const fs::path& path)
     // A new folder is never taken, so its maker always gets its mark. A
     // writer on a file system without locks could not mark its folder:
     // the files it is still writing keep it too.
-    const bool settled = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && idle(info)
-        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !eachEntry(fd, [fd](const char* name) {
-                             struct stat entry { };
-                             return ::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 || !idle(entry);
-                         });
+    const bool settled = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && idle(info)
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && !eachEntry(fd, [fd](const char* name) { return !abandonedEntry(fd, name); });
     if (settled) {
         emptyFolder(fd);
         ::rmdir(path.c_str());
@@ -205,18 +262,24 @@ File::File(const fs::path& folder, std::string_view extension, const std::string
         }
         slot_ = enlist(path_);
         // The lock is the mark of a living writer; it goes with the process.
-        // A sweep may have taken the file between its making and the lock:
-        // then the name is made again.
+        // A file system without locks (ENOLCK on some network shares) can't
+        // mark it: it is written all the same, and a sweep, which can't lock
+        // it either, never takes it. A sweep may have taken the file between
+        // its making and the lock: then the name is made again.
         struct stat held {
         }, named{};
-        if (::flock(lock_, LOCK_EX | LOCK_NB) != 0 || ::fstat(lock_, &held) != 0 || ::stat(path_.c_str(), &named) != 0
-            || held.st_ino != named.st_ino) {
-            const int error = errno;
+        const bool marked = ::flock(lock_, LOCK_EX | LOCK_NB) == 0 || errno == ENOLCK;
+        const int error = errno;
+        const bool same = ::fstat(lock_, &held) == 0 && ::stat(path_.c_str(), &named) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+        if (!marked || !same) {
+            // Still ours at the name: nothing is left behind for it.
+            if (same) ::unlink(path_.c_str());
             ::close(lock_);
             lock_ = -1;
             release(slot_);
             slot_ = -1;
-            if (attempt >= 3) fail(sentence, error);
+            if (attempt >= 3) fail(sentence, same ? error : ENOENT);
         }
     }
 }
@@ -288,21 +351,25 @@ void File::moveInto(const fs::path& target, const std::string& sentence)
 
 void sweep(const fs::path& folder)
 {
+    const fs::path where = folder.empty() ? fs::path(".") : folder;
     std::error_code error;
-    fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, error);
+    fs::directory_iterator entries(where, error);
     if (error) return; // the write that follows will say what is wrong with the folder
+    const bool temporary = isTemporaryFolder(where);
     for (const fs::directory_entry& entry : entries) {
-        if (ownFolderName(entry.path().filename().string())) {
+        const std::string name = entry.path().filename().string();
+        if (ownFolderName(name, temporary)) {
             sweepFolder(entry.path());
             continue;
         }
-        if (!ownName(entry.path().filename().string())) continue;
+        const auto extension = ownName(name);
+        if (!extension) continue;
         const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat info { };
-        // Held by nobody and left alone for a while: its writer is gone. (A
-        // writer that has just replaced its file has not marked it yet.)
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && idle(info) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        // Held by nobody and left alone for a while: its writer is gone.
+        // What can't be locked (a file system without locks) is never taken.
+        if (::fstat(fd, &info) == 0 && abandoned(fd, info, *extension) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(entry.path().c_str());
         ::close(fd);
     }

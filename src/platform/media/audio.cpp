@@ -229,8 +229,6 @@ Pcm decodeAudio(const std::filesystem::path& file, int rate, int channels)
 
 void writeAudio(const Pcm& sound, const std::filesystem::path& file)
 {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
     ff::OutputPtr output = ff::openOutput(file, "ipod");
     PcmSource source(sound);
     AacSource aac(source, output.get());
@@ -336,8 +334,6 @@ void muxWithAudio(const std::filesystem::path& video, SoundSource* sound, const 
 {
     VideoCopy copy(video);
     const double total = copy.length();
-    std::error_code ignored;
-    std::filesystem::remove(target, ignored);
     ff::OutputPtr output = ff::openOutput(target, "mp4");
     AVStream* videoOut = addCopiedStream(output.get(), copy.stream());
     std::optional<AacSource> aac;
@@ -369,8 +365,6 @@ void copyJoin(const std::vector<JoinPart>& parts, SoundSource* sound, const std:
               const std::function<void(double)>& progress)
 {
     const double total = parts.empty() ? 0 : parts.back().start + parts.back().length;
-    std::error_code ignored;
-    std::filesystem::remove(target, ignored);
     OutputPtr output = openOutput(target, "mp4");
     auto copy = std::make_unique<VideoCopy>(parts.front().file);
     AVStream* videoOut = addCopiedStream(output.get(), copy->stream());

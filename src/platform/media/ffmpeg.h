@@ -79,7 +79,9 @@ PacketPtr makePacket();
 enum class Probing { container, decode };
 // Opens a file and reads its stream parameters.
 InputPtr openInput(const std::filesystem::path& file, Probing probing = Probing::decode);
-// Makes an output context for the file's extension and opens the file.
+// Makes an output context for the file's extension and opens the file. A
+// file already there is written over in place, never removed and made
+// again: a working file stays the one its maker holds (and has locked).
 OutputPtr openOutput(const std::filesystem::path& file, const char* format = nullptr);
 
 // Index of the first stream of a kind (cover pictures are not video).

@@ -146,8 +146,6 @@ VideoWriter::VideoWriter(const std::filesystem::path& file, QSize size, double f
     const double rate = usableFrameRate(fps);
     d->frameLength = std::max<int64_t>(1, std::llround(timeScale / rate));
 
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
     d->output = ff::openOutput(file, "mp4");
 
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,12 +22,12 @@ class Context;
 
 // Tactics boards made by the sibling board application: its JSON read strictly,
 // the boards found on this computer, and the inset that shows a board over the
-// footage. Decoded boards are never stored; every caller decodes the drawing's
-// `board` text again, so the text stays exactly as the board application wrote it.
+// footage. A drawing keeps its `board` text exactly as the board application
+// wrote it; the board decoded from it is kept beside the text while a copy of
+// the drawing holds it, so it is decoded once per change of the text.
 namespace BoardInset {
 
-// Board texts longer than this are refused unread: real boards are a few
-// kilobytes, and the text is decoded at every paint.
+// Board texts longer than this are refused unread: real boards are a few kilobytes.
 inline constexpr std::size_t maxTextBytes = 4 * 1024 * 1024;
 
 // Coordinates are pitch metres: x along the length, y from the far touchline.
@@ -83,6 +84,11 @@ struct Board {
 // The board of a text, or nothing when the text is not one standard JSON object
 // with every known key of the right type. Never throws for any input.
 std::optional<Board> decode(std::string_view text);
+
+// The board of a drawing's text as decode() gives it, decoded once for all
+// the copies that share the text; null when the text is not a board. Safe
+// from any thread.
+std::shared_ptr<const Board> parsed(const Shared<std::string>& text);
 
 // The board application's data folder: BOARD_DATA_DIR when set and not empty,
 // else "Brenvik Board" in the user's XDG data folder. Nothing is created.

@@ -207,7 +207,7 @@ void paintPiece(gfx::Context& ctx, const View& view, const Board& board, const P
 void draw(gfx::Context& ctx, const Drawing& drawing, double p, std::optional<double> clock, double duration,
           QSizeF size)
 {
-    const std::optional<Board> board = decode(drawing.board);
+    const std::shared_ptr<const Board> board = parsed(drawing.board);
     if (!board) {
         return;
     }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
+
+#include <QPainter>
 
 #include "model/drawing.h"
 #include "platform/graphics/context.h"
@@ -120,53 +124,94 @@ std::optional<Lifted> lift(const QImage& frame, const Scene& scene, const Drawin
     return lifted;
 }
 
-void fillHoles(gfx::Context& ctx, const QImage& frame, const std::vector<Lifted>& lifted, QSizeF size)
+namespace {
+
+// The frames last filled, by the frame's picture and the boxes filled in it.
+struct Filled {
+    qint64 frame;
+    std::vector<QRectF> boxes;
+    QImage image;
+};
+constexpr std::size_t filledKept = 4;
+std::mutex filledLock;
+std::deque<Filled> filledFrames;
+
+// The frame under the player's box with his hole filled.
+std::optional<QImage> filledBox(const QImage& frame, const Lifted& l, QSizeF size)
 {
-    for (const Lifted& l : lifted) {
-        if (l.ghost) continue;
-        const int w = static_cast<int>(l.box.width()), h = static_cast<int>(l.box.height());
-        if (w < 3 || h < 3) continue;
-        auto crop = cropFrame(frame, l.box, size, QImage::Format_RGB32);
-        if (!crop) continue;
-        const QImage shape = l.shape.size() == QSize(w, h) ? l.shape : l.shape.scaled(w, h);
-        std::vector<unsigned char> hole(static_cast<size_t>(w) * h, 0);
-        for (int y = 0; y < h; ++y) {
-            const uchar* m = shape.constScanLine(y);
-            for (int x = 0; x < w; ++x) {
-                if (m[x] < holeThreshold) continue;
-                for (int yy = std::max(y - holeGrowth, 0); yy <= std::min(y + holeGrowth, h - 1); ++yy)
-                    for (int xx = std::max(x - holeGrowth, 0); xx <= std::min(x + holeGrowth, w - 1); ++xx)
-                        hole[static_cast<size_t>(yy) * w + xx] = 1;
-            }
+    const int w = static_cast<int>(l.box.width()), h = static_cast<int>(l.box.height());
+    if (w < 3 || h < 3) return std::nullopt;
+    auto crop = cropFrame(frame, l.box, size, QImage::Format_RGB32);
+    if (!crop) return std::nullopt;
+    const QImage shape = l.shape.size() == QSize(w, h) ? l.shape : l.shape.scaled(w, h);
+    std::vector<unsigned char> hole(static_cast<size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        const uchar* m = shape.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            if (m[x] < holeThreshold) continue;
+            for (int yy = std::max(y - holeGrowth, 0); yy <= std::min(y + holeGrowth, h - 1); ++yy)
+                for (int xx = std::max(x - holeGrowth, 0); xx <= std::min(x + holeGrowth, w - 1); ++xx)
+                    hole[static_cast<size_t>(yy) * w + xx] = 1;
         }
-        // Each run of the hole is bridged from its unflagged neighbours in the
-        // same row; a run at an edge takes the one neighbour there is.
-        for (int y = 0; y < h; ++y) {
-            QRgb* row = reinterpret_cast<QRgb*>(crop->scanLine(y));
-            const unsigned char* flags = hole.data() + static_cast<size_t>(y) * w;
-            for (int x0 = 0; x0 < w;) {
-                if (!flags[x0]) {
-                    ++x0;
-                    continue;
-                }
-                int x1 = x0;
-                while (x1 < w && flags[x1]) ++x1;
-                if (x0 > 0 || x1 < w) {
-                    const QRgb left = row[x0 > 0 ? x0 - 1 : x1];
-                    const QRgb right = row[x1 < w ? x1 : x0 - 1];
-                    const int n = x1 - x0;
-                    for (int k = 1; k <= n; ++k) {
-                        const double t = double(k) / (n + 1);
-                        const auto mix = [t](int a, int b) { return static_cast<int>(b * t + a * (1 - t)); };
-                        row[x0 + k - 1] = qRgb(mix(qRed(left), qRed(right)), mix(qGreen(left), qGreen(right)),
-                                               mix(qBlue(left), qBlue(right)));
-                    }
-                }
-                x0 = x1;
-            }
-        }
-        ctx.drawImage(*crop, QRectF(l.box.topLeft(), QSizeF(w, h)));
     }
+    // Each run of the hole is bridged from its unflagged neighbours in the
+    // same row; a run at an edge takes the one neighbour there is.
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(crop->scanLine(y));
+        const unsigned char* flags = hole.data() + static_cast<size_t>(y) * w;
+        for (int x0 = 0; x0 < w;) {
+            if (!flags[x0]) {
+                ++x0;
+                continue;
+            }
+            int x1 = x0;
+            while (x1 < w && flags[x1]) ++x1;
+            if (x0 > 0 || x1 < w) {
+                const QRgb left = row[x0 > 0 ? x0 - 1 : x1];
+                const QRgb right = row[x1 < w ? x1 : x0 - 1];
+                const int n = x1 - x0;
+                for (int k = 1; k <= n; ++k) {
+                    const double t = double(k) / (n + 1);
+                    const auto mix = [t](int a, int b) { return static_cast<int>(b * t + a * (1 - t)); };
+                    row[x0 + k - 1] = qRgb(mix(qRed(left), qRed(right)), mix(qGreen(left), qGreen(right)),
+                                           mix(qBlue(left), qBlue(right)));
+                }
+            }
+            x0 = x1;
+        }
+    }
+    return crop;
+}
+
+} // namespace
+
+QImage filledFrame(const QImage& frame, const std::vector<Lifted>& lifted, QSizeF size)
+{
+    std::vector<QRectF> boxes;
+    for (const Lifted& l : lifted) {
+        if (!l.ghost) boxes.push_back(l.box);
+    }
+    if (boxes.empty() || frame.isNull()) return frame;
+    const std::lock_guard lock(filledLock);
+    for (const Filled& kept : filledFrames) {
+        if (kept.frame == frame.cacheKey() && kept.boxes == boxes) return kept.image;
+    }
+    QImage filled = frame.copy();
+    {
+        QPainter painter(&filled);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const double fx = frame.width() / size.width(), fy = frame.height() / size.height();
+        for (const Lifted& l : lifted) {
+            if (l.ghost) continue;
+            if (const auto patch = filledBox(frame, l, size)) {
+                const QRectF box(l.box.topLeft(), QSizeF(patch->size()));
+                painter.drawImage(QRectF(box.x() * fx, box.y() * fy, box.width() * fx, box.height() * fy), *patch);
+            }
+        }
+    }
+    filledFrames.push_front(Filled{frame.cacheKey(), boxes, filled});
+    if (filledFrames.size() > filledKept) filledFrames.pop_back();
+    return filled;
 }
 
 QImage liftedMask(const QImage& mask, const std::vector<Lifted>& lifted, QSizeF size)

@@ -47,9 +47,11 @@ struct Lifted {
 // point behind the camera).
 std::optional<Lifted> lift(const QImage& frame, const Scene& scene, const Drawing& drawing, double p);
 
-// Paints over each non-ghost player's box the frame with the player's hole
-// filled from the pixels left and right of it, row by row.
-void fillHoles(gfx::Context& ctx, const QImage& frame, const std::vector<Lifted>& lifted, QSizeF size);
+// The frame with each non-ghost player's hole filled from the pixels left and
+// right of it, row by row; the frame itself when no player leaves a hole. The
+// last few are kept, so a freeze held over many pictures is filled, and its
+// background blurred, once.
+QImage filledFrame(const QImage& frame, const std::vector<Lifted>& lifted, QSizeF size);
 
 // The grass mask with each non-ghost player's old place made grass and every
 // copy's new place made not-grass. With no lifted players, `mask` itself.

@@ -96,7 +96,7 @@ void cornerBoardChecks(UISession& s)
     s.check(b && b->kind == Kind::inset && b->boardPlay,
             "a Brenvik Board board can be added as a corner board (playing its steps)");
 
-    const auto board = b ? BoardInset::decode(b->board) : std::nullopt;
+    const auto board = b ? BoardInset::parsed(b->board) : nullptr;
     if (b && board && s.activePause()) {
         const QSizeF size = e.frameSize();
         const QRectF r = BoardInset::rect(*b, *board, size);

@@ -145,7 +145,7 @@ std::optional<Uuid> CanvasView::hit(QPointF point) const
             return std::abs(P.x() - q.x()) < std::max(tol, 0.7 * s) && q.y() - 2.1 * s < P.y() && P.y() < q.y() + tol;
         }
         case Kind::inset: {
-            const auto board = BoardInset::decode(d.board);
+            const auto board = BoardInset::parsed(d.board);
             return board && BoardInset::rect(d, *board, size).contains(P);
         }
         }

@@ -63,8 +63,9 @@ struct CanvasView::Painted {
     double pixelRatio = 1;
     QSize view;
     QSizeF frameSize;
-    std::optional<Project> project;
-    std::optional<Pause> pause;
+    // The document as the editor's revision names it, and the pause shown.
+    std::uint64_t document = 0;
+    std::optional<int> pause;
     std::optional<Drawing> draft;
     qint64 image = 0;
     qint64 mask = 0;
@@ -89,8 +90,8 @@ void CanvasView::paint(QImage& target) const
         p->pixelRatio = target.devicePixelRatio();
         p->view = size();
         p->frameSize = editor_.frameSize();
-        p->project = editor_.project();
-        p->pause = editor_.activePause();
+        p->document = editor_.documentRevision();
+        p->pause = editor_.activeIndex();
         p->draft = draft_;
         p->image = editor_.image() ? editor_.image()->cacheKey() : 0;
         p->mask = editor_.mask() ? editor_.mask()->cacheKey() : 0;

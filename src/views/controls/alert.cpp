@@ -1,9 +1,12 @@
 #include "views/controls/alert.h"
 
+#include "views/controls/button.h"
+
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -20,7 +23,8 @@ Alert::Alert(QWidget* window, const QString& message, const QString& informative
     : QDialog(window)
 {
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(message);
+    // A title bar is too short for a sentence; the message is shown inside.
+    setWindowTitle(QGuiApplication::applicationDisplayName());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 16);
     layout->setSpacing(10);
@@ -51,12 +55,11 @@ Alert::Alert(QWidget* window, const QString& message, const QString& informative
 
     auto* row = new QHBoxLayout();
     row->addStretch(1);
-    // The platform's alerts put the first button at the right edge.
+    // The platform's alerts put the first button, the one Return presses,
+    // at the right edge, in the accent.
     for (int i = int(buttons.size()) - 1; i >= 0; --i) {
-        auto* button = new QPushButton(buttons[i]);
-        button->setAutoDefault(false);
-        button->setDefault(i == 0);
-        connect(button, &QPushButton::clicked, this, [this, i] { press(i); });
+        auto* button = new Button(buttons[i], i == 0 ? Button::Kind::primary : Button::Kind::normal);
+        connect(button, &QAbstractButton::clicked, this, [this, i] { press(i); });
         row->addWidget(button);
     }
     layout->addLayout(row);
@@ -71,6 +74,15 @@ void Alert::present(std::function<void(int)> completion)
         deleteLater();
     });
     open();
+}
+
+void Alert::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        press(0);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void Alert::press(int index)

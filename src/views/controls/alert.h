@@ -8,9 +8,9 @@
 
 class QWidget;
 
-// A small window-modal alert with the buttons in the order given (the first is
-// the default), an optional accessory view under the text, and a completion
-// that receives the index of the button pressed (-1 when closed otherwise).
+// A small window-modal alert in the program's dark look, with the buttons in
+// the order given (the first is the default, pressed by Return), an optional accessory view under the text, and a
+// completion that receives the index of the button pressed (-1 when closed otherwise).
 class Alert : public QDialog {
     Q_OBJECT
 public:
@@ -23,6 +23,9 @@ public:
 
     // Ends the alert as if the button at `index` had been pressed.
     void press(int index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int pressed_ = -1;

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 
 #include <vector>
@@ -27,7 +28,8 @@ QString boards() { return filter(QStringLiteral("Boards"), {"json"}); }
 
 void showMessage(QFileDialog* panel, const QString& message)
 {
-    panel->setWindowTitle(message);
+    // A title bar is too short for the sentence: it cuts it mid-word.
+    panel->setWindowTitle(QGuiApplication::applicationDisplayName());
     // The platform's own dialogs have no room for it; ours do.
     panel->setOption(QFileDialog::DontUseNativeDialog, true);
     auto* grid = qobject_cast<QGridLayout*>(panel->layout());

@@ -13,7 +13,7 @@ bool isArea(const Drawing& d) { return d.kind == Kind::zone || (d.kind == Kind::
 
 bool boardHasSteps(const Drawing& d)
 {
-    const auto board = BoardInset::decode(d.board);
+    const auto board = BoardInset::parsed(d.board);
     return board && board->steps && board->steps->size() >= 2;
 }
 

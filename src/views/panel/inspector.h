@@ -88,6 +88,9 @@ public:
     void editorChanged();
     // Refreshes, then puts the keyboard in the label field with its text selected.
     void focusText();
+    // Puts the selected drawing's text in the label field even while it is
+    // being typed in: an undo or redo changed it under the typing.
+    void showStoredText();
 
     // ---- Actions: clip, freeze and pitch
     void clipTapped(int index);

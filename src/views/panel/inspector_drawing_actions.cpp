@@ -63,6 +63,14 @@ void Inspector::focusText()
     textField->selectAll();
 }
 
+void Inspector::showStoredText()
+{
+    const auto drawing = editor.selectedDrawing();
+    if (!drawing) return;
+    const QString stored = QString::fromStdString(drawing->text);
+    if (textField->text() != stored) textField->setText(stored);
+}
+
 void Inspector::colourTapped(const QString& identifier)
 {
     if (identifier.isEmpty()) {
@@ -280,7 +288,7 @@ void Inspector::cornerTapped(int tag)
     if (!drawing || tag < 0 || tag > 3) {
         return;
     }
-    const auto board = BoardInset::decode(drawing->board);
+    const auto board = BoardInset::parsed(drawing->board);
     if (!board) {
         return;
     }

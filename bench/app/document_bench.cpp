@@ -1,0 +1,159 @@
+// The document core on a full match's project (two clips of 40 pauses, about
+// 4 MB each): one edit with its undo step against the same edit made in place,
+// the memory that 200 undo steps hold, switching clips, and the main thread's
+// work for one change seen by the window while a pause is held, painting
+// apart.
+#include "app/app_delegate.h"
+#include "editor/editor.h"
+#include "model/project_json.h"
+#include "platform/files/project_file.h"
+#include "platform/files/stored_settings.h"
+#include "selftest/sample_freeze.h"
+#include "support/big_match.h"
+#include "support/event_loop.h"
+#include "views/canvas/canvas_view.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <malloc.h>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using BenchEvents::waitFor;
+
+// The match's pauses stand on frames of the 6-second sample clip.
+constexpr double firstPause = 0.1;
+constexpr double pauseSpacing = 0.1;
+constexpr int undoSteps = 200;
+
+// The sample clip twice over, each with a full match's drawings, made once.
+const fs::path& matchProject()
+{
+    static QTemporaryDir dir;
+    static const fs::path project = [] {
+        const fs::path folder(dir.path().toStdString());
+        const fs::path sample = DevTools::makeSampleProject(folder);
+        const std::string clip = ProjectFile::load(sample).clips.at(0).clipPath;
+        const Project match = BenchDocs::bigMatch(clip, firstPause, pauseSpacing);
+        const fs::path file = folder / "match.bvclips";
+        ProjectFile::save(file, {match, match}, 0);
+        return file;
+    }();
+    return project;
+}
+
+// An editor with the match open, at the first pause with a drawing selected.
+std::unique_ptr<Editor> openMatch()
+{
+    StoredSettings::setTesting(true);
+    auto editor = std::make_unique<Editor>();
+    editor->openProject(matchProject());
+    editor->seek(firstPause, true);
+    waitFor([&] { return editor->image().has_value(); }, 10);
+    editor->setSelected(editor->activePause()->drawings.at(1).id);
+    return editor;
+}
+
+void closeEditor(std::unique_ptr<Editor> editor)
+{
+    editor.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+std::string nextColour(int& turn) { return (turn++ % 2) ? "#ff0000" : "#00ff00"; }
+
+// The reference: the same recolouring made in place on a project, nothing kept.
+void BM_RecolourInPlace(benchmark::State& state)
+{
+    Project project = BenchDocs::bigMatch();
+    int turn = 0;
+    for (auto _ : state) {
+        project.pauses[0].drawings[1].color = nextColour(turn);
+        benchmark::DoNotOptimize(project.pauses[0].drawings[1].color.data());
+    }
+}
+BENCHMARK(BM_RecolourInPlace)->Unit(benchmark::kMicrosecond);
+
+// Recolouring the selected drawing through the editor: the edit and its undo step.
+void BM_RecolourWithUndoStep(benchmark::State& state)
+{
+    auto editor = openMatch();
+    int turn = 0;
+    for (auto _ : state) {
+        const std::string colour = nextColour(turn);
+        editor->updateSelected(std::nullopt, [&](Drawing& d) { d.color = colour; });
+    }
+    closeEditor(std::move(editor));
+}
+BENCHMARK(BM_RecolourWithUndoStep)->Unit(benchmark::kMicrosecond);
+
+// What 200 undo steps of single recolourings hold above the document.
+void BM_UndoMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto editor = openMatch();
+        malloc_trim(0);
+        const std::size_t before = mallinfo2().uordblks;
+        int turn = 0;
+        for (int i = 0; i < undoSteps; ++i) {
+            const std::string colour = nextColour(turn);
+            editor->updateSelected(std::nullopt, [&](Drawing& d) { d.color = colour; });
+        }
+        const std::size_t after = mallinfo2().uordblks;
+        state.counters["undo_MB"] = double(after - before) / (1 << 20);
+        closeEditor(std::move(editor));
+    }
+}
+BENCHMARK(BM_UndoMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Showing the other clip, as the clip list's row is clicked (its picture
+// arrives later, off the main thread), with 200 undo steps on the first.
+void BM_SwitchClips(benchmark::State& state)
+{
+    auto editor = openMatch();
+    int turn = 0;
+    for (int i = 0; i < undoSteps; ++i) {
+        const std::string colour = nextColour(turn);
+        editor->updateSelected(std::nullopt, [&](Drawing& d) { d.color = colour; });
+    }
+    for (auto _ : state) editor->showClip(1 - editor->current());
+    closeEditor(std::move(editor));
+}
+BENCHMARK(BM_SwitchClips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One change as the window sees it while a pause is held: every control
+// brought in line, and the canvas finding that its picture still holds.
+void BM_WindowChangeWhileHolding(benchmark::State& state)
+{
+    StoredSettings::setTesting(true);
+    auto delegate = std::make_unique<AppDelegate>();
+    delegate->checkUpdatesOnLaunch = false;
+    delegate->openOnLaunch = matchProject();
+    delegate->launch();
+    if (!waitFor([&] { return delegate->editor().image().has_value(); }, 10)) {
+        state.SkipWithError("no picture arrived");
+        return;
+    }
+    delegate->editor().seek(firstPause, true);
+    waitFor([&] { return delegate->editor().activePause() && delegate->editor().image().has_value(); }, 10);
+    BenchEvents::drain();
+    QImage target(delegate->canvas()->size(), QImage::Format_ARGB32_Premultiplied);
+    delegate->canvas()->paint(target);
+    for (auto _ : state) {
+        delegate->refresh();
+        delegate->canvas()->paint(target);
+    }
+    delegate.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
+BENCHMARK(BM_WindowChangeWhileHolding)->Unit(benchmark::kMicrosecond);
+
+} // namespace
