@@ -184,8 +184,14 @@ void CanvasView::paintPicture(gfx::Context& ctx) const
 {
     const QSizeF frameSize = editor_.frameSize();
     const Project& project = *editor_.project();
-    std::optional<Pause> pause = editor_.activePause();
-    if (pause && draft_) pause->drawings.push_back(*draft_);
+    const Pause* pause = editor_.activePause();
+    // The drawing being drawn shows on a copy of the pause, made only then.
+    std::optional<Pause> drafted;
+    if (pause && draft_) {
+        drafted = *pause;
+        drafted->drawings.push_back(*draft_);
+        pause = &*drafted;
+    }
     const bool calibrating = editor_.calibrating();
     const std::optional<double> clock = editor_.previewClock();
 
@@ -315,7 +321,7 @@ std::optional<std::string> CanvasView::hint() const
         if (n == 2) return std::string("Click more players \u00b7 double-click or Return to finish");
         return std::string("Click the next player to link");
     }
-    const std::optional<Pause> pause = editor_.activePause();
+    const Pause* pause = editor_.activePause();
     if (!editor_.playing() && !pause) {
         if (!editor_.tool()) return std::string("Pick a drawing tool and click the picture to freeze the clip here");
         return std::string("Click the picture to freeze the clip here and draw");
