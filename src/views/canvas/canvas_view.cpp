@@ -32,13 +32,15 @@ void CanvasView::refresh()
     // for its own repaint as well would make Qt paint the canvas twice: once
     // as an opaque widget, and again beneath the transparent overlay.
     // A drawing dragged or recoloured over a still picture repaints where it
-    // was and is, not the whole picture.
+    // was and is, not the whole picture; a change the picture does not show
+    // (the working colour, say) repaints nothing.
+    const bool onScreen = painted_ && paintedTarget_ == backing_.cacheKey();
     const std::shared_ptr<const Painted> now = record(backing_.size(), backing_.devicePixelRatio());
-    const std::optional<QRect> area = now && painted_ ? changedArea(*painted_, *now) : std::nullopt;
-    if (area && !area->isEmpty())
-        update(*area);
-    else
+    const std::optional<QRect> area = onScreen && now ? changedArea(*painted_, *now) : std::nullopt;
+    if (!area)
         update();
+    else if (!area->isEmpty())
+        update(*area);
 }
 
 QRectF CanvasView::frameRect(QSizeF bounds, QSizeF frameSize)
