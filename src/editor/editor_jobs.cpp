@@ -135,6 +135,7 @@ void Editor::follow(const Uuid& id)
         return;
     }
 
+    const Uuid pauseId = pause->id;
     if (trackTask_) {
         trackTask_->request_stop();
     }
@@ -145,7 +146,6 @@ void Editor::follow(const Uuid& id)
 
     const std::weak_ptr<Editor*> self = self_;
     const std::filesystem::path clip = project()->clipURL();
-    const Uuid pauseId = pause->id;
     const double fps = fps_;
     QThreadPool::globalInstance()->start([=] {
         // Every hand-over checks that this job is still the editor's: a
