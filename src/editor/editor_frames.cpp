@@ -13,7 +13,7 @@
 
 void Editor::seek(double t, bool exact)
 {
-    if (!project_) {
+    if (!project()) {
         return;
     }
     time_ = snap(t);
