@@ -303,6 +303,19 @@ TEST(Icons, EveryWindowSymbolPaintsInsideItsSquareAtOneAndTwoTimes)
     }
 }
 
+// A name no symbol has (a misspelt one) leaves the picture as it was.
+TEST(Icons, AnUnknownNamePaintsNothing)
+{
+    QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QImage before = image;
+    QPainter p(&image);
+    ASSERT_FALSE(Icons::exists("no.such.symbol"));
+    Icons::paint(p, "no.such.symbol", QPointF(12, 12), Button::symbolSize, Qt::white);
+    p.end();
+    EXPECT_EQ(image, before);
+}
+
 // The zone and chain tools' symbols draw their lines broken, as the drawings
 // they make are: along a straight part of each line, ink and gaps take turns.
 TEST(Icons, DashedAndDottedSymbolsShowGapsAlongTheirLines)
