@@ -15,7 +15,7 @@ void AppDelegate::refresh()
 {
     if (!window_) return;
     const Editor& e = *editor_;
-    const bool open = e.project().has_value();
+    const bool open = e.project() != nullptr;
     const bool playing = e.playing();
 
     canvas_->refresh();
