@@ -335,11 +335,12 @@ std::vector<std::vector<std::pair<int, int>>> sideBySide(const std::vector<std::
         }
         return p;
     };
-    // Pieces whose grown pixels touch lie within this many pixels of each other.
+    // Players whose pieces touch (their grown pixels meet within this many
+    // pixels) are one, unless they stand side by side.
     constexpr int touching = 3;
     for (const auto& [j, k] : blob) {
         const int a = label[at(j, k)];
-        if (a < 0) {
+        if (a < 0 || !pieces[std::size_t(a)].player) {
             continue;
         }
         for (int dk = 0; dk <= touching && k + dk < h; ++dk) {
@@ -349,23 +350,42 @@ std::vector<std::vector<std::pair<int, int>>> sideBySide(const std::vector<std::
                     continue;
                 }
                 const int b = label[at(jj, k + dk)];
-                const int ra = b < 0 ? 0 : root(a), rb = b < 0 ? 0 : root(b);
-                if (b < 0 || ra == rb) {
+                if (b < 0 || !pieces[std::size_t(b)].player || root(a) == root(b)) {
                     continue;
                 }
-                Piece& pa = pieces[std::size_t(ra)];
-                Piece& pb = pieces[std::size_t(rb)];
-                if (pa.player && pb.player
-                    && (pa.extent.right() < pb.extent.left() || pb.extent.right() < pa.extent.left())) {
+                Piece& pa = pieces[std::size_t(root(a))];
+                Piece& pb = pieces[std::size_t(root(b))];
+                if (pa.extent.right() < pb.extent.left() || pb.extent.right() < pa.extent.left()) {
                     continue; // two players side by side
                 }
-                if (pb.player && !pa.player) {
-                    pa.extent = pb.extent;
-                } else if (pb.player) {
-                    pa.extent = pa.extent.united(pb.extent);
-                }
-                pa.player = pa.player || pb.player;
-                pb.parent = ra;
+                pa.extent = pa.extent.united(pb.extent);
+                pb.parent = root(a);
+            }
+        }
+    }
+    // Every other piece (a leg cut off by grain, a line) goes with the player
+    // in whose columns it stands, or the nearest one: the leg a player steps
+    // out with stays his, whoever it touches first.
+    const auto apart = [](const QRect& core, const QRect& e) {
+        const double c = e.left() + 0.5 * e.width(), m = e.top() + 0.5 * e.height();
+        const double across = std::max({0.0, core.left() - c, c - (core.right() + 1)});
+        const double down = std::max({0.0, core.top() - m, m - (core.bottom() + 1)});
+        return std::pair(across, down);
+    };
+    for (Piece& piece : pieces) {
+        if (piece.player) {
+            continue;
+        }
+        std::optional<std::pair<double, double>> best;
+        for (std::size_t q = 0; q < pieces.size(); ++q) {
+            const Piece& other = pieces[q];
+            if (!other.player || other.parent != int(q)) {
+                continue;
+            }
+            const auto d = apart(other.extent, piece.extent);
+            if (!best || d < *best) {
+                best = d;
+                piece.parent = int(q);
             }
         }
     }

@@ -149,8 +149,9 @@ TEST(PlayerFinding, FiguresAreEveryoneStandingInAnArea)
 TEST(PlayerFinding, PlayersMerelyTouchingAreFiguresOfTheirOwn)
 {
     // Two players two pixels apart touch once the mask is grown: each stays a
-    // figure of his own, measured alone. A streak of grass across a player's
-    // legs, or a pitch line running past him, makes no second figure.
+    // figure of his own, measured alone, and a leg cut off by grass goes with
+    // the player in whose columns it stands. A streak of grass across a
+    // player's legs, or a pitch line running past him, makes no second figure.
     const struct {
         const char* name;
         void (*paint)(QImage&);
@@ -164,6 +165,14 @@ TEST(PlayerFinding, PlayersMerelyTouchingAreFiguresOfTheirOwn)
          },
          2,
          {{25, 81}, {37, 77}}},
+        {"his leg cut off beside the other",
+         [](QImage& image) {
+             player(image, 20, 40, 79);
+             player(image, 32, 40, 68);
+             QPainter(&image).fillRect(QRect(31, 70, 5, 10), QColor(20, 20, 20));
+         },
+         2,
+         {{25, 81}, {34, 81}}},
         {"grass across his legs",
          [](QImage& image) {
              player(image, 20, 36, 83);
