@@ -1,9 +1,11 @@
 // Following three players, and the camera, through 5 s of grainy, compressed
 // 1080p50 (the synthetic tracking clip: runners crossing while the camera
 // pans and zooms). Real time is 5 s; the counters give frames a second and
-// how many times faster than real time each job runs. For the decoding
-// alone, compare with the media library's own tool on the same clip:
-//   ffmpeg -i $BV_BENCH_TMP/bv-motion-bench/tracking.mp4 -t 5 -f null -
+// how many times faster than real time each job runs. Following is measured
+// beside the ffmpeg tool decoding the same 5 s ("decode_ratio": following's
+// wall time over the tool's) and decoding and scaling it to the follower's
+// 1280-wide BGRA pictures ("scale_ratio"), each iteration running all three
+// one after the other so that all meet the same load on the machine.
 // The clip is made once and kept in $BV_BENCH_TMP/bv-motion-bench (made
 // again when the benchmark is rebuilt).
 #include "motion/camera_path.h"
@@ -13,9 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -71,17 +76,42 @@ void report(benchmark::State& state, std::size_t frames, double cpu)
     state.counters["x_realtime"] = benchmark::Counter(stretch, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Seconds of wall time `work` takes.
+template <typename Work> double wallSeconds(const Work& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The ffmpeg tool decoding the followed stretch of the clip, through `filters`
+// when given, into nothing.
+void tool(const std::string& filters)
+{
+    const std::string command = "ffmpeg -v error -nostdin -i '" + clip().string() + "' -t " + std::to_string(stretch)
+        + (filters.empty() ? "" : " -vf " + filters) + " -an -f null -";
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("The ffmpeg tool could not decode the benchmark's clip.");
+    }
+}
+
 void followThreePlayers(benchmark::State& state)
 {
     const auto& file = clip();
     const auto b = boxes();
     std::size_t frames = 0;
+    double decoded = 0, scaled = 0, followed = 0;
     const double cpu = processSeconds();
     for (auto _ : state) {
-        const auto results = Tracker::followAll(file, from, to, b, {});
-        frames = results.front().feet.size();
+        state.PauseTiming();
+        decoded += wallSeconds([] { tool(""); });
+        scaled += wallSeconds([] { tool("scale=" + std::to_string(Tracker::maxWidth) + ":-2,format=bgra"); });
+        state.ResumeTiming();
+        followed += wallSeconds([&] { frames = Tracker::followAll(file, from, to, b, {}).front().feet.size(); });
     }
     report(state, frames, processSeconds() - cpu);
+    state.counters["decode_ratio"] = followed / decoded;
+    state.counters["scale_ratio"] = followed / scaled;
 }
 BENCHMARK(followThreePlayers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 

@@ -54,6 +54,12 @@ constexpr double pathMargin = 0.1;
 // him behind someone, and its foot with it: it is not taken for him in a
 // crowd. Less than the second, it is not watched as someone else.
 constexpr double wholeStature = 0.92, someoneStature = 0.7;
+// A figure taller than this share of his height, or wider than this share of
+// his upper body, is him and someone else (a head above his, feet below his,
+// a shoulder beside his): its foot is read off both. It is taken only while
+// his path is sure, that is he may be found within this many box heights of
+// it; once he has been carried longer, only a figure of his own picks him up.
+constexpr double mergedStature = 1.07, mergedBody = 1.3, sureReach = 0.25;
 // Progress is reported every this many frames.
 constexpr int progressEvery = 4;
 // The smallest picture side that can be followed.
@@ -340,6 +346,7 @@ std::optional<QPointF> Follower::crowdChoice(const Frame& frame, const std::vect
 {
     const double reach = path->reach();
     const double margin = pathMargin * size.height();
+    const bool unsure = stature > 0 && reach > sureReach * size.height();
     // The nearest figure to his path, and how near the next one stands.
     std::optional<QPointF> his;
     double nearest = reach, next = reach;
@@ -347,7 +354,9 @@ std::optional<QPointF> Follower::crowdChoice(const Frame& frame, const std::vect
         if (!figure.foot || figure.body > widest) {
             continue;
         }
-        if (figure.bounds.height() < wholeStature * stature) {
+        const double tall = figure.bounds.height();
+        if (tall < wholeStature * stature
+            || (unsure && (tall > mergedStature * stature || figure.body > mergedBody * body))) {
             continue;
         }
         const QPointF foot = *figure.foot;

@@ -1,6 +1,7 @@
 #include "motion/tracker_frame.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -28,6 +29,10 @@ constexpr double upperBody = 0.5;                // of the reference height, fro
 constexpr double centreBand = 0.45;              // of the reference width either side of the body's centre
 constexpr double shortest = 0.45, tallest = 1.4; // blob height against the reference height
 constexpr double footBand = 0.12;                // of the reference height
+// A piece of a blob is a player of its own when it stands taller than the
+// shortest player and fills at least this share of its extent (a pitch line
+// running behind a player is thin).
+constexpr double filledShare = 0.3;
 
 // The shirt area of a box (fractions of the box), grown by shirtGrow pixels.
 constexpr double shirtLeft = 0.2, shirtTop = 0.15, shirtWidth = 0.6, shirtHeight = 0.32;
@@ -271,6 +276,143 @@ Measured measure(const std::vector<std::pair<int, int>>& blob, const QRect& r, Q
     return measured;
 }
 
+// The rows and columns a blob covers (pixels of its examined rectangle).
+QRect extentOf(const std::vector<std::pair<int, int>>& blob)
+{
+    int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+    for (const auto& [j, k] : blob) {
+        top = std::min(top, k);
+        bottom = std::max(bottom, k);
+        left = std::min(left, j);
+        right = std::max(right, j);
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A blob of the grown mask split into the players standing side by side in
+// it. Growing the mask bridges the pixel or two of grass between two players
+// who merely touch; on the mask as found they stand apart, each as tall as a
+// player, in columns of their own. Every other piece (a leg cut off by a
+// grass-coloured streak, grain) joins the player it touches, and players
+// overlapping in the picture stay one blob, as before. `visited` and `label`
+// are the size of the mask and kept from blob to blob of one area: each
+// blob marks only its own pixels, and reads only its own.
+std::vector<std::vector<std::pair<int, int>>> sideBySide(const std::vector<std::pair<int, int>>& blob,
+                                                         const Frame::Solid& found, QSizeF reference,
+                                                         std::vector<std::uint8_t>& visited, std::vector<int>& label)
+{
+    const int w = found.rect.width(), h = found.rect.height();
+    const auto at = [w](int column, int row) { return std::size_t(row * w + column); };
+    struct Piece {
+        QRect extent;
+        bool player = false;
+        int parent = 0;
+    };
+    std::vector<Piece> pieces;
+    int players = 0;
+    for (const auto& [j, k] : blob) {
+        if (!found.mask[at(j, k)] || visited[at(j, k)]) {
+            continue;
+        }
+        const auto piece = flood(found.mask, w, {j, k}, visited);
+        const int id = int(pieces.size());
+        for (const auto& [pj, pk] : piece) {
+            label[at(pj, pk)] = id;
+        }
+        const QRect e = extentOf(piece);
+        const bool player = e.height() > shortest * reference.height()
+            && double(piece.size()) >= filledShare * double(e.width()) * double(e.height());
+        pieces.push_back(Piece{e, player, id});
+        players += pieces.back().player ? 1 : 0;
+    }
+    if (players < 2) {
+        return {blob};
+    }
+
+    const auto root = [&](int p) {
+        while (pieces[std::size_t(p)].parent != p) {
+            p = pieces[std::size_t(p)].parent;
+        }
+        return p;
+    };
+    // Players whose pieces touch (their grown pixels meet within this many
+    // pixels) are one, unless they stand side by side.
+    constexpr int touching = 3;
+    for (const auto& [j, k] : blob) {
+        const int a = label[at(j, k)];
+        if (a < 0 || !pieces[std::size_t(a)].player) {
+            continue;
+        }
+        for (int dk = 0; dk <= touching && k + dk < h; ++dk) {
+            for (int dj = -touching; dj <= touching; ++dj) {
+                const int jj = j + dj;
+                if (jj < 0 || jj >= w || (dk == 0 && dj <= 0)) {
+                    continue;
+                }
+                const int b = label[at(jj, k + dk)];
+                if (b < 0 || !pieces[std::size_t(b)].player || root(a) == root(b)) {
+                    continue;
+                }
+                Piece& pa = pieces[std::size_t(root(a))];
+                Piece& pb = pieces[std::size_t(root(b))];
+                if (pa.extent.right() < pb.extent.left() || pb.extent.right() < pa.extent.left()) {
+                    continue; // two players side by side
+                }
+                pa.extent = pa.extent.united(pb.extent);
+                pb.parent = root(a);
+            }
+        }
+    }
+    // Every other piece (a leg cut off by grain, a line) goes with the player
+    // in whose columns it stands, or the nearest one: the leg a player steps
+    // out with stays his, whoever it touches first.
+    const auto apart = [](const QRect& core, const QRect& e) {
+        const double c = e.left() + 0.5 * e.width(), m = e.top() + 0.5 * e.height();
+        const double across = std::max({0.0, core.left() - c, c - (core.right() + 1)});
+        const double down = std::max({0.0, core.top() - m, m - (core.bottom() + 1)});
+        return std::pair(across, down);
+    };
+    for (Piece& piece : pieces) {
+        if (piece.player) {
+            continue;
+        }
+        std::optional<std::pair<double, double>> best;
+        for (std::size_t q = 0; q < pieces.size(); ++q) {
+            const Piece& other = pieces[q];
+            if (!other.player || other.parent != int(q)) {
+                continue;
+            }
+            const auto d = apart(other.extent, piece.extent);
+            if (!best || d < *best) {
+                best = d;
+                piece.parent = int(q);
+            }
+        }
+    }
+
+    // Each grown pixel goes with the piece it was grown from.
+    std::vector<int> groups;
+    std::vector<std::vector<std::pair<int, int>>> parts;
+    for (const auto& [j, k] : blob) {
+        int from = -1;
+        for (int dk = -1; dk <= 1 && from < 0; ++dk) {
+            for (int dj = -1; dj <= 1 && from < 0; ++dj) {
+                const int jj = j + dj, kk = k + dk;
+                if (jj >= 0 && jj < w && kk >= 0 && kk < h && label[at(jj, kk)] >= 0) {
+                    from = root(label[at(jj, kk)]);
+                }
+            }
+        }
+        const auto slot = std::size_t(std::find(groups.begin(), groups.end(), from) - groups.begin());
+        if (slot == groups.size()) {
+            groups.push_back(from);
+            parts.emplace_back();
+        }
+        parts[slot].emplace_back(j, k);
+    }
+    return parts;
+}
+
 } // namespace
 
 std::optional<Frame::Feet> Frame::feet(const QRectF& box, QSizeF reference, double widest) const
@@ -331,25 +473,21 @@ std::vector<Frame::Figure> Frame::figures(const QRectF& area, QSizeF reference) 
     const QRect r = found->rect;
     const int w = r.width();
     const std::vector<std::uint8_t> mask = grown(*found);
-    std::vector<std::uint8_t> visited(mask.size(), 0);
+    std::vector<std::uint8_t> visited(mask.size(), 0), pieceVisited(mask.size(), 0);
+    std::vector<int> pieceLabel(mask.size(), -1);
     for (std::size_t i = 0; i < mask.size(); ++i) {
         if (!mask[i] || visited[i]) {
             continue;
         }
         const auto blob = flood(mask, w, {int(i) % w, int(i) / w}, visited);
-        int top = r.height(), bottom = -1, left = w, right = -1;
-        for (const auto& [j, k] : blob) {
-            top = std::min(top, k);
-            bottom = std::max(bottom, k);
-            left = std::min(left, j);
-            right = std::max(right, j);
-        }
-        if (bottom - top + 1 <= shortest * reference.height()) {
+        if (extentOf(blob).height() <= shortest * reference.height()) {
             continue; // grass marks, a ball, a line: not a player
         }
-        const Measured m = measure(blob, r, reference);
-        out.push_back(
-            Figure{QRectF(r.left() + left, r.top() + top, right - left + 1, bottom - top + 1), m.span, m.foot});
+        for (const auto& part : sideBySide(blob, *found, reference, pieceVisited, pieceLabel)) {
+            const QRect e = extentOf(part);
+            const Measured m = measure(part, r, reference);
+            out.push_back(Figure{QRectF(e.translated(r.topLeft())), m.span, m.foot});
+        }
     }
     return out;
 }

@@ -26,6 +26,10 @@ struct Runner {
     Pt velocity; // metres a second
     bool opponent = false;
     bool followed = false;
+    // From this time (seconds) others stand over him in the picture for
+    // longer than a player is carried unseen: he must be followed up to it,
+    // and after it his track may end, but never go on with someone else.
+    double coveredFrom = 0;
 };
 
 struct Scene {
@@ -98,11 +102,14 @@ inline std::vector<Scene> table()
     }
 
     // A bunch, as at a corner: three teammates, every one followed, walk
-    // into a bunch where an opponent stands, and out of it.
+    // into a bunch where an opponent stands, and out of it. The third walks
+    // slowly towards the camera: at 0.4 s the first one's head comes over his
+    // legs, then the first and the second walk past in front of him, and he
+    // stands apart again only after 2.3 s, far beyond the coast limit.
     const double bunchMeet = start + 1.2;
     scenes.push_back(Scene{"crowd_four_bunched",
                            {Runner{{93, 40}, {1.2, 0}, false, true}, Runner{{93.3, 40.5}, {-1.3, 0}, false, true},
-                            Runner{{92.7, 39.4}, {0, 1}, false, true}, Runner{{93.6, 39.9}, {0, 0}, true, false}},
+                            Runner{{92.7, 39.4}, {0, 1}, false, true, 0.4}, Runner{{93.6, 39.9}, {0, 0}, true, false}},
                            bunchMeet,
                            2 * bunchMeet,
                            0});
@@ -114,6 +121,12 @@ inline std::vector<Scene> table()
     Scene both = pair("crowd_teammates_in_front_and_behind", {82, 30}, {1, 0}, 1.8, 0.6, false);
     both.runners.push_back(Runner{{82, 29.3}, {-1.5, 0.2}, false, false});
     scenes.push_back(both);
+    // A chain drawn over two players, each crossed at once: a teammate
+    // passes in front of the one, an opponent behind the other.
+    Scene chain = pair("crowd_chain_of_two_crossed", {82, 30}, {1, 0}, 1.8, 0.5, false);
+    chain.runners.push_back(Runner{{84, 24}, {1.8, 0}, false, true});
+    chain.runners.push_back(Runner{{84, 23.3}, {-1.8, 0}, true, false});
+    scenes.push_back(chain);
     return scenes;
 }
 
@@ -130,12 +143,14 @@ inline void writeClip(const Scene& s, const std::filesystem::path& file)
 }
 
 // How one followed player came out: frames followed of those in the window,
-// and the worst and mean distance of his followed feet from his own.
+// the worst and mean distance of his followed feet from his own, and the
+// frames he must be followed for.
 struct Outcome {
     int followed = 0;
     int frames = 0;
     double worst = 0;
     double mean = 0;
+    int owed = 0;
 };
 
 // Follows every followed runner of the scene from a coach's 1.2 by 2 m box
@@ -163,6 +178,10 @@ inline std::vector<Outcome> follow(const Scene& s, const std::filesystem::path& 
         const Tracker::Result& result = results[k];
         const QPointF foot = shown(s, footAt(followed[k], s.meet, start), start);
         Outcome o{int(result.feet.size()), frames};
+        // The frames before the one he is first covered in.
+        o.owed = followed[k].coveredFrom > 0
+            ? int(std::lround((followed[k].coveredFrom - start) * TrackerTest::fps)) - 1
+            : frames - 1;
         double sum = 0;
         for (std::size_t i = 0; i < result.feet.size(); ++i) {
             const double t = start + double(i + 1) / TrackerTest::fps;

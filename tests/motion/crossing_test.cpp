@@ -1,14 +1,15 @@
 // Followed players crossed by others, nearer to the camera (in front of
 // them) or farther (behind), in the other kit or in their own, and caught in
 // crowds: every followed player stays within a few pixels of his feet in
-// every frame to the end.
+// every frame to the end, or, where others hide him for longer than anyone
+// is carried unseen, in every frame up to there, his track ending after it
+// rather than going on with someone else.
 #include "motion/crossing_scenes.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <set>
 #include <string>
 
 namespace Crossings {
@@ -18,9 +19,6 @@ void PrintTo(const Scene& s, std::ostream* out) { *out << s.name; }
 } // namespace Crossings
 
 namespace {
-
-// Rows the follower does not hold yet: what happens is reported, not held to.
-const std::set<std::string> notYet{"crowd_four_bunched"};
 
 class CrossingTest : public testing::TestWithParam<Crossings::Scene> { };
 
@@ -38,10 +36,7 @@ TEST_P(CrossingTest, TheFollowerStaysOnHisFeet)
         RecordProperty(who + " frames", std::to_string(o.followed));
         std::cout << s.name << ", " << who << ": followed " << o.followed << " of " << o.frames << " frames, worst "
                   << o.worst << " px of 1280, mean " << o.mean << "\n";
-        if (notYet.contains(s.name)) {
-            continue;
-        }
-        EXPECT_GE(o.followed, o.frames - 1) << who;
+        EXPECT_GE(o.followed, o.owed) << who;
         EXPECT_LT(o.worst, Crossings::footAllowed) << who;
     }
 }

@@ -4,6 +4,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -141,4 +144,67 @@ TEST(PlayerFinding, FiguresAreEveryoneStandingInAnArea)
     EXPECT_EQ(figures[0].bounds, QRectF(19, 39, 12, 42));
     EXPECT_DOUBLE_EQ(figures[1].body, 22);
     EXPECT_EQ(figures[1].bounds, QRectF(69, 39, 22, 46));
+}
+
+TEST(PlayerFinding, PlayersMerelyTouchingAreFiguresOfTheirOwn)
+{
+    // Two players two pixels apart touch once the mask is grown: each stays a
+    // figure of his own, measured alone, and a leg cut off by grass goes with
+    // the player in whose columns it stands. A streak of grass across a
+    // player's legs, or a pitch line running past him, makes no second figure.
+    const struct {
+        const char* name;
+        void (*paint)(QImage&);
+        std::size_t figures;
+        std::vector<QPointF> feet; // of the figures, left to right
+    } cases[] = {
+        {"two pixels apart",
+         [](QImage& image) {
+             player(image, 20, 40, 79);
+             player(image, 32, 36, 75);
+         },
+         2,
+         {{25, 81}, {37, 77}}},
+        {"his leg cut off beside the other",
+         [](QImage& image) {
+             player(image, 20, 40, 79);
+             player(image, 32, 40, 68);
+             QPainter(&image).fillRect(QRect(31, 70, 5, 10), QColor(20, 20, 20));
+         },
+         2,
+         {{25, 81}, {34, 81}}},
+        {"grass across his legs",
+         [](QImage& image) {
+             player(image, 20, 36, 83);
+             QPainter(&image).fillRect(QRect(20, 60, 10, 1), QColor(grass));
+         },
+         1,
+         {{25, 85}}},
+        {"a line beside him",
+         [](QImage& image) {
+             {
+                 QPainter p(&image);
+                 p.setPen(QPen(Qt::white, 2));
+                 p.drawLine(QPointF(28, 30), QPointF(14, 100));
+             }
+             player(image, 30, 40, 79);
+         },
+         1,
+         {}},
+    };
+    for (const auto& c : cases) {
+        QImage image = pitch();
+        c.paint(image);
+        const auto figures = frameOf(image).figures(QRectF(2, 20, 150, 90), QSizeF(20, 44));
+        EXPECT_EQ(figures.size(), c.figures) << c.name;
+        if (c.feet.empty()) {
+            continue;
+        }
+        std::vector<QPointF> feet;
+        for (const auto& figure : figures) {
+            feet.push_back(figure.foot.value_or(QPointF(-1, -1)));
+        }
+        std::sort(feet.begin(), feet.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
+        EXPECT_EQ(feet, c.feet) << c.name;
+    }
 }
