@@ -75,20 +75,24 @@ TEST(GraphicsContext, RepeatedShapesGetTheShadowOfTheirOwnColourAndBlur)
 
 TEST(GraphicsContext, ShadowFallsDownInDevicePixelsWhateverTheTransform)
 {
+    // Device pixels are the target's own, also on a HiDPI screen's target
+    // with a pixel ratio of 2.
     struct Case {
         double scale;
         double alpha;
+        double ratio;
     };
-    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{0.5, 0.5}}) {
+    for (const Case c : {Case{1, 1, 1}, Case{2, 1, 1}, Case{0.5, 0.5, 1}, Case{1, 1, 2}, Case{2, 0.5, 2}}) {
         QImage image = canvas();
+        image.setDevicePixelRatio(c.ratio);
         gfx::Context ctx(image);
-        ctx.scale(c.scale, c.scale);
+        ctx.scale(c.scale / c.ratio, c.scale / c.ratio);
         ctx.setAlpha(c.alpha);
         ctx.setShadow({0, 20}, 0, Qt::black);
         ctx.setFillColor(Qt::white);
         ctx.fillPath(square(40 / c.scale, 40 / c.scale, 20 / c.scale)); // device 40…60
         ctx.painter().end();
-        SCOPED_TRACE(c.scale);
+        SCOPED_TRACE(testing::Message() << c.scale << " at " << c.ratio);
         const int expected = int(255 * c.alpha);
         EXPECT_NEAR(alphaAt(image, 50, 70), expected, 2) << "shadow 20 device pixels below";
         EXPECT_EQ(qRed(image.pixel(50, 70)), 0);

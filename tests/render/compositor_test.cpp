@@ -343,6 +343,67 @@ TEST(Compositor, EditingOverAKeptPictureMatchesAFreshPainting)
     }
 }
 
+TEST(Compositor, APartOfAPictureEditedFirstMatchesAFreshPainting)
+{
+    // The canvas repaints only the part of a freeze where a drawing changed.
+    // When the first repaint after the picture was shown is such a part, the
+    // picture under the drawings is painted whole aside and kept; the part
+    // and everything later copied from it must be what a painting that has
+    // kept nothing shows: the frame, the darkened background with its player
+    // in focus, a highlight, a moved player lifted and his hole filled.
+    constexpr double ratio = 2;
+    const QRectF view(10, 8, 480, 270);
+    const QSizeF size = view.size() * ratio;
+    const Renderer::Scene scene = Renderer::scene(Pause(0), size, false).value();
+    auto spot = [&](Pt ground) {
+        const QPointF p = scene.pixel(ground).value();
+        return Pt{p.x() / size.width(), p.y() / size.height()};
+    };
+    const std::vector<Pt> players{{80, 12}, {86, 22}};
+    QImage frame(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(grass);
+    QImage mask(size.toSize() / 2, QImage::Format_Grayscale8);
+    mask.fill(255);
+    {
+        QPainter p(&frame), m(&mask);
+        for (Pt g : players) {
+            const QPoint foot = scene.pixel(g).value().toPoint();
+            p.fillRect(QRect(foot - QPoint(7, 36), QSize(14, 36)), QColor(200, 30, 40));
+            m.fillRect(QRect(foot / 2 - QPoint(4, 18), QSize(8, 18)), Qt::black);
+        }
+    }
+    Pause pause(0, 8);
+    pause.drawings = {Drawing(Kind::highlight, "#ffe14d", {spot(players[0])}),
+                      Drawing(Kind::moved, "#ffe14d", {spot(players[1]), spot({92, 28})}),
+                      Drawing(Kind::ring, "#ff4d4d", {spot(players[0])}, "Nine")};
+    Project project("clip.mp4");
+    project.freezeBackground = "darken";
+    const auto paint = [&](QImage& target, const QRectF& part) {
+        gfx::Context ctx(target);
+        ctx.clipToRect(part);
+        ctx.translate(view.left(), view.top());
+        ctx.scale(1 / ratio, 1 / ratio);
+        Renderer::draw(ctx, &frame, size, pause, &mask, std::nullopt, std::nullopt, false, &project, true, false);
+    };
+    const auto blank = [&] {
+        QImage target((view.size() + QSizeF(20, 16)).toSize() * ratio, QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(ratio);
+        target.fill(Qt::black);
+        return target;
+    };
+    QImage fresh = blank();
+    std::thread([&] { paint(fresh, view); }).join();
+    QImage shown = blank();
+    paint(shown, view);
+    // Parts over the moved player's old and new places, then one over both.
+    for (const QRectF& part : {QRectF(200, 60, 120, 90), QRectF(260, 100, 150, 120), QRectF(150, 40, 300, 200)}) {
+        SCOPED_TRACE(part.x());
+        QPainter(&shown).fillRect(part, Qt::magenta);
+        paint(shown, part);
+        EXPECT_EQ(largestDifference(shown, fresh), 0);
+    }
+}
+
 } // namespace
 
 namespace {
