@@ -144,9 +144,9 @@ std::optional<QRect> CanvasView::changedArea(const Painted& before, const Painte
     if (frame.isEmpty() || picture.frameSize.isEmpty()) return std::nullopt;
     const double dpr = picture.pixelRatio;
     const QSizeF size = PictureSpace::size(frame, dpr);
-    const std::optional<QRect> drawn =
-        Renderer::changedArea(size, *before.shown, before.selected, *now.shown, now.selected,
-                              editor_.project()->broadcast(), picture.tactics, picture.freezeBackground);
+    const std::optional<QRect> drawn = Renderer::changedArea(
+        size, *before.shown, before.selected, *now.shown, now.selected, editor_.project()->broadcast(),
+        picture.tactics && now.shown->tactics, picture.freezeBackground);
     if (!drawn) return std::nullopt;
     QRectF area;
     if (!drawn->isEmpty())
