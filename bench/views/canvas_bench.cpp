@@ -92,7 +92,7 @@ void fullRepaint(benchmark::State& state)
 
 // One step of dragging a drawing (the one at the sample freeze's first arrow's
 // start, the arrow itself unless one lies over it): the move goes through
-// the editor as the pointer does, then the whole canvas repaints.
+// the editor as the pointer does, then the canvas repaints what changed.
 void dragRepaint(benchmark::State& state)
 {
     Stage& s = stage();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/graphics/context.h"
+#include "platform/graphics/paint_thread.h"
 #include "render/finish/board_inset.h"
 #include "render/finish/finish.h"
 #include "render/finish/tactics.h"
@@ -61,18 +62,63 @@ void paintAll(gfx::Context& ctx, const Scene& scene, const Pause& pause, const I
     if (d.kind == Kind::inset) BoardInset::draw(ctx, d, item.p, std::nullopt, pause.duration, size);
 }
 
-// Measures the drawings among `changed` as `pause` shows them, and the
-// selection outline of `selected` when it is one of them.
-void measure(gfx::Context& ctx, QSizeF size, const Pause& pause, const std::vector<const Drawing*>& changed,
-             std::optional<Uuid> outlined, bool broadcast)
+// Where one drawing paints, or its selection outline, or both, on a scene;
+// the pitch and the pause's length are all else it paints from.
+struct Reach {
+    Drawing drawing;
+    bool painted;
+    bool outlined;
+    Scene scene;
+    Sport sport;
+    double duration;
+    QRect area;
+};
+
+// A drag measures each step's drawing twice (as the change's new state, and
+// as the next one's old state) and the window asks twice for each change: the
+// last few are kept.
+constexpr std::size_t keptReaches = 8;
+
+QRect reach(const Scene& scene, const Pause& pause, const Item& item, bool changed, bool outlined)
+{
+    auto& kept = gfx::callerLocal<std::vector<Reach>, struct KeptReaches>(); // most recently used last
+    const Drawing& d = *item.drawing;
+    // Without a clock every drawing is whole; a measure with one is not kept.
+    const bool keepable = item.p == 1;
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const Reach& r) {
+        return keepable && r.painted == changed && r.outlined == outlined && r.sport == pause.calibration.sport
+            && r.duration == pause.duration && r.scene == scene && r.drawing == d;
+    });
+    if (found != kept.end()) {
+        std::rotate(found, found + 1, kept.end());
+        return kept.back().area;
+    }
+    gfx::Context ctx(
+        gfx::Context::Measuring{QSize(int(std::floor(scene.size.width())), int(std::floor(scene.size.height())))});
+    if (changed) paintAll(ctx, scene, pause, item, scene.size);
+    if (outlined) selection(ctx, scene, d);
+    QRect area;
+    for (const QRect& piece : ctx.paintedPieces()) area |= piece;
+    if (!keepable) return area;
+    if (kept.size() == keptReaches) kept.erase(kept.begin());
+    kept.push_back({d, changed, outlined, scene, pause.calibration.sport, pause.duration, area});
+    return area;
+}
+
+// Where the drawings among `changed` paint as `pause` shows them, and the
+// selection outline of `outlined`.
+QRect measure(QSizeF size, const Pause& pause, const std::vector<const Drawing*>& changed, std::optional<Uuid> outlined,
+              bool broadcast)
 {
     const std::optional<Scene> sc = scene(pause, size, broadcast);
-    if (!sc) return;
+    if (!sc) return {};
+    QRect area;
     for (const Item& item : schedule(pause, &*sc, std::nullopt)) {
         const bool isChanged = std::find(changed.begin(), changed.end(), item.drawing) != changed.end();
-        if (isChanged) paintAll(ctx, *sc, pause, item, size);
-        if (outlined && item.drawing->id == *outlined) selection(ctx, *sc, *item.drawing);
+        const bool isOutlined = outlined && item.drawing->id == *outlined;
+        if (isChanged || isOutlined) area |= reach(*sc, pause, item, isChanged, isOutlined);
     }
+    return area;
 }
 
 } // namespace
@@ -110,12 +156,8 @@ std::optional<QRect> changedArea(QSizeF size, const Pause& before, std::optional
     const Drawing* selBefore = selectedBefore ? find(before, *selectedBefore) : nullptr;
     const Drawing* selAfter = selectedAfter ? find(after, *selectedAfter) : nullptr;
     const bool sameOutline = (!selBefore && !selAfter) || (selBefore && selAfter && *selBefore == *selAfter);
-    gfx::Context ctx(gfx::Context::Measuring{QSize(int(std::floor(size.width())), int(std::floor(size.height())))});
-    measure(ctx, size, before, gone, sameOutline ? std::nullopt : selectedBefore, broadcast);
-    measure(ctx, size, after, come, sameOutline ? std::nullopt : selectedAfter, broadcast);
-    QRect area;
-    for (const QRect& piece : ctx.paintedPieces()) area |= piece;
-    return area;
+    return measure(size, before, gone, sameOutline ? std::nullopt : selectedBefore, broadcast)
+        | measure(size, after, come, sameOutline ? std::nullopt : selectedAfter, broadcast);
 }
 
 } // namespace Renderer

@@ -646,22 +646,31 @@ Under keptOrPainted(gfx::Context& ctx, const Under::Inputs& in)
     }
     auto& kept = gfx::callerLocal<KeptUnder, struct KeptUnders>();
     const bool again = kept.last && *kept.last == key;
+    const QRect& area = at->area;
+    const bool whole = at->shown == area;
+    // Only an opaque frame covers whatever the target held before.
+    const bool keepable = again && !kept.stored && opaque(*in.frame);
+    if (keepable && kept.pixels.size() != area.size())
+        kept.pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (keepable && !whole && !kept.pixels.isNull()) {
+        // A part of a picture painted before is asked for: the whole picture
+        // is painted aside, in the same pixels, and kept for the next parts.
+        gfx::Context aside(kept.pixels);
+        aside.concat(ctx.painter().deviceTransform() * QTransform::fromTranslate(-area.left(), -area.top()));
+        aside.clipToRect(QRectF(QPointF(0, 0), in.size));
+        kept.under = paintUnder(aside, in);
+        kept.stored = true;
+    }
     if (again && kept.stored) {
-        copyArea(kept.pixels, at->shown.topLeft() - at->area.topLeft(), target, at->shown);
+        copyArea(kept.pixels, at->shown.topLeft() - area.topLeft(), target, at->shown);
         return kept.under;
     }
     Under under = paintUnder(ctx, in);
     kept.stored = false;
-    // Only a whole picture is kept, and only an opaque frame covers whatever
-    // the target held before.
-    if (again && at->shown == at->area && opaque(*in.frame)) {
-        const QRect& area = at->area;
-        if (kept.pixels.size() != area.size()) kept.pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-        if (!kept.pixels.isNull()) {
-            copyArea(target, area.topLeft(), kept.pixels, QRect(QPoint(0, 0), area.size()));
-            kept.under = under;
-            kept.stored = true;
-        }
+    if (keepable && whole && !kept.pixels.isNull()) {
+        copyArea(target, area.topLeft(), kept.pixels, QRect(QPoint(0, 0), area.size()));
+        kept.under = under;
+        kept.stored = true;
     }
     kept.last = std::move(key);
     return under;

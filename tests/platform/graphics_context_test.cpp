@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QPainterPath>
 #include <QRegion>
 
+#include <functional>
+#include <optional>
 #include <random>
 
 #include "platform/graphics/context.h"
@@ -75,20 +78,24 @@ TEST(GraphicsContext, RepeatedShapesGetTheShadowOfTheirOwnColourAndBlur)
 
 TEST(GraphicsContext, ShadowFallsDownInDevicePixelsWhateverTheTransform)
 {
+    // Device pixels are the target's own, also on a HiDPI screen's target
+    // with a pixel ratio of 2.
     struct Case {
         double scale;
         double alpha;
+        double ratio;
     };
-    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{0.5, 0.5}}) {
+    for (const Case c : {Case{1, 1, 1}, Case{2, 1, 1}, Case{0.5, 0.5, 1}, Case{1, 1, 2}, Case{2, 0.5, 2}}) {
         QImage image = canvas();
+        image.setDevicePixelRatio(c.ratio);
         gfx::Context ctx(image);
-        ctx.scale(c.scale, c.scale);
+        ctx.scale(c.scale / c.ratio, c.scale / c.ratio);
         ctx.setAlpha(c.alpha);
         ctx.setShadow({0, 20}, 0, Qt::black);
         ctx.setFillColor(Qt::white);
         ctx.fillPath(square(40 / c.scale, 40 / c.scale, 20 / c.scale)); // device 40…60
         ctx.painter().end();
-        SCOPED_TRACE(c.scale);
+        SCOPED_TRACE(testing::Message() << c.scale << " at " << c.ratio);
         const int expected = int(255 * c.alpha);
         EXPECT_NEAR(alphaAt(image, 50, 70), expected, 2) << "shadow 20 device pixels below";
         EXPECT_EQ(qRed(image.pixel(50, 70)), 0);
@@ -312,6 +319,108 @@ TEST(GraphicsContext, DisjointCoverHoldsEveryRectangleOnce)
             QRegion left(r);
             for (const QRect& c : cover) left -= QRegion(c);
             EXPECT_TRUE(left.isEmpty()) << "round " << round;
+        }
+    }
+}
+
+TEST(GraphicsContext, AMeasureHoldsEveryPixelThePaintingTouchesAndLittleMore)
+{
+    // A repaint of only where something changed relies on the measure: a
+    // pixel painted outside it would be left stale on the screen. Each shape
+    // is painted for real and measured; the measure must hold every touched
+    // pixel, and stay within a few pixels of them (a loose one repaints for
+    // nothing).
+    QPainterPath corner;
+    corner.moveTo(40, 150);
+    corner.lineTo(100, 60);
+    corner.lineTo(160, 150);
+    QImage mask(10, 10, QImage::Format_Grayscale8);
+    mask.fill(255);
+    struct Case {
+        const char* what;
+        std::function<void(gfx::Context&)> paint;
+        // How far (picture pixels at ratio 1) the measure may reach past the
+        // touched pixels: blurs fade out before their reach, a turned shape's
+        // box is larger than the shape; text is as large as its painter says.
+        std::optional<int> slack;
+    };
+    const Case cases[] = {
+        {"a filled square", [](gfx::Context& c) { c.fillPath(square(50.3, 60.7, 40)); }, 3},
+        {"a sharp miter corner",
+         [&](gfx::Context& c) {
+             c.setLineWidth(9);
+             c.strokePath(corner);
+         },
+         3},
+        {"a round-capped dashed stroke",
+         [&](gfx::Context& c) {
+             c.setLineWidth(7);
+             c.setLineCap(Qt::RoundCap);
+             c.setLineDash(0, {12, 9});
+             c.strokePath(corner);
+         },
+         3},
+        {"a glow",
+         [](gfx::Context& c) {
+             c.setShadow({0, 0}, 14, Qt::red);
+             c.fillPath(square(80, 80, 30));
+         },
+         8},
+        {"a shadow falling down",
+         [](gfx::Context& c) {
+             c.setShadow({6, 25}, 5, Qt::black);
+             c.fillEllipse(QRectF(70, 40, 50, 30));
+         },
+         8},
+        {"under a mask clip, scaled and turned",
+         [&](gfx::Context& c) {
+             c.translate(100, 100);
+             c.rotate(0.4);
+             c.scale(1.5, 1.5);
+             c.clipToMask(mask, QRectF(-40, -40, 80, 80));
+             c.setLineWidth(4);
+             c.strokeEllipse(QRectF(-30, -20, 60, 40));
+         },
+         16},
+        {"text",
+         [](gfx::Context& c) {
+             c.paint(QRectF(30, 80, 140, 40), [](QPainter& p) {
+                 p.setFont(QFont("DejaVu Sans", 20));
+                 p.drawText(QPointF(32, 110), "Nine");
+             });
+         },
+         std::nullopt},
+    };
+    for (double ratio : {1.0, 2.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << ratio);
+            QImage image = canvas(int(200 * ratio), int(200 * ratio));
+            image.setDevicePixelRatio(ratio);
+            {
+                gfx::Context ctx(image);
+                ctx.setFillColor(Qt::white);
+                ctx.setStrokeColor(Qt::white);
+                c.paint(ctx);
+            }
+            QRect touched;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (alphaAt(image, x, y) > 0) touched |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(touched.isEmpty());
+            gfx::Context measure(gfx::Context::Measuring{image.size()});
+            measure.scale(ratio, ratio);
+            c.paint(measure);
+            QRegion measured;
+            for (const QRect& piece : measure.paintedPieces()) measured += piece;
+            EXPECT_TRUE((QRegion(touched) - measured).isEmpty())
+                << "touched " << touched.x() << "," << touched.y() << " " << touched.width() << "×" << touched.height()
+                << ", measured " << measured.boundingRect().x() << "," << measured.boundingRect().y() << " "
+                << measured.boundingRect().width() << "×" << measured.boundingRect().height();
+            if (!c.slack) continue;
+            const int slack = int(*c.slack * ratio);
+            EXPECT_TRUE(touched.adjusted(-slack, -slack, slack, slack).contains(measured.boundingRect()))
+                << "measured " << measured.boundingRect().width() << "×" << measured.boundingRect().height()
+                << " round " << touched.width() << "×" << touched.height();
         }
     }
 }

@@ -198,6 +198,65 @@ TEST(Compositor, ZoomAppliesToTheFrameAndDrawings)
     EXPECT_LE(distance(pic.image.pixel(zoomed), qRgb(255, 0, 0)), 8);
 }
 
+// A freeze as the canvas paints it: the screen's pixels at 2×, the picture
+// clipped to its rectangle, two players on grass with their feet at their
+// ground spots, and the grass mask.
+struct HeldFreeze {
+    static constexpr double ratio = 2;
+    const QRectF view{10, 8, 480, 270};
+    const QSizeF size = view.size() * ratio;
+    const Renderer::Scene scene = Renderer::scene(Pause(0), size, false).value();
+    const std::vector<Pt> players{{80, 12}, {86, 22}};
+
+    // The picture point of a ground spot.
+    Pt spot(Pt ground) const
+    {
+        const QPointF p = scene.pixel(ground).value();
+        return Pt{p.x() / size.width(), p.y() / size.height()};
+    }
+    // The frame and the mask with the players `shift` pixels to the right.
+    QImage pitch(int shift) const
+    {
+        QImage frame(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        frame.fill(grass);
+        QPainter p(&frame);
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            const QPoint foot = scene.pixel(players[i]).value().toPoint() + QPoint(shift, 0);
+            p.fillRect(QRect(foot - QPoint(7, 36), QSize(14, 36)), i ? QColor(230, 230, 240) : QColor(200, 30, 40));
+        }
+        return frame;
+    }
+    QImage grassOf(int shift) const
+    {
+        QImage mask(size.toSize() / 2, QImage::Format_Grayscale8);
+        mask.fill(255);
+        QPainter p(&mask);
+        for (Pt g : players) {
+            const QPoint foot = (scene.pixel(g).value().toPoint() + QPoint(shift, 0)) / 2;
+            p.fillRect(QRect(foot - QPoint(4, 18), QSize(8, 18)), Qt::black);
+        }
+        return mask;
+    }
+    // A target the size of the canvas, black.
+    QImage blank() const
+    {
+        QImage target((view.size() + QSizeF(20, 16)).toSize() * ratio, QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(ratio);
+        target.fill(Qt::black);
+        return target;
+    }
+    // Paints the part (view points) of the picture that the canvas repaints.
+    void paint(QImage& target, const QRectF& part, const QImage* frame, const Pause& pause, const QImage* mask,
+               std::optional<Uuid> selected, const Project& project) const
+    {
+        gfx::Context ctx(target);
+        ctx.clipToRect(part);
+        ctx.translate(view.left(), view.top());
+        ctx.scale(1 / ratio, 1 / ratio);
+        Renderer::draw(ctx, frame, size, pause, mask, std::nullopt, selected, false, &project, true, false);
+    }
+};
+
 TEST(Compositor, EditingOverAKeptPictureMatchesAFreshPainting)
 {
     // Painted as the canvas paints it (the screen's pixels at 2×, clipped to
@@ -207,38 +266,11 @@ TEST(Compositor, EditingOverAKeptPictureMatchesAFreshPainting)
     // drawings under and over the one edited, players in front of it, and
     // what the kept picture itself holds (moved players, highlights, the
     // players a freeze background keeps in focus, the frame, the mask).
-    constexpr double ratio = 2;
-    const QRectF view(10, 8, 480, 270);
-    const QSizeF size = view.size() * ratio;
-    const Renderer::Scene scene = Renderer::scene(Pause(0), size, false).value();
-    auto spot = [&](Pt ground) {
-        const QPointF p = scene.pixel(ground).value();
-        return Pt{p.x() / size.width(), p.y() / size.height()};
-    };
-    // Two players on grass, feet at their ground spots, and the grass mask.
-    const std::vector<Pt> players{{80, 12}, {86, 22}};
-    auto pitch = [&](int shift) {
-        QImage frame(size.toSize(), QImage::Format_ARGB32_Premultiplied);
-        frame.fill(grass);
-        QPainter p(&frame);
-        for (std::size_t i = 0; i < players.size(); ++i) {
-            const QPoint foot = scene.pixel(players[i]).value().toPoint() + QPoint(shift, 0);
-            p.fillRect(QRect(foot - QPoint(7, 36), QSize(14, 36)), i ? QColor(230, 230, 240) : QColor(200, 30, 40));
-        }
-        return frame;
-    };
-    auto grassOf = [&](int shift) {
-        QImage mask(size.toSize() / 2, QImage::Format_Grayscale8);
-        mask.fill(255);
-        QPainter p(&mask);
-        for (Pt g : players) {
-            const QPoint foot = (scene.pixel(g).value().toPoint() + QPoint(shift, 0)) / 2;
-            p.fillRect(QRect(foot - QPoint(4, 18), QSize(8, 18)), Qt::black);
-        }
-        return mask;
-    };
-    const QImage frames[] = {pitch(0), pitch(30)};
-    const QImage masks[] = {grassOf(0), grassOf(30)};
+    const HeldFreeze held;
+    const std::vector<Pt>& players = held.players;
+    auto spot = [&](Pt ground) { return held.spot(ground); };
+    const QImage frames[] = {held.pitch(0), held.pitch(30)};
+    const QImage masks[] = {held.grassOf(0), held.grassOf(30)};
 
     struct World {
         Pause pause;
@@ -312,15 +344,8 @@ TEST(Compositor, EditingOverAKeptPictureMatchesAFreshPainting)
     };
 
     auto paint = [&](const World& w) {
-        QImage target((view.size() + QSizeF(20, 16)).toSize() * ratio, QImage::Format_ARGB32_Premultiplied);
-        target.setDevicePixelRatio(ratio);
-        target.fill(Qt::black);
-        gfx::Context ctx(target);
-        ctx.clipToRect(view);
-        ctx.translate(view.left(), view.top());
-        ctx.scale(1 / ratio, 1 / ratio);
-        Renderer::draw(ctx, w.frame, size, w.pause, w.mask, std::nullopt, w.selected, false, &w.project, true, false);
-        ctx.painter().end();
+        QImage target = held.blank();
+        held.paint(target, held.view, w.frame, w.pause, w.mask, w.selected, w.project);
         return target;
     };
     constexpr int roundingShades = 2;
@@ -340,6 +365,38 @@ TEST(Compositor, EditingOverAKeptPictureMatchesAFreshPainting)
             std::thread([&] { fresh = paint(world); }).join();
             EXPECT_LE(largestDifference(again, fresh), roundingShades);
         }
+    }
+}
+
+TEST(Compositor, APartOfAPictureEditedFirstMatchesAFreshPainting)
+{
+    // The canvas repaints only the part of a freeze where a drawing changed.
+    // When the first repaint after the picture was shown is such a part, the
+    // picture under the drawings is painted whole aside and kept; the part
+    // and everything later copied from it must be what a painting that has
+    // kept nothing shows: the frame, the darkened background with its player
+    // in focus, a highlight, a moved player lifted and his hole filled.
+    const HeldFreeze held;
+    const QImage frame = held.pitch(0), mask = held.grassOf(0);
+    Pause pause(0, 8);
+    pause.drawings = {Drawing(Kind::highlight, "#ffe14d", {held.spot(held.players[0])}),
+                      Drawing(Kind::moved, "#ffe14d", {held.spot(held.players[1]), held.spot({92, 28})}),
+                      Drawing(Kind::ring, "#ff4d4d", {held.spot(held.players[0])}, "Nine")};
+    Project project("clip.mp4");
+    project.freezeBackground = "darken";
+    const auto paint = [&](QImage& target, const QRectF& part) {
+        held.paint(target, part, &frame, pause, &mask, std::nullopt, project);
+    };
+    QImage fresh = held.blank();
+    std::thread([&] { paint(fresh, held.view); }).join();
+    QImage shown = held.blank();
+    paint(shown, held.view);
+    // Parts over the moved player's old and new places, then one over both.
+    for (const QRectF& part : {QRectF(200, 60, 120, 90), QRectF(260, 100, 150, 120), QRectF(150, 40, 300, 200)}) {
+        SCOPED_TRACE(part.x());
+        QPainter(&shown).fillRect(part, Qt::magenta);
+        paint(shown, part);
+        EXPECT_EQ(largestDifference(shown, fresh), 0);
     }
 }
 

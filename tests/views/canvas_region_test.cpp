@@ -101,6 +101,8 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
     };
     Drawing raised = made(Kind::arrow, {{0.25, 0.75}, {0.45, 0.58}});
     raised.height = 4;
+    Drawing inFront = made(Kind::spotlight, {{0.58, 0.62}});
+    inFront.behind = false;
     Drawing followed = made(Kind::ring, {{0.70, 0.72}});
     followed.tracks = std::vector<std::vector<Pt>>{{{0.72, 0.71}, {0.75, 0.70}, {0.79, 0.69}, {0.83, 0.70}}};
     const Case cases[] = {
@@ -148,6 +150,11 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
                moveSelected(-0.03, 0.02)(rig);
            },
            true}}},
+        {"a spotlight in front of the players, painted straight onto the picture",
+         with({inFront}),
+         5,
+         "none",
+         {{"dragged", moveSelected(0.03, 0.02), true}, {"recoloured", recolour("#ff4d4d"), true}}},
         {"a followed player's ring and its trail",
          with({followed}),
          5,

@@ -190,14 +190,13 @@ void Context::clip(const QPainterPath& path, Qt::FillRule rule)
 {
     QPainterPath p = path;
     if (p.fillRule() != rule) p.setFillRule(rule);
-    state_.clipBounds &=
-        mapBounds(painter_.transform(), p.controlPointRect()).adjusted(-fringe, -fringe, fringe, fringe);
+    state_.clipBounds &= mapBounds(device(), p.controlPointRect()).adjusted(-fringe, -fringe, fringe, fringe);
     painter_.setClipPath(p, Qt::IntersectClip);
 }
 
 void Context::clipToRect(const QRectF& rect)
 {
-    state_.clipBounds &= mapBounds(painter_.transform(), rect).adjusted(-fringe, -fringe, fringe, fringe);
+    state_.clipBounds &= mapBounds(device(), rect).adjusted(-fringe, -fringe, fringe, fringe);
     painter_.setClipRect(rect, Qt::IntersectClip);
 }
 
@@ -205,7 +204,7 @@ void Context::clipToMask(const QImage& mask, const QRectF& rect)
 {
     clipToRect(rect);
     if (mask.isNull()) return;
-    state_.masks.push_back({greyOf(mask), rect, painter_.transform()});
+    state_.masks.push_back({greyOf(mask), rect, device()});
 }
 
 QPen Context::pen() const
@@ -273,7 +272,7 @@ QPainterPath Context::dashed(const QPainterPath& path) const
 QRectF Context::deviceBoundsOf(const QPainterPath& path, double strokeMargin) const
 {
     const QRectF user = path.controlPointRect().adjusted(-strokeMargin, -strokeMargin, strokeMargin, strokeMargin);
-    return mapBounds(painter_.transform(), user).adjusted(-fringe, -fringe, fringe, fringe);
+    return mapBounds(device(), user).adjusted(-fringe, -fringe, fringe, fringe);
 }
 
 void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>& body)
@@ -321,7 +320,7 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
         QPainter p(&shape);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setRenderHint(QPainter::SmoothPixmapTransform, state_.interpolation > Interpolation::low);
-        p.setTransform(painter_.transform() * QTransform::fromTranslate(-shapeRect.x(), -shapeRect.y()));
+        p.setTransform(device() * QTransform::fromTranslate(-shapeRect.x(), -shapeRect.y()));
         body(p);
     }
 
@@ -348,7 +347,8 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
                   m.transform * QTransform::fromTranslate(-composeRect.x(), -composeRect.y()));
 
     painter_.save();
-    painter_.resetTransform();
+    // The composed pixels are the target's own, whatever its pixel ratio.
+    painter_.setTransform(device().inverted() * painter_.transform());
     painter_.setOpacity(finalOpacity);
     painter_.drawImage(composeRect.topLeft(), composed);
     painter_.restore();
@@ -382,7 +382,7 @@ void Context::strokePath(const QPainterPath& input)
     if (measured_ && state_.lineWidth > 0) {
         QPainterPathStroker outline(stroke);
         const QRectF user = outline.createStroke(path).controlPointRect();
-        return perform(mapBounds(painter_.transform(), user).adjusted(-fringe, -fringe, fringe, fringe), {});
+        return perform(mapBounds(device(), user).adjusted(-fringe, -fringe, fringe, fringe), {});
     }
     const double w = std::max(state_.lineWidth, 1.0);
     const double margin = state_.join == Qt::MiterJoin ? w * std::max(state_.miterLimit, 1.0) : w;
@@ -422,7 +422,7 @@ void Context::drawImage(const QImage& image, const QRectF& rect) { drawImage(ima
 void Context::drawImage(const QImage& image, const QRectF& rect, const QRectF& source)
 {
     if (image.isNull() || rect.isEmpty() || source.isEmpty()) return;
-    const QRectF bounds = mapBounds(painter_.transform(), rect).adjusted(-fringe, -fringe, fringe, fringe);
+    const QRectF bounds = mapBounds(device(), rect).adjusted(-fringe, -fringe, fringe, fringe);
     perform(bounds, [&](QPainter& painter) { painter.drawImage(rect, image, source); });
 }
 
@@ -447,7 +447,7 @@ void Context::drawLinearGradient(const QGradientStops& stops, QPointF start, QPo
     const QPointF axis = end - start;
     const double length = std::hypot(axis.x(), axis.y());
     if (!(length > 0) || !finite(length) || stops.isEmpty()) return;
-    const QRectF reach = userReach(painter_.transform(), state_.clipBounds);
+    const QRectF reach = userReach(device(), state_.clipBounds);
     if (reach.isEmpty()) return;
     const QPointF d = axis / length;
     const QPointF n(-d.y(), d.x());
@@ -482,7 +482,7 @@ void Context::drawRadialGradient(const QGradientStops& stops, QPointF c0, double
     QPainterPath region;
     region.setFillRule(Qt::WindingFill);
     if (extend & extendAfterEnd) {
-        const QRectF reach = userReach(painter_.transform(), state_.clipBounds);
+        const QRectF reach = userReach(device(), state_.clipBounds);
         if (reach.isEmpty()) return;
         region.addRect(reach | QRectF(c1.x() - r1, c1.y() - r1, 2 * r1, 2 * r1));
     } else {
@@ -502,7 +502,7 @@ void Context::paint(const QRectF& userBounds, const std::function<void(QPainter&
 {
     const QPen stroke = pen();
     const QBrush brush(state_.fill);
-    const QRectF bounds = mapBounds(painter_.transform(), userBounds).adjusted(-fringe, -fringe, fringe, fringe);
+    const QRectF bounds = mapBounds(device(), userBounds).adjusted(-fringe, -fringe, fringe, fringe);
     perform(bounds, [&](QPainter& painter) {
         painter.save();
         painter.setPen(stroke);

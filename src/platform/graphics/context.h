@@ -197,6 +197,9 @@ private:
         QRectF clipBounds; // device bounds of the clip (the whole target when unclipped)
     };
 
+    // From user space to the target's own pixels (past its pixel ratio),
+    // where bounds, clips, scratch layers and shadows are reckoned.
+    QTransform device() const { return painter_.deviceTransform(); }
     QPen pen() const;
     QPainterPath dashed(const QPainterPath& path) const;
     bool layered() const { return state_.shadowOn || !state_.masks.empty(); }

@@ -145,10 +145,10 @@ std::optional<QRect> CanvasView::changedArea(const Painted& before, const Painte
     const QRectF frame = frameRect();
     if (frame.isEmpty() || picture.frameSize.isEmpty()) return std::nullopt;
     const double dpr = picture.pixelRatio;
-    const QSizeF size(double(std::lround(frame.width() * dpr)), double(std::lround(frame.height() * dpr)));
-    const std::optional<QRect> drawn =
-        Renderer::changedArea(size, *before.shown, before.selected, *now.shown, now.selected,
-                              editor_.project()->broadcast(), picture.tactics, picture.freezeBackground);
+    const QSizeF size = PictureSpace::size(frame, dpr);
+    const std::optional<QRect> drawn = Renderer::changedArea(
+        size, *before.shown, before.selected, *now.shown, now.selected, editor_.project()->broadcast(),
+        picture.tactics && now.shown->tactics, picture.freezeBackground);
     if (!drawn) return std::nullopt;
     QRectF area;
     if (!drawn->isEmpty())

@@ -35,8 +35,9 @@ void CanvasView::refresh()
     // was and is, not the whole picture; a change the picture does not show
     // (the working colour, say) repaints nothing.
     const bool onScreen = painted_ && paintedTarget_ == backing_.cacheKey();
-    const std::shared_ptr<const Painted> now = record(backing_.size(), backing_.devicePixelRatio());
-    const std::optional<QRect> area = onScreen && now ? changedArea(*painted_, *now) : std::nullopt;
+    const std::shared_ptr<const Painted> now =
+        onScreen ? record(backing_.size(), backing_.devicePixelRatio()) : nullptr;
+    const std::optional<QRect> area = now ? changedArea(*painted_, *now) : std::nullopt;
     if (!area)
         update();
     else if (!area->isEmpty())

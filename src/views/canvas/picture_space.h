@@ -13,6 +13,12 @@
 
 namespace PictureSpace {
 
+// The picture's size in device pixels for a rectangle of view points.
+inline QSizeF size(const QRectF& frame, double dpr)
+{
+    return {double(std::lround(frame.width() * dpr)), double(std::lround(frame.height() * dpr))};
+}
+
 // Clips the context to the picture rectangle (view points) and moves it into
 // device pixels with the origin at the rectangle's top left; returns the
 // picture's size in those pixels.
@@ -22,7 +28,7 @@ inline QSizeF enter(gfx::Context& ctx, const QRectF& frame)
     ctx.clipToRect(frame);
     ctx.translate(frame.left(), frame.top());
     ctx.scale(1 / dpr, 1 / dpr);
-    return {double(std::lround(frame.width() * dpr)), double(std::lround(frame.height() * dpr))};
+    return size(frame, dpr);
 }
 
 } // namespace PictureSpace
