@@ -72,7 +72,7 @@ void Editor::save(const std::filesystem::path& url)
     ProjectFile::save(url, list, current_);
     fileURL_ = url;
     dirty_ = false;
-    changed();
+    changed(Changes::document);
 }
 
 void Editor::openProject(const std::filesystem::path& url)
@@ -99,7 +99,7 @@ void Editor::openProject(const std::filesystem::path& url)
     history_.assign(clipList_.size(), History{});
     fileURL_ = url;
     dirty_ = false;
-    changed();
+    changed(Changes::all());
     // What could not be read is gone at the next save: say so now.
     if (contents.omitted == 1) {
         status("One drawing or freeze in this project couldn't be read and was left out.");
@@ -168,7 +168,7 @@ void Editor::openClips(const std::vector<std::filesystem::path>& urls)
     history_.assign(clipList_.size(), History{});
     fileURL_.reset();
     dirty_ = false;
-    changed();
+    changed(Changes::all());
 }
 
 void Editor::addClips(const std::vector<std::filesystem::path>& urls)
@@ -188,7 +188,7 @@ void Editor::addClips(const std::vector<std::filesystem::path>& urls)
         history_.emplace_back();
     }
     dirty_ = true;
-    changed();
+    changed(Changes::document);
     if (!refused.empty()) {
         throw UserFailure("These have no video picture: " + joined(refused) + ".");
     }
@@ -229,7 +229,7 @@ void Editor::showClip(int i)
     }
     fileURL_ = keptURL;
     dirty_ = keptDirty;
-    changed();
+    changed(Changes::all());
     if (stoppedCamera) {
         status("Stopped keeping drawings on the pitch: another clip was opened.");
     }
@@ -279,7 +279,7 @@ void Editor::removeClip(int i)
     clipList_ = std::move(list);
     current_ = index;
     dirty_ = true;
-    changed();
+    changed(Changes::all());
 }
 
 void Editor::moveClip(int i, int by)
@@ -301,5 +301,5 @@ void Editor::moveClip(int i, int by)
         current_ = i;
     }
     dirty_ = true;
-    changed();
+    changed(Changes::document);
 }

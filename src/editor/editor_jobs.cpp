@@ -141,7 +141,7 @@ void Editor::follow(const Uuid& id)
     auto task = std::make_shared<std::stop_source>();
     trackTask_ = task;
     tracking_ = Tracking{id, 0};
-    changed();
+    changed(Changes::jobs);
 
     const std::weak_ptr<Editor*> self = self_;
     const std::filesystem::path clip = project_->clipURL();
@@ -159,7 +159,7 @@ void Editor::follow(const Uuid& id)
                     onMainThread(self, [=](Editor& e) {
                         if (current(e) && e.tracking_ && e.tracking_->id == id) {
                             e.tracking_->progress = v;
-                            e.changed();
+                            e.changed(Changes::jobs);
                         }
                     });
                 },
@@ -169,7 +169,7 @@ void Editor::follow(const Uuid& id)
             onMainThread(self, [=](Editor& e) {
                 if (e.trackTask_ == task) {
                     e.tracking_.reset();
-                    e.changed();
+                    e.changed(Changes::jobs);
                 }
             });
             return;
@@ -179,6 +179,7 @@ void Editor::follow(const Uuid& id)
                 return;
             }
             e.tracking_.reset();
+            e.changed(Changes::jobs);
             const auto at = [&](const Project& project) -> std::pair<int, int> {
                 for (std::size_t pi = 0; pi < project.pauses.size(); ++pi) {
                     const auto& drawings = project.pauses[pi].drawings;
@@ -197,7 +198,6 @@ void Editor::follow(const Uuid& id)
             const int di = found.second;
             if (pi < 0 || di < 0) {
                 // The drawing went while its players were followed: nothing to write.
-                e.changed();
                 return;
             }
             std::vector<std::vector<Pt>> tracks;
@@ -246,7 +246,6 @@ void Editor::stopFollowing(const Uuid& id)
         tracking_.reset();
         stopped = true;
     }
-    bool edited = false;
     if (project_) {
         for (std::size_t pi = 0; pi < project_->pauses.size(); ++pi) {
             const Pause& pause = project_->pauses[pi];
@@ -260,11 +259,10 @@ void Editor::stopFollowing(const Uuid& id)
             }
             const std::size_t di = std::size_t(d - pause.drawings.begin());
             mutate(std::nullopt, [&](Project& project) { project.pauses[pi].drawings[di].tracks.clear(); });
-            edited = true;
         }
     }
-    if (stopped && !edited) {
-        changed();
+    if (stopped) {
+        changed(Changes::jobs);
     }
 }
 
@@ -299,7 +297,7 @@ void Editor::stickToPitch(double seconds_)
     auto task = std::make_shared<std::stop_source>();
     cameraTask_ = task;
     followingCamera_ = FollowingCamera{P.id, 0};
-    changed();
+    changed(Changes::jobs);
 
     const std::weak_ptr<Editor*> self = self_;
     const std::filesystem::path clip = project_->clipURL();
@@ -319,7 +317,7 @@ void Editor::stickToPitch(double seconds_)
                     onMainThread(self, [=](Editor& e) {
                         if (current(e)) {
                             e.followingCamera_->progress = v;
-                            e.changed();
+                            e.changed(Changes::jobs);
                         }
                     });
                 },
@@ -332,8 +330,8 @@ void Editor::stickToPitch(double seconds_)
                 return;
             }
             e.followingCamera_.reset();
+            e.changed(Changes::jobs);
             if (rows.empty()) {
-                e.changed();
                 e.status("Couldn't follow the camera after this freeze. It needs pitch lines, advertising boards or "
                          "crowd in view.");
                 return;
@@ -343,7 +341,6 @@ void Editor::stickToPitch(double seconds_)
                 std::find_if(pauses.begin(), pauses.end(), [&](const Pause& p) { return p.id == pauseId; });
             if (e.project_->clipURL() != clip || pause == pauses.end()) {
                 // The pause went while its camera was followed: nothing to store.
-                e.changed();
                 return;
             }
             const std::size_t pi = std::size_t(pause - pauses.begin());

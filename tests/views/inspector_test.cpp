@@ -210,7 +210,7 @@ TEST(Inspector, EmptyPauseNoteShowsOnlyWhileTheActivePauseIsEmpty)
 TEST(Inspector, DrawingListFollowsTheActivePauseWhilePreviewing)
 {
     Panel p;
-    p.editor->onChange = [&p] { p.inspector->editorChanged(); };
+    p.editor->onChange = [&p](const EditorChange& change) { p.inspector->editorChanged(change.what); };
     p.editor->openClip(fakes::tenSeconds());
     fakes::settle();
     p.editor->mutate(std::nullopt, [](Project& project) {
