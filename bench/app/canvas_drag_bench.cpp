@@ -64,7 +64,7 @@ struct Stage {
         delegate->launch();
         delegate->open(BenchClips::grainySample(freezeAt));
         Editor& editor = delegate->editor();
-        if (!waitFor([&] { return editor.project().has_value(); }, 20)) {
+        if (!waitFor([&] { return editor.project() != nullptr; }, 20)) {
             error = "the clip did not open";
             return;
         }

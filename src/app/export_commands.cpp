@@ -196,7 +196,7 @@ void AppDelegate::runExport(const Project& project, const std::filesystem::path&
 
 void AppDelegate::exportAll()
 {
-    const std::vector<Project> clips = editor_->clips();
+    const std::vector<Project> clips = editor_->snapshotClips();
     if (clips.empty()) return;
     editor_->stopPreview();
     if (clips.size() == 1) {

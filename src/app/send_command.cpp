@@ -24,13 +24,13 @@ QString plural(std::size_t count, const QString& one, const QString& many) { ret
 QString AppDelegate::playlistProposal() const
 {
     if (const auto& file = editor_->fileURL()) return QString::fromStdString(file->stem().string());
-    const std::vector<Project> clips = editor_->clips();
-    return clips.empty() ? QString() : QString::fromStdString(clips.front().clipURL().stem().string());
+    const Project* first = editor_->clipCount() > 0 ? &editor_->clips()[0] : nullptr;
+    return first ? QString::fromStdString(first->clipURL().stem().string()) : QString();
 }
 
 void AppDelegate::sendToBrenvik()
 {
-    const std::vector<Project> clips = editor_->clips();
+    const std::vector<Project> clips = editor_->snapshotClips();
     if (clips.empty()) return;
     editor_->stopPreview();
     const QString informative = QStringLiteral("Plays ")

@@ -18,7 +18,7 @@ void AppDelegate::refresh(Changes what)
 {
     if (!window_) return;
     const Editor& e = *editor_;
-    const bool open = e.project().has_value();
+    const bool open = e.project() != nullptr;
     const bool playing = e.playing();
     const std::optional<int> pause = e.activeIndex();
     const bool pauseMoved = pause != shownPause_;

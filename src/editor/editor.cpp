@@ -152,11 +152,11 @@ void Editor::setStraightArrows(bool on)
 
 std::optional<int> Editor::activeIndex() const
 {
-    if (!project_) {
+    if (!project()) {
         return std::nullopt;
     }
     const double half = 0.5 / fps_;
-    const auto& pauses = project_->pauses;
+    const auto& pauses = project()->pauses;
     for (std::size_t i = 0; i < pauses.size(); ++i) {
         if (std::abs(pauses[i].time - time_) < half) {
             return int(i);
@@ -171,7 +171,7 @@ std::optional<Pause> Editor::activePause() const
     if (!index) {
         return std::nullopt;
     }
-    return project_->pauses[std::size_t(*index)];
+    return project()->pauses[std::size_t(*index)];
 }
 
 std::optional<Drawing> Editor::selectedDrawing() const
@@ -183,7 +183,7 @@ std::optional<Drawing> Editor::selectedDrawing() const
     if (!index) {
         return std::nullopt;
     }
-    for (const Drawing& drawing : project_->pauses[std::size_t(*index)].drawings) {
+    for (const Drawing& drawing : project()->pauses[std::size_t(*index)].drawings) {
         if (drawing.id == *selected_) {
             return drawing;
         }
@@ -214,11 +214,12 @@ std::string Editor::clock(double t)
 
 void Editor::mutate(const std::optional<std::string>& key, const std::function<void(Project&)>& change)
 {
-    if (!project_) {
+    if (clips_.empty()) {
         return;
     }
+    OpenClip& clip = live();
     const double now = env_.now();
-    Project edited = *project_;
+    Project edited = clip.project;
     change(edited);
     // An edit that changed nothing still records its step: callers such as
     // reordering at the end of the list rely on every action being one undo.
@@ -226,37 +227,38 @@ void Editor::mutate(const std::optional<std::string>& key, const std::function<v
     if (merges) {
         coalesce_->at = now;
     } else {
-        undoStack_.push_back(std::move(*project_));
-        if (undoStack_.size() > undoLimit) {
-            undoStack_.erase(undoStack_.begin());
+        clip.undo.push_back(std::move(clip.project));
+        if (clip.undo.size() > undoLimit) {
+            clip.undo.erase(clip.undo.begin());
         }
-        redoStack_.clear();
+        clip.redo.clear();
         coalesce_ = key ? std::optional<Coalesce>(Coalesce{*key, now}) : std::nullopt;
     }
-    project_ = std::move(edited);
+    clip.project = std::move(edited);
     ++documentRevision_;
     dirty_ = true;
     changed(Changes::document);
 }
 
-void Editor::restore(std::vector<Project>& from, std::vector<Project>& to)
+void Editor::restore(std::vector<Project> OpenClip::*from, std::vector<Project> OpenClip::*to)
 {
-    if (from.empty() || !project_) {
+    if (clips_.empty() || (live().*from).empty()) {
         return;
     }
-    Project snapshot = std::move(from.back());
-    from.pop_back();
-    to.push_back(std::move(*project_));
-    project_ = std::move(snapshot);
+    OpenClip& clip = live();
+    Project snapshot = std::move((clip.*from).back());
+    (clip.*from).pop_back();
+    (clip.*to).push_back(std::move(clip.project));
+    clip.project = std::move(snapshot);
     ++documentRevision_;
     coalesce_.reset();
     dirty_ = true;
     afterHistory();
 }
 
-void Editor::undo() { restore(undoStack_, redoStack_); }
+void Editor::undo() { restore(&OpenClip::undo, &OpenClip::redo); }
 
-void Editor::redo() { restore(redoStack_, undoStack_); }
+void Editor::redo() { restore(&OpenClip::redo, &OpenClip::undo); }
 
 void Editor::afterHistory()
 {
@@ -274,14 +276,14 @@ void Editor::afterHistory()
 
 bool Editor::ensurePause()
 {
-    if (!project_) {
+    if (!project()) {
         return false;
     }
     if (activeIndex()) {
         return true;
     }
     const double t = snap(time_);
-    const auto& pauses = project_->pauses;
+    const auto& pauses = project()->pauses;
     const Pause* before = nullptr;
     for (const Pause& pause : pauses) {
         if (pause.time < t && (before == nullptr || pause.time > before->time)) {
@@ -352,7 +354,7 @@ void Editor::lengthenToShow(Pause& pause, bool broadcast) const
 
 void Editor::addBoard(const std::string& json, std::int64_t step, bool play)
 {
-    const auto board = project_ ? BoardInset::decode(json) : std::nullopt;
+    const auto board = project() ? BoardInset::decode(json) : std::nullopt;
     if (!board) {
         status("That file isn't a Brenvik Board board.");
         return;

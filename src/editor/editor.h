@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -69,13 +70,18 @@ public:
     std::function<void(const std::string&)> onStatus;
 
     // ---- Document
-    const std::optional<Project>& project() const { return project_; }
+    // The live clip's document; null until a clip is open.
+    const Project* project() const { return clips_.empty() ? nullptr : &clips_[std::size_t(current_)].project; }
     const std::optional<std::filesystem::path>& fileURL() const { return fileURL_; }
     bool dirty() const { return dirty_; }
     int current() const { return current_; }
-    // The clip list with the live clip's latest state in its place.
-    std::vector<Project> clips() const;
-    int clipCount() const { return int(clipList_.size()); }
+    // The open clips' documents in order, read in place (random access, with
+    // size()); the live one is clips()[current()].
+    auto clips() const { return std::views::transform(clips_, &OpenClip::project); }
+    int clipCount() const { return int(clips_.size()); }
+    // A copy of every open clip's document, for work that outlives this turn
+    // (saving, exporting, sending); the heavy data stays shared.
+    std::vector<Project> snapshotClips() const { return {clips().begin(), clips().end()}; }
     // Moves on whenever the live document is replaced or changed (an edit, an
     // undo, another clip shown), so a view learns whether to look again
     // without keeping a copy of the document.
@@ -119,11 +125,11 @@ public:
     std::optional<int> activeIndex() const;
     std::optional<Pause> activePause() const;
     std::optional<Drawing> selectedDrawing() const;
-    bool canUndo() const { return !undoStack_.empty(); }
-    bool canRedo() const { return !redoStack_.empty(); }
+    bool canUndo() const { return undoDepth() > 0; }
+    bool canRedo() const { return !clips_.empty() && !clips_[std::size_t(current_)].redo.empty(); }
     // Undo steps held for the live clip; scripted runs go back to a depth
     // they noted instead of counting their edits.
-    std::size_t undoDepth() const { return undoStack_.size(); }
+    std::size_t undoDepth() const { return clips_.empty() ? 0 : clips_[std::size_t(current_)].undo.size(); }
     // The nearest frame's time within the clip.
     double snap(double t) const;
     // "m:ss.hh", for status sentences and time labels.
@@ -215,7 +221,9 @@ public:
     void stickToPitch(double seconds);
 
 private:
-    struct History {
+    // One open clip: its document and the snapshots to undo and redo.
+    struct OpenClip {
+        Project project;
         std::vector<Project> undo;
         std::vector<Project> redo;
     };
@@ -247,8 +255,14 @@ private:
     void leaveLineUp();
     long long frameIndex(double t) const;
     void afterHistory();
-    void restore(std::vector<Project>& from, std::vector<Project>& to);
-    void load(const Project& project);
+    // The live clip; only while one is open.
+    OpenClip& live() { return clips_[std::size_t(current_)]; }
+    void restore(std::vector<Project> OpenClip::*from, std::vector<Project> OpenClip::*to);
+    // Stops what runs on the live clip and opens `next`'s video; throws
+    // UserFailure, with the clip list untouched, when it cannot be read.
+    std::shared_ptr<FrameSource> leaveFor(const Project& next);
+    // Makes the clip at current_ live on `source`, from its first pause.
+    void enter(std::shared_ptr<FrameSource> source);
     void loadFrame(bool exact);
     void applyFrame(FrameResult result);
     void continuePreview();
@@ -276,16 +290,16 @@ private:
     // Lets queued results from worker threads find the editor, or find it gone.
     std::shared_ptr<Editor*> self_;
 
-    std::optional<Project> project_;
+    // Every open clip with its own history; current_ indexes the live one.
+    // Empty until a clip is open.
+    std::vector<OpenClip> clips_;
+    int current_ = 0;
     std::uint64_t documentRevision_ = 0;
     // Nesting depth of together() and what its changes notified meanwhile.
     int holding_ = 0;
     Changes held_;
     std::optional<std::filesystem::path> fileURL_;
     bool dirty_ = false;
-    std::vector<Project> clipList_;
-    int current_ = 0;
-    std::vector<History> history_;
     double duration_ = 0;
     double fps_ = 30;
     QSizeF frameSize_{1920, 1080};
@@ -312,8 +326,6 @@ private:
     std::size_t nextPause_ = 0;
     bool straightArrows_ = false;
     std::string labelFont_;
-    std::vector<Project> undoStack_;
-    std::vector<Project> redoStack_;
     std::optional<Coalesce> coalesce_;
     std::optional<Tracking> tracking_;
     // The last follow-player job started; its results count only while it is.

@@ -27,11 +27,11 @@ bool Editor::copySelected()
     return true;
 }
 
-bool Editor::canPaste() const { return project_ && env_.pasteboard->data(pasteType).has_value(); }
+bool Editor::canPaste() const { return project() && env_.pasteboard->data(pasteType).has_value(); }
 
 bool Editor::paste()
 {
-    if (!project_) {
+    if (!project()) {
         return false;
     }
     const auto data = env_.pasteboard->data(pasteType);

@@ -49,27 +49,14 @@ std::string storedPath(const std::filesystem::path& file)
 
 } // namespace
 
-std::vector<Project> Editor::clips() const
-{
-    std::vector<Project> list = clipList_;
-    if (project_ && current_ >= 0 && std::size_t(current_) < list.size()) {
-        list[std::size_t(current_)] = *project_;
-    }
-    return list;
-}
-
 // ---- Project files
 
 void Editor::save(const std::filesystem::path& url)
 {
-    if (!project_) {
+    if (clips_.empty()) {
         return;
     }
-    std::vector<Project> list = clips();
-    if (list.size() < 2) {
-        list = {*project_};
-    }
-    ProjectFile::save(url, list, current_);
+    ProjectFile::save(url, snapshotClips(), current_);
     fileURL_ = url;
     dirty_ = false;
     changed(Changes::document);
@@ -93,10 +80,13 @@ void Editor::openProject(const std::filesystem::path& url)
         throw UserFailure("This project has no clips.");
     }
     const int index = int(std::clamp<std::int64_t>(contents.current, 0, std::int64_t(contents.clips.size()) - 1));
-    load(contents.clips[std::size_t(index)]);
-    clipList_ = contents.clips;
+    auto source = leaveFor(contents.clips[std::size_t(index)]);
+    clips_.clear();
+    for (const Project& clip : contents.clips) {
+        clips_.push_back(OpenClip{clip, {}, {}});
+    }
     current_ = index;
-    history_.assign(clipList_.size(), History{});
+    enter(std::move(source));
     fileURL_ = url;
     dirty_ = false;
     changed(Changes::all());
@@ -111,15 +101,14 @@ void Editor::openProject(const std::filesystem::path& url)
 
 // ---- Clip list
 
-void Editor::load(const Project& project)
+std::shared_ptr<FrameSource> Editor::leaveFor(const Project& next)
 {
     stopPreview();
     // Results of following belong to the clip they were started on.
     cancelJobs();
-    const std::filesystem::path file = project.clipURL();
-    std::shared_ptr<FrameSource> source;
+    const std::filesystem::path file = next.clipURL();
     try {
-        source = std::make_shared<FrameSource>(file);
+        return std::make_shared<FrameSource>(file);
     } catch (const media::Error& error) {
         // Only now look closer, to tell a file without pictures from one that
         // cannot be read at all.
@@ -129,17 +118,17 @@ void Editor::load(const Project& project)
         }
         throw unreadable(file, error);
     }
-    const media::Info info = source->info();
+}
 
+void Editor::enter(std::shared_ptr<FrameSource> source)
+{
+    const media::Info info = source->info();
     duration_ = info.duration;
     fps_ = info.fps;
     frameSize_ = QSizeF(info.size);
     frames_ = std::move(source);
-    player_->setSource(file);
-    project_ = project;
+    player_->setSource(project()->clipURL());
     ++documentRevision_;
-    undoStack_.clear();
-    redoStack_.clear();
     // A key from the previous clip must not swallow this clip's first edit.
     coalesce_.reset();
     masks_.clear();
@@ -147,7 +136,8 @@ void Editor::load(const Project& project)
     ++*frameJob_;
     setSelected(std::nullopt);
     setCalibrating(false);
-    seek(project_->pauses.empty() ? 0.0 : project_->pauses.front().time, true);
+    const auto& pauses = project()->pauses;
+    seek(pauses.empty() ? 0.0 : pauses.front().time, true);
 }
 
 void Editor::openClip(const std::filesystem::path& url) { openClips({url}); }
@@ -158,14 +148,14 @@ void Editor::openClips(const std::vector<std::filesystem::path>& urls)
         return;
     }
     const Settings settings = StoredSettings::current();
-    std::vector<Project> projects;
+    std::vector<OpenClip> opened;
     for (const auto& url : urls) {
-        projects.emplace_back(storedPath(url), settings);
+        opened.push_back(OpenClip{Project(storedPath(url), settings), {}, {}});
     }
-    load(projects.front());
-    clipList_ = std::move(projects);
+    auto source = leaveFor(opened.front().project);
+    clips_ = std::move(opened);
     current_ = 0;
-    history_.assign(clipList_.size(), History{});
+    enter(std::move(source));
     fileURL_.reset();
     dirty_ = false;
     changed(Changes::all());
@@ -173,7 +163,7 @@ void Editor::openClips(const std::vector<std::filesystem::path>& urls)
 
 void Editor::addClips(const std::vector<std::filesystem::path>& urls)
 {
-    if (!project_) {
+    if (clips_.empty()) {
         openClips(urls);
         return;
     }
@@ -184,8 +174,7 @@ void Editor::addClips(const std::vector<std::filesystem::path>& urls)
             refused.push_back(url.filename().string());
             continue;
         }
-        clipList_.emplace_back(storedPath(url), StoredSettings::current());
-        history_.emplace_back();
+        clips_.push_back(OpenClip{Project(storedPath(url), StoredSettings::current()), {}, {}});
     }
     dirty_ = true;
     changed(Changes::document);
@@ -196,39 +185,15 @@ void Editor::addClips(const std::vector<std::filesystem::path>& urls)
 
 void Editor::showClip(int i)
 {
-    if (i == current_ || i < 0 || std::size_t(i) >= clipList_.size()) {
+    if (i == current_ || i < 0 || std::size_t(i) >= clips_.size()) {
         return;
     }
     stopPreview();
     const bool stoppedCamera = leaveCameraJob();
-    if (project_ && current_ >= 0 && std::size_t(current_) < clipList_.size()) {
-        clipList_[std::size_t(current_)] = *project_;
-    }
-    // The live clip's history moves to its place in the list, and back when
-    // the other clip cannot be shown.
-    const bool keepsHistory = current_ >= 0 && std::size_t(current_) < history_.size();
-    if (keepsHistory) {
-        history_[std::size_t(current_)] = History{std::move(undoStack_), std::move(redoStack_)};
-    }
-    const auto keptURL = fileURL_;
-    const bool keptDirty = dirty_;
-    try {
-        load(clipList_[std::size_t(i)]);
-    } catch (...) {
-        if (keepsHistory) {
-            undoStack_ = std::move(history_[std::size_t(current_)].undo);
-            redoStack_ = std::move(history_[std::size_t(current_)].redo);
-        }
-        throw;
-    }
+    // Each clip keeps its history in its place: only the index moves.
+    auto source = leaveFor(clips_[std::size_t(i)].project);
     current_ = i;
-    // The live clip's pair is not read again until it is stored anew.
-    if (std::size_t(i) < history_.size()) {
-        undoStack_ = std::move(history_[std::size_t(i)].undo);
-        redoStack_ = std::move(history_[std::size_t(i)].redo);
-    }
-    fileURL_ = keptURL;
-    dirty_ = keptDirty;
+    enter(std::move(source));
     changed(Changes::all());
     if (stoppedCamera) {
         status("Stopped keeping drawings on the pitch: another clip was opened.");
@@ -245,7 +210,7 @@ bool Editor::leaveCameraJob()
     // Rows found for a clip not shown would arrive where the coach can
     // neither see nor undo them in context: the pause is left as not
     // staying on the pitch, one undo step of its own clip.
-    const auto& pauses = project_->pauses;
+    const auto& pauses = project()->pauses;
     const auto pause = std::find_if(pauses.begin(), pauses.end(), [&](const Pause& p) { return p.id == id; });
     if (pause != pauses.end() && pause->stickFor != 0) {
         const std::size_t pi = std::size_t(pause - pauses.begin());
@@ -256,28 +221,24 @@ bool Editor::leaveCameraJob()
 
 void Editor::removeClip(int i)
 {
-    if (clipList_.size() < 2 || i < 0 || std::size_t(i) >= clipList_.size()) {
+    if (clips_.size() < 2 || i < 0 || std::size_t(i) >= clips_.size()) {
         return;
     }
-    std::vector<Project> list = clips();
-    list.erase(list.begin() + i);
-    const int index = std::min(int(list.size()) - 1, i < current_ ? current_ - 1 : current_);
     if (i == current_) {
-        // Load before touching the list: when the clip that would become live
-        // cannot be loaded, the document stays exactly as it was.
-        load(list[std::size_t(index)]);
-        // Its history still sits at its place in the list before the removal.
-        const std::size_t stored = std::size_t(index < i ? index : index + 1);
-        if (stored < history_.size()) {
-            undoStack_ = std::move(history_[stored].undo);
-            redoStack_ = std::move(history_[stored].redo);
+        // The next clip becomes live, else the one before; its video is
+        // opened before the list changes, so that a clip that cannot be read
+        // leaves everything as it was.
+        const int next = std::size_t(i) + 1 < clips_.size() ? i + 1 : i - 1;
+        auto source = leaveFor(clips_[std::size_t(next)].project);
+        clips_.erase(clips_.begin() + i);
+        current_ = std::min(next, i);
+        enter(std::move(source));
+    } else {
+        clips_.erase(clips_.begin() + i);
+        if (i < current_) {
+            --current_;
         }
     }
-    if (std::size_t(i) < history_.size()) {
-        history_.erase(history_.begin() + i);
-    }
-    clipList_ = std::move(list);
-    current_ = index;
     dirty_ = true;
     changed(Changes::all());
 }
@@ -285,16 +246,11 @@ void Editor::removeClip(int i)
 void Editor::moveClip(int i, int by)
 {
     const int j = i + by;
-    const int count = int(clipList_.size());
+    const int count = int(clips_.size());
     if (i < 0 || j < 0 || i >= count || j >= count) {
         return;
     }
-    std::vector<Project> list = clips();
-    std::swap(list[std::size_t(i)], list[std::size_t(j)]);
-    if (std::size_t(std::max(i, j)) < history_.size()) {
-        std::swap(history_[std::size_t(i)], history_[std::size_t(j)]);
-    }
-    clipList_ = std::move(list);
+    std::swap(clips_[std::size_t(i)], clips_[std::size_t(j)]);
     if (current_ == i) {
         current_ = j;
     } else if (current_ == j) {

@@ -12,7 +12,7 @@
 
 void Editor::seek(double t, bool exact)
 {
-    if (!project_) {
+    if (!project()) {
         return;
     }
     time_ = snap(t);

@@ -50,7 +50,7 @@ std::string seconds(double s)
 double Editor::followUntil(const Pause& pause) const
 {
     double next = duration_;
-    for (const Pause& other : project_->pauses) {
+    for (const Pause& other : project()->pauses) {
         if (other.time > pause.time + 0.5 / fps_) {
             next = other.time;
             break;
@@ -81,7 +81,7 @@ void Editor::stopCameraJob()
 void Editor::follow(const Uuid& id)
 {
     const auto pause = activePause();
-    if (!project_ || !pause || !QCoreApplication::instance()) {
+    if (!project() || !pause || !QCoreApplication::instance()) {
         return;
     }
     const auto drawing =
@@ -144,7 +144,7 @@ void Editor::follow(const Uuid& id)
     changed(Changes::jobs);
 
     const std::weak_ptr<Editor*> self = self_;
-    const std::filesystem::path clip = project_->clipURL();
+    const std::filesystem::path clip = project()->clipURL();
     const Uuid pauseId = pause->id;
     const double fps = fps_;
     QThreadPool::globalInstance()->start([=] {
@@ -193,7 +193,7 @@ void Editor::follow(const Uuid& id)
             };
             // Plain names, not a structured binding: the lambda below captures them, which clang before 16 rejects.
             const std::pair<int, int> found =
-                e.project_ && e.project_->clipURL() == clip ? at(*e.project_) : std::pair{-1, -1};
+                e.project() && e.project()->clipURL() == clip ? at(*e.project()) : std::pair{-1, -1};
             const int pi = found.first;
             const int di = found.second;
             if (pi < 0 || di < 0) {
@@ -246,9 +246,9 @@ void Editor::stopFollowing(const Uuid& id)
         tracking_.reset();
         stopped = true;
     }
-    if (project_) {
-        for (std::size_t pi = 0; pi < project_->pauses.size(); ++pi) {
-            const Pause& pause = project_->pauses[pi];
+    if (project()) {
+        for (std::size_t pi = 0; pi < project()->pauses.size(); ++pi) {
+            const Pause& pause = project()->pauses[pi];
             if (std::abs(pause.time - time_) >= 0.5 / fps_) {
                 continue;
             }
@@ -269,7 +269,7 @@ void Editor::stopFollowing(const Uuid& id)
 void Editor::stickToPitch(double seconds_)
 {
     const auto active = activePause();
-    if (!project_ || !frames_ || !active) {
+    if (!project() || !frames_ || !active) {
         return;
     }
     const Pause P = *active;
@@ -300,7 +300,7 @@ void Editor::stickToPitch(double seconds_)
     changed(Changes::jobs);
 
     const std::weak_ptr<Editor*> self = self_;
-    const std::filesystem::path clip = project_->clipURL();
+    const std::filesystem::path clip = project()->clipURL();
     const Uuid pauseId = P.id;
     const double start = P.time;
     const double fps = fps_;
@@ -336,10 +336,10 @@ void Editor::stickToPitch(double seconds_)
                          "crowd in view.");
                 return;
             }
-            const auto& pauses = e.project_->pauses;
+            const auto& pauses = e.project()->pauses;
             const auto pause =
                 std::find_if(pauses.begin(), pauses.end(), [&](const Pause& p) { return p.id == pauseId; });
-            if (e.project_->clipURL() != clip || pause == pauses.end()) {
+            if (e.project()->clipURL() != clip || pause == pauses.end()) {
                 // The pause went while its camera was followed: nothing to store.
                 return;
             }

@@ -7,19 +7,19 @@
 
 std::optional<Pause> Editor::followingNow() const
 {
-    if (!playing_ || previewClock_ || !project_) {
+    if (!playing_ || previewClock_ || !project()) {
         return std::nullopt;
     }
     // Leaving a hold, the video shows the held picture until it moves on:
     // what follows the pause stays on it from the first moment.
     std::vector<Uuid> held;
-    const auto& pauses = project_->pauses;
+    const auto& pauses = project()->pauses;
     for (std::size_t i = 0; i < nextPause_ && i < pauses.size(); ++i) {
         if (std::abs(pauses[i].time - time_) < 0.5 / fps_) {
             held.push_back(pauses[i].id);
         }
     }
-    return overlays(*project_, time_, fps_, duration_, held);
+    return overlays(*project(), time_, fps_, duration_, held);
 }
 
 void Editor::togglePreview()
@@ -33,7 +33,7 @@ void Editor::togglePreview()
 
 void Editor::startPreview()
 {
-    if (!project_ || playing_) {
+    if (!project() || playing_) {
         return;
     }
     if (time_ >= duration_ - 2.0 / fps_) {
@@ -42,7 +42,7 @@ void Editor::startPreview()
     playing_ = true;
     leaveLineUp();
     setSelected(std::nullopt);
-    const auto& pauses = project_->pauses;
+    const auto& pauses = project()->pauses;
     nextPause_ = pauses.size();
     for (std::size_t i = 0; i < pauses.size(); ++i) {
         if (pauses[i].time >= time_ - 0.5 / fps_) {
@@ -60,10 +60,10 @@ void Editor::startPreview()
 
 void Editor::continuePreview()
 {
-    if (!playing_ || !project_) {
+    if (!playing_ || !project()) {
         return;
     }
-    const auto& pauses = project_->pauses;
+    const auto& pauses = project()->pauses;
     if (nextPause_ < pauses.size() && std::abs(pauses[nextPause_].time - time_) < 0.5 / fps_) {
         holdPause(pauses[nextPause_]);
         return;
@@ -81,10 +81,10 @@ void Editor::continuePreview()
 
 void Editor::tick(double t)
 {
-    if (!playing_ || !project_) {
+    if (!playing_ || !project()) {
         return;
     }
-    const auto& pauses = project_->pauses;
+    const auto& pauses = project()->pauses;
     if (nextPause_ < pauses.size() && t >= pauses[nextPause_].time - 0.5 / fps_) {
         const Pause pause = pauses[nextPause_];
         player_->pause();
@@ -97,7 +97,7 @@ void Editor::tick(double t)
         stopPreview();
         return;
     }
-    const float wanted = float(project_->slowSpeed(t, fps_).value_or(1.0));
+    const float wanted = float(project()->slowSpeed(t, fps_).value_or(1.0));
     if (std::abs(player_->rate() - double(wanted)) > rateSlack) {
         player_->setRate(wanted);
     }

@@ -47,16 +47,16 @@ std::string textOf(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<std::string> pathsOf(const std::vector<Project>& clips)
+std::vector<std::string> pathsOf(const Editor& editor)
 {
     std::vector<std::string> paths;
-    for (const Project& clip : clips) {
+    for (const Project& clip : editor.clips()) {
         paths.push_back(clip.clipPath);
     }
     return paths;
 }
 
-bool firstPauseHoldsOneDrawing(const std::optional<Project>& project)
+bool firstPauseHoldsOneDrawing(const Project* project)
 {
     return project && !project->pauses.empty() && project->pauses.front().drawings.size() == 1;
 }
@@ -112,7 +112,7 @@ int clipsTest(const fs::path& folder, std::ostream& out)
         report.check(a.project() && a.project()->clipPath == counter.string() && a.project()->pauses.empty()
                          && !a.canUndo(),
                      "switching clips shows the other clip, with its own undo");
-        const std::vector<Project> listed = a.clips();
+        const auto listed = a.clips();
         report.check(!listed.empty() && !listed[0].pauses.empty() && listed[0].pauses.front().drawings.size() == 1,
                      "the first clip keeps its freeze and drawing");
 
@@ -121,13 +121,12 @@ int clipsTest(const fs::path& folder, std::ostream& out)
                      "back on the first clip, its undo still works");
 
         a.addClips({press});
-        report.check(pathsOf(a.clips()) == std::vector{corner.string(), counter.string(), press.string()}
-                         && a.current() == 0,
+        report.check(pathsOf(a) == std::vector{corner.string(), counter.string(), press.string()} && a.current() == 0,
                      "Add Clips puts them at the end");
 
         a.moveClip(0, 1);
-        report.check(pathsOf(a.clips()) == std::vector{counter.string(), corner.string(), press.string()}
-                         && a.current() == 1 && a.project() && a.project()->clipPath == corner.string(),
+        report.check(pathsOf(a) == std::vector{counter.string(), corner.string(), press.string()} && a.current() == 1
+                         && a.project() && a.project()->clipPath == corner.string(),
                      "clips can be reordered");
 
         a.save(base / "several.bvell");
@@ -154,7 +153,8 @@ int clipsTest(const fs::path& folder, std::ostream& out)
         const fs::path each = base / "each";
         fs::remove_all(each, ignored);
         fs::create_directories(each);
-        const std::vector<fs::path> videos = Exporter::exportAll(b.clips(), each, std::nullopt, [](int, double) {});
+        const std::vector<fs::path> videos =
+            Exporter::exportAll(b.snapshotClips(), each, std::nullopt, [](int, double) {});
         std::vector<double> lengths;
         for (const fs::path& video : videos) {
             lengths.push_back(media::probe(video).duration);
@@ -177,7 +177,7 @@ int clipsTest(const fs::path& folder, std::ostream& out)
                          && std::abs(lengths[1] - 9) < lengthTolerance,
                      "each video is its clip plus its freezes (" + measured + ")");
 
-        Exporter::exportAll(b.clips(), std::nullopt, base / "joined.mp4", [](int, double) {});
+        Exporter::exportAll(b.snapshotClips(), std::nullopt, base / "joined.mp4", [](int, double) {});
         const media::Info joined = media::probe(base / "joined.mp4");
         report.check(std::abs(joined.duration - 13) < joinTolerance,
                      format("Join Into One Video puts them end to end (%.2f s, expected 13)", joined.duration));

@@ -49,7 +49,7 @@ QString TimelineView::durationLabel(double seconds)
 TimelineView::Shown TimelineView::shown() const
 {
     Shown now;
-    now.open = editor_.project().has_value();
+    now.open = editor_.project() != nullptr;
     if (!now.open) return now;
     now.duration = editor_.duration();
     now.time = editor_.time();

@@ -514,9 +514,9 @@ TEST_F(WindowTest, TheEditMenuFollowsTheCanvasRulesAndItsKeysObeyThem)
     const double playedFrom = delegate->editor().time();
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->editor().time() > playedFrom; }));
     EXPECT_EQ(shown(), "");
-    const std::vector<Project> before = delegate->editor().clips();
+    const std::vector<Project> before = delegate->editor().snapshotClips();
     for (const Qt::Key key : {Qt::Key_V, Qt::Key_D, Qt::Key_X}) press(key);
-    EXPECT_EQ(delegate->editor().clips(), before);
+    EXPECT_EQ(delegate->editor().snapshotClips(), before);
     press(Qt::Key_Space, Qt::NoModifier);
     ASSERT_FALSE(delegate->editor().playing());
 

@@ -251,13 +251,15 @@ TEST_F(LiveWindow, QuittingDuringAJobCancelsItLeavingNothingThenAsksAboutChanges
          [](AppDelegate& app, const fs::path& out) { app.runExport(app.editor().clips().front(), out / "a.mp4"); }},
         {"export of all clips, joined",
          [](AppDelegate& app, const fs::path& out) {
-             app.runExportAll(app.editor().clips(), std::nullopt, out / "all.mp4");
+             app.runExportAll(app.editor().snapshotClips(), std::nullopt, out / "all.mp4");
          }},
         {"export of all clips, one each",
-         [](AppDelegate& app, const fs::path& out) { app.runExportAll(app.editor().clips(), out, std::nullopt); }},
+         [](AppDelegate& app, const fs::path& out) {
+             app.runExportAll(app.editor().snapshotClips(), out, std::nullopt);
+         }},
         {"send to another computer",
          [](AppDelegate& app, const fs::path& out) {
-             app.runSend(app.editor().clips(), "Saturday", out / "send", false);
+             app.runSend(app.editor().snapshotClips(), "Saturday", out / "send", false);
          }},
     };
     // Long enough that the job is still running when the key comes.
@@ -412,15 +414,16 @@ TEST_F(LiveWindow, TheWheelScrollsThePanelAndNeverEditsThroughItsControls)
         for (QWidget* control : controlsShownIn(panel)) {
             panel->findChild<QScrollArea*>()->ensureWidgetVisible(control);
             QTest::qWait(0);
-            const std::vector<Project> before = editor.clips();
+            const std::vector<Project> before = editor.snapshotClips();
             const int at = scroll->value();
             const int notches = at < scroll->maximum() ? 1 : -1;
             // One the panel cannot bring into view is no coach's to wheel over.
             if (!wheelOver(control, notches)) continue;
             ++wheeled;
             QTest::qWait(0);
-            EXPECT_EQ(editor.clips(), before) << where.toStdString() << ": " << control->metaObject()->className()
-                                              << " " << control->objectName().toStdString();
+            EXPECT_EQ(editor.snapshotClips(), before)
+                << where.toStdString() << ": " << control->metaObject()->className() << " "
+                << control->objectName().toStdString();
             if (scroll->maximum() > 0) {
                 EXPECT_NE(scroll->value(), at) << where.toStdString() << ": the panel did not scroll";
             }

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 using fakes::Rig;
@@ -108,7 +110,7 @@ TEST(EditorFiles, SeveralClipsRoundTrip)
     other.editor->openProject(dir / "three.bvell");
     EXPECT_EQ(other.editor->current(), 1);
     EXPECT_EQ(other.editor->project()->clipPath, files[1].string());
-    EXPECT_EQ(other.editor->clips(), e.clips());
+    EXPECT_EQ(other.editor->snapshotClips(), e.snapshotClips());
 
     // The stored index is kept within the list, and any version is read.
     const std::vector<std::pair<int, int>> indices{{7, 2}, {-2, 0}, {1, 1}};
@@ -378,11 +380,11 @@ TEST(EditorClips, RemovingTheLiveClipKeepsTheDocumentWhenItsNeighbourWontLoad)
     Editor& e = *rig.editor;
     e.openClips(files);
     freezeWithRing(e, 1);
-    const auto before = e.clips();
+    const auto before = e.snapshotClips();
     fs::remove(files[1]);
 
     EXPECT_NE(failure([&] { e.removeClip(0); }), "(nothing thrown)");
-    EXPECT_EQ(e.clips(), before);
+    EXPECT_EQ(e.snapshotClips(), before);
     EXPECT_EQ(e.current(), 0);
     EXPECT_EQ(e.project()->clipPath, files[0].string());
     EXPECT_TRUE(e.canUndo());
@@ -425,4 +427,118 @@ TEST(EditorClips, AClipThatCannotBeShownLeavesTheLiveOneWithItsHistory)
     ASSERT_TRUE(e.canUndo());
     e.undo();
     EXPECT_EQ(*e.project(), ringed);
+}
+
+// Whatever happens to the list, each clip's document, undo and redo travel
+// with it, and only the live one's change when it is edited.
+TEST(EditorClips, EveryClipKeepsItsDocumentAndHistoryThroughListChanges)
+{
+    const fs::path dir = fakes::scratch();
+    const auto files = copies(dir, 4);
+    struct Held {
+        std::size_t pauses;
+        std::size_t undo;
+        bool redo;
+    };
+    // Clip i gets i + 2 pauses and loses its last to undo, so that every
+    // clip's document, undo depth and redo differ from its neighbours'.
+    const std::map<std::string, Held> made{
+        {"clip0.mp4", {1, 1, true}},
+        {"clip1.mp4", {2, 2, true}},
+        {"clip2.mp4", {3, 3, true}},
+        {"clip3.mp4", {0, 0, false}}, // added later, untouched
+    };
+    struct Case {
+        std::string name;
+        std::function<void(Editor&)> run;
+        std::vector<std::string> order;
+        std::string live;
+    };
+    using Names = std::vector<std::string>;
+    const std::vector<Case> cases{
+        {"shown in turn",
+         [](Editor& e) {
+             e.showClip(2);
+             e.showClip(0);
+             e.showClip(1);
+         },
+         Names{"clip0.mp4", "clip1.mp4", "clip2.mp4"}, "clip1.mp4"},
+        {"added", [&](Editor& e) { e.addClips({files[3]}); }, Names{"clip0.mp4", "clip1.mp4", "clip2.mp4", "clip3.mp4"},
+         "clip2.mp4"},
+        {"added, then shown",
+         [&](Editor& e) {
+             e.addClips({files[3]});
+             e.showClip(3);
+             e.showClip(0);
+         },
+         Names{"clip0.mp4", "clip1.mp4", "clip2.mp4", "clip3.mp4"}, "clip0.mp4"},
+        {"live removed",
+         [](Editor& e) {
+             e.showClip(1);
+             e.removeClip(1);
+         },
+         Names{"clip0.mp4", "clip2.mp4"}, "clip2.mp4"},
+        {"one before the live removed", [](Editor& e) { e.removeClip(0); }, Names{"clip1.mp4", "clip2.mp4"},
+         "clip2.mp4"},
+        {"one after the live removed",
+         [](Editor& e) {
+             e.showClip(0);
+             e.removeClip(1);
+         },
+         Names{"clip0.mp4", "clip2.mp4"}, "clip0.mp4"},
+        {"live moved down",
+         [](Editor& e) {
+             e.showClip(0);
+             e.moveClip(0, 1);
+         },
+         Names{"clip1.mp4", "clip0.mp4", "clip2.mp4"}, "clip0.mp4"},
+        {"another moved past the live",
+         [](Editor& e) {
+             e.showClip(1);
+             e.moveClip(2, -1);
+             e.moveClip(1, -1);
+         },
+         Names{"clip2.mp4", "clip0.mp4", "clip1.mp4"}, "clip1.mp4"},
+    };
+    const auto name = [](const Project& p) { return fs::path(p.clipPath).filename().string(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        Editor& e = *rig.editor;
+        e.openClips({files[0], files[1], files[2]});
+        for (int i = 0; i < 3; ++i) {
+            e.showClip(i);
+            for (int p = 0; p < i + 2; ++p) {
+                e.seek(1 + p, true);
+                e.ensurePause();
+            }
+            e.undo();
+        }
+        c.run(e);
+
+        std::vector<std::string> order;
+        for (const Project& p : e.clips()) {
+            order.push_back(name(p));
+        }
+        ASSERT_EQ(order, c.order);
+        EXPECT_EQ(name(*e.project()), c.live);
+        EXPECT_EQ(&e.clips()[std::size_t(e.current())], e.project());
+        for (const Project& p : e.clips()) {
+            EXPECT_EQ(p.pauses.size(), made.at(name(p)).pauses) << name(p);
+        }
+        // An edit reaches the live clip alone.
+        const std::string live = name(*e.project());
+        const std::vector<Project> before = e.snapshotClips();
+        e.mutate(std::nullopt, [](Project& p) { p.keepSound = !p.keepSound; });
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(e.clips()[i] != before[i], name(before[i]) == live) << name(before[i]);
+        }
+        e.undo();
+        for (int i = 0; i < e.clipCount(); ++i) {
+            e.showClip(i);
+            const Held& held = made.at(name(*e.project()));
+            EXPECT_EQ(e.undoDepth(), held.undo) << name(*e.project());
+            EXPECT_EQ(e.canRedo(), held.redo || name(*e.project()) == live) << name(*e.project());
+        }
+    }
 }

@@ -63,12 +63,14 @@ TEST(PanelRules, ClipRowsCutLongNamesOnCharacters)
 
 TEST(PanelRules, ClipKeyChangesWithPausesAndCurrentOnly)
 {
-    std::vector<Project> clips{Project("/a.mp4"), Project("/b.mp4")};
+    Project a("/a.mp4");
+    Project b("/b.mp4");
+    const std::vector<const Project*> clips{&a, &b};
     const std::string key = clipKey(clips, 0);
-    clips[0].look = "classic";
+    a.look = "classic";
     EXPECT_EQ(clipKey(clips, 0), key);
     EXPECT_NE(clipKey(clips, 1), key);
-    clips[1].pauses.emplace_back(2.0);
+    b.pauses.emplace_back(2.0);
     EXPECT_NE(clipKey(clips, 0), key);
 }
 

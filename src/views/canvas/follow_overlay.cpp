@@ -25,7 +25,7 @@ bool FollowOverlay::paint(QImage& target) const
     Editor& editor = canvas_->editor();
     if (!editor.playing() || editor.previewClock()) return false;
     const std::optional<Pause> following = editor.followingNow();
-    const std::optional<Project>& project = editor.project();
+    const Project* project = editor.project();
     if (!following && (!project || project->logoCorner == "off" || project->logo.empty())) return false;
     const QRectF frame = canvas_->frameRect();
     if (frame.isEmpty()) return false;
@@ -33,12 +33,11 @@ bool FollowOverlay::paint(QImage& target) const
     gfx::paintInline([&] {
         gfx::Context ctx(target);
         const QSizeF size = PictureSpace::enter(ctx, frame);
-        const Project* look = project ? &*project : nullptr;
         if (!following)
-            Finish::bug(ctx, size, look);
+            Finish::bug(ctx, size, project);
         else
             Renderer::draw(ctx, nullptr, size, *following, nullptr, std::nullopt, std::nullopt,
-                           look ? look->broadcast() : true, look, false, false);
+                           project ? project->broadcast() : true, project, false, false);
     });
     return true;
 }

@@ -136,7 +136,10 @@ void Inspector::refreshClip()
 
 void Inspector::rebuildClips()
 {
-    const std::vector<Project> clips = editor.clips();
+    std::vector<const Project*> clips;
+    for (const Project& clip : editor.clips()) {
+        clips.push_back(&clip);
+    }
     const int n = int(clips.size());
     const int current = editor.current();
     clipUp->setEnabled(current > 0);
@@ -149,10 +152,10 @@ void Inspector::rebuildClips()
         clipKey = key;
         clear(clipRows);
         for (int i = 0; i < n; ++i) {
-            auto* row = new Button(PanelRules::clipTitle(i, clips[std::size_t(i)]));
+            auto* row = new Button(PanelRules::clipTitle(i, *clips[std::size_t(i)]));
             row->setToggle(true);
             row->setTag(i);
-            row->setToolTip(QString::fromStdString(clips[std::size_t(i)].clipPath));
+            row->setToolTip(QString::fromStdString(clips[std::size_t(i)]->clipPath));
             connect(row, &Button::clicked, this, [this, i] { clipTapped(i); });
             place(clipRows->layout(), row);
         }

@@ -57,14 +57,14 @@ QString clipTitle(int index, const Project& clip)
     return QString::number(index + 1) + QStringLiteral(".  ") + name + QStringLiteral(" · ") + freezes;
 }
 
-std::string clipKey(const std::vector<Project>& clips, int current)
+std::string clipKey(const std::vector<const Project*>& clips, int current)
 {
     std::string key;
     for (std::size_t i = 0; i < clips.size(); ++i) {
         if (i > 0) {
             key += ";";
         }
-        key += clips[i].clipPath + "|" + std::to_string(clips[i].pauses.size());
+        key += clips[i]->clipPath + "|" + std::to_string(clips[i]->pauses.size());
     }
     return key + "#" + std::to_string(current);
 }

@@ -41,7 +41,7 @@ QString zoom(double zoom);
 // The clip list: "2.  name · 3 freezes", the name cut to 21 characters and
 // "…" past 22; and the key that changes whenever any row would.
 QString clipTitle(int index, const Project& clip);
-std::string clipKey(const std::vector<Project>& clips, int current);
+std::string clipKey(const std::vector<const Project*>& clips, int current);
 
 // The freeze's stay-on-pitch status; progress is the running camera job's
 // for this pause.
