@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <filesystem>
 #include <malloc.h>
 #include <memory>
@@ -129,9 +130,10 @@ void BM_SwitchClips(benchmark::State& state)
 }
 BENCHMARK(BM_SwitchClips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One change as the window sees it while a pause is held: every control
-// brought in line, and the canvas finding that its picture still holds.
-void BM_WindowChangeWhileHolding(benchmark::State& state)
+// The window on the long match, standing on its first pause with its
+// picture in and nothing left to do; none, with the benchmark skipped, when
+// the picture did not come.
+std::unique_ptr<AppDelegate> windowAtFirstPause(benchmark::State& state)
 {
     StoredSettings::setTesting(true);
     auto delegate = std::make_unique<AppDelegate>();
@@ -140,20 +142,55 @@ void BM_WindowChangeWhileHolding(benchmark::State& state)
     delegate->launch();
     if (!waitFor([&] { return delegate->editor().image().has_value(); }, 10)) {
         state.SkipWithError("no picture arrived");
-        return;
+        return nullptr;
     }
     delegate->editor().seek(firstPause, true);
     waitFor([&] { return delegate->editor().activePause() && delegate->editor().image().has_value(); }, 10);
     BenchEvents::drain();
+    return delegate;
+}
+
+void closeWindow(std::unique_ptr<AppDelegate> delegate)
+{
+    delegate.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// One change as the window sees it while a pause is held: every control
+// brought in line, and the canvas finding that its picture still holds.
+void BM_WindowChangeWhileHolding(benchmark::State& state)
+{
+    auto delegate = windowAtFirstPause(state);
+    if (!delegate) return;
     QImage target(delegate->canvas()->size(), QImage::Format_ARGB32_Premultiplied);
     delegate->canvas()->paint(target);
     for (auto _ : state) {
         delegate->refresh();
         delegate->canvas()->paint(target);
     }
-    delegate.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    closeWindow(std::move(delegate));
 }
 BENCHMARK(BM_WindowChangeWhileHolding)->Unit(benchmark::kMicrosecond);
+
+// The window's refresh after one kind of change at a held pause, painting
+// left out. The first is the reference: everything brought in line, as
+// every change did before notifications said what changed.
+void BM_WindowRefreshByKind(benchmark::State& state)
+{
+    static const std::array<std::pair<const char*, Changes>, 5> kinds{{
+        {"everything", Changes::all()},
+        {"a hold tick", Changes::playback},
+        {"a play tick", Changes::time},
+        {"a selection", Changes::selection},
+        {"an edit", Changes::document},
+    }};
+    const auto& [name, what] = kinds.at(std::size_t(state.range(0)));
+    state.SetLabel(name);
+    auto delegate = windowAtFirstPause(state);
+    if (!delegate) return;
+    for (auto _ : state) delegate->refresh(what);
+    closeWindow(std::move(delegate));
+}
+BENCHMARK(BM_WindowRefreshByKind)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 } // namespace
