@@ -412,6 +412,9 @@ TEST_F(WindowTest, ChangesOfOneTurnRefreshTheWindowOnceAndRepaintOnlyWhatShowsTh
         canvas.paints = 0;
         timeline.paints = 0;
         c.act();
+        // The platform may hold a repaint back to its next frame; the strip,
+        // if it asked, is painted in the same pass as the picture.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.paints > 0; }));
         turn();
         EXPECT_EQ(notices, c.notices);
         ASSERT_EQ(refreshes.size(), 1u);
@@ -424,8 +427,7 @@ TEST_F(WindowTest, ChangesOfOneTurnRefreshTheWindowOnceAndRepaintOnlyWhatShowsTh
     // A step moves the playhead, and the picture follows.
     timeline.paints = 0;
     QTest::keyClick(delegate->canvas(), Qt::Key_Right);
-    turn();
-    EXPECT_GT(timeline.paints, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timeline.paints > 0; }));
 }
 
 TEST_F(WindowTest, TheEditorAndTheViewsSayTheirSentencesInTheStatusLine)
