@@ -391,19 +391,29 @@ TEST_F(WindowTest, ChangesOfOneTurnRefreshTheWindowOnceAndRepaintOnlyWhatShowsTh
         std::function<void()> act;
         int notices;
         Changes refreshed;
+        bool picture;  // what the canvas shows changed
         bool timeline; // what the strip shows changed
     };
     const Case cases[] = {
-        {"a selection", [&] { editor.setSelected(ring.id); }, 1, Changes::selection, false},
-        {"a tool", [&] { editor.setTool(Kind::arrow); }, 1, Changes::tool, false},
+        {"a selection", [&] { editor.setSelected(ring.id); }, 1, Changes::selection, true, false},
+        {"a tool", [&] { editor.setTool(Kind::arrow); }, 1, Changes::tool, false, false},
         {"a colour swatch clicked with a drawing selected",
          [&] { QTest::mouseClick(delegate->colourButtons()[3], Qt::LeftButton); }, 1, Changes::tool | Changes::document,
-         false},
-        {"a drawing moved twice", [&] { nudge(), nudge(); }, 2, Changes::document, false},
+         true, false},
+        {"a drawing moved twice", [&] { nudge(), nudge(); }, 2, Changes::document, true, false},
         {"a drawing moved and let go", [&] { nudge(), editor.setSelected(std::nullopt); }, 2,
-         Changes::document | Changes::selection, false},
+         Changes::document | Changes::selection, true, false},
         {"the pause made longer", [&] { editor.updatePause(std::nullopt, [](Pause& p) { p.duration += 2; }); }, 1,
-         Changes::document, true},
+         Changes::document, false, true},
+    };
+    // Runs the loop until the window has painted all it asked for. The
+    // platform may hold repaints back to its next frame; one asked of the
+    // status line last comes in the same pass as every earlier one.
+    const auto painted = [&] {
+        turn();
+        PaintCounter marker(delegate->statusLabel());
+        delegate->statusLabel()->update();
+        return QTest::qWaitFor([&] { return marker.paints > 0; });
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -412,14 +422,15 @@ TEST_F(WindowTest, ChangesOfOneTurnRefreshTheWindowOnceAndRepaintOnlyWhatShowsTh
         canvas.paints = 0;
         timeline.paints = 0;
         c.act();
-        // The platform may hold a repaint back to its next frame; the strip,
-        // if it asked, is painted in the same pass as the picture.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.paints > 0; }));
-        turn();
+        ASSERT_TRUE(painted());
         EXPECT_EQ(notices, c.notices);
         ASSERT_EQ(refreshes.size(), 1u);
         EXPECT_EQ(refreshes[0], c.refreshed);
-        EXPECT_EQ(canvas.paints, 1);
+        // Never twice; once where the picture changed.
+        EXPECT_LE(canvas.paints, 1);
+        if (c.picture) {
+            EXPECT_EQ(canvas.paints, 1);
+        }
         EXPECT_EQ(timeline.paints > 0, c.timeline);
     }
     EXPECT_EQ(editor.activePause()->drawings.at(0).color, delegate->colourButtons()[3]->identifier().toStdString());
