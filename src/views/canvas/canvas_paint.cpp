@@ -95,8 +95,10 @@ struct CanvasView::Painted {
 
 std::optional<Pause> CanvasView::shownPause() const
 {
-    std::optional<Pause> pause = editor_.activePause();
-    if (pause && draft_) pause->drawings.push_back(*draft_);
+    const Pause* active = editor_.activePause();
+    if (!active) return std::nullopt;
+    std::optional<Pause> pause = *active;
+    if (draft_) pause->drawings.push_back(*draft_);
     return pause;
 }
 
@@ -384,7 +386,7 @@ std::optional<std::string> CanvasView::hint() const
         if (n == 2) return std::string("Click more players \u00b7 double-click or Return to finish");
         return std::string("Click the next player to link");
     }
-    const std::optional<Pause> pause = editor_.activePause();
+    const Pause* pause = editor_.activePause();
     if (!editor_.playing() && !pause) {
         if (!editor_.tool()) return std::string("Pick a drawing tool and click the picture to freeze the clip here");
         return std::string("Click the picture to freeze the clip here and draw");
