@@ -52,6 +52,7 @@ using BenchEvents::waitFor;
 struct Stage {
     std::unique_ptr<AppDelegate> delegate;
     PaintCounter counter;
+    int refreshes = 0; // of the window's controls
     std::string error;
 
     Stage()
@@ -84,6 +85,7 @@ struct Stage {
         editor.setTool(std::nullopt);
         editor.setSelected(std::nullopt);
         canvas->installEventFilter(&counter);
+        QObject::connect(delegate.get(), &AppDelegate::refreshed, [this] { ++refreshes; });
         drain();
     }
 
@@ -140,14 +142,15 @@ double threadMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// The counters of a run: canvas paints and main-thread CPU per step (the
-// painting itself runs on Qt's pool; the CPU column counts every thread),
-// the screen's scale and the machine's load.
-void report(benchmark::State& state, const Stage& s, int paints, double mainStart)
+// The counters of a run: canvas paints, window refreshes and main-thread CPU
+// per step (the painting itself runs on Qt's pool; the CPU column counts
+// every thread), the screen's scale and the machine's load.
+void report(benchmark::State& state, const Stage& s, int paints, int refreshes, double mainStart)
 {
     state.counters["main_thread_cpu_ms"] =
         benchmark::Counter(threadMilliseconds() - mainStart, benchmark::Counter::kAvgIterations);
     state.counters["canvas_paints_per_step"] = benchmark::Counter(double(paints), benchmark::Counter::kAvgIterations);
+    state.counters["refreshes_per_step"] = benchmark::Counter(double(refreshes), benchmark::Counter::kAvgIterations);
     state.counters["scale"] = s.canvas().devicePixelRatioF();
     double load[1] = {0};
     if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
@@ -162,6 +165,7 @@ void dragStep(benchmark::State& state)
     Stage& s = *picked;
     const QPointF start = s.arrowStart();
     const int before = s.counter.paints;
+    const int refreshesBefore = s.refreshes;
     const double mainStart = threadMilliseconds();
     int step = 0;
     for (auto _ : state) {
@@ -170,7 +174,7 @@ void dragStep(benchmark::State& state)
         QTest::mouseMove(s.window(), s.inWindow(start + QPointF(dx, 0)));
         drain();
     }
-    report(state, s, s.counter.paints - before, mainStart);
+    report(state, s, s.counter.paints - before, s.refreshes - refreshesBefore, mainStart);
     QTest::mouseRelease(s.window(), Qt::LeftButton, {}, s.inWindow(start));
     drain();
 }
@@ -183,6 +187,7 @@ void recolourStep(benchmark::State& state)
     Stage& s = *picked;
     const auto& swatches = s.delegate->colourButtons();
     const int before = s.counter.paints;
+    const int refreshesBefore = s.refreshes;
     const double mainStart = threadMilliseconds();
     std::size_t next = 0;
     for (auto _ : state) {
@@ -191,7 +196,7 @@ void recolourStep(benchmark::State& state)
         QTest::mouseClick(s.window(), Qt::LeftButton, {}, at);
         drain();
     }
-    report(state, s, s.counter.paints - before, mainStart);
+    report(state, s, s.counter.paints - before, s.refreshes - refreshesBefore, mainStart);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <filesystem>
 #include <malloc.h>
 #include <memory>
@@ -142,54 +143,82 @@ void BM_SwitchClips(benchmark::State& state)
 }
 BENCHMARK(BM_SwitchClips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One change as the window sees it while a pause is held: every control
-// brought in line, and the canvas finding that its picture still holds.
-void BM_WindowChangeWhileHolding(benchmark::State& state)
+// The window with `file` open at `t`, its picture in and nothing left to
+// do; none, with the benchmark skipped, when the picture did not come.
+std::unique_ptr<AppDelegate> windowAt(benchmark::State& state, const fs::path& file, double t)
 {
     StoredSettings::setTesting(true);
     auto delegate = std::make_unique<AppDelegate>();
     delegate->checkUpdatesOnLaunch = false;
-    delegate->openOnLaunch = matchProject();
+    delegate->openOnLaunch = file;
     delegate->launch();
-    if (!waitFor([&] { return delegate->editor().image().has_value(); }, 10)) {
+    Editor& editor = delegate->editor();
+    if (!waitFor([&] { return editor.image().has_value(); }, 10)) {
         state.SkipWithError("no picture arrived");
-        return;
+        return nullptr;
     }
-    delegate->editor().seek(firstPause, true);
-    waitFor([&] { return delegate->editor().activePause() && delegate->editor().image().has_value(); }, 10);
+    editor.seek(t, true);
+    waitFor([&] { return editor.image().has_value(); }, 10);
     BenchEvents::drain();
+    return delegate;
+}
+
+void closeWindow(std::unique_ptr<AppDelegate> delegate)
+{
+    delegate.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// One change as the window sees it while a pause is held: every control
+// brought in line, and the canvas finding that its picture still holds.
+void BM_WindowChangeWhileHolding(benchmark::State& state)
+{
+    auto delegate = windowAt(state, matchProject(), firstPause);
+    if (!delegate) return;
     QImage target(delegate->canvas()->size(), QImage::Format_ARGB32_Premultiplied);
     delegate->canvas()->paint(target);
     for (auto _ : state) {
         delegate->refresh();
         delegate->canvas()->paint(target);
     }
-    delegate.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    closeWindow(std::move(delegate));
 }
 BENCHMARK(BM_WindowChangeWhileHolding)->Unit(benchmark::kMicrosecond);
 
-// The main thread's work for one preview tick, painting apart: the editor's
-// change as every control of the window takes it, while the video plays on
-// past the last pause (holding 0) or while the first pause holds (1). The
+// The window's refresh after one kind of change at a held pause, painting
+// left out. The first is the reference: everything brought in line, as
+// every change did before notifications said what changed.
+void BM_WindowRefreshByKind(benchmark::State& state)
+{
+    static const std::array<std::pair<const char*, Changes>, 5> kinds{{
+        {"everything", Changes::all()},
+        {"a hold tick", Changes::playback},
+        {"a play tick", Changes::time},
+        {"a selection", Changes::selection},
+        {"an edit", Changes::document},
+    }};
+    const auto& [name, what] = kinds.at(std::size_t(state.range(0)));
+    state.SetLabel(name);
+    auto delegate = windowAt(state, matchProject(), firstPause);
+    if (!delegate) return;
+    for (auto _ : state) delegate->refresh(what);
+    closeWindow(std::move(delegate));
+}
+BENCHMARK(BM_WindowRefreshByKind)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// The main thread's work for one preview tick, painting apart: the window's
+// refresh for what a tick changes, while the video plays on past the last
+// pause (holding 0: time) or while the first pause holds (1: playback). The
 // reference in the same run is the same tick on the match cut to its first
 // pause (full 0): a tick that copies or walks the document costs more on the
 // full match, one that doesn't costs the same.
 void BM_PreviewTick(benchmark::State& state)
 {
     const bool holding = state.range(0) != 0;
-    StoredSettings::setTesting(true);
-    auto delegate = std::make_unique<AppDelegate>();
-    delegate->checkUpdatesOnLaunch = false;
-    delegate->openOnLaunch = state.range(1) != 0 ? matchFiles().full : matchFiles().onePause;
-    delegate->launch();
+    auto delegate = windowAt(state, state.range(1) != 0 ? matchFiles().full : matchFiles().onePause,
+                             holding ? firstPause : pastLastPause);
+    if (!delegate) return;
     Editor& editor = delegate->editor();
-    if (!waitFor([&] { return editor.image().has_value(); }, 10)) {
-        state.SkipWithError("no picture arrived");
-        return;
-    }
-    editor.seek(holding ? firstPause : pastLastPause, true);
-    waitFor([&] { return editor.image().has_value(); }, 10);
     editor.startPreview();
     const bool ready = waitFor(
         [&] { return editor.playing() && (holding ? editor.previewClock().has_value() : !editor.previewClock()); }, 10);
@@ -198,12 +227,10 @@ void BM_PreviewTick(benchmark::State& state)
         return;
     }
     BenchEvents::drain();
-    for (auto _ : state) {
-        editor.onChange();
-    }
+    const Changes tick = holding ? Changes::playback : Changes::time;
+    for (auto _ : state) delegate->refresh(tick);
     editor.stopPreview();
-    delegate.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    closeWindow(std::move(delegate));
 }
 BENCHMARK(BM_PreviewTick)->ArgNames({"holding", "full"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 

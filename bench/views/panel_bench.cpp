@@ -32,7 +32,7 @@ struct Sample {
         QCoreApplication::processEvents();
         panel = std::make_unique<Inspector>(editor);
         panel->resize(290, 840);
-        editor.onChange = [this] { panel->refresh(); };
+        editor.onChange = [this](const EditorChange&) { panel->refresh(); };
         panel->refresh();
     }
 

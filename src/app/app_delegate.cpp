@@ -7,6 +7,7 @@
 #include "platform/threads/handoff.h"
 #include "views/canvas/canvas_view.h"
 #include "views/controls/button.h"
+#include "views/panel/inspector.h"
 #include "views/settings_window.h"
 #include "views/style.h"
 
@@ -132,10 +133,33 @@ void AppDelegate::launch()
 void AppDelegate::wireEditor()
 {
     const std::weak_ptr<bool> alive = alive_;
-    editor_->onChange = [this, alive] {
-        if (!alive.expired()) refresh();
+    editor_->onChange = [this, alive](const EditorChange& change) {
+        if (!alive.expired()) changed(change.what);
     };
-    editor_->onStatus = [this, alive](const std::string& sentence) {
+    editor_->onStatus = statusSink();
+    canvas_->onStatus = statusSink();
+    inspector_->onStatus = statusSink();
+}
+
+void AppDelegate::changed(Changes what)
+{
+    if (what.empty()) return;
+    const bool posted = !pending_.empty();
+    pending_ |= what;
+    if (posted) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const Changes gathered = pending_;
+            pending_ = Changes();
+            refresh(gathered);
+        },
+        Qt::QueuedConnection);
+}
+
+std::function<void(const std::string&)> AppDelegate::statusSink()
+{
+    return [this, alive = std::weak_ptr<bool>(alive_)](const std::string& sentence) {
         if (!alive.expired()) status(QString::fromStdString(sentence));
     };
 }

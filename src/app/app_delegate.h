@@ -81,7 +81,12 @@ public:
     void status(const QString& text);
 
     // ---- Refresh and toolbar actions (window_refresh.cpp)
+    // Brings every control in line with the editor.
     void refresh();
+    // Brings in line the controls that show what changed. The editor's
+    // notifications are gathered and come here once per turn of the event
+    // loop, so a click that makes several edits refreshes the window once.
+    void refresh(Changes what);
     // Enables the Edit menu's clipboard items by what the keyboard's owner
     // can do now (main_menu.cpp).
     void refreshEditMenu();
@@ -137,6 +142,10 @@ public:
     void runSend(const std::vector<Project>& projects, const QString& name, const std::filesystem::path& folder,
                  bool here);
 
+    // The window's status line as a sink for sentences: the editor and the
+    // views say what they did through it.
+    std::function<void(const std::string&)> statusSink();
+
     // Alerts shown as sheets on the main window. Tests replace this to answer them.
     void alert(const QString& message, const QString& informative);
 
@@ -162,6 +171,10 @@ public:
     // Closing the main window: asks about unsaved changes first; false keeps it.
     bool windowMayClose();
 
+signals:
+    // After each refresh, with what it brought in line.
+    void refreshed(Changes what);
+
 private:
     friend struct Job;
     void buildMenu();
@@ -171,6 +184,8 @@ private:
     // centred on it when asked (main_window.cpp).
     void fitToScreen(bool centre);
     void wireEditor();
+    // Gathers an editor notification into the refresh of this turn.
+    void changed(Changes what);
     void wireViews();
     void openOne(const std::filesystem::path& url);
     void noteRecent(const std::filesystem::path& url);
@@ -205,4 +220,10 @@ private:
     // The last file handed over while a question, panel or progress sheet was up.
     std::optional<std::filesystem::path> handedFile_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // What the editor said changed since the last refresh; a refresh is on
+    // its way while this is not empty.
+    Changes pending_;
+    // The active pause the controls show: a time change matters to them
+    // only where it lands on or leaves a pause.
+    std::optional<int> shownPause_;
 };

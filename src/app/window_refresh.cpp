@@ -1,6 +1,7 @@
-// Bringing every control of the window in line with the editor after each
-// change, and the small editing commands of the toolbar and the Edit and Play
-// menus. The window never polls: the editor's change callback calls refresh().
+// Bringing the window's controls in line with the editor after each change,
+// and the small editing commands of the toolbar and the Edit and Play menus.
+// The window never polls: the editor's notifications, gathered over one turn
+// of the event loop, call refresh() with what changed.
 #include "app/app_delegate.h"
 
 #include "views/canvas/canvas_view.h"
@@ -11,52 +12,64 @@
 #include <QLabel>
 #include <QMainWindow>
 
-void AppDelegate::refresh()
+void AppDelegate::refresh() { refresh(Changes::all()); }
+
+void AppDelegate::refresh(Changes what)
 {
     if (!window_) return;
     const Editor& e = *editor_;
     const bool open = e.project() != nullptr;
     const bool playing = e.playing();
+    const std::optional<int> pause = e.activeIndex();
+    const bool pauseMoved = pause != shownPause_;
+    shownPause_ = pause;
+    const bool controls = what.any(Changes::document | Changes::tool | Changes::playback) || pauseMoved;
 
+    // Every kind of change shows on the picture.
     canvas_->refresh();
-    timeline_->update();
-    refreshEditMenu();
-    inspector_->editorChanged();
-
-    const QString tool =
-        e.tool() ? QString::fromStdString(std::string(e.tool()->rawValue())) : QStringLiteral("select");
-    for (Button* button : toolButtons_) {
-        button->setState(!button->identifier().isEmpty() && button->identifier() == tool);
-        button->setEnabled(open);
+    timeline_->refresh(what);
+    if (controls || what.any(Changes::selection)) refreshEditMenu();
+    inspector_->editorChanged(what);
+    if (what.any(Changes::document | Changes::time)) {
+        timeLabel_->setText(open ? QString::fromStdString(Editor::clock(e.time()) + " / " + Editor::clock(e.duration()))
+                                 : QString());
     }
-    const QString colour = QString::fromStdString(e.color());
-    for (Button* swatch : colourButtons_) swatch->setState(swatch->identifier() == colour);
+    if (controls) {
+        const QString tool =
+            e.tool() ? QString::fromStdString(std::string(e.tool()->rawValue())) : QStringLiteral("select");
+        for (Button* button : toolButtons_) {
+            button->setState(!button->identifier().isEmpty() && button->identifier() == tool);
+            button->setEnabled(open);
+        }
+        const QString colour = QString::fromStdString(e.color());
+        for (Button* swatch : colourButtons_) swatch->setState(swatch->identifier() == colour);
 
-    playButton_->setSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
-    playButton_->setEnabled(open);
-    prevButton_->setEnabled(open);
-    nextButton_->setEnabled(open);
-    timeLabel_->setText(open ? QString::fromStdString(Editor::clock(e.time()) + " / " + Editor::clock(e.duration()))
-                             : QString());
+        playButton_->setSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+        playButton_->setEnabled(open);
+        prevButton_->setEnabled(open);
+        nextButton_->setEnabled(open);
 
-    const bool atPause = e.activePause() != nullptr;
-    calibrateButton_->setState(e.calibrating());
-    calibrateButton_->setEnabled(atPause && !playing);
-    addPauseButton_->setEnabled(open && !atPause && !playing);
-    exportButton_->setEnabled(open && !playing);
-    // A new title asks for a new layout by itself; the same one asks for nothing.
-    exportButton_->setText(e.clipCount() >= 2 ? QStringLiteral("Export clips\u2026")
-                                              : QStringLiteral("Export video\u2026"));
-
-    QString title = appName;
-    if (e.fileURL()) {
-        title = QString::fromStdString(e.fileURL()->stem().string());
-    } else if (open) {
-        title = QString::fromStdString(e.project()->clipURL().filename().string());
+        const bool atPause = pause.has_value();
+        calibrateButton_->setState(e.calibrating());
+        calibrateButton_->setEnabled(atPause && !playing);
+        addPauseButton_->setEnabled(open && !atPause && !playing);
+        exportButton_->setEnabled(open && !playing);
+        // A new title asks for a new layout by itself; the same one asks for nothing.
+        exportButton_->setText(e.clipCount() >= 2 ? QStringLiteral("Export clips\u2026")
+                                                  : QStringLiteral("Export video\u2026"));
     }
-    window_->setWindowTitle(title + QStringLiteral("[*]"));
-    window_->setWindowModified(e.dirty());
-    window_->setWindowFilePath(e.fileURL() ? QString::fromStdString(e.fileURL()->string()) : QString());
+    if (what.any(Changes::document)) {
+        QString title = appName;
+        if (e.fileURL()) {
+            title = QString::fromStdString(e.fileURL()->stem().string());
+        } else if (open) {
+            title = QString::fromStdString(e.project()->clipURL().filename().string());
+        }
+        window_->setWindowTitle(title + QStringLiteral("[*]"));
+        window_->setWindowModified(e.dirty());
+        window_->setWindowFilePath(e.fileURL() ? QString::fromStdString(e.fileURL()->string()) : QString());
+    }
+    emit refreshed(what);
 }
 
 void AppDelegate::toolTapped(Button* button)
@@ -73,11 +86,7 @@ void AppDelegate::toolTapped(Button* button)
 void AppDelegate::colourTapped(Button* button)
 {
     if (button->identifier().isEmpty()) return;
-    const std::string colour = button->identifier().toStdString();
-    editor_->setColor(colour);
-    if (editor_->selected()) {
-        editor_->updateSelected(std::nullopt, [&](Drawing& drawing) { drawing.color = colour; });
-    }
+    editor_->recolor(button->identifier().toStdString(), std::nullopt);
 }
 
 void AppDelegate::addPause()

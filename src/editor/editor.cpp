@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -39,11 +40,33 @@ Editor::~Editor()
     removeObserver();
 }
 
-void Editor::changed()
+void Editor::changed(Changes what)
 {
-    if (onChange) {
-        onChange();
+    if (holding_ > 0) {
+        held_ |= what;
+        return;
     }
+    if (onChange) {
+        onChange(EditorChange{what, documentRevision_});
+    }
+}
+
+void Editor::together(const std::function<void()>& changes)
+{
+    const auto release = [this] {
+        if (--holding_ == 0 && !held_.empty()) {
+            changed(std::exchange(held_, Changes()));
+        }
+    };
+    ++holding_;
+    try {
+        changes();
+    } catch (...) {
+        // What did change is still told, then the failure goes on to the caller.
+        release();
+        throw;
+    }
+    release();
 }
 
 void Editor::status(const std::string& sentence)
@@ -58,13 +81,21 @@ void Editor::status(const std::string& sentence)
 void Editor::setTool(std::optional<Kind> tool)
 {
     tool_ = tool;
-    changed();
+    changed(Changes::tool);
 }
 
 void Editor::setColor(std::string color)
 {
     color_ = std::move(color);
-    changed();
+    changed(Changes::tool);
+}
+
+void Editor::recolor(const std::string& color, const std::optional<std::string>& key)
+{
+    together([&] {
+        setColor(color);
+        updateSelected(key, [&](Drawing& drawing) { drawing.color = color; });
+    });
 }
 
 void Editor::setSelected(std::optional<Uuid> id)
@@ -73,7 +104,7 @@ void Editor::setSelected(std::optional<Uuid> id)
         return;
     }
     selected_ = id;
-    changed();
+    changed(Changes::selection);
 }
 
 void Editor::setCalibrating(bool on)
@@ -83,31 +114,38 @@ void Editor::setCalibrating(bool on)
     if (!on) {
         setActiveLandmark(std::nullopt);
     }
-    changed();
+    changed(Changes::tool);
+}
+
+void Editor::leaveLineUp()
+{
+    if (calibrating_ || activeLandmark_) {
+        setCalibrating(false);
+    }
 }
 
 void Editor::setActiveLandmark(std::optional<std::string> id)
 {
     activeLandmark_ = std::move(id);
-    changed();
+    changed(Changes::tool);
 }
 
 void Editor::setPickingZoom(bool on)
 {
     pickingZoom_ = on;
-    changed();
+    changed(Changes::tool);
 }
 
 void Editor::setShowTactics(bool on)
 {
     showTactics_ = on;
-    changed();
+    changed(Changes::tool);
 }
 
 void Editor::setStraightArrows(bool on)
 {
     straightArrows_ = on;
-    changed();
+    changed(Changes::tool);
 }
 
 // ---- Derived queries
@@ -191,7 +229,7 @@ void Editor::mutate(const std::optional<std::string>& key, const std::function<v
     clip.project = std::move(edited);
     ++documentRevision_;
     dirty_ = true;
-    changed();
+    changed(Changes::document);
 }
 
 void Editor::restore(std::vector<Project> OpenClip::*from, std::vector<Project> OpenClip::*to)
@@ -220,10 +258,10 @@ void Editor::afterHistory()
         setSelected(std::nullopt);
     }
     if (!activeIndex()) {
-        setCalibrating(false);
+        leaveLineUp();
     }
     loadFrame(true);
-    changed();
+    changed(Changes::document);
 }
 
 // ---- Pause and drawing edits
@@ -378,6 +416,6 @@ void Editor::deletePause()
     }
     mutate(std::nullopt, [&](Project& p) { p.pauses.erase(p.pauses.begin() + *index); });
     setSelected(std::nullopt);
-    setCalibrating(false);
+    leaveLineUp();
     loadFrame(true);
 }

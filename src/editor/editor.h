@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/editor_change.h"
 #include "editor/editor_environment.h"
 #include "model/drawing.h"
 #include "model/pause.h"
@@ -62,9 +63,10 @@ public:
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
 
-    // Called on the main thread after the editor's state changed.
-    std::function<void()> onChange;
-    // Receives one sentence for the status line.
+    // Called on the main thread after the editor's state changed, with what
+    // changed. Several may come in one turn of the event loop.
+    std::function<void(const EditorChange&)> onChange;
+    // Receives the editor's own sentences for the status line.
     std::function<void(const std::string&)> onStatus;
 
     // ---- Document
@@ -100,6 +102,9 @@ public:
     void setZoneShape(std::string shape) { zoneShape_ = std::move(shape); }
     const std::string& color() const { return color_; }
     void setColor(std::string color);
+    // Makes `color` the working colour and, with a drawing selected, that
+    // drawing's colour too (an edit with `key`), in one notification.
+    void recolor(const std::string& color, const std::optional<std::string>& key);
     const std::optional<Uuid>& selected() const { return selected_; }
     void setSelected(std::optional<Uuid> id);
     bool calibrating() const { return calibrating_; }
@@ -242,8 +247,15 @@ private:
         std::string failure;
     };
 
-    void changed();
+    // The one way the editor notifies, so that no change goes out without its kinds.
+    void changed(Changes what);
+    // Runs `changes` with their notifications held back and sent as one at
+    // the end, also when `changes` throws.
+    void together(const std::function<void()>& changes);
     void status(const std::string& sentence);
+    // Ends lining up; when it is already off, nothing is notified, so that
+    // stepping through the clip says only that time moved.
+    void leaveLineUp();
     long long frameIndex(double t) const;
     void afterHistory();
     // The live clip; only while one is open.
@@ -286,6 +298,9 @@ private:
     std::vector<OpenClip> clips_;
     int current_ = 0;
     std::uint64_t documentRevision_ = 0;
+    // Nesting depth of together() and what its changes notified meanwhile.
+    int holding_ = 0;
+    Changes held_;
     std::optional<std::filesystem::path> fileURL_;
     bool dirty_ = false;
     double duration_ = 0;

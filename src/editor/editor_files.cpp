@@ -59,7 +59,7 @@ void Editor::save(const std::filesystem::path& url)
     ProjectFile::save(url, snapshotClips(), current_);
     fileURL_ = url;
     dirty_ = false;
-    changed();
+    changed(Changes::document);
 }
 
 void Editor::openProject(const std::filesystem::path& url)
@@ -89,7 +89,7 @@ void Editor::openProject(const std::filesystem::path& url)
     enter(std::move(source));
     fileURL_ = url;
     dirty_ = false;
-    changed();
+    changed(Changes::all());
     // What could not be read is gone at the next save: say so now.
     if (contents.omitted == 1) {
         status("One drawing or freeze in this project couldn't be read and was left out.");
@@ -158,7 +158,7 @@ void Editor::openClips(const std::vector<std::filesystem::path>& urls)
     enter(std::move(source));
     fileURL_.reset();
     dirty_ = false;
-    changed();
+    changed(Changes::all());
 }
 
 void Editor::addClips(const std::vector<std::filesystem::path>& urls)
@@ -177,7 +177,7 @@ void Editor::addClips(const std::vector<std::filesystem::path>& urls)
         clips_.push_back(OpenClip{Project(storedPath(url), StoredSettings::current()), {}, {}});
     }
     dirty_ = true;
-    changed();
+    changed(Changes::document);
     if (!refused.empty()) {
         throw UserFailure("These have no video picture: " + joined(refused) + ".");
     }
@@ -194,7 +194,7 @@ void Editor::showClip(int i)
     auto source = leaveFor(clips_[std::size_t(i)].project);
     current_ = i;
     enter(std::move(source));
-    changed();
+    changed(Changes::all());
     if (stoppedCamera) {
         status("Stopped keeping drawings on the pitch: another clip was opened.");
     }
@@ -240,7 +240,7 @@ void Editor::removeClip(int i)
         }
     }
     dirty_ = true;
-    changed();
+    changed(Changes::all());
 }
 
 void Editor::moveClip(int i, int by)
@@ -257,5 +257,5 @@ void Editor::moveClip(int i, int by)
         current_ = i;
     }
     dirty_ = true;
-    changed();
+    changed(Changes::document);
 }

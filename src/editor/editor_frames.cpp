@@ -18,14 +18,14 @@ void Editor::seek(double t, bool exact)
     }
     time_ = snap(t);
     if (!activeIndex()) {
-        setCalibrating(false);
+        leaveLineUp();
     }
     // A selection survives only inside the pause that stays active.
     if (selected_ && !selectedDrawing()) {
         setSelected(std::nullopt);
     }
     loadFrame(exact);
-    changed();
+    changed(Changes::time);
 }
 
 void Editor::step(int n) { seek(time_ + double(n) / fps_, true); }
@@ -106,5 +106,5 @@ void Editor::applyFrame(FrameResult result)
         masks_[result.decodedIndex] = *result.mask;
     }
     mask_ = result.atPause ? result.mask : std::nullopt;
-    changed();
+    changed(Changes::picture);
 }

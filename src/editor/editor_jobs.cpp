@@ -140,7 +140,7 @@ void Editor::follow(const Uuid& id)
     auto task = std::make_shared<std::stop_source>();
     trackTask_ = task;
     tracking_ = Tracking{id, 0};
-    changed();
+    changed(Changes::jobs);
 
     const std::weak_ptr<Editor*> self = self_;
     const std::filesystem::path clip = project()->clipURL();
@@ -157,7 +157,7 @@ void Editor::follow(const Uuid& id)
                     onMainThread(self, [=](Editor& e) {
                         if (current(e) && e.tracking_ && e.tracking_->id == id) {
                             e.tracking_->progress = v;
-                            e.changed();
+                            e.changed(Changes::jobs);
                         }
                     });
                 },
@@ -167,7 +167,7 @@ void Editor::follow(const Uuid& id)
             onMainThread(self, [=](Editor& e) {
                 if (e.trackTask_ == task) {
                     e.tracking_.reset();
-                    e.changed();
+                    e.changed(Changes::jobs);
                 }
             });
             return;
@@ -177,6 +177,7 @@ void Editor::follow(const Uuid& id)
                 return;
             }
             e.tracking_.reset();
+            e.changed(Changes::jobs);
             const auto at = [&](const Project& project) -> std::pair<int, int> {
                 for (std::size_t pi = 0; pi < project.pauses.size(); ++pi) {
                     const auto& drawings = project.pauses[pi].drawings;
@@ -195,7 +196,6 @@ void Editor::follow(const Uuid& id)
             const int di = found.second;
             if (pi < 0 || di < 0) {
                 // The drawing went while its players were followed: nothing to write.
-                e.changed();
                 return;
             }
             std::vector<std::vector<Pt>> tracks;
@@ -244,7 +244,6 @@ void Editor::stopFollowing(const Uuid& id)
         tracking_.reset();
         stopped = true;
     }
-    bool edited = false;
     if (project()) {
         for (std::size_t pi = 0; pi < project()->pauses.size(); ++pi) {
             const Pause& pause = project()->pauses[pi];
@@ -258,11 +257,10 @@ void Editor::stopFollowing(const Uuid& id)
             }
             const std::size_t di = std::size_t(d - pause.drawings.begin());
             mutate(std::nullopt, [&](Project& project) { project.pauses[pi].drawings[di].tracks.clear(); });
-            edited = true;
         }
     }
-    if (stopped && !edited) {
-        changed();
+    if (stopped) {
+        changed(Changes::jobs);
     }
 }
 
@@ -297,7 +295,7 @@ void Editor::stickToPitch(double seconds_)
     auto task = std::make_shared<std::stop_source>();
     cameraTask_ = task;
     followingCamera_ = FollowingCamera{P.id, 0};
-    changed();
+    changed(Changes::jobs);
 
     const std::weak_ptr<Editor*> self = self_;
     const std::filesystem::path clip = project()->clipURL();
@@ -317,7 +315,7 @@ void Editor::stickToPitch(double seconds_)
                     onMainThread(self, [=](Editor& e) {
                         if (current(e)) {
                             e.followingCamera_->progress = v;
-                            e.changed();
+                            e.changed(Changes::jobs);
                         }
                     });
                 },
@@ -330,8 +328,8 @@ void Editor::stickToPitch(double seconds_)
                 return;
             }
             e.followingCamera_.reset();
+            e.changed(Changes::jobs);
             if (rows.empty()) {
-                e.changed();
                 e.status("Couldn't follow the camera after this freeze. It needs pitch lines, advertising boards or "
                          "crowd in view.");
                 return;
@@ -341,7 +339,6 @@ void Editor::stickToPitch(double seconds_)
                 std::find_if(pauses.begin(), pauses.end(), [&](const Pause& p) { return p.id == pauseId; });
             if (e.project()->clipURL() != clip || pause == pauses.end()) {
                 // The pause went while its camera was followed: nothing to store.
-                e.changed();
                 return;
             }
             const std::size_t pi = std::size_t(pause - pauses.begin());

@@ -40,7 +40,7 @@ void Editor::startPreview()
         seek(0, true);
     }
     playing_ = true;
-    setCalibrating(false);
+    leaveLineUp();
     setSelected(std::nullopt);
     const auto& pauses = project()->pauses;
     nextPause_ = pauses.size();
@@ -55,7 +55,7 @@ void Editor::startPreview()
             (*editor)->continuePreview();
         }
     });
-    changed();
+    changed(Changes::playback);
 }
 
 void Editor::continuePreview()
@@ -76,7 +76,7 @@ void Editor::continuePreview()
             (*editor)->tick(t);
         }
     });
-    changed();
+    changed(Changes::playback);
 }
 
 void Editor::tick(double t)
@@ -102,7 +102,7 @@ void Editor::tick(double t)
         player_->setRate(wanted);
     }
     time_ = t;
-    changed();
+    changed(Changes::time);
 }
 
 void Editor::holdPause(const Pause& pause)
@@ -132,10 +132,10 @@ void Editor::holdPause(const Pause& pause)
             e.continuePreview();
         } else {
             e.previewClock_ = held;
-            e.changed();
+            e.changed(Changes::playback);
         }
     });
-    changed();
+    changed(Changes::time | Changes::playback);
 }
 
 void Editor::removeObserver()
@@ -163,5 +163,8 @@ void Editor::stopPreview()
     if (!std::isfinite(t)) {
         t = time_;
     }
-    seek(t, true);
+    together([&] {
+        seek(t, true);
+        changed(Changes::playback);
+    });
 }

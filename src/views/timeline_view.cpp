@@ -43,7 +43,29 @@ TimelineView::Scale TimelineView::scale(double duration)
 
 QString TimelineView::durationLabel(double seconds)
 {
-    return QString::number(static_cast<long long>(std::round(seconds))) + QStringLiteral(" s");
+    return QString::number(std::llround(seconds)) + QStringLiteral(" s");
+}
+
+TimelineView::Shown TimelineView::shown() const
+{
+    Shown now;
+    now.open = editor_.project() != nullptr;
+    if (!now.open) return now;
+    now.duration = editor_.duration();
+    now.time = editor_.time();
+    now.active = editor_.activeIndex();
+    for (const Pause& pause : editor_.project()->pauses)
+        now.pauses.emplace_back(pause.time, std::llround(pause.duration));
+    return now;
+}
+
+void TimelineView::refresh(Changes what)
+{
+    if (!what.any(Changes::document | Changes::time)) return;
+    Shown now = shown();
+    if (now == shown_) return;
+    shown_ = std::move(now);
+    update();
 }
 
 QRectF TimelineView::track() const { return QRectF(rect()).adjusted(insetX, insetY, -insetX, -insetY); }

@@ -4,10 +4,14 @@
 // diamond jumps to that pause; a press elsewhere scrubs, approximately while
 // the button is held and exactly on release.
 
+#include "editor/editor_change.h"
+
 #include <QRectF>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 class Editor;
@@ -39,6 +43,9 @@ public:
     double xOf(double t) const;
     bool scrubbing() const { return scrubbing_; }
 
+    // After the editor changed: repaints when the strip would show something else.
+    void refresh(Changes what);
+
     // Pointer input by view x; the Qt handlers call these.
     void press(double x);
     void dragTo(double x);
@@ -51,8 +58,21 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // What the strip shows of the editor; most edits (a drawing moved or
+    // recoloured) leave it as it was.
+    struct Shown {
+        bool open = false;
+        double duration = 0;
+        double time = 0;
+        std::optional<int> active;
+        // Each pause's time and its length in the whole seconds its label shows.
+        std::vector<std::pair<double, long long>> pauses;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown() const;
     double timeAt(double x) const;
 
     Editor& editor_;
+    Shown shown_;
     bool scrubbing_ = false;
 };

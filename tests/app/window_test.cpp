@@ -11,12 +11,15 @@
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
 #include "support/clip_maker.h"
+#include "support/paint_counter.h"
 #include "views/canvas/canvas_view.h"
 #include "views/controls/button.h"
 #include "views/controls/label_field.h"
 #include "views/panel/inspector.h"
+#include "views/timeline_view.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -105,6 +108,31 @@ protected:
     }
 
     QString status() const { return delegate->statusLabel()->text(); }
+
+    // The window brings its controls in line with the editor once per turn of
+    // the event loop: runs the loop until it has nothing left to do now, the
+    // refresh and the paints it asked for included, as before the coach's
+    // next action.
+    static void turn()
+    {
+        constexpr int mostEvents = 10000; // beyond this the loop is taken for stuck
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        for (int i = 0; i < mostEvents && dispatcher->processEvents(QEventLoop::AllEvents); ++i) { }
+    }
+
+    // A clip open at a pause showing its picture, with a ring in it.
+    Drawing openAtAPause()
+    {
+        delegate->open(clip("a.mp4", 50));
+        Editor& editor = delegate->editor();
+        editor.ensurePause();
+        const Drawing ring(Kind::ring, "#ff4d4d", {Pt{0.5, 0.6}});
+        editor.add(ring);
+        editor.setSelected(std::nullopt);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.image() && editor.mask(); }));
+        turn();
+        return ring;
+    }
 
     // Waits for the running export or send to end, then takes in what its end handed on.
     void settle()
@@ -304,6 +332,7 @@ TEST_F(WindowTest, ControlsFollowTheEditor)
 
     const fs::path corner = clip("Corner kick.mp4", 50);
     delegate->open(corner);
+    turn();
     EXPECT_EQ(delegate->window()->windowTitle(), "Corner kick.mp4[*]");
     EXPECT_TRUE(delegate->addPauseButton()->isEnabled());
     EXPECT_EQ(delegate->exportButton()->text(), "Export video…");
@@ -312,18 +341,23 @@ TEST_F(WindowTest, ControlsFollowTheEditor)
     // Clicking the chosen tool again leaves it chosen; a drawing tool ends line-up mode.
     Button* ring = delegate->toolButtons()[1];
     QTest::mouseClick(ring, Qt::LeftButton);
+    turn();
     QTest::mouseClick(ring, Qt::LeftButton);
+    turn();
     EXPECT_TRUE(ring->state());
     EXPECT_FALSE(delegate->toolButtons()[0]->state());
     EXPECT_EQ(delegate->editor().tool(), Kind::ring);
 
     QTest::mouseClick(delegate->colourButtons()[2], Qt::LeftButton);
+    turn();
     EXPECT_EQ(delegate->editor().color(), "#ff4d4d");
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(delegate->colourButtons()[i]->state(), i == 2);
     delegate->editor().setColor("#FF4D4D");
+    turn();
     for (Button* swatch : delegate->colourButtons()) EXPECT_FALSE(swatch->state());
 
     QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
+    turn();
     EXPECT_FALSE(delegate->addPauseButton()->isEnabled());
     EXPECT_TRUE(delegate->calibrateButton()->isEnabled());
     EXPECT_TRUE(status().startsWith("Pause added at 0:00.00."));
@@ -332,8 +366,116 @@ TEST_F(WindowTest, ControlsFollowTheEditor)
     EXPECT_FALSE(delegate->editor().tool());
 
     delegate->addClips({clip("Press.mp4")});
+    turn();
     EXPECT_EQ(delegate->exportButton()->text(), "Export clips…");
     EXPECT_EQ(status(), "Added Press.mp4. Pick a clip in the Clips list to work on it.");
+}
+
+TEST_F(WindowTest, ChangesOfOneTurnRefreshTheWindowOnceAndRepaintOnlyWhatShowsThem)
+{
+    const Drawing ring = openAtAPause();
+    Editor& editor = delegate->editor();
+    int notices = 0;
+    editor.onChange = [&, window = editor.onChange](const EditorChange& change) {
+        ++notices;
+        window(change);
+    };
+    std::vector<Changes> refreshes;
+    QObject::connect(delegate.get(), &AppDelegate::refreshed, [&](Changes what) { refreshes.push_back(what); });
+    PaintCounter canvas(delegate->canvas());
+    PaintCounter timeline(delegate->timeline());
+    const auto nudge = [&] { editor.updateSelected(std::nullopt, [](Drawing& d) { d.points[0].x += 0.01; }); };
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int notices;
+        Changes refreshed;
+        bool picture;  // what the canvas shows changed
+        bool timeline; // what the strip shows changed
+    };
+    const Case cases[] = {
+        {"a selection", [&] { editor.setSelected(ring.id); }, 1, Changes::selection, true, false},
+        {"a tool", [&] { editor.setTool(Kind::arrow); }, 1, Changes::tool, false, false},
+        {"a colour swatch clicked with a drawing selected",
+         [&] { QTest::mouseClick(delegate->colourButtons()[3], Qt::LeftButton); }, 1, Changes::tool | Changes::document,
+         true, false},
+        {"a drawing moved twice", [&] { nudge(), nudge(); }, 2, Changes::document, true, false},
+        {"a drawing moved and let go", [&] { nudge(), editor.setSelected(std::nullopt); }, 2,
+         Changes::document | Changes::selection, true, false},
+        {"the pause made longer", [&] { editor.updatePause(std::nullopt, [](Pause& p) { p.duration += 2; }); }, 1,
+         Changes::document, false, true},
+    };
+    // Runs the loop until the window has painted all it asked for. The
+    // platform may hold repaints back to its next frame; one asked of the
+    // status line last comes in the same pass as every earlier one.
+    const auto painted = [&] {
+        turn();
+        PaintCounter marker(delegate->statusLabel());
+        delegate->statusLabel()->update();
+        return QTest::qWaitFor([&] { return marker.paints > 0; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notices = 0;
+        refreshes.clear();
+        canvas.paints = 0;
+        timeline.paints = 0;
+        c.act();
+        ASSERT_TRUE(painted());
+        EXPECT_EQ(notices, c.notices);
+        ASSERT_EQ(refreshes.size(), 1u);
+        EXPECT_EQ(refreshes[0], c.refreshed);
+        // Never twice; once where the picture changed.
+        EXPECT_LE(canvas.paints, 1);
+        if (c.picture) {
+            EXPECT_EQ(canvas.paints, 1);
+        }
+        EXPECT_EQ(timeline.paints > 0, c.timeline);
+    }
+    EXPECT_EQ(editor.activePause()->drawings.at(0).color, delegate->colourButtons()[3]->identifier().toStdString());
+
+    // A step moves the playhead, and the picture follows.
+    timeline.paints = 0;
+    QTest::keyClick(delegate->canvas(), Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timeline.paints > 0; }));
+}
+
+TEST_F(WindowTest, TheEditorAndTheViewsSayTheirSentencesInTheStatusLine)
+{
+    openAtAPause();
+    Editor& editor = delegate->editor();
+    std::ofstream(path("notes.png")) << "not a picture";
+    struct Case {
+        const char* who;
+        std::function<void()> act;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {"the canvas",
+         [&] {
+             editor.setShowTactics(true);
+             turn();
+             CanvasView* canvas = delegate->canvas();
+             QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->frameRect().center().toPoint());
+         },
+         "Back to the picture to draw. Drawings show on the tactics view too."},
+        {"the side panel", [&] { delegate->inspector()->useCornerLogo(path("notes.png")); },
+         "The file \"notes.png\" is not an image that can be used as a logo."},
+        {"the editor",
+         [&] {
+             editor.step(5);
+             turn();
+             QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
+         },
+         "Pause added at 0:00.20. The clip will stop here while your drawings appear."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        delegate->status(QString());
+        c.act();
+        EXPECT_EQ(status(), c.sentence);
+    }
 }
 
 TEST_F(WindowTest, TheEditMenuFollowsTheCanvasRulesAndItsKeysObeyThem)
@@ -366,6 +508,7 @@ TEST_F(WindowTest, TheEditMenuFollowsTheCanvasRulesAndItsKeysObeyThem)
     };
 
     delegate->open(clip("a.mp4", 250));
+    turn();
     canvas->setFocus();
     QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
     EXPECT_EQ(shown(), "");
@@ -450,7 +593,9 @@ TEST_F(WindowTest, EveryKeyATipNamesDoesWhatItSays)
     EXPECT_EQ(named, covered);
 
     for (const Case& c : cases) {
+        turn();
         c.before();
+        turn();
         canvas->setFocus();
         ASSERT_FALSE(c.done()) << c.named.toStdString();
         QTest::keyClick(canvas, c.key, c.modifiers);
@@ -512,6 +657,7 @@ TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)
     ASSERT_EQ(proposals.size(), 1u);
     EXPECT_EQ(proposals.back().toStdString(), (a.parent_path() / "a.bvell").string());
     EXPECT_EQ(status(), "Saved Match day.bvell.");
+    turn();
     EXPECT_TRUE(fs::exists(path("Match day.bvell")));
     EXPECT_EQ(delegate->window()->windowTitle(), "Match day[*]");
     EXPECT_FALSE(delegate->window()->isWindowModified());
@@ -530,6 +676,7 @@ TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)
     saveAnswer = path("no/such/folder/x.bvell");
     delegate->editor().mutate(std::nullopt, [](Project&) {});
     delegate->saveDocumentAs();
+    turn();
     EXPECT_EQ(asked.back().message, "Couldn't save");
     EXPECT_TRUE(delegate->window()->isWindowModified());
 }
@@ -715,6 +862,7 @@ TEST_F(WindowTest, ASaveThatFailsInTheSaveQuestionKeepsTheWorkOpen)
         asked.clear();
         answers = {0}; // Save
         c.command();
+        turn();
         ASSERT_EQ(asked.size(), 2u) << c.name;
         EXPECT_EQ(asked[0].message, "Save changes to this project?") << c.name;
         EXPECT_EQ(asked[1].message, "Couldn't save") << c.name;

@@ -120,6 +120,10 @@ protected:
             jobWaitMs);
     }
 
+    // The window brings its controls in line with the editor once per turn of
+    // the event loop: what the coach sees before the next action.
+    static void turn() { QCoreApplication::processEvents(); }
+
     // Asks for `size` and waits until the window system reports the window
     // at the size Qt asked for, so that what follows sees the window
     // manager's answer rather than Qt's own guess at it. A window already at
@@ -212,10 +216,12 @@ std::vector<QWidget*> controlsShownIn(QWidget* area)
 TEST_F(LiveWindow, QuittingAfterOpeningAClipEndsTheProgram)
 {
     delegate->open(clip("a.mp4"));
+    turn();
     // Every tab once, with a pause and a drawing, so that each part of the
     // panel has been shown.
     QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
     delegate->editor().add(Drawing(Kind::ring, "#ff4d4d", {Pt{0.5, 0.6}}));
+    turn();
     for (Button* tab : delegate->inspector()->tabs) QTest::mouseClick(tab, Qt::LeftButton);
     EXPECT_EQ(shownWindows(), std::vector<QWidget*>{delegate->window()}) << "a view became a window of its own";
 
@@ -294,6 +300,7 @@ TEST_F(LiveWindow, QuittingDuringAJobCancelsItLeavingNothingThenAsksAboutChanges
         if (!delegate) launch();
         delegate->open(first);
         delegate->addClips({clip("b.mp4")});
+        turn();
         QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
         const fs::path out = fs::path(dir_.path().toStdString()) / "out";
         fs::create_directories(out);
@@ -324,6 +331,7 @@ TEST_F(LiveWindow, KeepingTheWorkOpenWhenQuittingBringsSettingsBackInFront)
 {
     delegate->useStandardPanels();
     delegate->open(clip("a.mp4"));
+    turn();
     QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
     SettingsWindow& settings = SettingsWindow::shared();
     QTest::keyClick(delegate->canvas(), Qt::Key_Comma, Qt::ControlModifier);
@@ -384,6 +392,7 @@ TEST_F(LiveWindow, ThePanelStaysWholeAndUsableWhileAPlayerIsFollowed)
         std::find_if(drawings.begin(), drawings.end(), [](const Drawing& d) { return d.kind == Kind::spotlight; });
     ASSERT_NE(spotlight, drawings.end());
     editor.setSelected(spotlight->id);
+    turn();
     Inspector* panel = delegate->inspector();
     QTest::mouseClick(panel->tabs[3], Qt::LeftButton);
     QTest::mouseClick(panel->followButton, Qt::LeftButton);
@@ -416,6 +425,7 @@ TEST_F(LiveWindow, ThePanelStaysWholeAndUsableWhileAPlayerIsFollowed)
 TEST_F(LiveWindow, TheWheelScrollsThePanelAndNeverEditsThroughItsControls)
 {
     delegate->open(clip("a.mp4"));
+    turn();
     QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
     Editor& editor = delegate->editor();
     std::vector<Uuid> drawings;
@@ -456,6 +466,7 @@ TEST_F(LiveWindow, TheWheelScrollsThePanelAndNeverEditsThroughItsControls)
     QTest::mouseClick(panel->tabs[3], Qt::LeftButton);
     for (std::size_t i = 0; i < drawings.size(); ++i) {
         editor.setSelected(drawings[i]);
+        turn();
         wheelOverEachControl(QString::fromUtf8(Kind::allCases()[i].rawValue().data()));
     }
     EXPECT_GT(scroll->maximum(), 0) << "the panel never had anything to scroll";

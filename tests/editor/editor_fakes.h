@@ -147,7 +147,7 @@ struct Rig {
         env.player = std::move(p);
         env.pasteboard = pasteboard;
         editor = std::make_unique<Editor>(std::move(env));
-        editor->onChange = [this] { ++changes; };
+        editor->onChange = [this](const EditorChange&) { ++changes; };
         editor->onStatus = [this](const std::string& s) { sentences.push_back(s); };
     }
 

@@ -63,7 +63,7 @@ TEST(EditorFrames, OnlyTheLastSeekShows)
     Opened rig;
     Editor& e = *rig.editor;
     std::vector<int> shown;
-    e.onChange = [&] {
+    e.onChange = [&](const EditorChange&) {
         if (e.image()) shown.push_back(ClipMaker::indexOf(*e.image()));
     };
     // Both pictures are decoded and on their way before either arrives, the

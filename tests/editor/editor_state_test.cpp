@@ -95,7 +95,7 @@ TEST(EditorState, AssignmentsNotifyAsDocumented)
     e.setCalibrating(true);
     e.setActiveLandmark("box-left");
     std::vector<std::pair<bool, bool>> seen; // (lining up, landmark set) at each call
-    e.onChange = [&] { seen.emplace_back(e.calibrating(), e.activeLandmark().has_value()); };
+    e.onChange = [&](const EditorChange&) { seen.emplace_back(e.calibrating(), e.activeLandmark().has_value()); };
     e.setCalibrating(false);
     EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{false, false}, {false, false}}));
     EXPECT_FALSE(e.activeLandmark());
@@ -104,6 +104,62 @@ TEST(EditorState, AssignmentsNotifyAsDocumented)
     e.onChange = nullptr;
     e.setTool(Kind::zone);
     EXPECT_EQ(e.tool(), Kind::zone);
+}
+
+TEST(EditorState, EachNotificationSaysWhatChanged)
+{
+    Opened rig;
+    Editor& e = *rig.editor;
+    const Drawing ring(Kind::ring, "#ff4d4d", {Pt{0.5, 0.6}});
+    e.mutate(std::nullopt, [&](Project& p) {
+        p.pauses.emplace_back(0.0, 3.0);
+        p.pauses.back().drawings.push_back(ring);
+    });
+    e.seek(0, true);
+    fakes::settle();
+    std::vector<EditorChange> told;
+    e.onChange = [&](const EditorChange& change) { told.push_back(change); };
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        Changes kinds;
+        bool revises = false; // the document moved on
+        bool once = false;    // in a single notification
+    };
+    const std::vector<Case> cases{
+        {"an edit", [&] { e.updatePause("zoom", [](Pause& p) { p.zoom = 2; }); }, Changes::document, true},
+        {"a selection", [&] { e.setSelected(ring.id); }, Changes::selection},
+        {"a tool", [&] { e.setTool(Kind::arrow); }, Changes::tool},
+        {"a recolouring of the selected drawing", [&] { e.recolor("#4d9bff", std::nullopt); },
+         Changes::tool | Changes::document, true, true},
+        {"an undo", [&] { e.undo(); }, Changes::document, true},
+        {"a step off the pause, its selection going", [&] { e.step(1); }, Changes::time | Changes::selection},
+        {"a step between pauses", [&] { e.step(1); }, Changes::time},
+        {"the picture arriving", [] { fakes::settle(); }, Changes::picture},
+        {"the preview starting", [&] { e.startPreview(); }, Changes::playback},
+        {"the video moving", [&] { rig.player->completeSeeks(); }, Changes::playback},
+        {"a tick of the moving video", [&] { rig.player->tick(1.0); }, Changes::time},
+        {"the preview stopping", [&] { e.stopPreview(); }, Changes::time | Changes::playback, false, true},
+        {"a save", [&] { e.save(fakes::scratch() / "kinds.bvell"); }, Changes::document},
+        {"another clip shown", [&] { e.showClip(1); }, Changes::all(), true},
+    };
+    e.addClips({fakes::clip(25, 10)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        told.clear();
+        const std::uint64_t revision = e.documentRevision();
+        c.act();
+        ASSERT_FALSE(told.empty());
+        Changes all;
+        for (const EditorChange& change : told) all |= change.what;
+        EXPECT_EQ(all, c.kinds);
+        EXPECT_EQ(e.documentRevision() != revision, c.revises);
+        EXPECT_EQ(told.back().revision, e.documentRevision());
+        if (c.once) {
+            EXPECT_EQ(told.size(), 1u);
+        }
+    }
 }
 
 TEST(EditorState, ClockTexts)

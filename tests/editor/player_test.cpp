@@ -81,7 +81,7 @@ TEST(VideoPlayer, PreviewHoldsAndRunsToTheEnd)
     editor.openClip(fakes::clip(25, 20));
     editor.mutate(std::nullopt, [](Project& p) { p.pauses.emplace_back(0.4, 0.2); });
     std::vector<double> clocks;
-    editor.onChange = [&] {
+    editor.onChange = [&](const EditorChange&) {
         if (editor.previewClock()) {
             clocks.push_back(*editor.previewClock());
         }

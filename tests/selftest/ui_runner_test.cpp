@@ -41,7 +41,7 @@ struct ScriptRig : fakes::Rig {
         // Short, so the side panel's tabs scroll.
         window.resize(1000, 300);
         window.show();
-        editor->onChange = [this] { panel->refresh(); };
+        editor->onChange = [this](const EditorChange&) { panel->refresh(); };
     }
 
     void run(std::string_view script, const std::optional<std::filesystem::path>& snapshot = std::nullopt)

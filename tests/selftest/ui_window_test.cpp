@@ -28,7 +28,7 @@ TEST(UITest, EveryCheckPassesInTheLiveWindow)
     layout->addWidget(panel);
     window.resize(1360, 840);
     window.show();
-    editor.onChange = [&] {
+    editor.onChange = [&](const EditorChange&) {
         canvas->refresh();
         panel->refresh();
     };

@@ -34,6 +34,7 @@ struct CanvasRig : fakes::Rig {
         canvas = std::make_unique<CanvasView>(*editor);
         canvas->resize(668, 388);
         canvas->onAddedText = [this] { ++addedText; };
+        canvas->onStatus = editor->onStatus;
         sentences.clear();
     }
 

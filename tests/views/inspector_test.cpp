@@ -210,10 +210,44 @@ TEST(Inspector, EmptyPauseNoteShowsOnlyWhileTheActivePauseIsEmpty)
     EXPECT_FALSE(in.drawingsNoPause->isHidden());
 }
 
+TEST(Inspector, FollowsTimePictureAndPlaybackOnlyWhereTheyLandOnOrLeaveAPause)
+{
+    Panel p;
+    p.openWithPause();
+    p.editor->mutate(std::nullopt, [](Project& project) { project.pauses.emplace_back(6.0, 9.0); });
+    // The panel hears only what each case tells it, so a change it was not
+    // refreshed for stays unseen.
+    p.editor->onChange = nullptr;
+    Inspector& in = *p.inspector;
+    in.refresh();
+    const auto lengthen = [&](double seconds) {
+        p.editor->updatePause(std::nullopt, [&](Pause& pause) { pause.duration = seconds; });
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        Changes told;
+        QString shown; // the pause's length the panel then shows
+    };
+    const Case cases[] = {
+        {"a tick within the pause", [&] { lengthen(5); }, Changes::time, "4 s"},
+        {"a tick of the hold", [&] { lengthen(6); }, Changes::playback, "4 s"},
+        {"the picture arriving", [&] { lengthen(7); }, Changes::picture, "4 s"},
+        {"an edit", [&] { lengthen(8); }, Changes::document, "8 s"},
+        {"a step onto the next pause", [&] { p.editor->seek(6.0, true); }, Changes::time, "9 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        in.editorChanged(c.told);
+        EXPECT_EQ(in.durationLabel->text(), c.shown);
+    }
+}
+
 TEST(Inspector, DrawingListFollowsTheActivePauseWhilePreviewing)
 {
     Panel p;
-    p.editor->onChange = [&p] { p.inspector->editorChanged(); };
+    p.editor->onChange = [&p](const EditorChange& change) { p.inspector->editorChanged(change.what); };
     p.editor->openClip(fakes::tenSeconds());
     fakes::settle();
     p.editor->mutate(std::nullopt, [](Project& project) {

@@ -29,7 +29,8 @@ struct Panel : fakes::Rig {
         folder = privateFolders();
         window = std::make_unique<QWidget>();
         inspector = new Inspector(*editor, window.get());
-        editor->onChange = [this] {
+        inspector->onStatus = editor->onStatus;
+        editor->onChange = [this](const EditorChange&) {
             ++changes;
             inspector->refresh();
         };

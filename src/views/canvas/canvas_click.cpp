@@ -32,7 +32,7 @@ void CanvasView::press(const CanvasMouse& event)
     }
     if (editor_.showTactics()) {
         editor_.setShowTactics(false);
-        if (editor_.onStatus) editor_.onStatus("Back to the picture to draw. Drawings show on the tactics view too.");
+        say("Back to the picture to draw. Drawings show on the tactics view too.");
         return;
     }
     const QPointF P = event.location;
@@ -201,8 +201,7 @@ void CanvasView::pressHighlight(Drawing made, bool shift)
     }
     made.style = "dim";
     editor_.add(made);
-    if (editor_.onStatus)
-        editor_.onStatus("Player highlighted. If part of them is missed, Shift-click it to add it to the outline.");
+    say("Player highlighted. If part of them is missed, Shift-click it to add it to the outline.");
 }
 
 void CanvasView::finishChain()
@@ -213,4 +212,9 @@ void CanvasView::finishChain()
     if (chain.points.size() == 2 && chain.style == "wall") chain.style = "line";
     if (chain.points.size() >= 2) editor_.add(chain);
     update();
+}
+
+void CanvasView::say(const std::string& sentence) const
+{
+    if (onStatus) onStatus(sentence);
 }

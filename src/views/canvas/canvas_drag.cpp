@@ -120,9 +120,6 @@ void CanvasView::release()
 void CanvasView::commitDraft(Drawing d)
 {
     const double v = distance(d.points.back(), d.points.front());
-    auto status = [&](const char* sentence) {
-        if (editor_.onStatus) editor_.onStatus(sentence);
-    };
     bool keep = true;
     switch (d.kind) {
     case Kind::arrow:
@@ -140,7 +137,7 @@ void CanvasView::commitDraft(Drawing d)
             if (keep)
                 d.points = simplify(d.points, 0.008, 48);
             else
-                status("Drag right round the area to draw its outline.");
+                say("Drag right round the area to draw its outline.");
         } else {
             keep = v > 0.01;
         }
@@ -156,7 +153,7 @@ void CanvasView::commitDraft(Drawing d)
         if (keep)
             d.points = simplify(d.points, 0.012, 24);
         else
-            status("Press on a player's feet and drag them to where they should be.");
+            say("Press on a player's feet and drag them to where they should be.");
         break;
     default:
         break;

@@ -74,6 +74,8 @@ public:
     std::function<void(const std::filesystem::path&)> onOpenURL;
     std::function<void(const std::vector<std::filesystem::path>&)> onOpenURLs;
     std::function<void()> onAddedText;
+    // Where the canvas says what a gesture did or why it did nothing.
+    std::function<void(const std::string&)> onStatus;
 
     // Repaints the canvas and the overlay; called after every editor change.
     void refresh();
@@ -144,6 +146,7 @@ private:
     void turnTo(Pt n, bool shift);
     void growDraft(Pt n);
     void commitDraft(Drawing draft);
+    void say(const std::string& sentence) const;
 
     // Painting steps (canvas_paint.cpp), in frame pixels unless said.
     struct Painted;

@@ -5,6 +5,7 @@
 
 // The standard headers of C++20 are more than moc can read; it needs only the class.
 #ifndef Q_MOC_RUN
+#include "editor/editor_change.h"
 #include "model/uuid.h"
 
 #include <filesystem>
@@ -76,16 +77,18 @@ public:
 
     // Asks the application to add clips; set by the window.
     std::function<void()> onAddClips;
+    // Where the panel says why an action did nothing; set by the window.
+    std::function<void(const std::string&)> onStatus;
 
     using QWidget::show;
     void show(Tab tab);
     Tab tab() const { return tab_; }
     void refresh();
-    // What the window calls after each change of the editor: a refresh,
-    // except while the video moves between pauses, when the panel only
-    // follows the active pause (there is nothing else new to show then, and
-    // refreshing every frame would cost much).
-    void editorChanged();
+    // What the window calls after the editor changed: a refresh when the
+    // change touches what the panel shows. Time, the picture and playback
+    // show here only through the active pause, so a tick of the clock
+    // refreshes the panel only when it lands on or leaves a pause.
+    void editorChanged(Changes what);
     // Refreshes, then puts the keyboard in the label field with its text selected.
     void focusText();
     // Puts the selected drawing's text in the label field even while it is
@@ -298,6 +301,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void say(const std::string& sentence) const;
     // Building (one tab a file).
     void build();
     void buildClipTab();

@@ -23,15 +23,20 @@ namespace {
 
 // ---- Clip tab
 
+void Inspector::say(const std::string& sentence) const
+{
+    if (onStatus) {
+        onStatus(sentence);
+    }
+}
+
 void Inspector::clipTapped(int index)
 {
     markRows();
     try {
         editor.showClip(index);
     } catch (const UserFailure& failure) {
-        if (editor.onStatus) {
-            editor.onStatus("Couldn't open that clip: " + failure.message());
-        }
+        say("Couldn't open that clip: " + failure.message());
     }
 }
 
@@ -63,9 +68,7 @@ void Inspector::removeClipTapped()
             panel->editor.removeClip(panel->editor.current());
         } catch (const UserFailure& failure) {
             // The clip is out; the one that should show next could not be loaded.
-            if (panel->editor.onStatus) {
-                panel->editor.onStatus("Couldn't open that clip: " + failure.message());
-            }
+            panel->say("Couldn't open that clip: " + failure.message());
         }
     });
 }
@@ -133,9 +136,7 @@ bool Inspector::useCornerLogo(const std::filesystem::path& source)
         kept = Finish::keepLogo(source);
     } catch (const UserFailure& failure) {
         // Nothing changes, but the coach learns why the logo did not appear.
-        if (editor.onStatus) {
-            editor.onStatus(failure.message());
-        }
+        say(failure.message());
         return false;
     }
     // A corner picked before there was a logo is the one the user wants.

@@ -169,9 +169,7 @@ void Inspector::useLabelLogo(const std::filesystem::path& file, const Uuid& forD
     try {
         RecentLogos::remember(path);
     } catch (const UserFailure& failure) {
-        if (editor.onStatus) {
-            editor.onStatus(failure.message());
-        }
+        say(failure.message());
     }
     if (editor.selected() && *editor.selected() == forDrawing) {
         editor.updateSelected(std::nullopt, [&](Drawing& d) { d.logo = path; });

@@ -76,16 +76,12 @@ void Inspector::colourTapped(const QString& identifier)
     if (identifier.isEmpty()) {
         return;
     }
-    const std::string hex = identifier.toStdString();
-    editor.updateSelected(std::nullopt, [&](Drawing& d) { d.color = hex; });
-    editor.setColor(hex);
+    editor.recolor(identifier.toStdString(), std::nullopt);
 }
 
 void Inspector::customColour()
 {
-    const std::string hex = ColourText::hex(colourWell->colour());
-    editor.setColor(hex);
-    editor.updateSelected(gestureKey("colour", colourWell), [&](Drawing& d) { d.color = hex; });
+    editor.recolor(ColourText::hex(colourWell->colour()), gestureKey("colour", colourWell));
 }
 
 void Inspector::colour2Tapped(const QString& identifier)

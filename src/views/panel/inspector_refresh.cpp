@@ -65,12 +65,12 @@ void setTextColour(QLabel* label, const QColor& colour)
 
 } // namespace
 
-void Inspector::editorChanged()
+void Inspector::editorChanged(Changes what)
 {
-    if (editor.playing() && !editor.previewClock() && editor.activeIndex() == shownPause_) {
-        return;
+    if (what.any(Changes::document | Changes::selection | Changes::tool | Changes::jobs)
+        || editor.activeIndex() != shownPause_) {
+        refresh();
     }
-    refresh();
 }
 
 void Inspector::refresh()
