@@ -1,8 +1,8 @@
 // The document core on a full match's project (two clips of 40 pauses, about
 // 4 MB each): one edit with its undo step against the same edit made in place,
 // the memory that 200 undo steps hold, switching clips, and the main thread's
-// work for one change seen by the window while a pause is held, painting
-// apart.
+// work for one change seen by the window and for one preview tick, playing
+// and holding, painting apart.
 #include "app/app_delegate.h"
 #include "editor/editor.h"
 #include "model/project_json.h"
@@ -34,21 +34,34 @@ constexpr double firstPause = 0.1;
 constexpr double pauseSpacing = 0.1;
 constexpr int undoSteps = 200;
 
-// The sample clip twice over, each with a full match's drawings, made once.
-const fs::path& matchProject()
+// Where the preview plays on after the match's last pause, before the clip ends.
+constexpr double pastLastPause = 4.5;
+
+// The sample clip twice over, each with a full match's drawings, and the
+// same with only the match's first pause: made once.
+struct MatchFiles {
+    fs::path full;
+    fs::path onePause;
+};
+
+const MatchFiles& matchFiles()
 {
     static QTemporaryDir dir;
-    static const fs::path project = [] {
+    static const MatchFiles files = [] {
         const fs::path folder(dir.path().toStdString());
         const fs::path sample = DevTools::makeSampleProject(folder);
         const std::string clip = ProjectFile::load(sample).clips.at(0).clipPath;
-        const Project match = BenchDocs::bigMatch(clip, firstPause, pauseSpacing);
-        const fs::path file = folder / "match.bvclips";
-        ProjectFile::save(file, {match, match}, 0);
-        return file;
+        Project match = BenchDocs::bigMatch(clip, firstPause, pauseSpacing);
+        const MatchFiles made{folder / "match.bvclips", folder / "one pause.bvclips"};
+        ProjectFile::save(made.full, {match, match}, 0);
+        match.pauses.erase(match.pauses.begin() + 1, match.pauses.end());
+        ProjectFile::save(made.onePause, {match, match}, 0);
+        return made;
     }();
-    return project;
+    return files;
 }
+
+const fs::path& matchProject() { return matchFiles().full; }
 
 // An editor with the match open, at the first pause with a drawing selected.
 std::unique_ptr<Editor> openMatch()
@@ -155,5 +168,43 @@ void BM_WindowChangeWhileHolding(benchmark::State& state)
     QThreadPool::globalInstance()->waitForDone();
 }
 BENCHMARK(BM_WindowChangeWhileHolding)->Unit(benchmark::kMicrosecond);
+
+// The main thread's work for one preview tick, painting apart: the editor's
+// change as every control of the window takes it, while the video plays on
+// past the last pause (holding 0) or while the first pause holds (1). The
+// reference in the same run is the same tick on the match cut to its first
+// pause (full 0): a tick that copies or walks the document costs more on the
+// full match, one that doesn't costs the same.
+void BM_PreviewTick(benchmark::State& state)
+{
+    const bool holding = state.range(0) != 0;
+    StoredSettings::setTesting(true);
+    auto delegate = std::make_unique<AppDelegate>();
+    delegate->checkUpdatesOnLaunch = false;
+    delegate->openOnLaunch = state.range(1) != 0 ? matchFiles().full : matchFiles().onePause;
+    delegate->launch();
+    Editor& editor = delegate->editor();
+    if (!waitFor([&] { return editor.image().has_value(); }, 10)) {
+        state.SkipWithError("no picture arrived");
+        return;
+    }
+    editor.seek(holding ? firstPause : pastLastPause, true);
+    waitFor([&] { return editor.image().has_value(); }, 10);
+    editor.startPreview();
+    const bool ready = waitFor(
+        [&] { return editor.playing() && (holding ? editor.previewClock().has_value() : !editor.previewClock()); }, 10);
+    if (!ready) {
+        state.SkipWithError("the preview did not start");
+        return;
+    }
+    BenchEvents::drain();
+    for (auto _ : state) {
+        editor.onChange();
+    }
+    editor.stopPreview();
+    delegate.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
+BENCHMARK(BM_PreviewTick)->ArgNames({"holding", "full"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -39,7 +39,7 @@ void AppDelegate::refresh()
     timeLabel_->setText(open ? QString::fromStdString(Editor::clock(e.time()) + " / " + Editor::clock(e.duration()))
                              : QString());
 
-    const bool atPause = e.activePause().has_value();
+    const bool atPause = e.activePause() != nullptr;
     calibrateButton_->setState(e.calibrating());
     calibrateButton_->setEnabled(atPause && !playing);
     addPauseButton_->setEnabled(open && !atPause && !playing);

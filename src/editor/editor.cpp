@@ -127,30 +127,22 @@ std::optional<int> Editor::activeIndex() const
     return std::nullopt;
 }
 
-std::optional<Pause> Editor::activePause() const
+const Pause* Editor::activePause() const
 {
     const auto index = activeIndex();
-    if (!index) {
-        return std::nullopt;
-    }
-    return project()->pauses[std::size_t(*index)];
+    return index ? &project()->pauses[std::size_t(*index)] : nullptr;
 }
 
-std::optional<Drawing> Editor::selectedDrawing() const
+const Drawing* Editor::selectedDrawing() const
 {
-    if (!selected_) {
-        return std::nullopt;
+    const Pause* pause = activePause();
+    if (!selected_ || pause == nullptr) {
+        return nullptr;
     }
-    const auto index = activeIndex();
-    if (!index) {
-        return std::nullopt;
-    }
-    for (const Drawing& drawing : project()->pauses[std::size_t(*index)].drawings) {
-        if (drawing.id == *selected_) {
-            return drawing;
-        }
-    }
-    return std::nullopt;
+    const auto& drawings = pause->drawings;
+    const auto found =
+        std::find_if(drawings.begin(), drawings.end(), [&](const Drawing& d) { return d.id == *selected_; });
+    return found != drawings.end() ? &*found : nullptr;
 }
 
 long long Editor::frameIndex(double t) const { return std::llround(t * fps_); }

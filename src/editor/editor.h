@@ -118,8 +118,11 @@ public:
     // ---- Derived queries
     double frameStep() const { return 1.0 / fps_; }
     std::optional<int> activeIndex() const;
-    std::optional<Pause> activePause() const;
-    std::optional<Drawing> selectedDrawing() const;
+    // The active pause and the selected drawing where they stand in the live
+    // document, or null; an edit, undo or clip switch moves them, so a caller
+    // that edits copies what it still needs first.
+    const Pause* activePause() const;
+    const Drawing* selectedDrawing() const;
     bool canUndo() const { return undoDepth() > 0; }
     bool canRedo() const { return !clips_.empty() && !clips_[std::size_t(current_)].redo.empty(); }
     // Undo steps held for the live clip; scripted runs go back to a depth

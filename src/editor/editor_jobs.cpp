@@ -133,6 +133,7 @@ void Editor::follow(const Uuid& id)
         return;
     }
 
+    const Uuid pauseId = pause->id;
     if (trackTask_) {
         trackTask_->request_stop();
     }
@@ -143,7 +144,6 @@ void Editor::follow(const Uuid& id)
 
     const std::weak_ptr<Editor*> self = self_;
     const std::filesystem::path clip = project()->clipURL();
-    const Uuid pauseId = pause->id;
     const double fps = fps_;
     threads::start(*QThreadPool::globalInstance(), [=] {
         // Every hand-over checks that this job is still the editor's: a

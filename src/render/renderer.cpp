@@ -357,13 +357,13 @@ bool sameBytes(const QImage& a, const QImage& b);
 
 // The layer's pixels ready to blend: kept ones as they stand, or multiplied
 // by the mask once for as long as the mask stays the same; painted ones
-// multiplied in place.
-const QImage& clipped(Layer& layer, QSizeF size, const QImage* mask)
+// multiplied in place where they are to be blended (`shown`).
+const QImage& clipped(Layer& layer, QSizeF size, const QImage* mask, const std::vector<QRect>& shown)
 {
     const bool masking = mask && !mask->isNull();
     const QRectF over(0, 0, size.width(), size.height());
     if (!layer.reused) {
-        if (masking) gfx::multiplyByMask(*layer.image, *mask, over, layer.used);
+        if (masking) gfx::multiplyByMask(*layer.image, *mask, over, shown);
         return *layer.image;
     }
     KeptLayer& kept = *layer.reused;
@@ -380,15 +380,37 @@ const QImage& clipped(Layer& layer, QSizeF size, const QImage* mask)
     return masked.pixels;
 }
 
+// The parts of `pieces` (user pixels) that the painter's clip lets through,
+// when user pixels are whole target pixels; all of them otherwise.
+std::vector<QRect> unclipped(QPainter& painter, const std::vector<QRect>& pieces)
+{
+    const QTransform device = painter.deviceTransform();
+    const bool whole = device.type() <= QTransform::TxTranslate && device.dx() == std::round(device.dx())
+        && device.dy() == std::round(device.dy());
+    if (!whole || !painter.hasClipping()) return pieces;
+    const QRect through = painter.clipRegion().boundingRect();
+    std::vector<QRect> out;
+    for (const QRect& piece : pieces) {
+        const QRect part = piece & through;
+        if (!part.isEmpty()) out.push_back(part);
+    }
+    return out;
+}
+
 void composite(gfx::Context& ctx, Layer& layer, QSizeF size, const QImage* mask)
 {
     if (!layer.painting) return;
     layer.painting->finish();
     if (layer.used.empty()) return;
-    const QImage& pixels = clipped(layer, size, mask);
     ctx.save();
-    if (layer.inTargetPixels) ctx.resetTransform();
-    for (const QRect& piece : layer.used) ctx.drawImage(pixels, QRectF(piece), QRectF(piece));
+    if (layer.inTargetPixels) {
+        ctx.resetTransform();
+        ctx.concat(ctx.painter().deviceTransform().inverted());
+    }
+    // A repaint of part of the picture blends (and masks) only that part.
+    const std::vector<QRect> shown = unclipped(ctx.painter(), layer.used);
+    const QImage& pixels = clipped(layer, size, mask, shown);
+    for (const QRect& piece : shown) ctx.drawImage(pixels, QRectF(piece), QRectF(piece));
     ctx.restore();
     if (!layer.reused) clearPieces(*layer.image, layer.used);
     layer.used.clear();
@@ -547,9 +569,15 @@ struct KeptUnder {
 };
 
 // Where the picture lands in the target, when it covers whole target pixels
-// exactly and the clip is that rectangle: then what is painted there depends
-// on nothing the target held before, and on nothing outside it.
-std::optional<QRect> wholeArea(QPainter& painter, QSizeF size)
+// exactly, and the part of it the clip lets through, when that is one
+// rectangle: then what is painted there depends on nothing the target held
+// before, and on nothing outside it.
+struct Placed {
+    QRect area;
+    QRect shown;
+};
+
+std::optional<Placed> placed(QPainter& painter, QSizeF size)
 {
     constexpr double onPixel = 1e-6;
     const QTransform device = painter.deviceTransform();
@@ -562,8 +590,9 @@ std::optional<QRect> wholeArea(QPainter& painter, QSizeF size)
     if (!aligned || area.isEmpty()) return std::nullopt;
     const auto* target = dynamic_cast<const QImage*>(painter.device());
     if (!target || !target->rect().contains(area)) return std::nullopt;
-    if (device.map(painter.clipRegion()) != QRegion(area)) return std::nullopt;
-    return area;
+    const QRegion clip = device.map(painter.clipRegion());
+    if (clip.rectCount() != 1 || !area.contains(clip.boundingRect())) return std::nullopt;
+    return Placed{area, clip.boundingRect()};
 }
 
 bool opaque(const QImage& image)
@@ -596,18 +625,20 @@ Under keptOrPainted(gfx::Context& ctx, const Under::Inputs& in)
 {
     QImage& target = ctx.target();
     const bool still = in.frame && !in.clock && in.scene && target.format() == QImage::Format_ARGB32_Premultiplied;
-    const std::optional<QRect> area = still ? wholeArea(ctx.painter(), in.size) : std::nullopt;
-    if (!area) return paintUnder(ctx, in);
+    const std::optional<Placed> at = still ? placed(ctx.painter(), in.size) : std::nullopt;
+    if (!at) return paintUnder(ctx, in);
 
     UnderKey key{in.frame->cacheKey(),
                  in.mask ? in.mask->cacheKey() : 0,
                  in.size,
-                 *area,
+                 at->area,
                  *in.scene,
                  in.frozen && in.project ? in.project->freezeBackground : std::string(),
-                 Finish::focusFeet(in.pause),
+                 {},
                  {},
                  {}};
+    // The focused players show only through a background that paints.
+    if (Finish::paintsBackground(key.background)) key.focus = Finish::focusFeet(in.pause);
     for (const Item& it : in.items) {
         if (it.drawing->kind != Kind::moved && it.drawing->kind != Kind::highlight) continue;
         key.drawings.push_back(*it.drawing);
@@ -616,16 +647,18 @@ Under keptOrPainted(gfx::Context& ctx, const Under::Inputs& in)
     auto& kept = gfx::callerLocal<KeptUnder, struct KeptUnders>();
     const bool again = kept.last && *kept.last == key;
     if (again && kept.stored) {
-        copyArea(kept.pixels, QPoint(0, 0), target, *area);
+        copyArea(kept.pixels, at->shown.topLeft() - at->area.topLeft(), target, at->shown);
         return kept.under;
     }
     Under under = paintUnder(ctx, in);
     kept.stored = false;
-    // Only an opaque frame covers whatever the target held before.
-    if (again && opaque(*in.frame)) {
-        if (kept.pixels.size() != area->size()) kept.pixels = QImage(area->size(), QImage::Format_ARGB32_Premultiplied);
+    // Only a whole picture is kept, and only an opaque frame covers whatever
+    // the target held before.
+    if (again && at->shown == at->area && opaque(*in.frame)) {
+        const QRect& area = at->area;
+        if (kept.pixels.size() != area.size()) kept.pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
         if (!kept.pixels.isNull()) {
-            copyArea(target, area->topLeft(), kept.pixels, QRect(QPoint(0, 0), area->size()));
+            copyArea(target, area.topLeft(), kept.pixels, QRect(QPoint(0, 0), area.size()));
             kept.under = under;
             kept.stored = true;
         }
@@ -690,7 +723,8 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
     }
     Layer groundLayer, standingLayer, labelLayer;
     if (!labelled.empty()) {
-        const QTransform view = ctx.transform();
+        // The target's own pixels, past any pixel ratio it is painted at.
+        const QTransform view = ctx.painter().deviceTransform();
         labelLayer.inTargetPixels = true;
         startLayer(labelLayer, QSizeF(ctx.target().size()), 2, keyOf(*sc, pause, labelled, view), labelled,
                    [&](gfx::Context& lc, const Item& it) { upright(lc, *sc, *it.drawing, it.p, true); });

@@ -91,7 +91,7 @@ void TimelineView::paintEvent(QPaintEvent*)
     for (const auto& [t, text] : s.labels)
         p.drawText(QPointF(xOf(t) + 3, b.bottom() + 1 + labelMetrics.ascent()), text);
 
-    const std::optional<Pause> active = editor_.activePause();
+    const Pause* active = editor_.activePause();
     const QFont lengthFont = Style::font(labelSize, QFont::Bold);
     const QFontMetricsF lengthMetrics(lengthFont);
     for (const Pause& pause : editor_.project()->pauses) {

@@ -426,7 +426,7 @@ TEST_F(WindowTest, EveryKeyATipNamesDoesWhatItSays)
         {"\u2190", Qt::Key_Left, Qt::NoModifier, [&] { editor.seek(1, true); },
          [&] { return std::abs(editor.time() - 0.96) < 1e-6; }},
         {"Shift+Ctrl+P", Qt::Key_P, Qt::ShiftModifier | Qt::ControlModifier, [] {},
-         [&] { return editor.activePause().has_value(); }},
+         [&] { return editor.activePause() != nullptr; }},
         {"Space", Qt::Key_Space, Qt::NoModifier, [] {}, [&] { return editor.playing(); }},
         {"Shift+Ctrl+O", Qt::Key_O, Qt::ShiftModifier | Qt::ControlModifier, [&] { editor.stopPreview(); },
          [&] { return panels == std::vector<QString>{"Choose clips to add to this project"}; }},

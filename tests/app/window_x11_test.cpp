@@ -378,7 +378,7 @@ TEST_F(LiveWindow, ThePanelStaysWholeAndUsableWhileAPlayerIsFollowed)
     delegate->open(project);
     Editor& editor = delegate->editor();
     editor.seek(editor.project()->pauses.front().time, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.activePause().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.activePause() != nullptr; }));
     const std::vector<Drawing> drawings = editor.activePause()->drawings;
     const auto spotlight =
         std::find_if(drawings.begin(), drawings.end(), [](const Drawing& d) { return d.kind == Kind::spotlight; });

@@ -94,7 +94,8 @@ TEST(EditorEdits, AddSelectsAndOneUndoTakesOnlyTheDrawing)
     e.ensurePause();
     const Drawing r = ring({0.3, 0.3});
     e.add(r);
-    EXPECT_EQ(e.selectedDrawing(), r);
+    ASSERT_TRUE(e.selectedDrawing());
+    EXPECT_EQ(*e.selectedDrawing(), r);
     e.undo();
     ASSERT_EQ(e.project()->pauses.size(), 1u);
     EXPECT_TRUE(rig.pause(0).drawings.empty());

@@ -164,7 +164,14 @@ TEST(EditorState, EarlierPauseInListWinsAndSelectionNeedsActivePause)
 
     Drawing ring(Kind::ring, "#ffffff", {{0.5, 0.5}});
     e.add(ring);
-    EXPECT_EQ(e.selectedDrawing(), ring);
+    ASSERT_TRUE(e.selectedDrawing());
+    EXPECT_EQ(*e.selectedDrawing(), ring);
+    // Both are read where they stand in the live document, so an edit shows
+    // through them at once.
+    EXPECT_EQ(e.activePause(), &e.project()->pauses[0]);
+    EXPECT_EQ(e.selectedDrawing(), &e.project()->pauses[0].drawings[0]);
+    e.updateSelected(std::nullopt, [](Drawing& d) { d.color = "#ff4d4d"; });
+    EXPECT_EQ(e.selectedDrawing()->color, "#ff4d4d");
     e.setSelected(Uuid::make());
     EXPECT_FALSE(e.selectedDrawing());
 }

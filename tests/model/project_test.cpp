@@ -1,5 +1,7 @@
 #include "model/json_stream.h"
+#include "model/project.h"
 #include "model/project_json.h"
+#include "model/settings.h"
 #include "model/user_failure.h"
 #include "platform/files/project_file.h"
 #include "support/full_disk.h"
@@ -620,4 +622,30 @@ TEST(ProjectCopy, AChangeToACopyNeverShowsInTheOriginal)
         c.edit(snapshot);
         EXPECT_EQ(copy, snapshot);
     }
+}
+
+TEST(ProjectFromSettings, CopiesTheLookAndDropsACornerWithoutALogo)
+{
+    Settings s;
+    s.look = "classic";
+    s.keepSound = false;
+    s.freezeBackground = "darken";
+    s.freezeIn = "wipe";
+    s.slowIn = true;
+    s.logoCorner = "tr";
+    s.pauseLength = 9;
+    const Project noLogo("/a.mp4", s);
+    EXPECT_EQ(noLogo.logoCorner, "off");
+    EXPECT_EQ(noLogo.look, "classic");
+    EXPECT_FALSE(noLogo.keepSound);
+    EXPECT_EQ(noLogo.freezeBackground, "darken");
+    EXPECT_EQ(noLogo.freezeIn, "wipe");
+    EXPECT_TRUE(noLogo.slowIn);
+    EXPECT_EQ(noLogo.version, 1);
+    EXPECT_TRUE(noLogo.pauses.empty());
+
+    s.logo = "/logos/club.png";
+    const Project withLogo("/a.mp4", s);
+    EXPECT_EQ(withLogo.logoCorner, "tr");
+    EXPECT_EQ(withLogo.logo, "/logos/club.png");
 }

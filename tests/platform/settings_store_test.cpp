@@ -1,4 +1,3 @@
-#include "model/project.h"
 #include "model/settings.h"
 #include "model/settings_json.h"
 #include "model/user_failure.h"
@@ -222,32 +221,6 @@ TEST_F(SettingsStore, DataFolder)
     // An empty value would name the working folder; it counts as unset.
     setenv("VELL_DATA_DIR", "", 1);
     EXPECT_EQ(XdgFolders::appData(), dir / "home" / ".local" / "share" / "Brenvik Vell");
-}
-
-TEST(ProjectFromSettings, CopiesTheLookAndDropsACornerWithoutALogo)
-{
-    Settings s;
-    s.look = "classic";
-    s.keepSound = false;
-    s.freezeBackground = "darken";
-    s.freezeIn = "wipe";
-    s.slowIn = true;
-    s.logoCorner = "tr";
-    s.pauseLength = 9;
-    const Project noLogo("/a.mp4", s);
-    EXPECT_EQ(noLogo.logoCorner, "off");
-    EXPECT_EQ(noLogo.look, "classic");
-    EXPECT_FALSE(noLogo.keepSound);
-    EXPECT_EQ(noLogo.freezeBackground, "darken");
-    EXPECT_EQ(noLogo.freezeIn, "wipe");
-    EXPECT_TRUE(noLogo.slowIn);
-    EXPECT_EQ(noLogo.version, 1);
-    EXPECT_TRUE(noLogo.pauses.empty());
-
-    s.logo = "/logos/club.png";
-    const Project withLogo("/a.mp4", s);
-    EXPECT_EQ(withLogo.logoCorner, "tr");
-    EXPECT_EQ(withLogo.logo, "/logos/club.png");
 }
 
 namespace {

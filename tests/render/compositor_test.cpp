@@ -584,3 +584,30 @@ TEST(Compositor, NameTagsLandWhereTheViewPutsTheirDrawing)
 }
 
 } // namespace
+
+TEST(Compositor, APictureAtAPixelRatioIsPaintedInTheTargetsOwnPixels)
+{
+    // A HiDPI screen's canvas paints at a pixel ratio of 2, handing the
+    // renderer its own pixels. Drawings, name tags and text labels must come
+    // out as painted straight into those pixels, not painted at half the size
+    // and stretched over them.
+    const auto scene = standard();
+    Pause pause(0, 6);
+    Drawing ring(Kind::ring, "#ff4d4d", {at(scene, {95, 20})}, "Nine");
+    Drawing text(Kind::text, "#ffffff", {at(scene, {70, 30})}, "Press here");
+    Drawing arrow(Kind::arrow, "#4da6ff", {at(scene, {60, 40}), at(scene, {80, 25})}, "Run");
+    pause.drawings = {ring, text, arrow};
+    const QImage frame = plain(grass);
+    const auto paint = [&](double ratio) {
+        QImage image(hd.toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        gfx::Context ctx(image);
+        ctx.scale(1 / ratio, 1 / ratio);
+        Renderer::draw(ctx, &frame, hd, pause, nullptr, std::nullopt, ring.id, true, nullptr, true, false);
+        ctx.painter().end();
+        image.setDevicePixelRatio(1);
+        return image;
+    };
+    EXPECT_EQ(largestDifference(paint(1), paint(2)), 0);
+}

@@ -4,6 +4,7 @@ bv_test(views_canvas_test
     ${CMAKE_CURRENT_LIST_DIR}/canvas_drag_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/canvas_keys_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/canvas_view_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/canvas_region_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/timeline_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../support/clip_maker.cpp
   LINK bv_views

@@ -62,7 +62,11 @@ struct CanvasRig : fakes::Rig {
     bool key(CanvasKey::Key k, bool shift = false) { return canvas->key({k, shift}); }
 
     std::vector<Drawing> drawings() const { return editor->activePause()->drawings; }
-    std::optional<Pause> pause() const { return editor->activePause(); }
+    std::optional<Pause> pause() const
+    {
+        const Pause* pause = editor->activePause();
+        return pause ? std::optional<Pause>(*pause) : std::nullopt;
+    }
     // Adds a drawing to a pause at the current frame.
     Drawing put(Drawing d)
     {

@@ -144,8 +144,9 @@ TEST(CanvasView, OneChangeIsOnePaintOfTheCanvasAndItsOverlay)
 {
     // An edit asks the canvas for a repaint; the overlay over it comes along
     // in the same paint rather than making Qt paint the canvas a second time
-    // beneath it.
+    // beneath it. A refresh the picture does not show asks for none.
     CanvasRig rig;
+    rig.put(Drawing(Kind::ring, "#ff4d4d", {{0.5, 0.8}}, "Player"));
     rig.canvas->show();
     ASSERT_TRUE(fakes::waitFor([&] { return rig.canvas->isVisible(); }));
     auto* overlay = rig.canvas->findChild<FollowOverlay*>();
@@ -164,12 +165,18 @@ TEST(CanvasView, OneChangeIsOnePaintOfTheCanvasAndItsOverlay)
     for (int change = 1; change <= 3; ++change) {
         SCOPED_TRACE(change);
         const int before = canvasPaints.paints, overlayBefore = overlayPaints.paints;
+        rig.editor->updatePause("move", [](Pause& p) { p.drawings[0].points[0].x -= 0.05; });
         rig.canvas->refresh();
         ASSERT_TRUE(fakes::waitFor([&] { return canvasPaints.paints > before; }));
         fakes::settle();
         EXPECT_EQ(canvasPaints.paints - before, 1);
         EXPECT_EQ(overlayPaints.paints - overlayBefore, 1);
     }
+    const int before = canvasPaints.paints;
+    rig.editor->setColor("#4da6ff");
+    rig.canvas->refresh();
+    fakes::settle();
+    EXPECT_EQ(canvasPaints.paints, before);
 }
 
 TEST(CanvasView, HintsFollowTheMode)

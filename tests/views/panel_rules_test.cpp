@@ -120,17 +120,18 @@ TEST(PanelRules, DrawingListNumbersStepsAndJoinsTogetherOnes)
     const std::vector<QString> expected{"1.  Ring", "   + Arrow", "2.  Zone", "   + Label · Press"};
     EXPECT_EQ(listTitles(pause), expected);
 
-    const std::string key = listKey(pause, std::nullopt);
+    const std::string key = listKey(&pause, std::nullopt);
     Pause recoloured = pause;
     recoloured.drawings[2].color = "#ff4d4d";
     recoloured.drawings[2].size = 2;
-    EXPECT_EQ(listKey(recoloured, std::nullopt), key);
-    EXPECT_NE(listKey(pause, pause.drawings[0].id), key);
+    EXPECT_EQ(listKey(&recoloured, std::nullopt), key);
+    EXPECT_NE(listKey(&pause, pause.drawings[0].id), key);
     Pause retitled = pause;
     retitled.drawings[0].text = "A";
-    EXPECT_NE(listKey(retitled, std::nullopt), key);
+    EXPECT_NE(listKey(&retitled, std::nullopt), key);
     // An empty pause shows a note, no pause shows nothing.
-    EXPECT_NE(listKey(Pause(2.0, 3.0), std::nullopt), listKey(std::nullopt, std::nullopt));
+    const Pause empty(2.0, 3.0);
+    EXPECT_NE(listKey(&empty, std::nullopt), listKey(nullptr, std::nullopt));
 }
 
 TEST(ColourText, HexRoundsComponentsHalvesAwayFromZero)

@@ -99,6 +99,13 @@ Context::Context(QImage& target) : target_(&target)
     state_.clipBounds = QRectF(target_->rect());
 }
 
+Context::Context(Measuring measuring)
+    : target_(&idle_), idle_(1, 1, QImage::Format_ARGB32_Premultiplied), measured_(QRect(QPoint(0, 0), measuring.area))
+{
+    painter_.begin(target_);
+    state_.clipBounds = QRectF(*measured_);
+}
+
 Context::~Context()
 {
     if (painter_.isActive()) painter_.end();
@@ -275,16 +282,18 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
     if (!layered()) {
         const QRectF touched = deviceBounds & state_.clipBounds;
         if (!touched.isEmpty()) {
-            body(painter_);
+            if (!measured_) body(painter_);
             touch(touched);
         }
         return;
     }
 
     const QRectF clipBounds = state_.clipBounds;
+    // A measure stands for targets of any size: it takes the shadow as the
+    // widest any of them would paint it.
     const double diagonal = std::hypot(target_->width(), target_->height());
-    const double sigma =
-        state_.shadowOn ? std::min(state_.shadowBlur * sigmaPerBlur, maxSigmaPerDiagonal * diagonal) : 0.0;
+    const double most = measured_ ? state_.shadowBlur * sigmaPerBlur : maxSigmaPerDiagonal * diagonal;
+    const double sigma = state_.shadowOn ? std::min(state_.shadowBlur * sigmaPerBlur, most) : 0.0;
     const int pad = state_.shadowOn ? int(std::ceil(3 * sigma)) + 1 : 0;
     // An offset carrying the shadow of everything near the clip past the clip
     // shows nothing more when longer; held there, a huge shape's scratch stays
@@ -305,6 +314,7 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
     if (state_.shadowOn) compose |= QRectF(shapeRect).translated(offset).adjusted(-pad, -pad, pad, pad);
     const QRect composeRect = outward(compose & clipBounds);
     if (composeRect.isEmpty()) return;
+    if (measured_) return touch(QRectF(composeRect) & state_.clipBounds);
 
     QImage shape = scratch(0, shapeRect.size());
     {
@@ -348,7 +358,7 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
 void Context::touch(const QRectF& r)
 {
     painted_ |= r;
-    const QRect whole = r.toAlignedRect() & target_->rect();
+    const QRect whole = r.toAlignedRect() & area();
     if (whole.isEmpty()) return;
     // A drawing's pieces often fall inside the one before (a fill and its edge).
     if (!pieces_.empty() && pieces_.back().contains(whole)) return;
@@ -367,6 +377,13 @@ void Context::strokePath(const QPainterPath& input)
 {
     const QPainterPath path = state_.dashes.empty() ? input : dashed(input);
     const QPen stroke = pen();
+    // A measure takes the stroke's own outline, where miter joins reach only
+    // at sharp corners; painting takes a bound that is quicker to find.
+    if (measured_ && state_.lineWidth > 0) {
+        QPainterPathStroker outline(stroke);
+        const QRectF user = outline.createStroke(path).controlPointRect();
+        return perform(mapBounds(painter_.transform(), user).adjusted(-fringe, -fringe, fringe, fringe), {});
+    }
     const double w = std::max(state_.lineWidth, 1.0);
     const double margin = state_.join == Qt::MiterJoin ? w * std::max(state_.miterLimit, 1.0) : w;
     perform(deviceBoundsOf(path, margin), [&](QPainter& painter) { painter.strokePath(path, stroke); });

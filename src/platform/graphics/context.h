@@ -75,6 +75,13 @@ public:
     // can paint on works; the renderer uses ARGB32 premultiplied, RGBX8888
     // and Grayscale8.
     explicit Context(QImage& target);
+    // Paints nothing: only notes where painting on a target of `area` pixels
+    // would touch it (paintedBounds, paintedPieces), so a caller can learn
+    // what a repaint must cover for the price of the shapes' geometry.
+    struct Measuring {
+        QSize area;
+    };
+    explicit Context(Measuring measuring);
     ~Context();
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
@@ -200,6 +207,10 @@ private:
     QRectF deviceBoundsOf(const QPainterPath& path, double strokeMargin) const;
 
     QImage* target_;
+    // What a measuring context's painter works on: nothing of it is painted.
+    QImage idle_;
+    std::optional<QRect> measured_; // the area of a measuring context
+    QRect area() const { return measured_ ? *measured_ : target_->rect(); }
     QPainter painter_;
     State state_;
     std::vector<State> stack_;

@@ -272,10 +272,12 @@ std::vector<Pt> focusFeet(const Pause& pause)
     return feet;
 }
 
+bool paintsBackground(std::string_view mode) { return !mode.empty() && mode != "none"; }
+
 void background(gfx::Context& ctx, const QImage& frame, QSizeF size, const Pause& pause, std::string_view mode,
                 std::optional<double> clock, const Renderer::Scene* scene)
 {
-    if (mode.empty() || mode == "none") {
+    if (!paintsBackground(mode)) {
         return;
     }
     const double s = strength(pause, clock);

@@ -69,6 +69,10 @@ double strength(const Pause& pause, std::optional<double> clock);
 // The normalised feet of the players the pause's drawings point at.
 std::vector<Pt> focusFeet(const Pause& pause);
 
+// Whether a freeze background of `mode` paints anything (and so shows the
+// focused players).
+bool paintsBackground(std::string_view mode);
+
 // Paints the freeze background of `mode` over the frame already drawn. The blurred
 // frame and the focused players' cut-outs are cached per frame picture, so
 // repainting one held frame costs only the compositing.

@@ -65,7 +65,7 @@ void zoneChecks(UISession& s)
         panel->zoneShapeTappedForTest("box");
     }
     {
-        const auto sel = e.selectedDrawing();
+        const auto sel = s.selectedDrawing();
         s.check(sel && sel->style == "box" && sel->points.size() == 2 && e.zoneShape() == "box",
                 "switching it to Box keeps its corners");
     }
@@ -73,7 +73,7 @@ void zoneChecks(UISession& s)
         panel->zoneShapeTappedForTest("free");
     }
     {
-        const auto sel = e.selectedDrawing();
+        const auto sel = s.selectedDrawing();
         s.check(sel && sel->style == "free" && sel->points.size() == 4,
                 "and back to Freehand gives a corner to drag from each side");
     }
@@ -83,7 +83,7 @@ void zoneChecks(UISession& s)
         d.fillOpacity = 0.6;
     });
     {
-        const auto sel = e.selectedDrawing();
+        const auto sel = s.selectedDrawing();
         const auto last = s.lastDrawing();
         double x = 0;
         double y = 0;
@@ -114,7 +114,7 @@ void zoneChecks(UISession& s)
     e.setTool(Kind::zone);
     s.dragPath({{0.35, 0.55}, {0.45, 0.62}, {0.50, 0.66}});
     e.setTool(std::nullopt);
-    const auto b = e.selectedDrawing();
+    const auto b = s.selectedDrawing();
     const auto pause = s.activePause();
     const auto scene = pause ? Renderer::scene(*pause, e.frameSize(), true) : std::nullopt;
     const auto handle = scene && b && b->kind == Kind::zone ? Renderer::turnHandle(*scene, *b) : std::nullopt;
@@ -136,7 +136,7 @@ void zoneChecks(UISession& s)
     }
     const std::size_t beforeTurn = s.undoDepth();
     s.dragPath(turn);
-    const auto b2 = e.selectedDrawing();
+    const auto b2 = s.selectedDrawing();
     // However many moves the drag takes, the turn is one edit to take back.
     const bool oneStep = s.oneUndoStep(beforeTurn, "the turn");
     s.check(oneStep && b2 && std::abs(b2->angle) > 30 && b2->points == b->points,
@@ -153,7 +153,7 @@ void zoneChecks(UISession& s)
     if (panel) {
         panel->zoneShapeTappedForTest("free");
     }
-    const auto sel = e.selectedDrawing();
+    const auto sel = s.selectedDrawing();
     const auto o3 = outlineOf(*scene, sel);
     bool kept = sel && sel->angle == 0 && !o3.empty();
     for (std::size_t i = 0; i < std::min(o2.size(), o3.size()); ++i) {

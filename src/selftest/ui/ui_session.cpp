@@ -115,7 +115,17 @@ void UISession::dragPath(const std::vector<Pt>& points)
     release(points.back());
 }
 
-std::optional<Pause> UISession::activePause() const { return editor.activePause(); }
+std::optional<Pause> UISession::activePause() const
+{
+    const Pause* pause = editor.activePause();
+    return pause ? std::optional<Pause>(*pause) : std::nullopt;
+}
+
+std::optional<Drawing> UISession::selectedDrawing() const
+{
+    const Drawing* drawing = editor.selectedDrawing();
+    return drawing ? std::optional<Drawing>(*drawing) : std::nullopt;
+}
 
 std::optional<Drawing> UISession::lastDrawing() const
 {
@@ -201,7 +211,7 @@ QImage UISession::render(const Pause& pause, const QImage& frame)
 
 QImage UISession::shot(const Drawing& drawing, double clock) const
 {
-    std::optional<Pause> pause = editor.activePause();
+    std::optional<Pause> pause = activePause();
     if (!pause) {
         return {};
     }

@@ -62,8 +62,10 @@ public:
     void click(double x, double y);
     void dragPath(const std::vector<Pt>& points);
 
-    // ---- The document as the checks read it.
+    // ---- The document as the checks read it: copies, which stay as they
+    // were while the script edits on.
     std::optional<Pause> activePause() const;
+    std::optional<Drawing> selectedDrawing() const;
     std::optional<Drawing> lastDrawing() const;
     std::optional<Drawing> drawing(int index) const;
     std::optional<Drawing> drawingWithId(const std::optional<Uuid>& id) const;

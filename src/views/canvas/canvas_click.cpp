@@ -170,7 +170,7 @@ void CanvasView::pressWithTool(Pt n, bool shift)
 
 void CanvasView::pressHighlight(Drawing made, bool shift)
 {
-    const std::optional<Pause> pause = editor_.activePause();
+    const Pause* pause = editor_.activePause();
     if (!pause) return;
     const Pt n = made.points.front();
     const QRectF R = frameRect();

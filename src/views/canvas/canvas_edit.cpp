@@ -42,7 +42,7 @@ bool CanvasView::canPerform(EditAction action) const
 {
     if (editor_.playing()) return false;
     if (action == EditAction::paste) return editor_.canPaste();
-    return editor_.selectedDrawing().has_value();
+    return editor_.selectedDrawing() != nullptr;
 }
 
 std::vector<std::filesystem::path> CanvasView::acceptedFiles(const QList<QUrl>& urls)

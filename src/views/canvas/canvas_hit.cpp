@@ -73,7 +73,7 @@ bool onArrow(const Renderer::Scene& scene, const Drawing& d, QPointF p, double t
 
 std::optional<Uuid> CanvasView::hit(QPointF point) const
 {
-    const std::optional<Pause> pause = editor_.activePause();
+    const Pause* pause = editor_.activePause();
     if (!pause) return std::nullopt;
     const QSizeF size = editor_.frameSize();
     const auto scene = Renderer::scene(*pause, size, true);
@@ -159,7 +159,7 @@ std::optional<Uuid> CanvasView::hit(QPointF point) const
 
 std::optional<Uuid> CanvasView::labelHit(QPointF point) const
 {
-    const std::optional<Pause> pause = editor_.activePause();
+    const Pause* pause = editor_.activePause();
     if (!pause) return std::nullopt;
     const QSizeF size = editor_.frameSize();
     const bool broadcast = editor_.project() ? editor_.project()->broadcast() : true;
@@ -182,7 +182,7 @@ std::optional<Uuid> CanvasView::labelHit(QPointF point) const
 
 std::optional<std::string> CanvasView::handle(QPointF point) const
 {
-    const std::optional<Pause> pause = editor_.activePause();
+    const Pause* pause = editor_.activePause();
     if (!pause) return std::nullopt;
     const QRectF r = frameRect();
     for (const auto& [id, mark] : pause->calibration.marks) {

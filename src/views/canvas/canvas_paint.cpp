@@ -7,6 +7,7 @@
 #include "model/project.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/paint_thread.h"
+#include "render/changes.h"
 #include "render/finish/finish.h"
 #include "render/ground/polyline.h"
 #include "render/renderer.h"
@@ -59,66 +60,134 @@ std::string lowerCase(std::string text)
 // Everything a still picture on the canvas is painted from. While the video
 // moves the picture changes every frame, and nothing is kept.
 struct CanvasView::Painted {
-    QSize pixels;
-    double pixelRatio = 1;
-    QSize view;
-    QSizeF frameSize;
-    // The document as the editor's revision names it, and the pause shown.
+    // All but the drawings and the selection outline.
+    struct Picture {
+        QSize pixels;
+        double pixelRatio = 1;
+        QSize view;
+        QSizeF frameSize;
+        std::optional<int> pause;
+        qint64 image = 0;
+        qint64 mask = 0;
+        std::optional<double> clock;
+        std::optional<std::string> landmark;
+        std::optional<std::string> hint;
+        bool playing = false;
+        bool calibrating = false;
+        bool tactics = false;
+        double fps = 0;
+        // Every field of the project but its pauses, of which only the
+        // active one shows.
+        std::int64_t version = 0;
+        std::string clipPath, look, logo, logoCorner, freezeBackground, freezeIn;
+        bool keepSound = false, slowIn = false;
+
+        bool operator==(const Picture&) const = default;
+    } picture;
+    // The document as the editor's revision names it, the pause shown with
+    // the drawing being made, and the selection.
     std::uint64_t document = 0;
-    std::optional<int> pause;
-    std::optional<Drawing> draft;
-    qint64 image = 0;
-    qint64 mask = 0;
+    std::optional<Pause> shown;
     std::optional<Uuid> selected;
-    std::optional<double> clock;
-    std::optional<std::string> landmark;
-    std::optional<std::string> hint;
-    bool playing = false;
-    bool calibrating = false;
-    bool tactics = false;
-    double fps = 0;
 
     bool operator==(const Painted&) const = default;
 };
 
-void CanvasView::paint(QImage& target) const
+std::optional<Pause> CanvasView::shownPause() const
 {
-    std::shared_ptr<const Painted> now;
-    if (editor_.project() && !(editor_.playing() && !editor_.previewClock())) {
-        auto p = std::make_shared<Painted>();
-        p->pixels = target.size();
-        p->pixelRatio = target.devicePixelRatio();
-        p->view = size();
-        p->frameSize = editor_.frameSize();
-        p->document = editor_.documentRevision();
-        p->pause = editor_.activeIndex();
-        p->draft = draft_;
-        p->image = editor_.image() ? editor_.image()->cacheKey() : 0;
-        p->mask = editor_.mask() ? editor_.mask()->cacheKey() : 0;
-        p->selected = editor_.selected();
-        p->clock = editor_.previewClock();
-        p->landmark = editor_.activeLandmark();
-        p->hint = hint();
-        p->playing = editor_.playing();
-        p->calibrating = editor_.calibrating();
-        p->tactics = editor_.showTactics();
-        p->fps = editor_.fps();
-        now = std::move(p);
+    const Pause* active = editor_.activePause();
+    if (!active) return std::nullopt;
+    std::optional<Pause> pause = *active;
+    if (draft_) pause->drawings.push_back(*draft_);
+    return pause;
+}
+
+std::shared_ptr<const CanvasView::Painted> CanvasView::record(QSize pixels, double pixelRatio) const
+{
+    if (!editor_.project() || (editor_.playing() && !editor_.previewClock())) return nullptr;
+    const Project& project = *editor_.project();
+    auto p = std::make_shared<Painted>();
+    Painted::Picture& picture = p->picture;
+    picture.pixels = pixels;
+    picture.pixelRatio = pixelRatio;
+    picture.view = size();
+    picture.frameSize = editor_.frameSize();
+    picture.pause = editor_.activeIndex();
+    picture.image = editor_.image() ? editor_.image()->cacheKey() : 0;
+    picture.mask = editor_.mask() ? editor_.mask()->cacheKey() : 0;
+    picture.clock = editor_.previewClock();
+    picture.landmark = editor_.activeLandmark();
+    picture.hint = hint();
+    picture.playing = editor_.playing();
+    picture.calibrating = editor_.calibrating();
+    picture.tactics = editor_.showTactics();
+    picture.fps = editor_.fps();
+    picture.version = project.version;
+    picture.clipPath = project.clipPath;
+    picture.look = project.look;
+    picture.logo = project.logo;
+    picture.logoCorner = project.logoCorner;
+    picture.freezeBackground = project.freezeBackground;
+    picture.freezeIn = project.freezeIn;
+    picture.keepSound = project.keepSound;
+    picture.slowIn = project.slowIn;
+    p->document = editor_.documentRevision();
+    p->shown = shownPause();
+    p->selected = editor_.selected();
+    return p;
+}
+
+std::optional<QRect> CanvasView::changedArea(const Painted& before, const Painted& now) const
+{
+    const Painted::Picture& picture = now.picture;
+    if (!(before.picture == picture) || !before.shown || !now.shown || picture.clock || picture.calibrating)
+        return std::nullopt;
+    const QRectF frame = frameRect();
+    if (frame.isEmpty() || picture.frameSize.isEmpty()) return std::nullopt;
+    const double dpr = picture.pixelRatio;
+    const QSizeF size(double(std::lround(frame.width() * dpr)), double(std::lround(frame.height() * dpr)));
+    const std::optional<QRect> drawn =
+        Renderer::changedArea(size, *before.shown, before.selected, *now.shown, now.selected,
+                              editor_.project()->broadcast(), picture.tactics, picture.freezeBackground);
+    if (!drawn) return std::nullopt;
+    QRectF area;
+    if (!drawn->isEmpty())
+        area = QRectF(frame.topLeft() + QPointF(drawn->topLeft()) / dpr, QSizeF(drawn->size()) / dpr);
+    // The trails of followed players, painted by the canvas over the picture.
+    if (!picture.playing) {
+        gfx::Context trails(gfx::Context::Measuring{picture.frameSize.toSize()});
+        for (const auto& [pause, other] : {std::pair{&*before.shown, &*now.shown}, {&*now.shown, &*before.shown}}) {
+            for (const Drawing* d : Renderer::differing(*pause, *other)) paintTrail(trails, *d);
+        }
+        const double k = frame.width() / picture.frameSize.width();
+        const QRectF reach = trails.paintedBounds();
+        if (!reach.isEmpty()) area |= QRectF(frame.topLeft() + reach.topLeft() * k, reach.size() * k);
     }
+    return area.toAlignedRect() & frame.toAlignedRect();
+}
+
+QRect CanvasView::paint(QImage& target) const
+{
+    std::shared_ptr<const Painted> now = record(target.size(), target.devicePixelRatio());
     // The target still holds what was painted last (any write to an image
-    // changes its cache key) and it would be painted the same again.
-    if (now && painted_ && *now == *painted_ && target.cacheKey() == paintedTarget_) return;
+    // changes its cache key).
+    const bool holdsLast = painted_ && target.cacheKey() == paintedTarget_;
+    if (now && holdsLast && *now == *painted_) return {};
+    const std::optional<QRect> area = now && holdsLast ? changedArea(*painted_, *now) : std::nullopt;
     painted_.reset();
     // Large antialiased fills are handed out to Qt's pool in pieces unless
     // the painting thread is one of its threads; the main thread waits here.
-    gfx::paintInline([&] { paintAll(target); });
+    if (!area || !area->isEmpty()) gfx::paintInline([&] { paintAll(target, area); });
     painted_ = std::move(now);
     paintedTarget_ = target.cacheKey();
+    return area ? *area : rect();
 }
 
-void CanvasView::paintAll(QImage& target) const
+void CanvasView::paintAll(QImage& target, std::optional<QRect> area) const
 {
     gfx::Context ctx(target);
+    // Everything outside the area is as it should be already.
+    if (area) ctx.clipToRect(QRectF(*area));
     const QRectF bounds(QPointF(0, 0), QSizeF(size()));
     const QRectF frame = editor_.project() ? frameRect() : QRectF();
     // The window colour round the picture; the picture's own pixels are
@@ -184,8 +253,7 @@ void CanvasView::paintPicture(gfx::Context& ctx) const
 {
     const QSizeF frameSize = editor_.frameSize();
     const Project& project = *editor_.project();
-    std::optional<Pause> pause = editor_.activePause();
-    if (pause && draft_) pause->drawings.push_back(*draft_);
+    const std::optional<Pause> pause = shownPause();
     const bool calibrating = editor_.calibrating();
     const std::optional<double> clock = editor_.previewClock();
 
@@ -281,27 +349,30 @@ void CanvasView::paintZoomFrame(gfx::Context& ctx, const Pause& pause) const
 
 void CanvasView::paintTrails(gfx::Context& ctx, const Pause& pause) const
 {
+    for (const Drawing& d : pause.drawings) paintTrail(ctx, d);
+}
+
+void CanvasView::paintTrail(gfx::Context& ctx, const Drawing& d) const
+{
+    if (!d.isTracked()) return;
     const QSizeF frameSize = editor_.frameSize();
     const double k = pixelFactor();
     auto pixel = [&](const Pt& p) { return QPointF(p.x * frameSize.width(), p.y * frameSize.height()); };
-    for (const Drawing& d : pause.drawings) {
-        if (!d.isTracked()) continue;
-        const int shown = d.shownFrames(editor_.fps());
-        for (std::size_t j = 0; j < d.tracks.size(); ++j) {
-            if (j >= d.points.size() || d.tracks[j].empty()) continue;
-            std::vector<QPointF> path{pixel(d.points[j])};
-            const std::size_t n = std::min<std::size_t>(std::size_t(std::max(shown, 0)), d.tracks[j].size());
-            for (std::size_t i = 0; i < n; ++i) path.push_back(pixel(d.tracks[j][i]));
-            ctx.save();
-            ctx.setStrokeColor(Renderer::color(d.color, 0.85));
-            ctx.setLineWidth(2.5 * k);
-            ctx.setLineCap(Qt::RoundCap);
-            ctx.setLineDash(0, {2 * k, 5 * k});
-            ctx.strokePath(polyline(path));
-            ctx.setFillColor(Renderer::color(d.color));
-            ctx.fillEllipse(QRectF(path.back().x() - 4 * k, path.back().y() - 4 * k, 8 * k, 8 * k));
-            ctx.restore();
-        }
+    const int shown = d.shownFrames(editor_.fps());
+    for (std::size_t j = 0; j < d.tracks.size(); ++j) {
+        if (j >= d.points.size() || d.tracks[j].empty()) continue;
+        std::vector<QPointF> path{pixel(d.points[j])};
+        const std::size_t n = std::min<std::size_t>(std::size_t(std::max(shown, 0)), d.tracks[j].size());
+        for (std::size_t i = 0; i < n; ++i) path.push_back(pixel(d.tracks[j][i]));
+        ctx.save();
+        ctx.setStrokeColor(Renderer::color(d.color, 0.85));
+        ctx.setLineWidth(2.5 * k);
+        ctx.setLineCap(Qt::RoundCap);
+        ctx.setLineDash(0, {2 * k, 5 * k});
+        ctx.strokePath(polyline(path));
+        ctx.setFillColor(Renderer::color(d.color));
+        ctx.fillEllipse(QRectF(path.back().x() - 4 * k, path.back().y() - 4 * k, 8 * k, 8 * k));
+        ctx.restore();
     }
 }
 
@@ -315,7 +386,7 @@ std::optional<std::string> CanvasView::hint() const
         if (n == 2) return std::string("Click more players \u00b7 double-click or Return to finish");
         return std::string("Click the next player to link");
     }
-    const std::optional<Pause> pause = editor_.activePause();
+    const Pause* pause = editor_.activePause();
     if (!editor_.playing() && !pause) {
         if (!editor_.tool()) return std::string("Pick a drawing tool and click the picture to freeze the clip here");
         return std::string("Click the picture to freeze the clip here and draw");

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -30,7 +31,16 @@ void CanvasView::refresh()
     // The overlay is the canvas's child and is repainted with it. Asking it
     // for its own repaint as well would make Qt paint the canvas twice: once
     // as an opaque widget, and again beneath the transparent overlay.
-    update();
+    // A drawing dragged or recoloured over a still picture repaints where it
+    // was and is, not the whole picture; a change the picture does not show
+    // (the working colour, say) repaints nothing.
+    const bool onScreen = painted_ && paintedTarget_ == backing_.cacheKey();
+    const std::shared_ptr<const Painted> now = record(backing_.size(), backing_.devicePixelRatio());
+    const std::optional<QRect> area = onScreen && now ? changedArea(*painted_, *now) : std::nullopt;
+    if (!area)
+        update();
+    else if (!area->isEmpty())
+        update(*area);
 }
 
 QRectF CanvasView::frameRect(QSizeF bounds, QSizeF frameSize)
@@ -56,17 +66,21 @@ Pt CanvasView::normalised(QPointF view) const
 
 double CanvasView::pixelFactor() const { return editor_.frameSize().width() / std::max(frameRect().width(), 1.0); }
 
-void CanvasView::paintEvent(QPaintEvent*)
+void CanvasView::paintEvent(QPaintEvent* event)
 {
     const double dpr = devicePixelRatioF();
     const QSize pixels(static_cast<int>(std::ceil(width() * dpr)), static_cast<int>(std::ceil(height() * dpr)));
     if (backing_.size() != pixels) backing_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     backing_.setDevicePixelRatio(dpr);
-    paint(backing_);
+    const QRegion repainted = paint(backing_);
     // The backing holds every pixel of the canvas, opaque: a copy, not a blend.
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(QPointF(0, 0), backing_);
+    // A change to a still picture that nobody asked a repaint for still
+    // reaches the screen (moving video repaints whole, frame by frame).
+    const QRegion unshown = repainted - event->region();
+    if (painted_ && !unshown.isEmpty()) update(unshown);
 }
 
 void CanvasView::resizeEvent(QResizeEvent* event)

@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QRectF>
 #include <QUrl>
 #include <QWidget>
@@ -87,9 +88,11 @@ public:
     double pixelFactor() const;
 
     // ---- Painting
-    // Paints the whole canvas into target (logical size = the view's size,
-    // at the target's device pixel ratio).
-    void paint(QImage& target) const;
+    // Paints the canvas into target (logical size = the view's size, at the
+    // target's device pixel ratio). Into the target it painted last, which
+    // still holds that painting, only what changed since is painted again.
+    // Returns the part of the view repainted (view points).
+    QRect paint(QImage& target) const;
     // The guidance sentence shown in the pill under the picture, if any.
     std::optional<std::string> hint() const;
 
@@ -143,13 +146,23 @@ private:
     void commitDraft(Drawing draft);
 
     // Painting steps (canvas_paint.cpp), in frame pixels unless said.
-    void paintAll(QImage& target) const;
+    struct Painted;
+    // What a painting into a target of `pixels` at `pixelRatio` would show
+    // now; nothing while the video moves.
+    std::shared_ptr<const Painted> record(QSize pixels, double pixelRatio) const;
+    // Where (view points) a painting of `now` differs from one of `before`,
+    // when that is known to be confined to some drawings.
+    std::optional<QRect> changedArea(const Painted& before, const Painted& now) const;
+    // The active pause as painted, with the drawing being made.
+    std::optional<Pause> shownPause() const;
+    void paintAll(QImage& target, std::optional<QRect> area) const;
     const QImage& shownFrame(const QImage& image, QSize size) const;
     void paintWelcome(gfx::Context& ctx) const;
     void paintPicture(gfx::Context& ctx) const;
     void paintCalibration(gfx::Context& ctx, const Pause& pause) const;
     void paintZoomFrame(gfx::Context& ctx, const Pause& pause) const;
     void paintTrails(gfx::Context& ctx, const Pause& pause) const;
+    void paintTrail(gfx::Context& ctx, const Drawing& drawing) const;
     void paintHint(gfx::Context& ctx, const std::string& text) const; // view points
 
     Editor& editor_;
@@ -160,8 +173,8 @@ private:
     QImage backing_;
     // What the last picture painted into a target showed, and that target as
     // it was left: a repaint that would paint the same again (an expose, the
-    // overlay's own updates) leaves it as it is.
-    struct Painted;
+    // overlay's own updates) leaves it as it is, and one that changes a few
+    // drawings repaints only where they were and are.
     mutable std::shared_ptr<const Painted> painted_;
     mutable qint64 paintedTarget_ = 0;
     // The still frame at the picture's pixels, and the frame it was made from.

@@ -317,11 +317,11 @@ private:
     void rebuildClips();
     void markRows();
     void refreshFreeze(const Pause& pause);
-    void refreshPitch(const std::optional<Pause>& pause);
-    void rebuildList(const std::optional<Pause>& pause);
+    void refreshPitch(const Pause* pause);
+    void rebuildList(const Pause* pause);
     void refreshSelected(const Drawing& drawing, const Pause& pause);
     void refreshLogos(const std::string& logo);
-    std::optional<Pause> previousPause() const;
+    const Pause* previousPause() const;
     // Progress of the running follow job of this drawing, or of the camera job
     // of this pause.
     std::optional<double> followProgress(const Uuid& drawing) const;

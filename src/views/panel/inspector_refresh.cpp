@@ -86,12 +86,12 @@ void Inspector::refresh()
     lastCalibrating = editor.calibrating();
     lastSelected = selected;
 
-    const std::optional<Pause> pause = editor.activePause();
+    const Pause* pause = editor.activePause();
     refreshClip();
 
-    noPause->setHidden(pause.has_value());
-    pitchNoPause->setHidden(pause.has_value());
-    drawingsNoPause->setHidden(pause.has_value());
+    noPause->setHidden(pause != nullptr);
+    pitchNoPause->setHidden(pause != nullptr);
+    drawingsNoPause->setHidden(pause != nullptr);
     noPause->setText(!editor.project() ? QStringLiteral("Open a clip to begin.")
                                        : QStringLiteral("No pause at this frame. Pick a tool and click the picture, "
                                                         "or press ＋ Pause, to freeze the clip here."));
@@ -105,7 +105,7 @@ void Inspector::refresh()
 
     const auto drawing = editor.selectedDrawing();
     for (Button* button : {upButton, downButton, deleteDrawing}) {
-        button->setEnabled(drawing.has_value());
+        button->setEnabled(drawing != nullptr);
     }
     if (!drawing || !pause) {
         hideAll(selectedViews, !drawing);
@@ -117,7 +117,7 @@ void Inspector::refresh()
 
 void Inspector::refreshClip()
 {
-    const auto& project = editor.project();
+    const Project* project = editor.project();
     // The closing divider stays out of the panel.
     hideAll({projectViews.begin(), projectViews.end() - 1}, !project);
     if (!project) {
@@ -198,7 +198,7 @@ void Inspector::refreshFreeze(const Pause& pause)
     stickHint->setText(PanelRules::stickHint(pause, cameraProgress(pause.id), editor.fps()));
 }
 
-void Inspector::refreshPitch(const std::optional<Pause>& pause)
+void Inspector::refreshPitch(const Pause* pause)
 {
     for (QWidget* view : std::initializer_list<QWidget*>{sportPopup, map, mapStatus, calibrateButton, copyCalibration,
                                                          clearPoints, pitchHint}) {
@@ -228,19 +228,19 @@ void Inspector::refreshPitch(const std::optional<Pause>& pause)
     calibrateButton->setState(editor.calibrating());
     calibrateButton->setText(editor.calibrating() ? QStringLiteral("Done lining up")
                                                   : QStringLiteral("Line up with the pitch"));
-    copyCalibration->setEnabled(previousPause().has_value());
+    copyCalibration->setEnabled(previousPause() != nullptr);
 }
 
-std::optional<Pause> Inspector::previousPause() const
+const Pause* Inspector::previousPause() const
 {
-    const auto pause = editor.activePause();
-    if (!pause || !editor.project()) {
-        return std::nullopt;
+    const Pause* pause = editor.activePause();
+    if (!pause) {
+        return nullptr;
     }
     return PanelRules::previousPause(*editor.project(), *pause);
 }
 
-void Inspector::rebuildList(const std::optional<Pause>& pause)
+void Inspector::rebuildList(const Pause* pause)
 {
     const std::string key = PanelRules::listKey(pause, editor.selected());
     if (key == listKey) {

@@ -101,7 +101,7 @@ MapStatus mapStatus(const Pause& pause, const std::optional<std::string>& active
     return {QStringLiteral("These points are too close to a line. Add one off to the side."), false};
 }
 
-std::optional<Pause> previousPause(const Project& project, const Pause& active)
+const Pause* previousPause(const Project& project, const Pause& active)
 {
     const Pause* best = nullptr;
     for (const Pause& pause : project.pauses) {
@@ -109,7 +109,7 @@ std::optional<Pause> previousPause(const Project& project, const Pause& active)
             best = &pause;
         }
     }
-    return best != nullptr ? std::optional<Pause>(*best) : std::nullopt;
+    return best;
 }
 
 std::vector<QString> listTitles(const Pause& pause)
@@ -133,7 +133,7 @@ std::vector<QString> listTitles(const Pause& pause)
     return titles;
 }
 
-std::string listKey(const std::optional<Pause>& pause, const std::optional<Uuid>& selected)
+std::string listKey(const Pause* pause, const std::optional<Uuid>& selected)
 {
     std::string key = selected ? selected->string() : std::string();
     if (pause) {

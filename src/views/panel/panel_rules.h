@@ -55,10 +55,10 @@ struct MapStatus {
 MapStatus mapStatus(const Pause& pause, const std::optional<std::string>& activeLandmark);
 
 // The latest pause strictly before the active one (the first of equal times).
-std::optional<Pause> previousPause(const Project& project, const Pause& active);
+const Pause* previousPause(const Project& project, const Pause& active);
 
 // The drawing list: one title per drawing in order, and its key.
 std::vector<QString> listTitles(const Pause& pause);
-std::string listKey(const std::optional<Pause>& pause, const std::optional<Uuid>& selected);
+std::string listKey(const Pause* pause, const std::optional<Uuid>& selected);
 
 } // namespace PanelRules
