@@ -219,11 +219,15 @@ TEST(InspectorActions, TacticsFlipLengthensShortPausesOnly)
     in.tacticsCheck->setChecked(true);
     in.tacticsChanged();
     EXPECT_DOUBLE_EQ(p.pause().duration, 6);
+    in.refresh();
+    EXPECT_FALSE(in.tacticsHint->isHidden()) << "the tactics view's hint shows while it is on";
     p.editor->setShowTactics(true);
     in.tacticsCheck->setChecked(false);
     in.tacticsChanged();
     EXPECT_DOUBLE_EQ(p.pause().duration, 6);
     EXPECT_FALSE(p.editor->showTactics());
+    in.refresh();
+    EXPECT_TRUE(in.tacticsHint->isHidden());
 }
 
 TEST(InspectorActions, UntickingTogetherLengthensABusyPauseAndTheFreezeTabShowsIt)
