@@ -4,6 +4,7 @@
 #include "app/modal.h"
 #include "app/update_check.h"
 #include "platform/files/defaults_store.h"
+#include "platform/threads/handoff.h"
 #include "views/canvas/canvas_view.h"
 #include "views/controls/button.h"
 #include "views/settings_window.h"
@@ -96,8 +97,7 @@ void AppDelegate::launch()
     // would never see it.
     const auto sayUnreadableSettings = [this] {
         Defaults::onUnreadable([this](const std::string& sentence) {
-            QMetaObject::invokeMethod(
-                this, [this, text = QString::fromStdString(sentence)] { status(text); }, Qt::QueuedConnection);
+            threads::post(this, [this, text = QString::fromStdString(sentence)] { status(text); });
         });
     };
     // The frame's own size (title bar, borders) is known once it is shown,

@@ -9,6 +9,7 @@
 #include "export/export_all.h"
 #include "export/exporter.h"
 #include "model/user_failure.h"
+#include "platform/threads/handoff.h"
 #include "views/controls/button.h"
 #include "views/controls/fill.h"
 #include "views/style.h"
@@ -96,20 +97,17 @@ bool AppDelegate::startJob(const QString& title, std::function<void(Job&)> work,
             // Handed to the main thread, which reports it.
             job->error = std::current_exception();
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, job, alive, finished] {
-                if (alive.expired()) return;
-                if (job->thread.joinable()) job->thread.join();
-                if (job->sheet) {
-                    job->sheet->disconnect(this);
-                    job->sheet->done(QDialog::Accepted);
-                    job->sheet->deleteLater();
-                }
-                finished(*job);
-                if (job->onEnded) job->onEnded();
-            },
-            Qt::QueuedConnection);
+        threads::post(this, [this, job, alive, finished] {
+            if (alive.expired()) return;
+            if (job->thread.joinable()) job->thread.join();
+            if (job->sheet) {
+                job->sheet->disconnect(this);
+                job->sheet->done(QDialog::Accepted);
+                job->sheet->deleteLater();
+            }
+            finished(*job);
+            if (job->onEnded) job->onEnded();
+        });
     });
     return true;
 }

@@ -1,5 +1,7 @@
 #include "app/job.h"
 
+#include "platform/threads/handoff.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
@@ -9,14 +11,11 @@
 
 void Job::post(QString title, double fraction)
 {
-    QMetaObject::invokeMethod(
-        sheet.data(),
-        [sheet = sheet, label = label, bar = bar, title = std::move(title), fraction] {
-            if (!sheet) return;
-            if (!title.isEmpty()) label->setText(title);
-            bar->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * bar->maximum()));
-        },
-        Qt::QueuedConnection);
+    threads::post(sheet.data(), [sheet = sheet, label = label, bar = bar, title = std::move(title), fraction] {
+        if (!sheet) return;
+        if (!title.isEmpty()) label->setText(title);
+        bar->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * bar->maximum()));
+    });
 }
 
 void Job::post(double fraction) { post(QString(), fraction); }

@@ -2,6 +2,7 @@
 
 #include "editor/frame_source.h"
 #include "platform/media/error.h"
+#include "platform/threads/handoff.h"
 #include "render/players/grass_mask.h"
 
 #include <QCoreApplication>
@@ -44,52 +45,51 @@ void Editor::loadFrame(bool exact)
     const long long reach = (long long)std::ceil(scrubTolerance * fps) + 1;
     std::map<long long, QImage> near(masks_.lower_bound(index - reach), masks_.upper_bound(index + reach));
 
-    QThreadPool::globalInstance()->start([source = frames_, latest = frameJob_, self = std::weak_ptr<Editor*>(self_),
-                                          job, t, fps, exact, atPause, near = std::move(near)] {
-        const auto hand = [self](FrameResult result) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, result = std::move(result)]() mutable {
+    threads::start(
+        *QThreadPool::globalInstance(),
+        [source = frames_, latest = frameJob_, self = std::weak_ptr<Editor*>(self_), job, t, fps, exact, atPause,
+         near = std::move(near)] {
+            const auto hand = [self](FrameResult result) {
+                threads::post(QCoreApplication::instance(), [self, result = std::move(result)]() mutable {
                     if (auto editor = self.lock()) {
                         (*editor)->applyFrame(std::move(result));
                     }
-                },
-                Qt::QueuedConnection);
-        };
-        std::optional<media::Frame> decoded;
-        try {
-            decoded = source->extract(t, exact, [&] { return *latest == job; });
-        } catch (const media::Error& error) {
-            // The previous picture stays up, and the coach learns why it
-            // does not change.
-            FrameResult failed;
-            failed.job = job;
-            failed.time = t;
-            failed.failure = "Couldn't show the frame at " + Editor::clock(t) + " (" + error.what() + ").";
-            hand(std::move(failed));
-            return;
-        }
-        if (!decoded || *latest != job) {
-            return; // a newer request has come
-        }
-        media::Frame& frame = *decoded;
-        FrameResult result{job, t, atPause, frame.image, std::llround(frame.time * fps), std::nullopt, {}};
-        // A mask belongs to the frame that was decoded, which an inexact
-        // request may have taken from a neighbour of the one asked for.
-        if (auto cached = near.find(result.decodedIndex); cached != near.end()) {
-            result.mask = cached->second;
-        } else if (atPause) {
-            result.mask = GrassMask::make(frame.image);
-        }
-        hand(std::move(result));
-        // While the picture is looked at, the decoder gets ready for the
-        // step that usually follows; any newer request comes first.
-        try {
-            source->prepareToStepOn([&] { return *latest == job && !self.expired(); });
-        } catch (const media::Error&) {
-            // Stepping meets the same fault again and is dealt with there.
-        }
-    });
+                });
+            };
+            std::optional<media::Frame> decoded;
+            try {
+                decoded = source->extract(t, exact, [&] { return *latest == job; });
+            } catch (const media::Error& error) {
+                // The previous picture stays up, and the coach learns why it
+                // does not change.
+                FrameResult failed;
+                failed.job = job;
+                failed.time = t;
+                failed.failure = "Couldn't show the frame at " + Editor::clock(t) + " (" + error.what() + ").";
+                hand(std::move(failed));
+                return;
+            }
+            if (!decoded || *latest != job) {
+                return; // a newer request has come
+            }
+            media::Frame& frame = *decoded;
+            FrameResult result{job, t, atPause, frame.image, std::llround(frame.time * fps), std::nullopt, {}};
+            // A mask belongs to the frame that was decoded, which an inexact
+            // request may have taken from a neighbour of the one asked for.
+            if (auto cached = near.find(result.decodedIndex); cached != near.end()) {
+                result.mask = cached->second;
+            } else if (atPause) {
+                result.mask = GrassMask::make(frame.image);
+            }
+            hand(std::move(result));
+            // While the picture is looked at, the decoder gets ready for the
+            // step that usually follows; any newer request comes first.
+            try {
+                source->prepareToStepOn([&] { return *latest == job && !self.expired(); });
+            } catch (const media::Error&) {
+                // Stepping meets the same fault again and is dealt with there.
+            }
+        });
 }
 
 void Editor::applyFrame(FrameResult result)

@@ -2,6 +2,7 @@
 
 #include "motion/camera_path.h"
 #include "motion/tracker.h"
+#include "platform/threads/handoff.h"
 #include "render/players/silhouette.h"
 #include "render/scene.h"
 
@@ -28,14 +29,11 @@ constexpr double narrowest = 0.002, lowest = 0.004;
 // Runs `work` on the main thread if the editor is still there.
 void onMainThread(const std::weak_ptr<Editor*>& self, std::function<void(Editor&)> work)
 {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, work = std::move(work)] {
-            if (auto editor = self.lock()) {
-                work(**editor);
-            }
-        },
-        Qt::QueuedConnection);
+    threads::post(QCoreApplication::instance(), [self, work = std::move(work)] {
+        if (auto editor = self.lock()) {
+            work(**editor);
+        }
+    });
 }
 
 std::string seconds(double s)
@@ -147,7 +145,7 @@ void Editor::follow(const Uuid& id)
     const std::weak_ptr<Editor*> self = self_;
     const std::filesystem::path clip = project()->clipURL();
     const double fps = fps_;
-    QThreadPool::globalInstance()->start([=] {
+    threads::start(*QThreadPool::globalInstance(), [=] {
         // Every hand-over checks that this job is still the editor's: a
         // cancelled or superseded job changes nothing.
         const auto current = [task](const Editor& e) { return e.trackTask_ == task && !task->stop_requested(); };
@@ -306,7 +304,7 @@ void Editor::stickToPitch(double seconds_)
     const Uuid pauseId = P.id;
     const double start = P.time;
     const double fps = fps_;
-    QThreadPool::globalInstance()->start([=] {
+    threads::start(*QThreadPool::globalInstance(), [=] {
         const auto current = [task, pauseId](const Editor& e) {
             return e.cameraTask_ == task && !task->stop_requested() && e.followingCamera_
                 && e.followingCamera_->pause == pauseId;

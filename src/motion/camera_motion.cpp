@@ -1,5 +1,7 @@
 #include "motion/camera_path.h"
 
+#include "platform/threads/handoff.h"
+
 #include <opencv2/core.hpp>
 
 #include <algorithm>
@@ -50,12 +52,42 @@ constexpr double settled = 1e-9;
 constexpr int side = 2 * Gray::half + 1;           // 15
 constexpr int room = Gray::half + Gray::reach + 1; // 14
 
+// The pieces of a cv::parallel_for_, with its start and its end marked as
+// hand-offs: OpenCV's pool starts and joins them with atomics of its own.
+// Each piece reads nothing of the loop before it has taken the start, whose
+// token is the loop's own address.
+template <class Body> class Pieces final : public cv::ParallelLoopBody {
+public:
+    explicit Pieces(const Body& body) : body_(body) { }
+
+    void operator()(const cv::Range& piece) const override
+    {
+        threads::take(this);
+        body_(piece);
+        threads::give(endToken());
+    }
+
+    const void* endToken() const { return &ended_; }
+
+private:
+    const Body& body_;
+    const char ended_ = 0;
+};
+
+template <class Body> void inParallel(const cv::Range& range, const Body& body, double pieces = -1)
+{
+    const Pieces<Body> loop(body);
+    threads::give(&loop);
+    cv::parallel_for_(range, loop, pieces);
+    threads::take(loop.endToken());
+}
+
 // Runs body(y) for the rows y of [from, to) on every core; each row is
 // written by one of them only, so the result is the same as in one pass.
 template <class Body> void eachRow(int from, int to, const Body& body)
 {
     constexpr int rowsAPiece = 24;
-    cv::parallel_for_(
+    inParallel(
         cv::Range(from, to),
         [&](const cv::Range& rows) {
             for (int y = rows.start; y < rows.end; ++y) {
@@ -412,7 +444,7 @@ std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<P
     std::vector<std::optional<Matrix>> maps(trials);
     std::vector<std::size_t> counts(trials, 0);
     std::vector<double> misses(trials, 0);
-    cv::parallel_for_(cv::Range(0, trials), [&](const cv::Range& range) {
+    inParallel(cv::Range(0, trials), [&](const cv::Range& range) {
         for (int trial = range.start; trial < range.end; ++trial) {
             const auto& sample = samples[std::size_t(trial)];
             std::array<Pt, 4> src{}, dst{};
@@ -479,7 +511,7 @@ std::optional<Matrix> follow(const Gray& key, const std::vector<Spot>& spots, co
 {
     // Each spot is searched on its own, so the searches share the cores.
     std::vector<std::optional<QPointF>> found(spots.size());
-    cv::parallel_for_(cv::Range(0, int(spots.size())), [&](const cv::Range& range) {
+    inParallel(cv::Range(0, int(spots.size())), [&](const cv::Range& range) {
         for (int i = range.start; i < range.end; ++i) {
             const Spot s = spots[std::size_t(i)];
             found[std::size_t(i)] = current.find(key, s, map(guess, s));

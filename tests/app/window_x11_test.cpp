@@ -26,6 +26,7 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,34 @@ protected:
                     && area.contains(window->frameGeometry());
             },
             jobWaitMs);
+    }
+
+    // Asks for `size` and waits until the window system reports the window
+    // at the size Qt asked for, so that what follows sees the window
+    // manager's answer rather than Qt's own guess at it. A window already at
+    // its least size asks the window system for nothing.
+    static bool resizedByTheWindowSystem(QWidget* window, QSize size)
+    {
+        struct Answer : QObject {
+            QSize asked;
+            bool given = false;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Resize && event->spontaneous()
+                    && static_cast<QResizeEvent*>(event)->size() == asked) {
+                    given = true;
+                }
+                return false;
+            }
+        } answer;
+        QWindow* handle = window->windowHandle();
+        handle->installEventFilter(&answer);
+        const QSize before = window->size();
+        window->resize(size);
+        answer.asked = window->size();
+        const bool given = answer.asked == before || QTest::qWaitFor([&] { return answer.given; }, jobWaitMs);
+        handle->removeEventFilter(&answer);
+        return given;
     }
 
     static std::vector<QWidget*> shownWindows()
@@ -463,8 +493,8 @@ TEST_F(LiveWindow, TheWindowWithItsTitleBarFitsASmallScreen)
     // At the least size it can take, every toolbar title still reads whole.
     delegate->open(clip("a.mp4"));
     delegate->addClips({clip("b.mp4")});
-    delegate->window()->resize(1, 1);
-    QTest::qWait(50);
+    ASSERT_TRUE(resizedByTheWindowSystem(delegate->window(), QSize(1, 1)))
+        << "the window manager never gave the window its least size";
     onScreen();
     for (Button* button : {delegate->addPauseButton(), delegate->calibrateButton(), delegate->exportButton()}) {
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();

@@ -306,6 +306,11 @@ TEST(InspectorActions, RecentLogosKeepTheNewestEight)
     EXPECT_EQ(p.inspector->logoPopup->itemText(0), "None");
     EXPECT_EQ(p.inspector->logoPopup->currentData().toString().toStdString(), files[6]);
     EXPECT_EQ(p.inspector->logoPopup->itemText(1), "logo6");
+    // Each logo offered shows its picture beside its name.
+    for (int i = 1; i < p.inspector->logoPopup->count() - 1; ++i) {
+        if (p.inspector->logoPopup->itemData(i).toString().isEmpty()) continue; // the separator
+        EXPECT_FALSE(p.inspector->logoPopup->itemIcon(i).isNull()) << p.inspector->logoPopup->itemText(i).toStdString();
+    }
     EXPECT_EQ(p.inspector->logoPopup->itemData(p.inspector->logoPopup->count() - 1).toString(), "choose");
 
     // A selection changed while the panel was open gives no drawing the logo.

@@ -101,6 +101,9 @@ TEST(Inspector, FreezeAndPitchTabsReadThePause)
     ASSERT_EQ(rowTitles(in.clipRows).size(), 1u);
     EXPECT_TRUE(rowTitles(in.clipRows)[0].endsWith(" · 1 freeze"));
     EXPECT_TRUE(in.lookButtons[0]->state());
+    // The chosen look is the one lit.
+    EXPECT_TRUE(in.lookButtons[0]->lit());
+    EXPECT_FALSE(in.lookButtons[1]->lit());
     EXPECT_EQ(in.chooseCornerLogo->text(), "Choose…");
 
     p.editor->updatePause(std::nullopt, [](Pause& pause) {

@@ -303,6 +303,54 @@ TEST(Icons, EveryWindowSymbolPaintsInsideItsSquareAtOneAndTwoTimes)
     }
 }
 
+// A name no symbol has (a misspelt one) leaves the picture as it was.
+TEST(Icons, AnUnknownNamePaintsNothing)
+{
+    QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QImage before = image;
+    QPainter p(&image);
+    ASSERT_FALSE(Icons::exists("no.such.symbol"));
+    Icons::paint(p, "no.such.symbol", QPointF(12, 12), Button::symbolSize, Qt::white);
+    p.end();
+    EXPECT_EQ(image, before);
+}
+
+// The zone and chain tools' symbols draw their lines broken, as the drawings
+// they make are: along a straight part of each line, ink and gaps take turns.
+TEST(Icons, DashedAndDottedSymbolsShowGapsAlongTheirLines)
+{
+    struct Case {
+        const char* name;
+        double y, x0, x1; // a straight part of the line, in artwork units
+    };
+    const Case cases[] = {
+        {"square.dashed", 3, 5.4, 14.6},
+        {"point.3.connected.trianglepath.dotted", 15.6, 6.5, 13.5},
+    };
+    constexpr int side = 200;
+    constexpr double pixelsPerUnit = side / 20.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        Icons::paint(p, c.name, QPointF(side / 2.0, side / 2.0), side / Icons::side(1), Qt::white);
+        p.end();
+        const int y = int(c.y * pixelsPerUnit);
+        int ink = 0, gaps = 0;
+        bool inked = false;
+        for (int x = int(c.x0 * pixelsPerUnit); x <= int(c.x1 * pixelsPerUnit); ++x) {
+            const bool on = qAlpha(image.pixel(x, y)) >= 128;
+            ink += on;
+            if (inked && !on) ++gaps;
+            inked = on;
+        }
+        EXPECT_GT(ink, 0) << "no line there";
+        EXPECT_GE(gaps, 1);
+    }
+}
+
 TEST(Fill, PaintsItsWholeAreaAndFollowsItsColour)
 {
     Fill fill(Style::panel());

@@ -1,5 +1,7 @@
 #include "platform/graphics/paint_thread.h"
 
+#include "platform/threads/handoff.h"
+
 #include <array>
 #include <atomic>
 #include <exception>
@@ -54,7 +56,7 @@ void paintInline(const std::function<void()>& body)
     // thread checkers see, so the caller's later reads are not reported.
     std::binary_semaphore done{0};
     pool->reserveThread();
-    pool->startOnReservedThread([&] {
+    threads::startOnReservedThread(*pool, [&] {
         borrowed = &caller;
         try {
             body();
@@ -91,7 +93,7 @@ Aside::Aside(int lane, std::function<void()> body) : state_(std::make_shared<Sta
         state->done.release();
     };
     QThreadPool* pool = QThreadPool::globalInstance();
-    if (!pool || !pool->tryStart(run)) run();
+    if (!pool || !threads::tryStart(*pool, run)) run();
 }
 
 Aside::~Aside()

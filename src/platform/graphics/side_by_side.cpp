@@ -1,12 +1,14 @@
 #include "platform/graphics/side_by_side.h"
 
-#include <QSemaphore>
+#include "platform/threads/handoff.h"
+
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <latch>
 #include <memory>
 #include <mutex>
 
@@ -15,7 +17,7 @@ namespace pool {
 namespace {
 
 struct Shared {
-    explicit Shared(int count, const std::function<void(int)>& part) : count(count), part(&part) { }
+    explicit Shared(int count, const std::function<void(int)>& part) : count(count), part(&part), done(count) { }
 
     // Takes parts until none is left.
     void work()
@@ -27,7 +29,7 @@ struct Shared {
                 std::lock_guard guard(lock);
                 if (!failure) failure = std::current_exception();
             }
-            done.release();
+            done.count_down();
         }
     }
 
@@ -35,7 +37,9 @@ struct Shared {
     // Valid while a part is left: the caller waits for all of them.
     const std::function<void(int)>* part;
     std::atomic<int> next{0};
-    QSemaphore done;
+    // The standard latch rather than a Qt semaphore: its hand-off is one
+    // that thread checkers see, so the caller's later reads are not reported.
+    std::latch done;
     std::mutex lock;
     std::exception_ptr failure;
 };
@@ -63,9 +67,9 @@ void sideBySide(int count, const std::function<void(int)>& part)
     // A helper that starts after the parts are gone finds none left and
     // touches nothing but the shared counters.
     for (int helper = 1; helper < count; ++helper)
-        if (!helpers().tryStart([shared] { shared->work(); })) break;
+        if (!threads::tryStart(helpers(), [shared] { shared->work(); })) break;
     shared->work();
-    shared->done.acquire(count);
+    shared->done.wait();
     if (shared->failure) std::rethrow_exception(shared->failure);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/desktop/preview_sound.h"
 #include "platform/media/error.h"
 #include "platform/media/reader.h"
+#include "platform/threads/handoff.h"
 
 #include <QObject>
 #include <QTimer>
@@ -153,8 +154,7 @@ struct VideoPlayer::Impl {
                 guard.unlock();
                 if (first) {
                     first = false;
-                    QMetaObject::invokeMethod(
-                        &context, [this, run] { ready(run); }, Qt::QueuedConnection);
+                    threads::post(&context, [this, run] { ready(run); });
                 }
             }
         } catch (const Error&) {
@@ -162,8 +162,7 @@ struct VideoPlayer::Impl {
             // editor found the file readable when it loaded it.
         }
         if (first && !run->cancelled) {
-            QMetaObject::invokeMethod(
-                &context, [this, run] { ready(run); }, Qt::QueuedConnection);
+            threads::post(&context, [this, run] { ready(run); });
         }
         run->exited = true;
     }
