@@ -32,6 +32,7 @@
 #include <map>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -275,17 +276,33 @@ struct Listening {
         return found;
     }
 
-    // When each dip began to be heard.
-    std::vector<double> dips() const
+    // The millisecond each dip began to be heard.
+    std::vector<std::size_t> dips() const
     {
-        std::vector<double> found;
+        std::vector<std::size_t> found;
         for (std::size_t i = 1; i + 30 < ms.size(); ++i) {
             if (ms[i] != Heard::dip || ms[i - 1] != Heard::tone) continue;
             if (std::all_of(ms.begin() + std::ptrdiff_t(i), ms.begin() + std::ptrdiff_t(i + 30),
                             [](Heard h) { return h == Heard::dip; }))
-                found.push_back(at(i));
+                found.push_back(i);
         }
         return found;
+    }
+
+    // Seconds of sound heard from millisecond `from` until steady-clock
+    // moment `until`: the clip time the sound moved on by at speed 1 (it
+    // stands still while the output runs dry); nothing when the recording
+    // ends first or the sound stopped, silent for `gap` seconds or more.
+    std::optional<double> heardBetween(std::size_t from, double until, double gap) const
+    {
+        std::size_t sounding = 0, quiet = 0;
+        for (std::size_t i = from; i < ms.size(); ++i) {
+            if (at(i) >= until) return double(sounding) / 1000;
+            quiet = ms[i] == Heard::silence ? quiet + 1 : 0;
+            if (double(quiet) / 1000 >= gap) return std::nullopt;
+            sounding += ms[i] != Heard::silence;
+        }
+        return std::nullopt;
     }
 };
 
@@ -370,22 +387,42 @@ protected:
     }
 
     // How far the picture was ahead of the sound as each dip was heard, by
-    // the clip moment of the dip.
-    static std::map<double, double> offsets(const Listening& heard, const std::map<double, double>& ticks)
+    // the clip moment of the dip. `speed` is the speed the project plays a
+    // clip time at.
+    static std::map<double, double> offsets(
+        const Listening& heard, const std::map<double, double>& ticks,
+        const std::function<double(double)>& speed = [](double) { return 1.0; })
     {
         std::map<double, double> found;
-        for (const double at : heard.dips()) {
-            auto after = ticks.lower_bound(at);
-            if (after == ticks.begin() || after == ticks.end()) continue;
-            const auto before = std::prev(after);
-            if (after->first - before->first > 0.25) continue; // holding then
-            const double picture = before->second
-                + (after->second - before->second) * (at - before->first) / (after->first - before->first);
-            const double dip = std::round(picture - 0.5) + 0.5;
-            found[dip] = picture - dip;
+        for (const std::size_t i : heard.dips()) {
+            const double at = heard.at(i);
+            const auto after = ticks.lower_bound(at);
+            if (after == ticks.end()) continue;
+            if (after != ticks.begin() && after->first - std::prev(after)->first <= maxTickGap) {
+                const auto before = std::prev(after);
+                const double picture = before->second
+                    + (after->second - before->second) * (at - before->first) / (after->first - before->first);
+                const double dip = std::round(picture - 0.5) + 0.5;
+                found[dip] = picture - dip;
+                continue;
+            }
+            // A main thread kept from the processor paints nothing for a
+            // while, so no picture stands for the moment the dip was heard:
+            // the next one painted, at its own time, is set against the sound
+            // heard by then, where the sound ran on at speed 1 unbroken.
+            const std::optional<double> moved = heard.heardBetween(i, after->first, 0.05);
+            if (!moved) continue;
+            const double dip = std::round(after->second - *moved - 0.5) + 0.5;
+            bool steady = true;
+            for (double t = dip; t <= after->second && steady; t += 0.01) steady = speed(t) == 1.0;
+            if (steady) found[dip] = after->second - (dip + *moved);
         }
         return found;
     }
+
+    // Ticks further apart than this are not taken to move the picture evenly
+    // between them.
+    static constexpr double maxTickGap = 0.25;
 
     std::unique_ptr<AppDelegate> delegate;
     static inline SoundServer* server_ = nullptr;
@@ -442,7 +479,8 @@ TEST_F(HeardPreview, SlowInSlowsTheSoundWithThePicture)
     for (double t = 0; t < 2.0 - 0.5 / fps; t += 1e-4) slowed += 1e-4 / project.slowSpeed(t, fps).value_or(1.0);
     const std::vector<Stretch> sounds = heard.sounds(0.05);
     ASSERT_FALSE(sounds.empty());
-    const std::map<double, double> found = offsets(heard, ticks);
+    const std::map<double, double> found =
+        offsets(heard, ticks, [&](double t) { return project.slowSpeed(t, fps).value_or(1.0); });
     report(sounds, found, sounds.front().from);
     ASSERT_EQ(sounds.size(), 2u);
     EXPECT_NEAR(sounds[0].to - sounds[0].from, slowed, 0.1);

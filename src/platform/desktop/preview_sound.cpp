@@ -19,10 +19,12 @@ namespace {
 
 // Source frames decoded at a time.
 constexpr std::size_t piece = 1024;
-// What the server holds ahead of what is heard: enough to ride out a busy
-// machine's delays in feeding it, little enough that a change of speed is
-// heard soon.
-constexpr double buffered = 0.6;
+// What the server is asked to hold ahead of what is heard; it keeps about
+// half of it queued. On a busy machine the feeding thread can go half a
+// second without a processor, and whatever is queued must outlast that. A
+// change of speed replaces what is queued past the output's lead, so a long
+// queue does not delay it.
+constexpr double buffered = 1.2;
 // What it waits for before it plays, at the start and after running dry:
 // little, so that sound late on a busy machine is heard as soon as it comes
 // rather than after a whole buffer's worth.
