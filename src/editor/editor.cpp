@@ -177,10 +177,7 @@ const Drawing* Editor::selectedDrawing() const
     if (!selected_ || pause == nullptr) {
         return nullptr;
     }
-    const auto& drawings = pause->drawings;
-    const auto found =
-        std::find_if(drawings.begin(), drawings.end(), [&](const Drawing& d) { return d.id == *selected_; });
-    return found != drawings.end() ? &*found : nullptr;
+    return pause->drawing(*selected_);
 }
 
 long long Editor::frameIndex(double t) const { return std::llround(t * fps_); }
@@ -314,9 +311,7 @@ void Editor::updateSelected(const std::optional<std::string>& key, const std::fu
     const Uuid id = *selected_;
     mutate(key, [&](Project& p) {
         Pause& pause = p.pauses[std::size_t(*index)];
-        auto& drawings = pause.drawings;
-        auto found = std::find_if(drawings.begin(), drawings.end(), [&](const Drawing& d) { return d.id == id; });
-        if (found != drawings.end()) {
+        if (Drawing* found = pause.drawing(id)) {
             const bool wasTogether = found->together;
             change(*found);
             if (wasTogether && !found->together) {

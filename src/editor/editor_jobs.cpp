@@ -82,9 +82,8 @@ void Editor::follow(const Uuid& id)
     if (!project() || !pause || !QCoreApplication::instance()) {
         return;
     }
-    const auto drawing =
-        std::find_if(pause->drawings.begin(), pause->drawings.end(), [&](const Drawing& d) { return d.id == id; });
-    if (drawing == pause->drawings.end() || !drawing->kind.canFollow()) {
+    const Drawing* drawing = pause->drawing(id);
+    if (drawing == nullptr || !drawing->kind.canFollow()) {
         return;
     }
     const auto scene = Renderer::scene(*pause, frameSize_, true);

@@ -31,5 +31,9 @@ struct Pause {
     // One row per video frame after the pause.
     Shared<std::vector<CameraRow>> camera;
 
+    // The drawing with `id`, or null.
+    const Drawing* drawing(const Uuid& id) const;
+    Drawing* drawing(const Uuid& id);
+
     bool operator==(const Pause&) const = default;
 };

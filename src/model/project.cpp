@@ -3,10 +3,21 @@
 #include "model/settings.h"
 #include "model/slow_in.h"
 
+#include <algorithm>
+#include <utility>
+
 Pause::Pause(double time, double duration, Calibration calibration)
     : time(time), duration(duration), calibration(std::move(calibration))
 {
 }
+
+const Drawing* Pause::drawing(const Uuid& id) const
+{
+    const auto found = std::find_if(drawings.begin(), drawings.end(), [&](const Drawing& d) { return d.id == id; });
+    return found == drawings.end() ? nullptr : &*found;
+}
+
+Drawing* Pause::drawing(const Uuid& id) { return const_cast<Drawing*>(std::as_const(*this).drawing(id)); }
 
 Project::Project(std::string clipPath) : clipPath(std::move(clipPath)) { }
 

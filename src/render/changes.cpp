@@ -27,13 +27,6 @@ bool sameButDrawings(const Pause& a, const Pause& b)
     return bareA == bareB;
 }
 
-const Drawing* find(const Pause& pause, const Uuid& id)
-{
-    const auto found =
-        std::find_if(pause.drawings.begin(), pause.drawings.end(), [&](const Drawing& d) { return d.id == id; });
-    return found == pause.drawings.end() ? nullptr : &*found;
-}
-
 bool idsUnique(const Pause& pause)
 {
     std::vector<Uuid> ids;
@@ -47,7 +40,7 @@ std::vector<Uuid> shared(const Pause& pause, const Pause& other)
 {
     std::vector<Uuid> ids;
     for (const Drawing& d : pause.drawings)
-        if (find(other, d.id)) ids.push_back(d.id);
+        if (other.drawing(d.id)) ids.push_back(d.id);
     return ids;
 }
 
@@ -127,7 +120,7 @@ std::vector<const Drawing*> differing(const Pause& pause, const Pause& other)
 {
     std::vector<const Drawing*> out;
     for (const Drawing& d : pause.drawings) {
-        const Drawing* there = find(other, d.id);
+        const Drawing* there = other.drawing(d.id);
         if (!there || !(*there == d)) out.push_back(&d);
     }
     return out;
@@ -153,8 +146,8 @@ std::optional<QRect> changedArea(QSizeF size, const Pause& before, std::optional
 
     // A selection outline is repainted when it moves to another drawing or
     // its drawing changes.
-    const Drawing* selBefore = selectedBefore ? find(before, *selectedBefore) : nullptr;
-    const Drawing* selAfter = selectedAfter ? find(after, *selectedAfter) : nullptr;
+    const Drawing* selBefore = selectedBefore ? before.drawing(*selectedBefore) : nullptr;
+    const Drawing* selAfter = selectedAfter ? after.drawing(*selectedAfter) : nullptr;
     const bool sameOutline = (!selBefore && !selAfter) || (selBefore && selAfter && *selBefore == *selAfter);
     return measure(size, before, gone, sameOutline ? std::nullopt : selectedBefore, broadcast)
         | measure(size, after, come, sameOutline ? std::nullopt : selectedAfter, broadcast);

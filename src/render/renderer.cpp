@@ -791,9 +791,7 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
 
     // 20: the selection outline.
     if (selected) {
-        const auto found = std::find_if(pause.drawings.begin(), pause.drawings.end(),
-                                        [&](const Drawing& d) { return d.id == *selected; });
-        if (found != pause.drawings.end()) selection(ctx, *sc, *found);
+        if (const Drawing* found = pause.drawing(*selected)) selection(ctx, *sc, *found);
     }
 
     // 21: transition and corner logo.
