@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "platform/graphics/context.h"
 
@@ -72,6 +74,56 @@ TEST(GraphicsContext, RepeatedShapesGetTheShadowOfTheirOwnColourAndBlur)
             EXPECT_EQ(qRed(near) > 0, c.glow == Qt::red);
             EXPECT_EQ(qBlue(near) > 0, c.glow == Qt::blue);
             EXPECT_EQ(alphaAt(image, 80, 110) > 5, c.reachesFar);
+        }
+    }
+}
+
+TEST(GraphicsContext, ShadowsOfManyShapesStayTheirOwnWhileKeptOnesMakeRoom)
+{
+    // Shadows are kept per painting thread, and once as many are kept as may
+    // be, the least used makes room for the next. Shapes of many sizes and
+    // blurs, more than are kept and some large enough to fill the memory set
+    // aside for them, painted once, again at once and again much later, must
+    // each time show exactly what a thread that has kept nothing paints.
+    struct Shape {
+        QSize size;
+        double blur;
+        QColor glow;
+        bool round; // of the same size, blur and colour, square ones are other shapes
+    };
+    // Each outline with several glows, so that a shadow kept under the wrong
+    // blur or colour would be found for another.
+    const std::pair<double, QColor> glows[] = {{3, Qt::red}, {9, Qt::red}, {9, Qt::blue}};
+    std::vector<Shape> shapes;
+    for (int i = 0; i < 14; ++i) {
+        const QSize size(8 + (i * 37) % 90, 8 + (i * 53) % 70);
+        for (const bool round : {true, false}) {
+            for (const auto& [blur, glow] : glows) shapes.push_back({size, blur, glow, round});
+        }
+        if (i % 4 == 0) shapes.push_back({QSize(900 + i, 700), 2, Qt::black, i % 8 == 0});
+    }
+    constexpr int margin = 50;
+    const auto paint = [&](const Shape& s) {
+        QImage image = canvas(s.size.width() + 2 * margin, s.size.height() + 2 * margin);
+        gfx::Context ctx(image);
+        ctx.setShadow({3, 5}, s.blur, s.glow);
+        ctx.setFillColor(Qt::white);
+        QPainterPath path;
+        const QRectF box(QPointF(margin, margin), QSizeF(s.size));
+        if (s.round)
+            path.addEllipse(box);
+        else
+            path.addRect(box);
+        ctx.fillPath(path);
+        ctx.painter().end();
+        return image;
+    };
+    std::vector<QImage> fresh;
+    for (const Shape& s : shapes) std::thread([&] { fresh.push_back(paint(s)); }).join();
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        for (const std::size_t again : {i, i, i / 2, i / 7}) {
+            SCOPED_TRACE(testing::Message() << i << " " << again);
+            EXPECT_TRUE(paint(shapes[again]) == fresh[again]);
         }
     }
 }

@@ -29,7 +29,8 @@ QRect outward(const QRectF& r);
 inline constexpr double minimumSigma = 0.3;
 
 // The blurred, tinted alpha of shape, grown by pad pixels on every side;
-// kept per painting thread for shapes painted again unchanged.
+// kept per painting thread for shapes painted again unchanged. The picture is
+// valid until the next call on the same painting thread.
 QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, int pad);
 
 // A bilinear sample position: two texels and the weight of the second, in

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace gfx::layers {
 
@@ -68,7 +69,7 @@ void boxGaussian(std::vector<int>& alpha, int w, int h, double sigma)
     const int upper = lower + 2;
     const double m =
         std::round((12 * sigma * sigma - passes * lower * lower - 4 * passes * lower - 3 * passes) / (-4 * lower - 4));
-    std::vector<int> scratch;
+    thread_local std::vector<int> scratch;
     for (int pass = 0; pass < passes; ++pass) {
         const int r = ((pass < m ? lower : upper) - 1) / 2;
         if (r <= 0) continue;
@@ -97,17 +98,16 @@ std::array<QRgb, 256> tints(const QColor& colour)
     return table;
 }
 
-// The blurred, tinted alpha of shape, grown by pad pixels on every side.
-// Every pass reads and writes only what it must: the shape's alpha goes
-// straight into the reduced copy for wide shadows, and the stretch back writes
-// tinted pixels.
-QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad)
+// The blurred, tinted alpha of shape, grown by pad pixels on every side,
+// written into out (of that size). Every pass reads and writes only what it
+// must: the shape's alpha goes straight into the reduced copy for wide
+// shadows, and the stretch back writes tinted pixels.
+void shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad, QImage& out)
 {
     const int sw0 = shape.width(), sh0 = shape.height();
     const int w = sw0 + 2 * pad;
     const int h = sh0 + 2 * pad;
     const std::array<QRgb, 256> table = tints(colour);
-    QImage out = scratch(1, QSize(w, h), false); // every pixel is written below
 
     if (sigma <= reduceAbove) {
         thread_local std::vector<int> alpha;
@@ -123,7 +123,7 @@ QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad
             auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
             for (int x = 0; x < w; ++x) row[x] = table[std::size_t(std::clamp(in[x], 0, 255))];
         }
-        return out;
+        return;
     }
 
     // Reduce: each texel is the mean of f × f pixels of the padded alpha.
@@ -168,7 +168,6 @@ QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad
             row[x] = table[std::size_t(std::clamp(a, 0, 255))];
         }
     }
-    return out;
 }
 
 // Shadows of shapes painted again unchanged (every repaint of a still
@@ -177,6 +176,28 @@ QImage shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad
 // always the one that would be computed.
 constexpr std::size_t keptShadows = 64;
 constexpr std::size_t keptShadowBytes = std::size_t(32) << 20;
+// A buffer that must grow takes this share more, so that a shape growing a
+// little at every step of a drag does not make it grow again each time.
+constexpr std::size_t growthShare = 4; // 1/4
+
+// Bytes kept for reuse: a dragged shape is new at every step, and fresh
+// memory for its bytes and its shadow (zeroed, then faulted in page by page)
+// cost more than the blur.
+struct Buffer {
+    std::unique_ptr<uchar[]> bytes;
+    std::size_t capacity = 0;
+
+    // At least n bytes, their contents undefined.
+    uchar* atLeast(std::size_t n)
+    {
+        if (n > capacity) {
+            bytes.reset(); // before the new allocation, so the two are never held at once
+            capacity = n + n / growthShare;
+            bytes = std::make_unique_for_overwrite<uchar[]>(capacity);
+        }
+        return bytes.get();
+    }
+};
 
 } // namespace
 
@@ -184,12 +205,12 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
 {
     struct Kept {
         QSize size;
-        double sigma;
-        QRgb colour;
-        int pad;
-        std::vector<uchar> pixels;
-        QImage shadow;
-        std::size_t bytes() const { return pixels.size() + std::size_t(shadow.sizeInBytes()); }
+        double sigma = 0;
+        QRgb colour = 0;
+        int pad = 0;
+        Buffer pixels; // the shape's rows, packed
+        Buffer shadow;
+        std::size_t bytes() const { return pixels.capacity + shadow.capacity; }
     };
     struct Shadows {
         std::vector<Kept> kept; // most recently used last
@@ -201,10 +222,17 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
     const QRgb rgba = colour.rgba();
     const std::size_t rowBytes = std::size_t(shape.width()) * 4;
     const std::size_t n = rowBytes * std::size_t(shape.height());
+    const QSize grown = shape.size() + QSize(2 * pad, 2 * pad);
+    const std::size_t shadowBytes = std::size_t(grown.width()) * std::size_t(grown.height()) * 4;
+    // Read only: a caller that wrote to it would get a copy of its own.
+    const auto shadowOfKept = [&](const Kept& k) {
+        return QImage(static_cast<const uchar*>(k.shadow.bytes.get()), grown.width(), grown.height(), grown.width() * 4,
+                      QImage::Format_ARGB32_Premultiplied);
+    };
     auto same = [&](const Kept& k) {
         if (k.size != shape.size() || k.sigma != sigma || k.colour != rgba || k.pad != pad) return false;
         for (int y = 0; y < shape.height(); ++y) {
-            if (std::memcmp(k.pixels.data() + std::size_t(y) * rowBytes, shape.constScanLine(y), rowBytes) != 0)
+            if (std::memcmp(k.pixels.bytes.get() + std::size_t(y) * rowBytes, shape.constScanLine(y), rowBytes) != 0)
                 return false;
         }
         return true;
@@ -212,20 +240,39 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
     for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
         if (same(*it)) {
             std::rotate(std::prev(it.base()), it.base(), kept.end());
-            return kept.back().shadow;
+            return shadowOfKept(kept.back());
         }
     }
-    Kept k{shape.size(), sigma, rgba, pad, std::vector<uchar>(n), shadowOf(shape, sigma, colour, pad).copy()};
+    if (n + shadowBytes > keptShadowBytes / 4) {
+        QImage out = scratch(1, grown, false);
+        shadowOf(shape, sigma, colour, pad, out);
+        return out;
+    }
+    // Once the kept shadows are at their limit, the least recently used one
+    // lends its buffers to the new one.
+    Kept k;
+    if (!kept.empty() && (kept.size() >= keptShadows || keptBytes + n + shadowBytes > keptShadowBytes)) {
+        keptBytes -= kept.front().bytes();
+        k = std::move(kept.front());
+        kept.erase(kept.begin());
+    }
+    k.size = shape.size();
+    k.sigma = sigma;
+    k.colour = rgba;
+    k.pad = pad;
+    uchar* pixels = k.pixels.atLeast(n);
     for (int y = 0; y < shape.height(); ++y)
-        std::memcpy(k.pixels.data() + std::size_t(y) * rowBytes, shape.constScanLine(y), rowBytes);
-    if (k.bytes() > keptShadowBytes / 4) return k.shadow;
+        std::memcpy(pixels + std::size_t(y) * rowBytes, shape.constScanLine(y), rowBytes);
+    QImage out(k.shadow.atLeast(shadowBytes), grown.width(), grown.height(), grown.width() * 4,
+               QImage::Format_ARGB32_Premultiplied);
+    shadowOf(shape, sigma, colour, pad, out);
     keptBytes += k.bytes();
     kept.push_back(std::move(k));
     while (kept.size() > keptShadows || keptBytes > keptShadowBytes) {
         keptBytes -= kept.front().bytes();
         kept.erase(kept.begin());
     }
-    return kept.back().shadow;
+    return shadowOfKept(kept.back());
 }
 
 } // namespace gfx::layers
