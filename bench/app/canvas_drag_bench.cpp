@@ -26,12 +26,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 namespace {
 
 constexpr double freezeAt = 0.5;
 // The canvas at the window's first size, in points.
 const QSize canvasPoints(1069, 694);
+// The drawings of the sample freeze.
+const int sampleDrawings = int(DevTools::samplePause(freezeAt).drawings.size());
 
 // Counts the paints a widget receives.
 class PaintCounter : public QObject {
@@ -93,14 +96,29 @@ struct Stage {
     QWindow* window() const { return delegate->window()->windowHandle(); }
     // A canvas point in the window's own points.
     QPoint inWindow(QPointF canvasPoint) const { return canvas().mapTo(delegate->window(), canvasPoint.toPoint()); }
-    // Where the sample freeze's first arrow starts, in canvas points.
-    QPointF arrowStart() const
+    // A canvas point that picks the sample freeze's drawing `index`: the
+    // nearest to its first point, on a grid 2 points apart, that the
+    // canvas's own hit test gives to it.
+    std::optional<QPointF> pressPoint(std::size_t index) const
     {
-        const auto pause = delegate->editor().activePause();
-        const auto arrow = std::find_if(pause->drawings.begin(), pause->drawings.end(),
-                                        [](const Drawing& d) { return d.kind == Kind::arrow; });
+        const Pause* pause = delegate->editor().activePause();
+        if (!pause || index >= pause->drawings.size()) return std::nullopt;
+        const Drawing& drawing = pause->drawings[index];
         const QRectF r = canvas().frameRect();
-        return {r.left() + arrow->points.front().x * r.width(), r.top() + arrow->points.front().y * r.height()};
+        // Whole points, as the window hands the canvas whole points.
+        const QPointF first =
+            QPointF(r.left() + drawing.points.front().x * r.width(), r.top() + drawing.points.front().y * r.height())
+                .toPoint();
+        constexpr double gap = 2;
+        for (int ring = 0; ring * gap < r.width(); ++ring) {
+            for (int i = -ring; i <= ring; ++i) {
+                for (const QPointF step : {QPointF(i, -ring), QPointF(i, ring), QPointF(-ring, i), QPointF(ring, i)}) {
+                    const QPointF at = first + step * gap;
+                    if (r.contains(at) && canvas().hit(at) == drawing.id) return at;
+                }
+            }
+        }
+        return std::nullopt;
     }
 };
 
@@ -116,21 +134,30 @@ Stage& stage()
     return *s;
 }
 
-// The stage with the arrow picked by a press (held) or a click on its start;
-// none, with the benchmark skipped, when that failed.
-Stage* pickedArrow(benchmark::State& state, QTest::MouseAction action)
+// The stage with drawing `index` of the sample freeze picked by a press
+// (held) or a click; none, with the benchmark skipped, when that failed.
+Stage* picked(benchmark::State& state, QTest::MouseAction action, std::size_t index, QPointF& at)
 {
     Stage& s = stage();
     if (!s.error.empty()) {
         state.SkipWithError(s.error.c_str());
         return nullptr;
     }
-    QTest::mouseEvent(action, s.window(), Qt::LeftButton, {}, s.inWindow(s.arrowStart()));
+    const std::optional<QPointF> press = s.pressPoint(index);
+    if (!press) {
+        state.SkipWithError("no point of the picture picks that drawing");
+        return nullptr;
+    }
+    at = *press;
+    s.delegate->editor().setSelected(std::nullopt);
+    drain();
+    QTest::mouseEvent(action, s.window(), Qt::LeftButton, {}, s.inWindow(at));
     drain();
     if (!s.delegate->editor().selected()) {
         state.SkipWithError("the press picked no drawing");
         return nullptr;
     }
+    state.SetLabel(std::string(s.delegate->editor().selectedDrawing()->kind.rawValue()));
     return &s;
 }
 
@@ -156,14 +183,14 @@ void report(benchmark::State& state, const Stage& s, int paints, int refreshes, 
     if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }
 
-// One step: the pointer, button held, moves 2 points along the arrow's start
+// One step: the pointer, button held on the drawing, moves 2 points sideways
 // and back, and the window catches up.
 void dragStep(benchmark::State& state)
 {
-    Stage* picked = pickedArrow(state, QTest::MousePress);
-    if (!picked) return;
-    Stage& s = *picked;
-    const QPointF start = s.arrowStart();
+    QPointF start;
+    Stage* chosen = picked(state, QTest::MousePress, std::size_t(state.range(0)), start);
+    if (!chosen) return;
+    Stage& s = *chosen;
     const int before = s.counter.paints;
     const int refreshesBefore = s.refreshes;
     const double mainStart = threadMilliseconds();
@@ -179,12 +206,13 @@ void dragStep(benchmark::State& state)
     drain();
 }
 
-// One step: with the arrow selected, a click on the next colour swatch.
+// One step: with the drawing selected, a click on the next colour swatch.
 void recolourStep(benchmark::State& state)
 {
-    Stage* picked = pickedArrow(state, QTest::MouseClick);
-    if (!picked) return;
-    Stage& s = *picked;
+    QPointF at;
+    Stage* chosen = picked(state, QTest::MouseClick, std::size_t(state.range(0)), at);
+    if (!chosen) return;
+    Stage& s = *chosen;
     const auto& swatches = s.delegate->colourButtons();
     const int before = s.counter.paints;
     const int refreshesBefore = s.refreshes;
@@ -192,8 +220,8 @@ void recolourStep(benchmark::State& state)
     std::size_t next = 0;
     for (auto _ : state) {
         Button* swatch = swatches[next++ % swatches.size()];
-        const QPoint at = swatch->mapTo(s.delegate->window(), swatch->rect().center());
-        QTest::mouseClick(s.window(), Qt::LeftButton, {}, at);
+        const QPoint centre = swatch->mapTo(s.delegate->window(), swatch->rect().center());
+        QTest::mouseClick(s.window(), Qt::LeftButton, {}, centre);
         drain();
     }
     report(state, s, s.counter.paints - before, s.refreshes - refreshesBefore, mainStart);
@@ -201,5 +229,17 @@ void recolourStep(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(dragStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime(2);
-BENCHMARK(recolourStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime(2);
+// Each of the sample freeze's drawings in turn (the label names its kind):
+// what a step repaints, and so what it costs, depends on what is moved.
+BENCHMARK(dragStep)
+    ->DenseRange(0, sampleDrawings - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(1);
+BENCHMARK(recolourStep)
+    ->DenseRange(0, sampleDrawings - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(1);

@@ -19,7 +19,7 @@ const Drawing* Pause::drawing(const Uuid& id) const
 
 Drawing* Pause::drawing(const Uuid& id) { return const_cast<Drawing*>(std::as_const(*this).drawing(id)); }
 
-Project::Project(std::string clipPath) : clipPath(std::move(clipPath)) { }
+Project::Project(std::string clipPath) { this->clipPath = std::move(clipPath); }
 
 Project::Project(std::string clipPath, const Settings& settings) : Project(std::move(clipPath))
 {

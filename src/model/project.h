@@ -10,19 +10,13 @@
 
 struct Settings;
 
-// One clip's document.
-struct Project {
-    // Seconds of slowing down before a freeze when slowIn is on.
-    static constexpr double slowWindow = 0.6;
-
-    explicit Project(std::string clipPath);
-    // A new clip seeded with the look of the user's settings.
-    Project(std::string clipPath, const Settings& settings);
-
+// Every field of a clip's document but its pauses: what shows over the
+// whole clip and how it exports. Apart, so that whatever records how a clip
+// looks (the canvas's last picture) holds all of it and counts a field added
+// later without naming it.
+struct ClipSettings {
     std::int64_t version = 1;
     std::string clipPath;
-    // Kept in time order by the editor; a file's order is taken as it is.
-    std::vector<Pause> pauses;
     std::string look = "broadcast";
     bool keepSound = true;
     std::string logo;
@@ -30,6 +24,21 @@ struct Project {
     std::string freezeBackground = "none";
     std::string freezeIn = "none";
     bool slowIn = false;
+
+    bool operator==(const ClipSettings&) const = default;
+};
+
+// One clip's document.
+struct Project : ClipSettings {
+    // Seconds of slowing down before a freeze when slowIn is on.
+    static constexpr double slowWindow = 0.6;
+
+    explicit Project(std::string clipPath);
+    // A new clip seeded with the look of the user's settings.
+    Project(std::string clipPath, const Settings& settings);
+
+    // Kept in time order by the editor; a file's order is taken as it is.
+    std::vector<Pause> pauses;
 
     bool operator==(const Project&) const = default;
 

@@ -165,7 +165,9 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
            [](CanvasRig& rig) {
                rig.editor->updatePause("grow", [](Pause& p) { p.drawings[0].points[1] = {0.62, 0.85}; });
            },
-           true}}},
+           true},
+          {"the clip's look switched, which every drawing shows",
+           [](CanvasRig& rig) { rig.editor->mutate("look", [](Project& p) { p.look = "classic"; }); }, false}}},
         {"a ring with its name tag and selection outline",
          crowd,
          2,

@@ -76,11 +76,8 @@ struct CanvasView::Painted {
         bool calibrating = false;
         bool tactics = false;
         double fps = 0;
-        // Every field of the project but its pauses, of which only the
-        // active one shows.
-        std::int64_t version = 0;
-        std::string clipPath, look, logo, logoCorner, freezeBackground, freezeIn;
-        bool keepSound = false, slowIn = false;
+        // The project but its pauses, of which only the active one shows.
+        ClipSettings clip;
 
         bool operator==(const Picture&) const = default;
     } picture;
@@ -122,15 +119,7 @@ std::shared_ptr<const CanvasView::Painted> CanvasView::record(QSize pixels, doub
     picture.calibrating = editor_.calibrating();
     picture.tactics = editor_.showTactics();
     picture.fps = editor_.fps();
-    picture.version = project.version;
-    picture.clipPath = project.clipPath;
-    picture.look = project.look;
-    picture.logo = project.logo;
-    picture.logoCorner = project.logoCorner;
-    picture.freezeBackground = project.freezeBackground;
-    picture.freezeIn = project.freezeIn;
-    picture.keepSound = project.keepSound;
-    picture.slowIn = project.slowIn;
+    picture.clip = project;
     p->document = editor_.documentRevision();
     p->shown = shownPause();
     p->selected = editor_.selected();
@@ -151,7 +140,7 @@ std::optional<QRect> CanvasView::changedArea(const Painted& before, const Painte
     const QImage* mask = editor_.mask() ? &*editor_.mask() : nullptr;
     const std::optional<QRect> drawn = Renderer::changedArea(
         size, image, mask, *before.shown, before.selected, *now.shown, now.selected, editor_.project()->broadcast(),
-        picture.tactics && now.shown->tactics, picture.freezeBackground);
+        picture.tactics && now.shown->tactics, picture.clip.freezeBackground);
     if (!drawn) return std::nullopt;
     QRectF area;
     if (!drawn->isEmpty())

@@ -7,6 +7,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 
 #include <cmath>
 
@@ -124,43 +126,68 @@ void Button::changeEvent(QEvent* event)
 void Button::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-
     const bool on = lit();
     const bool enabled = isEnabled();
     QColor background = on ? Style::lime() : white(kind_ == Kind::icon ? 0 : restAlpha);
     if (hover_ && enabled) background = on ? Style::rgb(litHover) : white(hoverAlpha);
     if (isDown()) background = on ? Style::rgb(litPressed) : white(pressedAlpha);
-
-    const QRectF shape = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const double radius = kind_ == Kind::icon ? iconRadius : shape.height() / 2;
-    QPainterPath capsule;
-    capsule.addRoundedRect(shape, radius, radius);
-    p.fillPath(capsule, withAlpha(background, enabled ? 1 : disabledBackground));
-
+    background = withAlpha(background, enabled ? 1 : disabledBackground);
     const QColor foreground = on ? Style::ink() : kind_ == Kind::danger ? Style::danger() : Style::text();
     const double strength = enabled ? 1 : disabledForeground;
-    const QPointF centre = QRectF(rect()).center();
+    const bool symbolShown = !swatch_ && symbol_ && Icons::exists(*symbol_);
 
-    if (swatch_) {
-        p.setPen(QPen(white(0.25), 1));
-        p.setBrush(*swatch_);
-        p.drawEllipse(centre, swatchDisc / 2, swatchDisc / 2);
-        if (state()) {
-            p.setPen(QPen(Style::lime(), 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(centre, swatchRing / 2, swatchRing / 2);
+    // The face (capsule, swatch or symbol) is made of antialiased strokes and
+    // fills that Qt hands out to its thread pool piece by piece, which costs
+    // more than the few pixels they cover; a recolour or a hover repaints a
+    // few buttons, so each look is painted once and kept.
+    const double dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("Button %1x%2@%3 %4 %5 %6 %7 %8 %9")
+                            .arg(QWidget::width())
+                            .arg(QWidget::height())
+                            .arg(dpr)
+                            .arg(int(kind_))
+                            .arg(background.rgba(), 0, 16)
+                            .arg(swatch_ ? QString::number(swatch_->rgba(), 16) + (state() ? "+" : "-") : QString())
+                            .arg(symbolShown ? *symbol_ : QString())
+                            .arg(symbolShown ? foreground.rgba() : 0u, 0, 16)
+                            .arg(symbolShown ? strength : 0);
+    QPixmap face;
+    if (!QPixmapCache::find(key, &face)) {
+        QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter f(&image);
+        f.setRenderHint(QPainter::Antialiasing, true);
+        const QRectF shape = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const double radius = kind_ == Kind::icon ? iconRadius : shape.height() / 2;
+        QPainterPath capsule;
+        capsule.addRoundedRect(shape, radius, radius);
+        f.fillPath(capsule, background);
+        const QPointF centre = QRectF(rect()).center();
+        if (swatch_) {
+            f.setPen(QPen(white(0.25), 1));
+            f.setBrush(*swatch_);
+            f.drawEllipse(centre, swatchDisc / 2, swatchDisc / 2);
+            if (state()) {
+                f.setPen(QPen(Style::lime(), 2));
+                f.setBrush(Qt::NoBrush);
+                f.drawEllipse(centre, swatchRing / 2, swatchRing / 2);
+            }
+        } else if (symbolShown) {
+            f.setOpacity(strength);
+            Icons::paint(f, *symbol_, centre, symbolSize, foreground);
         }
-        return;
+        f.end();
+        face = QPixmap::fromImage(std::move(image));
+        QPixmapCache::insert(key, face);
     }
-    if (symbol_ && Icons::exists(*symbol_)) {
-        p.setOpacity(strength);
-        Icons::paint(p, *symbol_, centre, symbolSize, foreground);
-        return;
-    }
+    p.drawPixmap(0, 0, face);
+    if (swatch_ || symbolShown) return;
+
+    p.setRenderHint(QPainter::TextAntialiasing, true);
     const QFontMetricsF metrics(font());
     const double width = metrics.horizontalAdvance(text());
+    const QPointF centre = QRectF(rect()).center();
     const double top = centre.y() - metrics.height() / 2 - 0.5;
     p.setFont(font());
     p.setPen(withAlpha(foreground, strength));
