@@ -10,6 +10,7 @@
 #include "render/finish/finish.h"
 #include "render/finish/tactics.h"
 #include "render/ground/ground.h"
+#include "render/players/highlights.h"
 #include "render/scene.h"
 #include "render/schedule.h"
 #include "render/selection.h"
@@ -45,18 +46,30 @@ std::vector<Uuid> shared(const Pause& pause, const Pause& other)
 }
 
 // Paints (on a measuring context) everything `draw` paints of one drawing,
-// wherever in the order it comes and whether players hide it or not.
-void paintAll(gfx::Context& ctx, const Scene& scene, const Pause& pause, const Item& item, QSizeF size)
+// wherever in the order it comes and whether players hide it or not, but a
+// highlight's darkening of the whole picture, whose alpha it returns. A
+// highlight paints only over `lit`, a frame with a mask.
+double paintAll(gfx::Context& ctx, const Scene& scene, const Pause& pause, const Item& item, QSizeF size,
+                const QImage* lit)
 {
     const Drawing& d = *item.drawing;
     if (d.kind.isGround()) ground(ctx, scene, d, item.p, pause);
     upright(ctx, scene, d, item.p, false);
     if (hasLabel(d)) upright(ctx, scene, d, item.p, true);
     if (d.kind == Kind::inset) BoardInset::draw(ctx, d, item.p, std::nullopt, pause.duration, size);
+    return d.kind == Kind::highlight && lit ? highlightUndarkened(ctx, *lit, scene, d, item.p) : 0;
 }
 
+// Where a drawing paints but for darkening the whole picture, and that
+// darkening's alpha.
+struct Reached {
+    QRect area;
+    double darkening = 0;
+};
+
 // Where one drawing paints, or its selection outline, or both, on a scene;
-// the pitch and the pause's length are all else it paints from.
+// the pitch, the pause's length and a highlight's frame are all else it
+// paints from.
 struct Reach {
     Drawing drawing;
     bool painted;
@@ -64,7 +77,8 @@ struct Reach {
     Scene scene;
     Sport sport;
     double duration;
-    QRect area;
+    qint64 frame; // of a highlight that paints; 0 for any other drawing
+    Reached reached;
 };
 
 // A drag measures each step's drawing twice (as the change's new state, and
@@ -72,46 +86,65 @@ struct Reach {
 // last few are kept.
 constexpr std::size_t keptReaches = 8;
 
-QRect reach(const Scene& scene, const Pause& pause, const Item& item, bool changed, bool outlined)
+Reached reach(const Scene& scene, const Pause& pause, const Item& item, bool changed, bool outlined, const QImage* lit)
 {
     auto& kept = gfx::callerLocal<std::vector<Reach>, struct KeptReaches>(); // most recently used last
     const Drawing& d = *item.drawing;
+    const QImage* frame = d.kind == Kind::highlight ? lit : nullptr;
+    const qint64 frameKey = frame ? frame->cacheKey() : 0;
     // Without a clock every drawing is whole; a measure with one is not kept.
     const bool keepable = item.p == 1;
     const auto found = std::find_if(kept.begin(), kept.end(), [&](const Reach& r) {
         return keepable && r.painted == changed && r.outlined == outlined && r.sport == pause.calibration.sport
-            && r.duration == pause.duration && r.scene == scene && r.drawing == d;
+            && r.duration == pause.duration && r.frame == frameKey && r.scene == scene && r.drawing == d;
     });
     if (found != kept.end()) {
         std::rotate(found, found + 1, kept.end());
-        return kept.back().area;
+        return kept.back().reached;
     }
     gfx::Context ctx(
         gfx::Context::Measuring{QSize(int(std::floor(scene.size.width())), int(std::floor(scene.size.height())))});
-    if (changed) paintAll(ctx, scene, pause, item, scene.size);
+    const double darkening = changed ? paintAll(ctx, scene, pause, item, scene.size, frame) : 0;
     if (outlined) selection(ctx, scene, d);
     QRect area;
     for (const QRect& piece : ctx.paintedPieces()) area |= piece;
-    if (!keepable) return area;
+    const Reached reached{area, darkening};
+    if (!keepable) return reached;
     if (kept.size() == keptReaches) kept.erase(kept.begin());
-    kept.push_back({d, changed, outlined, scene, pause.calibration.sport, pause.duration, area});
-    return area;
+    kept.push_back({d, changed, outlined, scene, pause.calibration.sport, pause.duration, frameKey, reached});
+    return reached;
 }
 
 // Where the drawings among `changed` paint as `pause` shows them, and the
-// selection outline of `outlined`.
-QRect measure(QSizeF size, const Pause& pause, const std::vector<const Drawing*>& changed, std::optional<Uuid> outlined,
-              bool broadcast)
+// selection outline of `outlined`; and how much each of those drawings
+// darkens the whole picture, by id (none for those that do not).
+struct Measure {
+    QRect area;
+    std::vector<std::pair<Uuid, double>> darkening;
+
+    double darkeningOf(const Uuid& id) const
+    {
+        for (const auto& [of, alpha] : darkening)
+            if (of == id) return alpha;
+        return 0;
+    }
+};
+
+Measure measure(QSizeF size, const Pause& pause, const std::vector<const Drawing*>& changed,
+                std::optional<Uuid> outlined, bool broadcast, const QImage* lit)
 {
     const std::optional<Scene> sc = scene(pause, size, broadcast);
     if (!sc) return {};
-    QRect area;
+    Measure m;
     for (const Item& item : schedule(pause, &*sc, std::nullopt)) {
         const bool isChanged = std::find(changed.begin(), changed.end(), item.drawing) != changed.end();
         const bool isOutlined = outlined && item.drawing->id == *outlined;
-        if (isChanged || isOutlined) area |= reach(*sc, pause, item, isChanged, isOutlined);
+        if (!isChanged && !isOutlined) continue;
+        const Reached r = reach(*sc, pause, item, isChanged, isOutlined, lit);
+        m.area |= r.area;
+        if (r.darkening > 0) m.darkening.emplace_back(item.drawing->id, r.darkening);
     }
-    return area;
+    return m;
 }
 
 } // namespace
@@ -126,9 +159,10 @@ std::vector<const Drawing*> differing(const Pause& pause, const Pause& other)
     return out;
 }
 
-std::optional<QRect> changedArea(QSizeF size, const Pause& before, std::optional<Uuid> selectedBefore,
-                                 const Pause& after, std::optional<Uuid> selectedAfter, bool broadcast,
-                                 bool tacticsView, std::string_view background)
+std::optional<QRect> changedArea(QSizeF size, const QImage* frame, const QImage* mask, const Pause& before,
+                                 std::optional<Uuid> selectedBefore, const Pause& after,
+                                 std::optional<Uuid> selectedAfter, bool broadcast, bool tacticsView,
+                                 std::string_view background)
 {
     if (!sameButDrawings(before, after) || !idsUnique(before) || !idsUnique(after)) return std::nullopt;
     if (!scene(after, size, broadcast)) return std::nullopt;
@@ -138,7 +172,7 @@ std::optional<QRect> changedArea(QSizeF size, const Pause& before, std::optional
     const std::vector<const Drawing*> gone = differing(before, after), come = differing(after, before);
     for (const auto* list : {&gone, &come}) {
         for (const Drawing* d : *list) {
-            if (d->kind == Kind::moved || d->kind == Kind::highlight) return std::nullopt;
+            if (d->kind == Kind::moved) return std::nullopt;
         }
     }
     if (Finish::paintsBackground(background) && Finish::focusFeet(before) != Finish::focusFeet(after))
@@ -149,8 +183,19 @@ std::optional<QRect> changedArea(QSizeF size, const Pause& before, std::optional
     const Drawing* selBefore = selectedBefore ? before.drawing(*selectedBefore) : nullptr;
     const Drawing* selAfter = selectedAfter ? after.drawing(*selectedAfter) : nullptr;
     const bool sameOutline = (!selBefore && !selAfter) || (selBefore && selAfter && *selBefore == *selAfter);
-    return measure(size, before, gone, sameOutline ? std::nullopt : selectedBefore, broadcast)
-        | measure(size, after, come, sameOutline ? std::nullopt : selectedAfter, broadcast);
+    // Highlights paint only over a frame with a mask.
+    const QImage* lit = frame && mask ? frame : nullptr;
+    const Measure was = measure(size, before, gone, sameOutline ? std::nullopt : selectedBefore, broadcast, lit);
+    const Measure is = measure(size, after, come, sameOutline ? std::nullopt : selectedAfter, broadcast, lit);
+    // Each highlight darkens the whole picture in turn: where that changes
+    // (one comes or goes, turns to a glow or from one, finds no player), the
+    // whole picture does.
+    for (const auto* list : {&gone, &come}) {
+        for (const Drawing* d : *list) {
+            if (was.darkeningOf(d->id) != is.darkeningOf(d->id)) return std::nullopt;
+        }
+    }
+    return was.area | is.area;
 }
 
 } // namespace Renderer

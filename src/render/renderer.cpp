@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "platform/graphics/context.h"
 #include "platform/graphics/paint_thread.h"
@@ -566,6 +568,9 @@ struct KeptUnder {
     bool stored = false;
     QImage pixels;
     Under under;
+    // Whether the frame of that key is opaque, once known.
+    qint64 opaqueFrame = 0;
+    bool frameOpaque = false;
 };
 
 // Where the picture lands in the target, when it covers whole target pixels
@@ -616,6 +621,31 @@ void copyArea(const QImage& from, QPoint fromAt, QImage& to, const QRect& area)
                     reinterpret_cast<const quint32*>(from.constScanLine(fromAt.y() + y)) + fromAt.x(), bytes);
 }
 
+// The part `shown` of the kept pixels, which `toAside` maps the picture
+// into, with the whole of each highlight that paints into it, as a clip in
+// the picture's pixels; nothing when no highlight does.
+std::optional<QPainterPath> withReachingHighlights(const QRect& shown, const QTransform& toAside, QSize pixels,
+                                                   const Under::Inputs& in)
+{
+    if (!in.mask || !in.scene) return std::nullopt;
+    const QTransform back = toAside.inverted();
+    QPainterPath clip;
+    clip.addRect(back.mapRect(QRectF(shown)));
+    bool reaching = false;
+    for (const Item& it : in.items) {
+        if (it.drawing->kind != Kind::highlight) continue;
+        gfx::Context measure(gfx::Context::Measuring{pixels});
+        measure.concat(toAside);
+        highlightUndarkened(measure, *in.frame, *in.scene, *it.drawing, it.p);
+        const QRectF reach = measure.paintedBounds();
+        if (!reach.intersects(QRectF(shown))) continue;
+        clip.addRect(back.mapRect(reach));
+        reaching = true;
+    }
+    if (!reaching) return std::nullopt;
+    return clip;
+}
+
 // The picture under the drawings, painted or, while a still picture is
 // edited, copied from what was kept of it. A picture painted the same twice
 // in a row is kept (dragging or recolouring a drawing over a freeze leaves it
@@ -649,7 +679,14 @@ Under keptOrPainted(gfx::Context& ctx, const Under::Inputs& in)
     const QRect& area = at->area;
     const bool whole = at->shown == area;
     // Only an opaque frame covers whatever the target held before.
-    const bool keepable = again && !kept.stored && opaque(*in.frame);
+    const auto frameOpaque = [&] {
+        if (kept.opaqueFrame != in.frame->cacheKey()) {
+            kept.frameOpaque = opaque(*in.frame);
+            kept.opaqueFrame = in.frame->cacheKey();
+        }
+        return kept.frameOpaque;
+    };
+    const bool keepable = again && !kept.stored && frameOpaque();
     if (keepable && kept.pixels.size() != area.size())
         kept.pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (keepable && !whole && !kept.pixels.isNull()) {
@@ -664,6 +701,33 @@ Under keptOrPainted(gfx::Context& ctx, const Under::Inputs& in)
     if (again && kept.stored) {
         copyArea(kept.pixels, at->shown.topLeft() - area.topLeft(), target, at->shown);
         return kept.under;
+    }
+    if (!whole && frameOpaque()) {
+        // A part of a picture that was not kept, as when a highlight over a
+        // freeze changes. A glow is blurred from as much of its highlight as
+        // the clip lets through, so the part is painted aside with every
+        // highlight that reaches into it whole, as a whole painting paints
+        // them, and copied from there.
+        if (kept.pixels.size() != area.size()) kept.pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        const QTransform toAside =
+            ctx.painter().deviceTransform() * QTransform::fromTranslate(-area.left(), -area.top());
+        const QRect shown = at->shown.translated(-area.topLeft());
+        const std::optional<QPainterPath> grown =
+            kept.pixels.isNull() ? std::nullopt : withReachingHighlights(shown, toAside, area.size(), in);
+        if (grown) {
+            std::optional<Under> under;
+            {
+                gfx::Context aside(kept.pixels);
+                aside.concat(toAside);
+                aside.clipToRect(QRectF(QPointF(0, 0), in.size));
+                aside.clip(*grown);
+                under = paintUnder(aside, in);
+            }
+            copyArea(kept.pixels, shown.topLeft(), target, at->shown);
+            kept.stored = false;
+            kept.last = std::move(key);
+            return *under;
+        }
     }
     Under under = paintUnder(ctx, in);
     kept.stored = false;

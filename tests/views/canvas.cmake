@@ -8,4 +8,6 @@ bv_test(views_canvas_test
     ${CMAKE_CURRENT_LIST_DIR}/timeline_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../support/clip_maker.cpp
   LINK bv_views
-  WIDGETS)
+  WIDGETS
+  SLOW
+    CanvasRegion.RepaintingWhatChangedMatchesAWholePainting)

@@ -105,6 +105,52 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
     inFront.behind = false;
     Drawing followed = made(Kind::ring, {{0.70, 0.72}});
     followed.tracks = std::vector<std::vector<Pt>>{{{0.72, 0.71}, {0.75, 0.70}, {0.79, 0.69}, {0.83, 0.70}}};
+    // A highlight paints under every other drawing; each darkens the whole
+    // picture in turn, unless it glows.
+    auto restyle = [](const char* style) {
+        return [style](CanvasRig& rig) { rig.editor->updateSelected("style", [&](Drawing& d) { d.style = style; }); };
+    };
+    auto rimmed = [](const char* colour) {
+        return [colour](CanvasRig& rig) { rig.editor->updateSelected("rim", [&](Drawing& d) { d.color2 = colour; }); };
+    };
+    const Drawing lit = made(Kind::highlight, {{0.36, 0.70}}, "dim");
+    const Drawing litToo = made(Kind::highlight, {{0.60, 0.70}}, "dim");
+    auto highlightSteps = [&](bool focused) {
+        return std::vector<Step>{
+            {"dragged", moveSelected(0.03, -0.02), !focused},
+            {"recoloured", recolour("#4da6ff"), true},
+            {"its rim given a colour of its own", rimmed("#ff4d4d"), true},
+            {"its rim's colour changed", rimmed("#ffffff"), true},
+            {"the other highlight dragged, unselected", moveOne(6, 0.04, 0.02), !focused},
+            {"made a glow", restyle("glow"), false},
+            {"as a glow, recoloured", recolour("#ffe14d"), true},
+            {"as a glow, dragged", moveSelected(-0.02, 0.03), !focused},
+            {"made to dim again", restyle("dim"), false},
+            {"another added",
+             [](CanvasRig& rig) {
+                 rig.editor->add(made(Kind::highlight, {{0.35, 0.58}}, "dim"));
+             },
+             false},
+            {"a glow added",
+             [](CanvasRig& rig) {
+                 rig.editor->add(made(Kind::highlight, {{0.22, 0.66}}, "glow"));
+             },
+             !focused},
+            {"the glow removed", [](CanvasRig& rig) { rig.editor->deleteSelected(); }, !focused},
+            {"the selected one removed",
+             [&](CanvasRig& rig) {
+                 select(5)(rig);
+                 rig.editor->deleteSelected();
+             },
+             false},
+            {"the arrow over the one left dragged",
+             [&](CanvasRig& rig) {
+                 select(1)(rig);
+                 moveSelected(0.01, 0)(rig);
+             },
+             true},
+        };
+    };
     const Case cases[] = {
         {"an arrow dragged between a zone under it and a ring and a counter over it",
          crowd,
@@ -193,6 +239,10 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
                moveSelected(0.01, 0)(rig);
            },
            true}}},
+        {"highlights under the drawings, over a picture the freeze background leaves alone", with({lit, litToo}), 5,
+         "none", highlightSteps(false)},
+        {"highlights under the drawings, over a darkened background that keeps their players sharp",
+         with({lit, litToo}), 5, "darken", highlightSteps(true)},
     };
 
     for (const Case& c : cases) {

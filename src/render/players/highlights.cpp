@@ -6,6 +6,7 @@
 
 #include "model/drawing.h"
 #include "platform/graphics/context.h"
+#include "platform/graphics/paint_thread.h"
 #include "render/players/picture_crop.h"
 #include "render/players/silhouette.h"
 #include "render/scene.h"
@@ -18,6 +19,35 @@ constexpr double dimming = 0.45;
 constexpr double rimPerUnit = 0.07, minRim = 2;
 constexpr double glowPerUnit = 0.45, minGlow = 6;
 constexpr int rimDirections = 12;
+// Finding a player is the costly part of a highlight, and editing a freeze
+// asks for the same players over and over (measuring a change, painting it,
+// painting the next one): the last few found are kept.
+constexpr std::size_t keptShapes = 16;
+
+struct KeptShape {
+    qint64 frame;
+    QPointF foot;
+    double scale;
+    QSizeF size;
+    std::optional<Silhouette> shape;
+};
+
+std::optional<Silhouette> shapeAt(const QImage& frame, QPointF foot, double scale, QSizeF size)
+{
+    auto& kept = gfx::callerLocal<std::vector<KeptShape>, struct KeptShapes>(); // most recently used last
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptShape& k) {
+        // Exact, where Qt's own comparisons allow a little.
+        return k.frame == frame.cacheKey() && k.foot.x() == foot.x() && k.foot.y() == foot.y() && k.scale == scale
+            && k.size.width() == size.width() && k.size.height() == size.height();
+    });
+    if (found != kept.end()) {
+        std::rotate(found, found + 1, kept.end());
+        return kept.back().shape;
+    }
+    if (kept.size() == keptShapes) kept.erase(kept.begin());
+    kept.push_back({frame.cacheKey(), foot, scale, size, playerShape(frame, foot, scale, size)});
+    return kept.back().shape;
+}
 
 // The silhouette filled with one colour, transparent elsewhere.
 std::optional<QImage> tint(const QImage& mask, QSizeF rect, const QColor& ink)
@@ -39,15 +69,15 @@ std::optional<QImage> tint(const QImage& mask, QSizeF rect, const QColor& ink)
     return out;
 }
 
-} // namespace
-
-void highlight(gfx::Context& ctx, const QImage& frame, const Scene& scene, const Drawing& d, double p)
+// Paints the highlight, the darkening of the whole picture only when `darken`;
+// returns the alpha of that darkening, painted or not (0 when there is none).
+double paint(gfx::Context& ctx, const QImage& frame, const Scene& scene, const Drawing& d, double p, bool darken)
 {
-    if (d.points.empty() || frame.isNull()) return;
+    if (d.points.empty() || frame.isNull()) return 0;
     const auto g = scene.ground(d.points.front());
-    if (!g) return;
+    if (!g) return 0;
     const auto foot = scene.pixel(*g);
-    if (!foot) return;
+    if (!foot) return 0;
     const double s = scene.scale(*g);
     const double k = s * d.safeSize();
     const double rim = std::max(rimPerUnit * k, minRim);
@@ -59,14 +89,15 @@ void highlight(gfx::Context& ctx, const QImage& frame, const Scene& scene, const
     std::vector<Silhouette> shapes;
     for (size_t i = 0; i < d.points.size(); ++i) {
         const QPointF at = i == 0 ? *foot : scene.framePixel(d.points[i]);
-        if (auto shape = playerShape(frame, at, s, scene.size)) shapes.push_back(std::move(*shape));
+        if (auto shape = shapeAt(frame, at, s, scene.size)) shapes.push_back(std::move(*shape));
     }
-    if (shapes.empty()) return;
+    if (shapes.empty()) return 0;
 
     const double W = scene.size.width(), H = scene.size.height();
+    const double darkening = d.style != "glow" ? dimming * e : 0;
     ctx.save();
-    if (d.style != "glow") {
-        ctx.setFillColor(QColor::fromRgbF(0, 0, 0, float(dimming * e)));
+    if (darken && darkening > 0) {
+        ctx.setFillColor(QColor::fromRgbF(0, 0, 0, float(darkening)));
         ctx.fillRect(QRectF(0, 0, W, H));
     }
     for (const Silhouette& shape : shapes) {
@@ -109,6 +140,19 @@ void highlight(gfx::Context& ctx, const QImage& frame, const Scene& scene, const
         ctx.restore();
     }
     ctx.restore();
+    return darkening;
+}
+
+} // namespace
+
+void highlight(gfx::Context& ctx, const QImage& frame, const Scene& scene, const Drawing& d, double p)
+{
+    paint(ctx, frame, scene, d, p, true);
+}
+
+double highlightUndarkened(gfx::Context& ctx, const QImage& frame, const Scene& scene, const Drawing& d, double p)
+{
+    return paint(ctx, frame, scene, d, p, false);
 }
 
 } // namespace Renderer

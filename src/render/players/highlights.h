@@ -20,4 +20,10 @@ namespace Renderer {
 // found at any of its points.
 void highlight(gfx::Context& ctx, const QImage& frame, const Scene& scene, const Drawing& drawing, double p);
 
+// Paints all `highlight` paints but the darkening of the whole picture, and
+// returns that darkening's alpha (0 for none): a highlight that changes
+// only elsewhere repaints only there.
+double highlightUndarkened(gfx::Context& ctx, const QImage& frame, const Scene& scene, const Drawing& drawing,
+                           double p);
+
 } // namespace Renderer

@@ -135,8 +135,11 @@ std::optional<QRect> CanvasView::changedArea(const Painted& before, const Painte
     if (frame.isEmpty() || picture.frameSize.isEmpty()) return std::nullopt;
     const double dpr = picture.pixelRatio;
     const QSizeF size = PictureSpace::size(frame, dpr);
+    // The picture as `paintPicture` hands it to the renderer, which the highlights find their players in.
+    const QImage* image = editor_.image() ? &shownFrame(*editor_.image(), size.toSize()) : nullptr;
+    const QImage* mask = editor_.mask() ? &*editor_.mask() : nullptr;
     const std::optional<QRect> drawn = Renderer::changedArea(
-        size, *before.shown, before.selected, *now.shown, now.selected, editor_.project()->broadcast(),
+        size, image, mask, *before.shown, before.selected, *now.shown, now.selected, editor_.project()->broadcast(),
         picture.tactics && now.shown->tactics, picture.clip.freezeBackground);
     if (!drawn) return std::nullopt;
     QRectF area;
