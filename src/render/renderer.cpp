@@ -69,6 +69,9 @@ struct Layer {
     std::vector<QRect> used;
     std::unique_ptr<gfx::Aside> painting;
     bool inTargetPixels = false;
+    // The part of the layer the target's clip lets through, when known
+    // before the layer is painted: only that part is put together there.
+    std::optional<QRect> within;
     // Set when the layer is the same as at its last compositing, and so is
     // taken from what was kept of it instead of being painted again.
     KeptLayer* reused = nullptr;
@@ -156,6 +159,18 @@ void blendPieces(const QImage& from, QImage& onto, const std::vector<QRect>& pie
 {
     QPainter over(&onto);
     for (const QRect& piece : pieces) over.drawImage(piece.topLeft(), from, piece);
+}
+
+// The parts of pieces inside `within`; all of them without one.
+std::vector<QRect> piecesWithin(const std::vector<QRect>& pieces, const std::optional<QRect>& within)
+{
+    if (!within) return pieces;
+    std::vector<QRect> out;
+    for (const QRect& piece : pieces) {
+        const QRect part = piece & *within;
+        if (!part.isEmpty()) out.push_back(part);
+    }
+    return out;
 }
 
 void Snapshot::take(const QImage& layer, std::vector<QRect> painted, std::size_t n, const LayerKey& from)
@@ -280,19 +295,25 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
             if (oneChanged && !above.holds(key, same)) above.paint(image.size(), key, same, items, paintOne);
             const bool overlaid = oneChanged && above.holds(key, same);
             const std::size_t last = overlaid ? same + 1 : n;
-            std::size_t from = 0;
-            std::vector<QRect> painted;
             Snapshot& start = kept.start;
             // A snapshot holds at least one drawing, so sharing it means the same scene.
-            if (start.stored && start.pixels.size() == image.size() && start.key
-                && start.count <= key.sharedStart(*start.key)) {
-                copyPieces(start.pixels, image, start.pieces);
-                painted = start.pieces;
-                from = start.count;
-            }
+            const bool fromStart = start.stored && start.pixels.size() == image.size() && start.key
+                && start.count <= key.sharedStart(*start.key);
+            const std::size_t from = fromStart ? start.count : 0;
             // The layer as it stands before the first drawing that differs from
             // the last painting is kept as the start snapshot.
             const bool snapshot = !again && same > from && same < last;
+            // What is kept of this painting holds the whole layer; otherwise
+            // what comes from the start snapshot and the layers blended over
+            // the drawings painted goes only where it will be shown. The
+            // drawings themselves are painted whole, as a clip could shift
+            // how a wide shadow is blurred.
+            const std::optional<QRect> part = again || snapshot ? std::nullopt : layer.within;
+            std::vector<QRect> painted;
+            if (fromStart) {
+                painted = piecesWithin(start.pieces, part);
+                copyPieces(start.pixels, image, painted);
+            }
             // Drawings come in together, and the pitch-wide ones are slow: the
             // upper parts of those to paint are painted at the same time, each
             // onto a layer of its own, then blended in turn over the lowest part.
@@ -337,13 +358,14 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
             for (std::size_t k = 1; k < parts; ++k) {
                 if (!upperPaintings[k - 1]) continue;
                 upperPaintings[k - 1]->finish();
-                Overlay& upper = uppers[k - 1];
-                blendPieces(upper.pixels, image, upper.pieces);
-                painted.insert(painted.end(), upper.pieces.begin(), upper.pieces.end());
+                const std::vector<QRect> pieces = piecesWithin(uppers[k - 1].pieces, part);
+                blendPieces(uppers[k - 1].pixels, image, pieces);
+                painted.insert(painted.end(), pieces.begin(), pieces.end());
             }
             if (overlaid) {
-                blendPieces(above.layer.pixels, image, above.layer.pieces);
-                painted.insert(painted.end(), above.layer.pieces.begin(), above.layer.pieces.end());
+                const std::vector<QRect> pieces = piecesWithin(above.layer.pieces, part);
+                blendPieces(above.layer.pixels, image, pieces);
+                painted.insert(painted.end(), pieces.begin(), pieces.end());
             }
             layer.used = gfx::disjointCover(std::move(painted));
             kept.whole.stored = false;
@@ -382,21 +404,23 @@ const QImage& clipped(Layer& layer, QSizeF size, const QImage* mask, const std::
     return masked.pixels;
 }
 
-// The parts of `pieces` (user pixels) that the painter's clip lets through,
-// when user pixels are whole target pixels; all of them otherwise.
-std::vector<QRect> unclipped(QPainter& painter, const std::vector<QRect>& pieces)
+// The rectangle (user pixels) round what the painter's clip lets through,
+// when user pixels are whole target pixels; none otherwise.
+std::optional<QRect> shownPart(QPainter& painter)
 {
     const QTransform device = painter.deviceTransform();
     const bool whole = device.type() <= QTransform::TxTranslate && device.dx() == std::round(device.dx())
         && device.dy() == std::round(device.dy());
-    if (!whole || !painter.hasClipping()) return pieces;
-    const QRect through = painter.clipRegion().boundingRect();
-    std::vector<QRect> out;
-    for (const QRect& piece : pieces) {
-        const QRect part = piece & through;
-        if (!part.isEmpty()) out.push_back(part);
-    }
-    return out;
+    if (!whole || !painter.hasClipping()) return std::nullopt;
+    return painter.clipRegion().boundingRect();
+}
+
+// Makes the context's user pixels the target's own, past any pixel ratio it
+// is painted at.
+void enterTargetPixels(gfx::Context& ctx)
+{
+    ctx.resetTransform();
+    ctx.concat(ctx.painter().deviceTransform().inverted());
 }
 
 void composite(gfx::Context& ctx, Layer& layer, QSizeF size, const QImage* mask)
@@ -405,12 +429,9 @@ void composite(gfx::Context& ctx, Layer& layer, QSizeF size, const QImage* mask)
     layer.painting->finish();
     if (layer.used.empty()) return;
     ctx.save();
-    if (layer.inTargetPixels) {
-        ctx.resetTransform();
-        ctx.concat(ctx.painter().deviceTransform().inverted());
-    }
+    if (layer.inTargetPixels) enterTargetPixels(ctx);
     // A repaint of part of the picture blends (and masks) only that part.
-    const std::vector<QRect> shown = unclipped(ctx.painter(), layer.used);
+    const std::vector<QRect> shown = piecesWithin(layer.used, shownPart(ctx.painter()));
     const QImage& pixels = clipped(layer, size, mask, shown);
     for (const QRect& piece : shown) ctx.drawImage(pixels, QRectF(piece), QRectF(piece));
     ctx.restore();
@@ -794,11 +815,18 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
     for (const Item& it : items) {
         if (hasLabel(*it.drawing)) labelled.push_back(&it);
     }
+    // Known now, the parts of the layers a repaint of part of the picture
+    // shows are all of them that need putting together.
     Layer groundLayer, standingLayer, labelLayer;
+    groundLayer.within = standingLayer.within = shownPart(ctx.painter());
     if (!labelled.empty()) {
         // The target's own pixels, past any pixel ratio it is painted at.
         const QTransform view = ctx.painter().deviceTransform();
         labelLayer.inTargetPixels = true;
+        ctx.save();
+        enterTargetPixels(ctx);
+        labelLayer.within = shownPart(ctx.painter());
+        ctx.restore();
         startLayer(labelLayer, QSizeF(ctx.target().size()), 2, keyOf(*sc, pause, labelled, view), labelled,
                    [&](gfx::Context& lc, const Item& it) { upright(lc, *sc, *it.drawing, it.p, true); });
     }

@@ -400,6 +400,84 @@ TEST(Compositor, APartOfAPictureEditedFirstMatchesAFreshPainting)
     }
 }
 
+TEST(Compositor, LayersPutTogetherForAPartLeaveNothingBehindForTheWholeOrAnotherPart)
+{
+    // A repaint of part of the picture puts its drawings' layers together
+    // only there, while what is kept of them for later paintings must still
+    // hold everything. Drags of a drawing over another, one after the other,
+    // each step repainting a part, then the whole picture or other parts:
+    // every painting must show, where it paints, what a thread that has kept
+    // nothing paints. Drawings blended over a dragged one round a shade apart
+    // from painting them one by one; anything missing is far more.
+    const HeldFreeze held;
+    const QImage frame = held.pitch(0), mask = held.grassOf(0);
+    auto drawing = [&](Kind kind, std::vector<Pt> ground, const char* style = nullptr) {
+        std::vector<Pt> points;
+        for (Pt g : ground) points.push_back(held.spot(g));
+        Drawing d(kind, "#ffe14d", points, "Player");
+        if (style) d.style = style;
+        return d;
+    };
+    Pause pause(0, 8);
+    // Ground drawings under and over each other, a standing one, all tagged.
+    pause.drawings = {drawing(Kind::zone, {{76, 6}, {90, 18}}, "box"), drawing(Kind::arrow, {{74, 20}, {82, 16}}),
+                      drawing(Kind::ring, {held.players[0]}),          drawing(Kind::arrow, {{78, 24}, {88, 26}}),
+                      drawing(Kind::counter, {{84, 14}}, "stand"),     drawing(Kind::counter, {{79, 9}}, "stand")};
+    Project project("clip.mp4");
+    project.freezeBackground = "none";
+    auto dragged = [&](const Pause& from, std::size_t index, double dx) {
+        Pause p = from;
+        for (Pt& q : p.drawings[index].points) q.x += dx;
+        return p;
+    };
+    // Parts of the picture (view points): round the middle, its left and its
+    // right, and all of it.
+    const QRectF whole = held.view;
+    const QRectF middle(150, 60, 200, 150), left(10, 8, 200, 270), right(300, 40, 190, 200);
+    struct Step {
+        const char* what;
+        std::function<Pause(const Pause&)> edit;
+        QRectF part;
+    };
+    const auto same = [](const Pause& p) { return p; };
+    const auto drag = [&](std::size_t index, double dx) {
+        return [&, index, dx](const Pause& p) { return dragged(p, index, dx); };
+    };
+    const Step steps[] = {{"shown", same, whole},
+                          {"shown again", same, whole},
+                          {"the lower arrow dragged", drag(1, 0.01), middle},
+                          {"and again", drag(1, 0.01), middle},
+                          {"and again", drag(1, -0.015), middle},
+                          {"the ring over it dragged", drag(2, 0.01), middle},
+                          {"and again", drag(2, 0.01), middle},
+                          {"the whole picture", same, whole},
+                          {"the ring dragged on", drag(2, -0.01), right},
+                          {"another part", same, left},
+                          {"the whole picture", same, whole},
+                          {"the upper counter dragged", drag(5, 0.02), middle},
+                          {"the lower counter dragged", drag(4, -0.02), middle},
+                          {"and again", drag(4, -0.01), right},
+                          {"another part", same, left},
+                          {"the whole picture", same, whole},
+                          {"the lower arrow dragged", drag(1, 0.02), right},
+                          {"the upper arrow dragged", drag(3, 0.02), left},
+                          {"the whole picture", same, whole}};
+    const auto devicePixels = [&](const QRectF& part) {
+        return QRect((part.topLeft() * HeldFreeze::ratio).toPoint(), (part.size() * HeldFreeze::ratio).toSize());
+    };
+    constexpr int roundingShades = 2;
+    QImage shown = held.blank();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        pause = step.edit(pause);
+        held.paint(shown, step.part, &frame, pause, &mask, std::nullopt, project);
+        QImage fresh = held.blank();
+        std::thread([&] { held.paint(fresh, whole, &frame, pause, &mask, std::nullopt, project); }).join();
+        const QRect part = devicePixels(step.part);
+        EXPECT_LE(largestDifference(shown.copy(part), fresh.copy(part)), roundingShades);
+    }
+}
+
 } // namespace
 
 namespace {
