@@ -227,19 +227,18 @@ void recolourStep(benchmark::State& state)
     report(state, s, s.counter.paints - before, s.refreshes - refreshesBefore, mainStart);
 }
 
-} // namespace
-
 // Each of the sample freeze's drawings in turn (the label names its kind):
 // what a step repaints, and so what it costs, depends on what is moved.
-BENCHMARK(dragStep)
-    ->DenseRange(0, sampleDrawings - 1)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->MinTime(1);
-BENCHMARK(recolourStep)
-    ->DenseRange(0, sampleDrawings - 1)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->MinTime(1);
+void eachDrawing(benchmark::internal::Benchmark* b)
+{
+    b->DenseRange(0, sampleDrawings - 1)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
+        ->MinTime(1);
+}
+
+} // namespace
+
+BENCHMARK(dragStep)->Apply(eachDrawing);
+BENCHMARK(recolourStep)->Apply(eachDrawing);
