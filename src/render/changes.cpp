@@ -88,31 +88,29 @@ constexpr std::size_t keptReaches = 8;
 
 Reached reach(const Scene& scene, const Pause& pause, const Item& item, bool changed, bool outlined, const QImage* lit)
 {
-    auto& kept = gfx::callerLocal<std::vector<Reach>, struct KeptReaches>(); // most recently used last
     const Drawing& d = *item.drawing;
     const QImage* frame = d.kind == Kind::highlight ? lit : nullptr;
     const qint64 frameKey = frame ? frame->cacheKey() : 0;
+    const auto measured = [&] {
+        gfx::Context ctx(
+            gfx::Context::Measuring{QSize(int(std::floor(scene.size.width())), int(std::floor(scene.size.height())))});
+        const double darkening = changed ? paintAll(ctx, scene, pause, item, scene.size, frame) : 0;
+        if (outlined) selection(ctx, scene, d);
+        QRect area;
+        for (const QRect& piece : ctx.paintedPieces()) area |= piece;
+        return Reached{area, darkening};
+    };
     // Without a clock every drawing is whole; a measure with one is not kept.
-    const bool keepable = item.p == 1;
-    const auto found = std::find_if(kept.begin(), kept.end(), [&](const Reach& r) {
-        return keepable && r.painted == changed && r.outlined == outlined && r.sport == pause.calibration.sport
+    if (item.p != 1) return measured();
+    const auto same = [&](const Reach& r) {
+        return r.painted == changed && r.outlined == outlined && r.sport == pause.calibration.sport
             && r.duration == pause.duration && r.frame == frameKey && r.scene == scene && r.drawing == d;
-    });
-    if (found != kept.end()) {
-        std::rotate(found, found + 1, kept.end());
-        return kept.back().reached;
-    }
-    gfx::Context ctx(
-        gfx::Context::Measuring{QSize(int(std::floor(scene.size.width())), int(std::floor(scene.size.height())))});
-    const double darkening = changed ? paintAll(ctx, scene, pause, item, scene.size, frame) : 0;
-    if (outlined) selection(ctx, scene, d);
-    QRect area;
-    for (const QRect& piece : ctx.paintedPieces()) area |= piece;
-    const Reached reached{area, darkening};
-    if (!keepable) return reached;
-    if (kept.size() == keptReaches) kept.erase(kept.begin());
-    kept.push_back({d, changed, outlined, scene, pause.calibration.sport, pause.duration, frameKey, reached});
-    return reached;
+    };
+    const auto made = [&] {
+        return Reach{d, changed, outlined, scene, pause.calibration.sport, pause.duration, frameKey, measured()};
+    };
+    auto& kept = gfx::callerLocal<std::vector<Reach>, struct KeptReaches>();
+    return gfx::recentlyUsed(kept, keptReaches, same, made).reached;
 }
 
 // Where the drawings among `changed` paint as `pause` shows them, and the

@@ -14,6 +14,8 @@
 // to run it (the pool hands work to its idle threads in turn): callerLocal()
 // gives them.
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -72,6 +74,22 @@ template <typename T, typename Site> T& callerLocal()
     auto& entry = list[std::size_t(slot)];
     if (!entry) entry = std::make_unique<detail::Held<T>>();
     return static_cast<detail::Held<T>&>(*entry).value;
+}
+
+// A few values a painting keeps, most recently used last: the one `same`
+// picks, moved to the back, or else the one `make` gives, put in the place of
+// the least recently used when `most` are kept already.
+template <typename T, typename Same, typename Make>
+T& recentlyUsed(std::vector<T>& kept, std::size_t most, Same same, Make make)
+{
+    const auto found = std::find_if(kept.begin(), kept.end(), same);
+    if (found != kept.end()) {
+        std::rotate(found, found + 1, kept.end());
+        return kept.back();
+    }
+    if (kept.size() >= most) kept.erase(kept.begin());
+    kept.push_back(make());
+    return kept.back();
 }
 
 } // namespace gfx

@@ -34,19 +34,16 @@ struct KeptShape {
 
 std::optional<Silhouette> shapeAt(const QImage& frame, QPointF foot, double scale, QSizeF size)
 {
-    auto& kept = gfx::callerLocal<std::vector<KeptShape>, struct KeptShapes>(); // most recently used last
-    const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptShape& k) {
+    auto& kept = gfx::callerLocal<std::vector<KeptShape>, struct KeptShapes>();
+    const auto same = [&](const KeptShape& k) {
         // Exact, where Qt's own comparisons allow a little.
         return k.frame == frame.cacheKey() && k.foot.x() == foot.x() && k.foot.y() == foot.y() && k.scale == scale
             && k.size.width() == size.width() && k.size.height() == size.height();
-    });
-    if (found != kept.end()) {
-        std::rotate(found, found + 1, kept.end());
-        return kept.back().shape;
-    }
-    if (kept.size() == keptShapes) kept.erase(kept.begin());
-    kept.push_back({frame.cacheKey(), foot, scale, size, playerShape(frame, foot, scale, size)});
-    return kept.back().shape;
+    };
+    const auto find = [&] {
+        return KeptShape{frame.cacheKey(), foot, scale, size, playerShape(frame, foot, scale, size)};
+    };
+    return gfx::recentlyUsed(kept, keptShapes, same, find).shape;
 }
 
 // The silhouette filled with one colour, transparent elsewhere.
