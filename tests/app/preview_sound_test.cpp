@@ -409,13 +409,21 @@ protected:
             // A main thread kept from the processor paints nothing for a
             // while, so no picture stands for the moment the dip was heard:
             // the next one painted, at its own time, is set against the sound
-            // heard by then, where the sound ran on at speed 1 unbroken.
+            // heard by then, unbroken, which moved the clip on at its speed.
             const std::optional<double> moved = heard.heardBetween(i, after->first, 0.05);
             if (!moved) continue;
-            const double dip = std::round(after->second - *moved - 0.5) + 0.5;
-            bool steady = true;
-            for (double t = dip; t <= after->second && steady; t += 0.01) steady = speed(t) == 1.0;
-            if (steady) found[dip] = after->second - (dip + *moved);
+            const auto reached = [&](double from) {
+                constexpr double step = 1e-3;
+                double clip = from;
+                for (double t = 0; t < *moved; t += step) clip += std::min(step, *moved - t) * speed(clip);
+                return clip;
+            };
+            double dip = std::round(after->second - *moved - 0.5) + 0.5;
+            // A slowed stretch moves the clip on less than the time heard.
+            for (const double later : {dip + 1, dip + 2}) {
+                if (std::abs(after->second - reached(later)) < std::abs(after->second - reached(dip))) dip = later;
+            }
+            found[dip] = after->second - reached(dip);
         }
         return found;
     }
