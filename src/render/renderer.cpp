@@ -146,19 +146,22 @@ void copyPieces(const QImage& from, QImage& to, const std::vector<QRect>& pieces
     }
 }
 
+// Copies the pixels of `area` (a rectangle of `to`) from `from`, where they
+// start at `fromAt`.
+void copyArea(const QImage& from, QPoint fromAt, QImage& to, const QRect& area)
+{
+    const std::size_t bytes = std::size_t(area.width()) * 4;
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(reinterpret_cast<quint32*>(to.scanLine(area.top() + y)) + area.left(),
+                    reinterpret_cast<const quint32*>(from.constScanLine(fromAt.y() + y)) + fromAt.x(), bytes);
+}
+
 void clearPieces(QImage& image, const std::vector<QRect>& pieces)
 {
     for (const QRect& piece : pieces) {
         for (int y = piece.top(); y <= piece.bottom(); ++y)
             std::fill_n(reinterpret_cast<quint32*>(image.scanLine(y)) + piece.left(), piece.width(), 0u);
     }
-}
-
-// Blends the pieces of a layer over the same pixels of another.
-void blendPieces(const QImage& from, QImage& onto, const std::vector<QRect>& pieces)
-{
-    QPainter over(&onto);
-    for (const QRect& piece : pieces) over.drawImage(piece.topLeft(), from, piece);
 }
 
 // The parts of pieces inside `within`; all of them without one.
@@ -185,68 +188,162 @@ void Snapshot::take(const QImage& layer, std::vector<QRect> painted, std::size_t
     stored = true;
 }
 
-// Some of a layer's drawings painted on a layer of their own, to be
-// blended over the others; transparent outside its pieces.
-struct Overlay {
-    QImage pixels;
+using PaintOne = std::function<void(gfx::Context&, const Item&)>;
+
+// Each drawing of a layer is painted alone, on a layer of its own, and put
+// over the drawings under it. A layer is then the same however it was put
+// together: whole, from a snapshot, or round a dragged drawing. Blending a
+// group of drawings painted together over others would round a few shades
+// apart from putting them over one by one where translucent edges, shadows
+// and tags meet.
+
+// Puts the pieces (layer pixels) of `from`, whose top left lies at `origin`
+// of the layer, over the same pixels of `onto`.
+void putOver(const QImage& from, QPoint origin, QImage& onto, const std::vector<QRect>& pieces)
+{
+    QPainter over(&onto);
+    for (const QRect& piece : pieces) over.drawImage(piece.topLeft(), from, piece.translated(-origin));
+}
+
+// A drawing painted alone on a layer of the lane's own, transparent again
+// once it is put over another.
+struct Alone {
+    QImage& pixels;
     std::vector<QRect> pieces;
 
-    // Makes it of that size, or transparent again; false when the bitmap
-    // cannot be made.
-    bool ready(QSize size)
+    static Alone paint(QSize size, const QTransform& view, const Item& item, const PaintOne& paintOne)
     {
-        if (pixels.size() == size) {
-            clearPieces(pixels, pieces);
-            pieces.clear();
-            return true;
-        }
-        auto made = gfx::bitmap(QSizeF(size));
-        if (!made) return false;
-        pixels = std::move(*made);
-        pieces.clear();
-        return true;
+        auto& kept = gfx::callerLocal<QImage, struct AloneLayers>();
+        if (kept.size() != size) kept = gfx::bitmap(QSizeF(size)).value_or(QImage());
+        Alone alone{kept, {}};
+        if (kept.isNull()) return alone;
+        gfx::Context lc(kept);
+        lc.concat(view);
+        paintOne(lc, item);
+        alone.pieces = gfx::disjointCover(lc.paintedPieces());
+        return alone;
     }
 
-    // Paints items [begin, end) onto it, through `view`.
-    void paint(const QTransform& view, const std::vector<const Item*>& items, std::size_t begin, std::size_t end,
-               const std::function<void(gfx::Context&, const Item&)>& paintOne)
+    void clear() { clearPieces(pixels, pieces); }
+};
+
+// The pixels of the pieces, as one region.
+QRegion regionOf(const std::vector<QRect>& pieces)
+{
+    QRegion region;
+    for (const QRect& piece : pieces) region += piece;
+    return region;
+}
+
+// A drawing painted alone, kept apart.
+struct Sprite {
+    QRect reach; // in layer pixels
+    std::vector<QRect> pieces;
+    QImage pixels; // of reach, over `memory`
+    std::unique_ptr<quint32[]> memory;
+    std::size_t capacity = 0;
+
+    // Takes what the drawing painted alone holds; its memory is kept for the
+    // next drawing, as most are about as large.
+    void take(const Alone& alone)
     {
-        gfx::Context lc(pixels);
-        lc.concat(view);
-        for (std::size_t i = begin; i < end; ++i) paintOne(lc, *items[i]);
-        pieces = gfx::disjointCover(lc.paintedPieces());
+        pieces = alone.pieces;
+        reach = QRect();
+        for (const QRect& piece : pieces) reach |= piece;
+        const std::size_t needed = std::size_t(reach.width()) * std::size_t(reach.height());
+        if (capacity < needed) {
+            // Every pixel of it is written before it is read.
+            memory.reset(new quint32[needed]);
+            capacity = needed;
+        }
+        pixels = QImage(reinterpret_cast<uchar*>(memory.get()), reach.width(), reach.height(), reach.width() * 4,
+                        QImage::Format_ARGB32_Premultiplied);
+        if (!reach.isEmpty()) copyArea(alone.pixels, reach.topLeft(), pixels, QRect(QPoint(0, 0), reach.size()));
+    }
+
+    void putOnto(QImage& layer, const std::vector<QRect>& where) const
+    {
+        putOver(pixels, reach.topLeft(), layer, where);
     }
 };
 
-// The drawings above one that changed, painted on a layer of their own.
-// While a drawing is dragged only it changes from one frame to the next: the
-// drawings under it come from the start snapshot, those above it are blended
-// over it from here, and it alone is painted.
+// The layer with every drawing but one that changed. While a drawing is
+// dragged only it changes from one frame to the next: where it does not
+// paint, the layer is this as it stands; where it does, the drawings under it
+// come from the start snapshot, it is put over them, and the drawings above
+// it, kept alone, are put over it there.
 struct Above {
     bool stored = false;
-    std::size_t first = 0;       // the first drawing it holds
+    std::size_t changed = 0;     // the drawing left out
     std::optional<LayerKey> key; // of the painting it was made for
-    Overlay layer;
+    QImage pixels;
+    std::vector<QRect> pieces;
+    std::vector<Sprite> sprites; // the drawings above the changed one
 
-    bool holds(const LayerKey& painting, std::size_t changed) const
+    bool holds(const LayerKey& painting, std::size_t at, QSize size) const
     {
-        return stored && first == changed + 1 && key && painting.sameAfter(*key, changed);
+        return stored && changed == at && pixels.size() == size && key && painting.sharedStart(*key) >= at
+            && painting.sameAfter(*key, at);
     }
 
-    void paint(QSize size, const LayerKey& painting, std::size_t changed, const std::vector<const Item*>& items,
-               const std::function<void(gfx::Context&, const Item&)>& paintOne)
+    // Makes it from the layer as it stands under the changed drawing (none:
+    // nothing is under it).
+    void paint(QSize size, const LayerKey& painting, std::size_t at, const std::vector<const Item*>& items,
+               const Snapshot* under, const PaintOne& paintOne)
     {
         stored = false;
-        if (!layer.ready(size)) return;
-        layer.paint(painting.view, items, changed + 1, items.size(), paintOne);
-        first = changed + 1;
+        if (pixels.size() == size) {
+            clearPieces(pixels, pieces);
+        } else {
+            auto made = gfx::bitmap(QSizeF(size));
+            if (!made) return;
+            pixels = std::move(*made);
+        }
+        std::vector<QRect> all;
+        if (under) {
+            copyPieces(under->pixels, pixels, under->pieces);
+            all = under->pieces;
+        }
+        sprites.resize(items.size() - at - 1);
+        for (std::size_t i = at + 1; i < items.size(); ++i) {
+            Alone alone = Alone::paint(size, painting.view, *items[i], paintOne);
+            if (alone.pixels.isNull()) return;
+            sprites[i - at - 1].take(alone);
+            putOver(alone.pixels, {}, pixels, alone.pieces);
+            all.insert(all.end(), alone.pieces.begin(), alone.pieces.end());
+            alone.clear();
+        }
+        pieces = gfx::disjointCover(std::move(all));
+        changed = at;
         key = painting;
         stored = true;
     }
-};
 
-// How many parts the drawings of a layer are painted in at the same time.
-constexpr std::size_t parts = 2;
+    // Finishes the layer, which holds the drawings up to the changed one,
+    // within `part`: the drawings above are put over it where the changed
+    // one painted (`reached`), and the rest is taken from here. Returns the
+    // pieces it went over.
+    std::vector<QRect> finish(QImage& layer, const std::optional<QRect>& part, const std::vector<QRect>& reached) const
+    {
+        QRegion changedArea = regionOf(reached);
+        if (part) changedArea &= *part;
+        for (const Sprite& sprite : sprites) {
+            if (!changedArea.intersects(sprite.reach)) continue;
+            std::vector<QRect> there;
+            for (const QRect& area : changedArea) {
+                for (const QRect& piece : sprite.pieces) {
+                    const QRect both = area & piece;
+                    if (!both.isEmpty()) there.push_back(both);
+                }
+            }
+            sprite.putOnto(layer, there);
+        }
+        std::vector<QRect> shown = piecesWithin(pieces, part);
+        const QRegion rest = regionOf(shown) - changedArea;
+        copyPieces(pixels, layer, std::vector<QRect>(rest.begin(), rest.end()));
+        return shown;
+    }
+};
 
 // What a lane kept of its layers. A layer painted the same as for the frame
 // before is kept whole: a held freeze, once its drawings are all in, then
@@ -271,8 +368,7 @@ struct KeptLayer {
 // The layer's drawings need nothing of the picture, so they are painted
 // beside the frame, the lifted players and the highlights; `which` is also
 // the lane.
-void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<const Item*> items,
-                std::function<void(gfx::Context&, const Item&)> paintOne)
+void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<const Item*> items, PaintOne paintOne)
 {
     layer.image = scratchLayer(size, which);
     if (!layer.image) return;
@@ -289,12 +385,6 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
             }
             // How many drawings this painting shares with the last one.
             const std::size_t same = kept.key ? key.sharedStart(*kept.key) : 0;
-            // Only the drawing after those differs, and some lie above it.
-            const bool oneChanged = !again && kept.key && same + 1 < n && key.sameAfter(*kept.key, same);
-            Above& above = kept.above;
-            if (oneChanged && !above.holds(key, same)) above.paint(image.size(), key, same, items, paintOne);
-            const bool overlaid = oneChanged && above.holds(key, same);
-            const std::size_t last = overlaid ? same + 1 : n;
             Snapshot& start = kept.start;
             // A snapshot holds at least one drawing, so sharing it means the same scene.
             const bool fromStart = start.stored && start.pixels.size() == image.size() && start.key
@@ -302,70 +392,79 @@ void startLayer(Layer& layer, QSizeF size, int which, LayerKey key, std::vector<
             const std::size_t from = fromStart ? start.count : 0;
             // The layer as it stands before the first drawing that differs from
             // the last painting is kept as the start snapshot.
-            const bool snapshot = !again && same > from && same < last;
+            const bool snapshot = !again && same > from && same < n;
+            // Only the drawing after those differs, and some lie above it: the
+            // layer without it is kept, or made from the start snapshot.
+            Above& above = kept.above;
+            const bool oneChanged = !again && kept.key && same + 1 < n && key.sameAfter(*kept.key, same);
+            const bool aboveHeld = oneChanged && above.holds(key, same, image.size());
+            const bool overlaid =
+                aboveHeld || (oneChanged && (same == 0 || snapshot || (fromStart && start.count == same)));
+            const std::size_t last = overlaid ? same + 1 : n;
             // What is kept of this painting holds the whole layer; otherwise
-            // what comes from the start snapshot and the layers blended over
-            // the drawings painted goes only where it will be shown. The
-            // drawings themselves are painted whole, as a clip could shift
-            // how a wide shadow is blurred.
+            // what comes from the start snapshot, the drawings and the layer
+            // without the changed one goes only where it will be shown. The
+            // drawings themselves are painted whole, as a clip could shift how
+            // a wide shadow is blurred.
             const std::optional<QRect> part = again || snapshot ? std::nullopt : layer.within;
             std::vector<QRect> painted;
             if (fromStart) {
                 painted = piecesWithin(start.pieces, part);
                 copyPieces(start.pixels, image, painted);
             }
+            // Paints drawing i alone and puts it over the layer; the pieces it went over.
+            const auto putAlone = [&](std::size_t i) {
+                Alone alone = Alone::paint(image.size(), key.view, *items[i], paintOne);
+                std::vector<QRect> shown = piecesWithin(alone.pieces, part);
+                putOver(alone.pixels, {}, image, shown);
+                alone.clear();
+                painted.insert(painted.end(), shown.begin(), shown.end());
+                return shown;
+            };
             // Drawings come in together, and the pitch-wide ones are slow: the
-            // upper parts of those to paint are painted at the same time, each
-            // onto a layer of its own, then blended in turn over the lowest part.
-            // The snapshot is taken from the lowest one.
-            std::array<std::size_t, parts + 1> bounds;
-            bounds.fill(last);
-            bounds[0] = from;
-            if (last - from >= parts) {
-                for (std::size_t k = 1; k < parts; ++k)
-                    bounds[k] = std::max(from + ((last - from) * k + parts - 1) / parts, snapshot ? same : from);
+            // upper half of those to paint is painted at the same time, each
+            // drawing alone, and put over in turn once the lower half is.
+            const std::size_t mid =
+                last - from < 2 ? last : std::max(from + (last - from + 1) / 2, snapshot ? same + 1 : from);
+            auto& uppers = gfx::callerLocal<std::vector<Sprite>, struct UpperSprites>();
+            std::optional<gfx::Aside> upperPainting;
+            if (mid < last) {
+                if (uppers.size() < last - mid) uppers.resize(last - mid);
+                upperPainting.emplace(0, [&, mid] {
+                    for (std::size_t i = mid; i < last; ++i) {
+                        Alone alone = Alone::paint(image.size(), key.view, *items[i], paintOne);
+                        uppers[i - mid].take(alone);
+                        alone.clear();
+                    }
+                });
             }
-            auto& uppers = gfx::callerLocal<std::array<Overlay, parts - 1>, struct UpperParts>();
-            std::array<std::unique_ptr<gfx::Aside>, parts - 1> upperPaintings;
-            for (std::size_t k = 1; k < parts; ++k) {
-                const std::size_t begin = bounds[k], end = bounds[k + 1];
-                Overlay& upper = uppers[k - 1];
-                if (begin >= end || !upper.ready(image.size())) continue;
-                upperPaintings[k - 1] = std::make_unique<gfx::Aside>(
-                    int(k - 1), [&, begin, end] { upper.paint(key.view, items, begin, end, paintOne); });
-            }
-            // What a part that could not be set up has to paint falls to the
-            // lowest part, which then paints on up to the first part that is set up.
-            std::size_t upperFrom = last;
-            for (std::size_t k = parts - 1; k >= 1; --k) {
-                if (upperPaintings[k - 1]) upperFrom = bounds[k];
-            }
-            {
-                gfx::Context lc(image);
-                lc.concat(key.view);
-                auto takeStart = [&] {
-                    std::vector<QRect> sofar = painted;
-                    sofar.insert(sofar.end(), lc.paintedPieces().begin(), lc.paintedPieces().end());
-                    start.take(image, std::move(sofar), same, key);
-                };
-                for (std::size_t i = from; i < upperFrom; ++i) {
-                    if (snapshot && i == same) takeStart();
-                    paintOne(lc, *items[i]);
+            std::vector<QRect> reached; // by the changed drawing
+            for (std::size_t i = from; i < last; ++i) {
+                if (snapshot && i == same) start.take(image, painted, same, key);
+                std::vector<QRect> shown;
+                if (i < mid) {
+                    shown = putAlone(i);
+                } else {
+                    if (i == mid) upperPainting->finish();
+                    const Sprite& upper = uppers[i - mid];
+                    shown = piecesWithin(upper.pieces, part);
+                    upper.putOnto(image, shown);
+                    painted.insert(painted.end(), shown.begin(), shown.end());
                 }
-                if (snapshot && same == upperFrom) takeStart();
-                painted.insert(painted.end(), lc.paintedPieces().begin(), lc.paintedPieces().end());
+                if (overlaid && i == same) reached = std::move(shown);
             }
-            for (std::size_t k = 1; k < parts; ++k) {
-                if (!upperPaintings[k - 1]) continue;
-                upperPaintings[k - 1]->finish();
-                const std::vector<QRect> pieces = piecesWithin(uppers[k - 1].pieces, part);
-                blendPieces(uppers[k - 1].pixels, image, pieces);
-                painted.insert(painted.end(), pieces.begin(), pieces.end());
+            if (overlaid && !aboveHeld) {
+                const bool underHeld = start.stored && start.count == same && start.pixels.size() == image.size();
+                if (same == 0 || underHeld)
+                    above.paint(image.size(), key, same, items, same == 0 ? nullptr : &start, paintOne);
             }
-            if (overlaid) {
-                const std::vector<QRect> pieces = piecesWithin(above.layer.pieces, part);
-                blendPieces(above.layer.pixels, image, pieces);
+            if (overlaid && above.holds(key, same, image.size())) {
+                const std::vector<QRect> pieces = above.finish(image, part, reached);
                 painted.insert(painted.end(), pieces.begin(), pieces.end());
+            } else if (overlaid) {
+                // No layer without the changed drawing could be made: those
+                // above it are put over it here.
+                for (std::size_t i = last; i < n; ++i) putAlone(i);
             }
             layer.used = gfx::disjointCover(std::move(painted));
             kept.whole.stored = false;
@@ -630,16 +729,6 @@ bool opaque(const QImage& image)
         if (!std::all_of(row, row + image.width(), [](QRgb p) { return qAlpha(p) == 255; })) return false;
     }
     return true;
-}
-
-// Copies the pixels of `area` (a rectangle of `to`) from `from`, where they
-// start at `fromAt`.
-void copyArea(const QImage& from, QPoint fromAt, QImage& to, const QRect& area)
-{
-    const std::size_t bytes = std::size_t(area.width()) * 4;
-    for (int y = 0; y < area.height(); ++y)
-        std::memcpy(reinterpret_cast<quint32*>(to.scanLine(area.top() + y)) + area.left(),
-                    reinterpret_cast<const quint32*>(from.constScanLine(fromAt.y() + y)) + fromAt.x(), bytes);
 }
 
 // The part `shown` of the kept pixels, which `toAside` maps the picture

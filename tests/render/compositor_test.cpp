@@ -348,7 +348,6 @@ TEST(Compositor, EditingOverAKeptPictureMatchesAFreshPainting)
         held.paint(target, held.view, w.frame, w.pause, w.mask, w.selected, w.project);
         return target;
     };
-    constexpr int roundingShades = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         World world{Pause(0, 8), Project("clip.mp4"), &frames[0], &masks[0], std::nullopt};
@@ -363,7 +362,7 @@ TEST(Compositor, EditingOverAKeptPictureMatchesAFreshPainting)
             const QImage again = paint(world);
             QImage fresh;
             std::thread([&] { fresh = paint(world); }).join();
-            EXPECT_LE(largestDifference(again, fresh), roundingShades);
+            EXPECT_EQ(largestDifference(again, fresh), 0);
         }
     }
 }
@@ -407,8 +406,7 @@ TEST(Compositor, LayersPutTogetherForAPartLeaveNothingBehindForTheWholeOrAnother
     // hold everything. Drags of a drawing over another, one after the other,
     // each step repainting a part, then the whole picture or other parts:
     // every painting must show, where it paints, what a thread that has kept
-    // nothing paints. Drawings blended over a dragged one round a shade apart
-    // from painting them one by one; anything missing is far more.
+    // nothing paints.
     const HeldFreeze held;
     const QImage frame = held.pitch(0), mask = held.grassOf(0);
     auto drawing = [&](Kind kind, std::vector<Pt> ground, const char* style = nullptr) {
@@ -465,7 +463,6 @@ TEST(Compositor, LayersPutTogetherForAPartLeaveNothingBehindForTheWholeOrAnother
     const auto devicePixels = [&](const QRectF& part) {
         return QRect((part.topLeft() * HeldFreeze::ratio).toPoint(), (part.size() * HeldFreeze::ratio).toSize());
     };
-    constexpr int roundingShades = 2;
     QImage shown = held.blank();
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -474,7 +471,7 @@ TEST(Compositor, LayersPutTogetherForAPartLeaveNothingBehindForTheWholeOrAnother
         QImage fresh = held.blank();
         std::thread([&] { held.paint(fresh, whole, &frame, pause, &mask, std::nullopt, project); }).join();
         const QRect part = devicePixels(step.part);
-        EXPECT_LE(largestDifference(shown.copy(part), fresh.copy(part)), roundingShades);
+        EXPECT_EQ(largestDifference(shown.copy(part), fresh.copy(part)), 0);
     }
 }
 
@@ -554,9 +551,8 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
     // there; whatever comes next must match a painting on a thread that has
     // kept nothing. Players moving in the mask and the picture shown at
     // another place or size change what is kept, too. Drawings above a
-    // dragged one are blended over it as one layer, which rounds a shade
-    // apart from painting them one by one; anything left over from another
-    // painting is far more.
+    // dragged one are painted on a layer of their own and put over it, which
+    // must give what painting them over it one by one gives.
     const auto scene = standard();
     Pause pause(0, 8);
     auto put = [&](Kind kind, std::vector<Pt> ground, const char* style = nullptr) {
@@ -588,7 +584,6 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
     for (Pt& q : addedDragged.drawings[2].points) q.x += 0.05;
     const QImage mask = maskWithPlayer(QRect(pixelOf(scene, {88, 20}) - QPoint(40, 100), QSize(80, 120)));
     const QImage stepped = maskWithPlayer(QRect(pixelOf(scene, {82, 22}) - QPoint(40, 100), QSize(80, 120)));
-    constexpr int roundingShades = 2;
     const QTransform shrunk = QTransform::fromTranslate(40, 30).scale(0.6, 0.6);
 
     struct Step {
@@ -636,7 +631,7 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
         QImage fresh;
         std::thread([&] { fresh = compose(*s.pause, shown, s.clock, nullptr, false, s.view).image; }).join();
         ASSERT_EQ(again.size(), fresh.size());
-        EXPECT_LE(largestDifference(again, fresh), roundingShades);
+        EXPECT_EQ(largestDifference(again, fresh), 0);
     }
 }
 

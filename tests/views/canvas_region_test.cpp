@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 using canvas_test::CanvasRig;
@@ -198,6 +199,14 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
                moveSelected(-0.03, 0.02)(rig);
            },
            true}}},
+        {"the standing counter dragged down over the ring's name tag: the tags over it are put over it as painting "
+         "them there would",
+         crowd,
+         3,
+         "none",
+         {{"dragged down", moveSelected(-0.05, 0.03), true},
+          {"and on", moveSelected(-0.03, 0.01), true},
+          {"and on", moveSelected(-0.02, 0.02), true}}},
         {"a spotlight in front of the players, painted straight onto the picture",
          with({inFront}),
          5,
@@ -248,7 +257,8 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CanvasRig rig;
-        // A second canvas on the same editor paints each state whole.
+        // A second canvas on the same editor paints each state whole, on a
+        // thread that has kept nothing of earlier paintings.
         CanvasView whole(*rig.editor);
         whole.resize(rig.canvas->size());
         for (const Drawing& d : c.drawings) rig.put(d);
@@ -270,7 +280,7 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
                 EXPECT_EQ(repainted, rig.canvas->rect());
             }
             QImage expected = blank(whole);
-            whole.paint(expected);
+            std::thread([&] { whole.paint(expected); }).join();
             const auto [count, box] = difference(shown, expected);
             EXPECT_EQ(count, 0) << "differing pixels within " << box.x() << "," << box.y() << " " << box.width() << "×"
                                 << box.height() << " of the repainted " << repainted.x() * ratio << ","
