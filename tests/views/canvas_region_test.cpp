@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 using canvas_test::CanvasRig;
@@ -248,7 +249,9 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CanvasRig rig;
-        // A second canvas on the same editor paints each state whole.
+        // A second canvas on the same editor paints each state whole, on a
+        // thread that has kept nothing of the paintings before, as an export
+        // paints.
         CanvasView whole(*rig.editor);
         whole.resize(rig.canvas->size());
         for (const Drawing& d : c.drawings) rig.put(d);
@@ -270,7 +273,7 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
                 EXPECT_EQ(repainted, rig.canvas->rect());
             }
             QImage expected = blank(whole);
-            whole.paint(expected);
+            std::thread([&] { whole.paint(expected); }).join();
             const auto [count, box] = difference(shown, expected);
             EXPECT_EQ(count, 0) << "differing pixels within " << box.x() << "," << box.y() << " " << box.width() << "×"
                                 << box.height() << " of the repainted " << repainted.x() * ratio << ","
