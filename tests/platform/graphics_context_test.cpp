@@ -128,6 +128,51 @@ TEST(GraphicsContext, ShadowsOfManyShapesStayTheirOwnWhileKeptOnesMakeRoom)
     }
 }
 
+TEST(GraphicsContext, AShapeCutByAClipCastsInsideItTheShadowOfTheWholeShape)
+{
+    // A repaint of part of a picture paints a shape through a clip that may
+    // cut it, sometimes into a picture of its own placed elsewhere. Inside
+    // the clip its shadow must be the whole shape's to the last shade: a
+    // wide one is blurred on a reduced copy, and a copy of the cut shape
+    // must neither lose what lies just past the clip nor be reduced on
+    // other pixels than the whole one.
+    struct Case {
+        const char* what;
+        QRect clip;
+        QPoint shift; // where the clipped painting's picture lies in the whole one's
+    };
+    const Case cases[] = {
+        {"cut on the left", QRect(97, 20, 120, 160), {}},
+        {"cut at the top", QRect(10, 95, 220, 90), {}},
+        {"a small part by the edge", QRect(61, 70, 14, 15), {}},
+        {"cut on the right and below", QRect(30, 30, 81, 93), {}},
+        {"just outside the shape", QRect(180, 60, 40, 80), {}},
+        {"cut, into a picture of its own", QRect(97, 20, 120, 160), {5, 7}},
+        {"a small part, into a picture of its own", QRect(61, 70, 14, 15), {-3, 2}},
+    };
+    // A wide glow, reduced before it is blurred, and a narrow one that is not.
+    for (const double blur : {26.0, 3.0}) {
+        const auto paint = [&](QImage& image, std::optional<QRect> clip, QPoint shift) {
+            gfx::Context ctx(image);
+            ctx.translate(-shift.x(), -shift.y());
+            if (clip) ctx.clipToRect(QRectF(*clip));
+            ctx.setShadow({3, 5}, blur, QColor(200, 40, 40));
+            ctx.setFillColor(Qt::white);
+            QPainterPath shape;
+            shape.addEllipse(QRectF(50.3, 40.6, 110, 90));
+            ctx.fillPath(shape);
+        };
+        QImage whole = canvas(240, 200);
+        paint(whole, std::nullopt, {});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << blur << " " << c.what);
+            QImage part = canvas(240, 200);
+            paint(part, c.clip, c.shift);
+            EXPECT_EQ(part.copy(c.clip.translated(-c.shift)), whole.copy(c.clip));
+        }
+    }
+}
+
 TEST(GraphicsContext, ShadowFallsDownInDevicePixelsWhateverTheTransform)
 {
     // Device pixels are the target's own, also on a HiDPI screen's target

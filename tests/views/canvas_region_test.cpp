@@ -104,6 +104,8 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
     raised.height = 4;
     Drawing inFront = made(Kind::spotlight, {{0.58, 0.62}});
     inFront.behind = false;
+    Drawing chainInFront = made(Kind::chain, {{0.72, 0.58}, {0.66, 0.75}, {0.30, 0.62}}, "line");
+    chainInFront.behind = false;
     Drawing followed = made(Kind::ring, {{0.70, 0.72}});
     followed.tracks = std::vector<std::vector<Pt>>{{{0.72, 0.71}, {0.75, 0.70}, {0.79, 0.69}, {0.83, 0.70}}};
     // A highlight paints under every other drawing; each darkens the whole
@@ -240,6 +242,11 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
                moveSelected(0.01, 0)(rig);
            },
            true}}},
+        {"a chain in front of the players, its wide shadow cut by the repaint of a label's outline",
+         {chainInFront, made(Kind::text, {{0.41, 0.64}}, nullptr, "Stay wide")},
+         1,
+         "none",
+         {{"selection cleared", [](CanvasRig& rig) { rig.editor->setSelected(std::nullopt); }, true}}},
         {"highlights under the drawings, over a picture the freeze background leaves alone", with({lit, litToo}), 5,
          "none", highlightSteps(false)},
         {"highlights under the drawings, over a darkened background that keeps their players sharp",

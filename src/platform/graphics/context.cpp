@@ -332,7 +332,10 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
         composed = scratch(2, composeRect.size());
         QPainter p(&composed);
         p.setOpacity(state_.alpha);
-        const QImage shadow = cachedShadowOf(shape, sigma, state_.shadowColour, pad);
+        // A repaint of part of a picture must cast the shadow a whole painting casts.
+        const QRect uncut = outward(deviceBounds);
+        const QPoint cut = uncut.isEmpty() ? QPoint() : shapeRect.topLeft() - uncut.topLeft();
+        const QImage shadow = cachedShadowOf(shape, sigma, state_.shadowColour, pad, cut);
         p.drawImage(QPointF(shapeRect.topLeft()) - QPointF(pad, pad) + offset - QPointF(composeRect.topLeft()), shadow);
         p.drawImage(shapeRect.topLeft() - composeRect.topLeft(), shape);
     } else {
