@@ -173,6 +173,51 @@ TEST(GraphicsContext, AShapeCutByAClipCastsInsideItTheShadowOfTheWholeShape)
     }
 }
 
+TEST(GraphicsContext, AStraightLineCutByAClipIsShadedInsideItAsTheWholeLine)
+{
+    // A repaint of part of a picture strokes a line through a clip that cuts
+    // it: inside the clip every shade must be the whole line's, at any width,
+    // cap, dash and pixel ratio.
+    struct Case {
+        const char* what;
+        QPointF from, to;
+        double width;
+        Qt::PenCapStyle cap;
+        std::vector<double> dashes;
+        double ratio;
+    };
+    const Case cases[] = {
+        {"steep and thin", {31.3, 12.7}, {57.9, 181.2}, 1.5, Qt::FlatCap, {}, 1},
+        {"shallow and wide", {8.6, 40.2}, {191.7, 97.4}, 6, Qt::FlatCap, {}, 1},
+        {"square caps", {20.2, 170.9}, {170.4, 25.3}, 3, Qt::SquareCap, {}, 1},
+        {"dashed", {12.4, 30.6}, {188.1, 160.3}, 2, Qt::FlatCap, {9, 5}, 1},
+        {"at a pixel ratio of 2", {15.1, 20.8}, {90.7, 80.3}, 1.5, Qt::FlatCap, {}, 2},
+    };
+    const QRect clips[] = {{40, 30, 60, 70}, {73, 91, 17, 23}, {0, 100, 200, 31}, {120, 0, 41, 200}};
+    for (const Case& c : cases) {
+        const auto paint = [&](std::optional<QRect> clip) {
+            QImage image = canvas();
+            image.setDevicePixelRatio(c.ratio);
+            gfx::Context ctx(image);
+            if (clip) ctx.clipToRect(QRectF(QPointF(clip->topLeft()) / c.ratio, QSizeF(clip->size()) / c.ratio));
+            ctx.setStrokeColor(QColor::fromRgbF(0.8f, 0.9f, 0.2f, 0.8f));
+            ctx.setLineWidth(c.width);
+            ctx.setLineCap(c.cap);
+            if (!c.dashes.empty()) ctx.setLineDash(0, c.dashes);
+            QPainterPath line(c.from);
+            line.lineTo(c.to);
+            ctx.strokePath(line);
+            ctx.painter().end();
+            return image;
+        };
+        const QImage whole = paint(std::nullopt);
+        for (const QRect& clip : clips) {
+            SCOPED_TRACE(testing::Message() << c.what << " through " << clip.x() << "," << clip.y());
+            EXPECT_EQ(paint(clip).copy(clip), whole.copy(clip));
+        }
+    }
+}
+
 TEST(GraphicsContext, ShadowFallsDownInDevicePixelsWhateverTheTransform)
 {
     // Device pixels are the target's own, also on a HiDPI screen's target

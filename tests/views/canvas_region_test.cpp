@@ -106,6 +106,8 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
     inFront.behind = false;
     Drawing chainInFront = made(Kind::chain, {{0.72, 0.58}, {0.66, 0.75}, {0.30, 0.62}}, "line");
     chainInFront.behind = false;
+    Drawing turned = made(Kind::zone, {{0.38, 0.58}, {0.62, 0.78}}, "box");
+    turned.angle = 35;
     Drawing followed = made(Kind::ring, {{0.70, 0.72}});
     followed.tracks = std::vector<std::vector<Pt>>{{{0.72, 0.71}, {0.75, 0.70}, {0.79, 0.69}, {0.83, 0.70}}};
     // A highlight paints under every other drawing; each darkens the whole
@@ -247,6 +249,16 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
          1,
          "none",
          {{"selection cleared", [](CanvasRig& rig) { rig.editor->setSelected(std::nullopt); }, true}}},
+        {"a turned zone's handle, cut by the repaint of a ring dragged across it",
+         {turned, made(Kind::ring, {{0.50, 0.62}})},
+         0,
+         "none",
+         {{"ring dragged", moveOne(1, 0.013, 0.004), true},
+          {"ring dragged on", moveOne(1, 0.002, -0.031), true},
+          {"ring dragged back", moveOne(1, -0.021, 0.011), true},
+          {"ring recoloured",
+           [](CanvasRig& rig) { rig.editor->updatePause("colour", [](Pause& p) { p.drawings[1].color = "#4da6ff"; }); },
+           true}}},
         {"highlights under the drawings, over a picture the freeze background leaves alone", with({lit, litToo}), 5,
          "none", highlightSteps(false)},
         {"highlights under the drawings, over a darkened background that keeps their players sharp",
