@@ -128,6 +128,96 @@ TEST(GraphicsContext, ShadowsOfManyShapesStayTheirOwnWhileKeptOnesMakeRoom)
     }
 }
 
+TEST(GraphicsContext, AShapeCutByAClipCastsInsideItTheShadowOfTheWholeShape)
+{
+    // A repaint of part of a picture paints a shape through a clip that may
+    // cut it, sometimes into a picture of its own placed elsewhere. Inside
+    // the clip its shadow must be the whole shape's to the last shade: a
+    // wide one is blurred on a reduced copy, and a copy of the cut shape
+    // must neither lose what lies just past the clip nor be reduced on
+    // other pixels than the whole one.
+    struct Case {
+        const char* what;
+        QRect clip;
+        QPoint shift; // where the clipped painting's picture lies in the whole one's
+    };
+    const Case cases[] = {
+        {"cut on the left", QRect(97, 20, 120, 160), {}},
+        {"cut at the top", QRect(10, 95, 220, 90), {}},
+        {"a small part by the edge", QRect(61, 70, 14, 15), {}},
+        {"cut on the right and below", QRect(30, 30, 81, 93), {}},
+        {"just outside the shape", QRect(180, 60, 40, 80), {}},
+        {"cut, into a picture of its own", QRect(97, 20, 120, 160), {5, 7}},
+        {"a small part, into a picture of its own", QRect(61, 70, 14, 15), {-3, 2}},
+    };
+    // A wide glow, reduced before it is blurred, and a narrow one that is not.
+    for (const double blur : {26.0, 3.0}) {
+        const auto paint = [&](QImage& image, std::optional<QRect> clip, QPoint shift) {
+            gfx::Context ctx(image);
+            ctx.translate(-shift.x(), -shift.y());
+            if (clip) ctx.clipToRect(QRectF(*clip));
+            ctx.setShadow({3, 5}, blur, QColor(200, 40, 40));
+            ctx.setFillColor(Qt::white);
+            QPainterPath shape;
+            shape.addEllipse(QRectF(50.3, 40.6, 110, 90));
+            ctx.fillPath(shape);
+        };
+        QImage whole = canvas(240, 200);
+        paint(whole, std::nullopt, {});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << blur << " " << c.what);
+            QImage part = canvas(240, 200);
+            paint(part, c.clip, c.shift);
+            EXPECT_EQ(part.copy(c.clip.translated(-c.shift)), whole.copy(c.clip));
+        }
+    }
+}
+
+TEST(GraphicsContext, AStraightLineCutByAClipIsShadedInsideItAsTheWholeLine)
+{
+    // A repaint of part of a picture strokes a line through a clip that cuts
+    // it: inside the clip every shade must be the whole line's, at any width,
+    // cap, dash and pixel ratio.
+    struct Case {
+        const char* what;
+        QPointF from, to;
+        double width;
+        Qt::PenCapStyle cap;
+        std::vector<double> dashes;
+        double ratio;
+    };
+    const Case cases[] = {
+        {"steep and thin", {31.3, 12.7}, {57.9, 181.2}, 1.5, Qt::FlatCap, {}, 1},
+        {"shallow and wide", {8.6, 40.2}, {191.7, 97.4}, 6, Qt::FlatCap, {}, 1},
+        {"square caps", {20.2, 170.9}, {170.4, 25.3}, 3, Qt::SquareCap, {}, 1},
+        {"dashed", {12.4, 30.6}, {188.1, 160.3}, 2, Qt::FlatCap, {9, 5}, 1},
+        {"at a pixel ratio of 2", {15.1, 20.8}, {90.7, 80.3}, 1.5, Qt::FlatCap, {}, 2},
+    };
+    const QRect clips[] = {{40, 30, 60, 70}, {73, 91, 17, 23}, {0, 100, 200, 31}, {120, 0, 41, 200}};
+    for (const Case& c : cases) {
+        const auto paint = [&](std::optional<QRect> clip) {
+            QImage image = canvas();
+            image.setDevicePixelRatio(c.ratio);
+            gfx::Context ctx(image);
+            if (clip) ctx.clipToRect(QRectF(QPointF(clip->topLeft()) / c.ratio, QSizeF(clip->size()) / c.ratio));
+            ctx.setStrokeColor(QColor::fromRgbF(0.8f, 0.9f, 0.2f, 0.8f));
+            ctx.setLineWidth(c.width);
+            ctx.setLineCap(c.cap);
+            if (!c.dashes.empty()) ctx.setLineDash(0, c.dashes);
+            QPainterPath line(c.from);
+            line.lineTo(c.to);
+            ctx.strokePath(line);
+            ctx.painter().end();
+            return image;
+        };
+        const QImage whole = paint(std::nullopt);
+        for (const QRect& clip : clips) {
+            SCOPED_TRACE(testing::Message() << c.what << " through " << clip.x() << "," << clip.y());
+            EXPECT_EQ(paint(clip).copy(clip), whole.copy(clip));
+        }
+    }
+}
+
 TEST(GraphicsContext, ShadowFallsDownInDevicePixelsWhateverTheTransform)
 {
     // Device pixels are the target's own, also on a HiDPI screen's target

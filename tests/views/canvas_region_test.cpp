@@ -104,6 +104,10 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
     raised.height = 4;
     Drawing inFront = made(Kind::spotlight, {{0.58, 0.62}});
     inFront.behind = false;
+    Drawing chainInFront = made(Kind::chain, {{0.72, 0.58}, {0.66, 0.75}, {0.30, 0.62}}, "line");
+    chainInFront.behind = false;
+    Drawing turned = made(Kind::zone, {{0.38, 0.58}, {0.62, 0.78}}, "box");
+    turned.angle = 35;
     Drawing followed = made(Kind::ring, {{0.70, 0.72}});
     followed.tracks = std::vector<std::vector<Pt>>{{{0.72, 0.71}, {0.75, 0.70}, {0.79, 0.69}, {0.83, 0.70}}};
     // A highlight paints under every other drawing; each darkens the whole
@@ -199,8 +203,8 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
                moveSelected(-0.03, 0.02)(rig);
            },
            true}}},
-        {"the standing counter dragged down over the ring's name tag: the tags over it are put over it as painting "
-         "them there would",
+        {"the standing counter dragged down across the ring's name tag, the tags above it put over it as a whole "
+         "painting puts them",
          crowd,
          3,
          "none",
@@ -248,6 +252,21 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
                moveSelected(0.01, 0)(rig);
            },
            true}}},
+        {"a chain in front of the players, its wide shadow cut by the repaint of a label's outline",
+         {chainInFront, made(Kind::text, {{0.41, 0.64}}, nullptr, "Stay wide")},
+         1,
+         "none",
+         {{"selection cleared", [](CanvasRig& rig) { rig.editor->setSelected(std::nullopt); }, true}}},
+        {"a turned zone's handle, cut by the repaint of a ring dragged across it",
+         {turned, made(Kind::ring, {{0.50, 0.62}})},
+         0,
+         "none",
+         {{"ring dragged", moveOne(1, 0.013, 0.004), true},
+          {"ring dragged on", moveOne(1, 0.002, -0.031), true},
+          {"ring dragged back", moveOne(1, -0.021, 0.011), true},
+          {"ring recoloured",
+           [](CanvasRig& rig) { rig.editor->updatePause("colour", [](Pause& p) { p.drawings[1].color = "#4da6ff"; }); },
+           true}}},
         {"highlights under the drawings, over a picture the freeze background leaves alone", with({lit, litToo}), 5,
          "none", highlightSteps(false)},
         {"highlights under the drawings, over a darkened background that keeps their players sharp",
@@ -258,7 +277,8 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
         SCOPED_TRACE(c.what);
         CanvasRig rig;
         // A second canvas on the same editor paints each state whole, on a
-        // thread that has kept nothing of earlier paintings.
+        // thread that has kept nothing of the paintings before, as an export
+        // paints.
         CanvasView whole(*rig.editor);
         whole.resize(rig.canvas->size());
         for (const Drawing& d : c.drawings) rig.put(d);

@@ -332,7 +332,10 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
         composed = scratch(2, composeRect.size());
         QPainter p(&composed);
         p.setOpacity(state_.alpha);
-        const QImage shadow = cachedShadowOf(shape, sigma, state_.shadowColour, pad);
+        // A repaint of part of a picture must cast the shadow a whole painting casts.
+        const QRect uncut = outward(deviceBounds);
+        const QPoint cut = uncut.isEmpty() ? QPoint() : shapeRect.topLeft() - uncut.topLeft();
+        const QImage shadow = cachedShadowOf(shape, sigma, state_.shadowColour, pad, cut);
         p.drawImage(QPointF(shapeRect.topLeft()) - QPointF(pad, pad) + offset - QPointF(composeRect.topLeft()), shadow);
         p.drawImage(shapeRect.topLeft() - composeRect.topLeft(), shape);
     } else {
@@ -386,6 +389,18 @@ void Context::strokePath(const QPainterPath& input)
     }
     const double w = std::max(state_.lineWidth, 1.0);
     const double margin = state_.join == Qt::MiterJoin ? w * std::max(state_.miterLimit, 1.0) : w;
+    // Qt draws a wide straight piece of a stroke cut to the clip first, which
+    // shades its edges otherwise than the whole line: a repaint of part of a
+    // picture must show what a whole painting shows there. Its outline,
+    // filled, is shaded the same whatever the clip.
+    const QTransform& m = device();
+    const double deviceWidth = state_.lineWidth
+        * std::sqrt(std::max(m.m11() * m.m11() + m.m21() * m.m21(), m.m12() * m.m12() + m.m22() * m.m22()));
+    if (deviceWidth > 1) {
+        const QPainterPath outline = QPainterPathStroker(stroke).createStroke(path);
+        perform(deviceBoundsOf(path, margin), [&](QPainter& painter) { painter.fillPath(outline, stroke.brush()); });
+        return;
+    }
     perform(deviceBoundsOf(path, margin), [&](QPainter& painter) { painter.strokePath(path, stroke); });
 }
 

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QTransform>
 
@@ -29,9 +30,10 @@ QRect outward(const QRectF& r);
 inline constexpr double minimumSigma = 0.3;
 
 // The blurred, tinted alpha of shape, grown by pad pixels on every side;
-// kept per painting thread for shapes painted again unchanged. The picture is
-// valid until the next call on the same painting thread.
-QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, int pad);
+// `cut` is where the shape lies in the whole one a clip cut it from (0, 0
+// when uncut). Kept per painting thread for shapes painted again unchanged.
+// The picture is valid until the next call on the same painting thread.
+QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, int pad, QPoint cut);
 
 // A bilinear sample position: two texels and the weight of the second, in
 // 1/256ths, with clamped edges.

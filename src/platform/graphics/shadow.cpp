@@ -83,6 +83,12 @@ void boxGaussian(std::vector<int>& alpha, int w, int h, double sigma)
 constexpr double reduceAbove = 2.0;
 constexpr double reducedSigma = 1.5; // σ left on the reduced copy, about
 
+// The factor a shadow of this σ is reduced by; 1 for none.
+int reductionOf(double sigma) { return sigma <= reduceAbove ? 1 : std::max(2, int(sigma / reducedSigma)); }
+
+// x mod f, from 0 to f − 1 whatever the sign of x.
+int phaseOf(int x, int f) { return ((x % f) + f) % f; }
+
 // Colour × its alpha × coverage, each step rounded once, for every coverage.
 std::array<QRgb, 256> tints(const QColor& colour)
 {
@@ -99,10 +105,11 @@ std::array<QRgb, 256> tints(const QColor& colour)
 }
 
 // The blurred, tinted alpha of shape, grown by pad pixels on every side,
-// written into out (of that size). Every pass reads and writes only what it
-// must: the shape's alpha goes straight into the reduced copy for wide
-// shadows, and the stretch back writes tinted pixels.
-void shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad, QImage& out)
+// written into out (of that size); `cut` is where the shape lies in the
+// whole one it was cut from. Every pass reads and writes only what it must:
+// the shape's alpha goes straight into the reduced copy for wide shadows,
+// and the stretch back writes tinted pixels.
+void shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad, QPoint cut, QImage& out)
 {
     const int sw0 = shape.width(), sh0 = shape.height();
     const int w = sw0 + 2 * pad;
@@ -127,15 +134,18 @@ void shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad, 
     }
 
     // Reduce: each texel is the mean of f × f pixels of the padded alpha.
-    const int f = std::max(2, int(sigma / reducedSigma));
-    const int sw = (w + f - 1) / f;
-    const int sh = (h + f - 1) / f;
+    // The texels lie where they would for the whole shape, so that a shape
+    // cut by a clip gets, inside the clip, the shadow it gets whole.
+    const int f = reductionOf(sigma);
+    const int fx = phaseOf(cut.x(), f), fy = phaseOf(cut.y(), f);
+    const int sw = (w + fx + f - 1) / f;
+    const int sh = (h + fy + f - 1) / f;
     thread_local std::vector<int> small;
     small.assign(std::size_t(sw) * std::size_t(sh), 0);
     for (int y = 0; y < sh0; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
-        int* s = small.data() + std::ptrdiff_t((y + pad) / f) * sw;
-        for (int x = 0, px = pad; x < sw0; ++x, ++px) s[px / f] += int(qAlpha(row[x]));
+        int* s = small.data() + std::ptrdiff_t((y + pad + fy) / f) * sw;
+        for (int x = 0, px = pad + fx; x < sw0; ++x, ++px) s[px / f] += int(qAlpha(row[x]));
     }
     for (int& v : small) v /= f * f;
     boxGaussian(small, sw, sh, sigma / f);
@@ -148,14 +158,14 @@ void shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad, 
     thread_local std::vector<Tap> taps;
     taps.resize(std::size_t(w));
     for (int x = 0; x < w; ++x) {
-        const double u = (x + 0.5) / f - 0.5;
+        const double u = (x + fx + 0.5) / f - 0.5;
         const int x0 = int(std::floor(u));
         taps[std::size_t(x)] = {std::clamp(x0, 0, sw - 1), std::clamp(x0 + 1, 0, sw - 1), int((u - x0) * 256)};
     }
     thread_local std::vector<int> blended;
     blended.resize(std::size_t(sw));
     for (int y = 0; y < h; ++y) {
-        const double v = (y + 0.5) / f - 0.5;
+        const double v = (y + fy + 0.5) / f - 0.5;
         const int y0 = int(std::floor(v));
         const int w1 = int((v - y0) * 256);
         const int* top = small.data() + std::ptrdiff_t(std::clamp(y0, 0, sh - 1)) * sw;
@@ -201,13 +211,14 @@ struct Buffer {
 
 } // namespace
 
-QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, int pad)
+QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, int pad, QPoint cut)
 {
     struct Kept {
         QSize size;
         double sigma = 0;
         QRgb colour = 0;
         int pad = 0;
+        QPoint phase;  // of the reduced grid
         Buffer pixels; // the shape's rows, packed
         Buffer shadow;
         std::size_t bytes() const { return pixels.capacity + shadow.capacity; }
@@ -220,6 +231,8 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
     auto& kept = shadows.kept;
     auto& keptBytes = shadows.bytes;
     const QRgb rgba = colour.rgba();
+    const int f = reductionOf(sigma);
+    const QPoint phase(phaseOf(cut.x(), f), phaseOf(cut.y(), f));
     const std::size_t rowBytes = std::size_t(shape.width()) * 4;
     const std::size_t n = rowBytes * std::size_t(shape.height());
     const QSize grown = shape.size() + QSize(2 * pad, 2 * pad);
@@ -230,7 +243,8 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
                       QImage::Format_ARGB32_Premultiplied);
     };
     auto same = [&](const Kept& k) {
-        if (k.size != shape.size() || k.sigma != sigma || k.colour != rgba || k.pad != pad) return false;
+        if (k.size != shape.size() || k.sigma != sigma || k.colour != rgba || k.pad != pad || k.phase != phase)
+            return false;
         for (int y = 0; y < shape.height(); ++y) {
             if (std::memcmp(k.pixels.bytes.get() + std::size_t(y) * rowBytes, shape.constScanLine(y), rowBytes) != 0)
                 return false;
@@ -245,7 +259,7 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
     }
     if (n + shadowBytes > keptShadowBytes / 4) {
         QImage out = scratch(1, grown, false);
-        shadowOf(shape, sigma, colour, pad, out);
+        shadowOf(shape, sigma, colour, pad, cut, out);
         return out;
     }
     // Once the kept shadows are at their limit, the least recently used one
@@ -260,12 +274,13 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
     k.sigma = sigma;
     k.colour = rgba;
     k.pad = pad;
+    k.phase = phase;
     uchar* pixels = k.pixels.atLeast(n);
     for (int y = 0; y < shape.height(); ++y)
         std::memcpy(pixels + std::size_t(y) * rowBytes, shape.constScanLine(y), rowBytes);
     QImage out(k.shadow.atLeast(shadowBytes), grown.width(), grown.height(), grown.width() * 4,
                QImage::Format_ARGB32_Premultiplied);
-    shadowOf(shape, sigma, colour, pad, out);
+    shadowOf(shape, sigma, colour, pad, cut, out);
     keptBytes += k.bytes();
     kept.push_back(std::move(k));
     while (kept.size() > keptShadows || keptBytes > keptShadowBytes) {
