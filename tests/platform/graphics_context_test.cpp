@@ -30,6 +30,27 @@ QPainterPath square(double x, double y, double side)
     return p;
 }
 
+// What `paint` paints through each of `clips` (target pixels) must be, inside
+// the clip, what it paints unclipped, on a target of `ratio`.
+void expectEachCutShowsTheWhole(const char* what, const std::vector<QRect>& clips, double ratio,
+                                const std::function<void(gfx::Context&)>& paint)
+{
+    const auto painted = [&](std::optional<QRect> clip) {
+        QImage image = canvas();
+        image.setDevicePixelRatio(ratio);
+        gfx::Context ctx(image);
+        if (clip) ctx.clipToRect(QRectF(QPointF(clip->topLeft()) / ratio, QSizeF(clip->size()) / ratio));
+        paint(ctx);
+        ctx.painter().end();
+        return image;
+    };
+    const QImage whole = painted(std::nullopt);
+    for (const QRect& clip : clips) {
+        SCOPED_TRACE(testing::Message() << what << " through " << clip.x() << "," << clip.y());
+        EXPECT_EQ(painted(clip).copy(clip), whole.copy(clip));
+    }
+}
+
 TEST(GraphicsContext, GlowShowsOutsideTheShapeOnlyUntilRestore)
 {
     QImage image = canvas();
@@ -193,13 +214,9 @@ TEST(GraphicsContext, AStraightLineCutByAClipIsShadedInsideItAsTheWholeLine)
         {"dashed", {12.4, 30.6}, {188.1, 160.3}, 2, Qt::FlatCap, {9, 5}, 1},
         {"at a pixel ratio of 2", {15.1, 20.8}, {90.7, 80.3}, 1.5, Qt::FlatCap, {}, 2},
     };
-    const QRect clips[] = {{40, 30, 60, 70}, {73, 91, 17, 23}, {0, 100, 200, 31}, {120, 0, 41, 200}};
+    const std::vector<QRect> clips{{40, 30, 60, 70}, {73, 91, 17, 23}, {0, 100, 200, 31}, {120, 0, 41, 200}};
     for (const Case& c : cases) {
-        const auto paint = [&](std::optional<QRect> clip) {
-            QImage image = canvas();
-            image.setDevicePixelRatio(c.ratio);
-            gfx::Context ctx(image);
-            if (clip) ctx.clipToRect(QRectF(QPointF(clip->topLeft()) / c.ratio, QSizeF(clip->size()) / c.ratio));
+        expectEachCutShowsTheWhole(c.what, clips, c.ratio, [&](gfx::Context& ctx) {
             ctx.setStrokeColor(QColor::fromRgbF(0.8f, 0.9f, 0.2f, 0.8f));
             ctx.setLineWidth(c.width);
             ctx.setLineCap(c.cap);
@@ -207,14 +224,40 @@ TEST(GraphicsContext, AStraightLineCutByAClipIsShadedInsideItAsTheWholeLine)
             QPainterPath line(c.from);
             line.lineTo(c.to);
             ctx.strokePath(line);
-            ctx.painter().end();
-            return image;
-        };
-        const QImage whole = paint(std::nullopt);
-        for (const QRect& clip : clips) {
-            SCOPED_TRACE(testing::Message() << c.what << " through " << clip.x() << "," << clip.y());
-            EXPECT_EQ(paint(clip).copy(clip), whole.copy(clip));
-        }
+        });
+    }
+}
+
+TEST(GraphicsContext, AStretchedPictureCutByAClipIsResampledInsideItAsTheWholePicture)
+{
+    // A repaint of part of a picture draws a stretched picture (a player
+    // lifted to his new place, a blurred freeze) through a clip that cuts
+    // it: inside the clip every pixel must be the whole picture's, however
+    // much it is stretched, faded or placed past the target's edges.
+    QImage picture(37, 53, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba((x * 37) % 256, (y * 91) % 256, (x * y) % 256, 255));
+    struct Case {
+        const char* what;
+        QRectF rect;
+        double alpha;
+    };
+    const Case cases[] = {
+        {"enlarged", {23.7, 31.2, 131.4, 97.9}, 1},
+        {"shrunk", {61.3, 40.8, 29.6, 33.1}, 1},
+        {"enlarged and faded", {23.7, 31.2, 131.4, 97.9}, 0.6},
+        {"past the target's left edge", {-40.4, 20.5, 150.2, 120.3}, 1},
+        {"past the target's right edge", {120.4, 50.5, 150.2, 120.3}, 1},
+    };
+    const std::vector<QRect> clips{
+        {40, 30, 60, 70}, {73, 91, 17, 23}, {0, 60, 200, 31}, {120, 0, 41, 200}, {10, 10, 50, 50}};
+    for (const Case& c : cases) {
+        expectEachCutShowsTheWhole(c.what, clips, 1, [&](gfx::Context& ctx) {
+            ctx.setAlpha(c.alpha);
+            ctx.setInterpolation(gfx::Interpolation::high);
+            ctx.drawImage(picture, c.rect);
+        });
     }
 }
 

@@ -275,10 +275,14 @@ QRectF Context::deviceBoundsOf(const QPainterPath& path, double strokeMargin) co
     return mapBounds(device(), user).adjusted(-fringe, -fringe, fringe, fringe);
 }
 
-void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>& body)
+void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>& body,
+                      std::optional<std::pair<int, int>> rows)
 {
     if (state_.alpha <= 0) return;
-    if (!layered()) {
+    // Rows a clip would cut are painted whole on a scratch layer, so that a
+    // repaint of part of a picture shades them as a whole painting does.
+    const bool rowsCut = rows && (state_.clipBounds.left() > rows->first || state_.clipBounds.right() < rows->second);
+    if (!layered() && !rowsCut) {
         const QRectF touched = deviceBounds & state_.clipBounds;
         if (!touched.isEmpty()) {
             if (!measured_) body(painter_);
@@ -306,8 +310,12 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
     // The shape matters where it shows through the clip or where its shadow does.
     QRectF reach = clipBounds;
     if (state_.shadowOn) reach |= clipBounds.translated(-offset).adjusted(-pad, -pad, pad, pad);
-    const QRect shapeRect = outward(deviceBounds & reach);
+    QRect shapeRect = outward(deviceBounds & reach);
     if (shapeRect.isEmpty()) return;
+    if (rows) {
+        shapeRect.setLeft(std::min(shapeRect.left(), rows->first));
+        shapeRect.setRight(std::max(shapeRect.right(), rows->second - 1));
+    }
 
     QRectF compose = QRectF(shapeRect);
     if (state_.shadowOn) compose |= QRectF(shapeRect).translated(offset).adjusted(-pad, -pad, pad, pad);
@@ -315,17 +323,21 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
     if (composeRect.isEmpty()) return;
     if (measured_) return touch(QRectF(composeRect) & state_.clipBounds);
 
+    // With nothing but the cut to go through the layer, the context alpha is
+    // applied as body paints, as it is straight onto the target.
+    const bool onlyCut = !layered();
     QImage shape = scratch(0, shapeRect.size());
     {
         QPainter p(&shape);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setRenderHint(QPainter::SmoothPixmapTransform, state_.interpolation > Interpolation::low);
         p.setTransform(device() * QTransform::fromTranslate(-shapeRect.x(), -shapeRect.y()));
+        if (onlyCut) p.setOpacity(state_.alpha);
         body(p);
     }
 
-    // Without a shadow the shape is the composed picture; the context alpha is
-    // then applied when it goes onto the target.
+    // Without a shadow the shape is the composed picture; the context alpha,
+    // unless painted with, is applied when it goes onto the target.
     QImage composed;
     double finalOpacity = 1;
     if (state_.shadowOn) {
@@ -339,7 +351,7 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
         p.drawImage(QPointF(shapeRect.topLeft()) - QPointF(pad, pad) + offset - QPointF(composeRect.topLeft()), shadow);
         p.drawImage(shapeRect.topLeft() - composeRect.topLeft(), shape);
     } else {
-        finalOpacity = state_.alpha;
+        if (!onlyCut) finalOpacity = state_.alpha;
         if (composeRect == shapeRect)
             composed.swap(shape);
         else
@@ -437,8 +449,20 @@ void Context::drawImage(const QImage& image, const QRectF& rect) { drawImage(ima
 void Context::drawImage(const QImage& image, const QRectF& rect, const QRectF& source)
 {
     if (image.isNull() || rect.isEmpty() || source.isEmpty()) return;
-    const QRectF bounds = mapBounds(device(), rect).adjusted(-fringe, -fringe, fringe, fringe);
-    perform(bounds, [&](QPainter& painter) { painter.drawImage(rect, image, source); });
+    const QRectF placed = mapBounds(device(), rect);
+    const QRectF bounds = placed.adjusted(-fringe, -fringe, fringe, fringe);
+    // A stretched picture is resampled along each row by steps, from its
+    // start to its end, which a clip would move; the target's edges are
+    // where any painting cuts them.
+    const bool stretched = device().type() > QTransform::TxTranslate || rect.size() != source.size();
+    std::optional<std::pair<int, int>> rows;
+    if (stretched && finite(placed.left()) && finite(placed.right())) {
+        const double width = area().width();
+        rows = std::pair{int(std::clamp(std::floor(placed.left()), 0.0, width)),
+                         int(std::clamp(std::ceil(placed.right()), 0.0, width))};
+    }
+    perform(
+        bounds, [&](QPainter& painter) { painter.drawImage(rect, image, source); }, rows);
 }
 
 namespace {

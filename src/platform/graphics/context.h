@@ -205,8 +205,11 @@ private:
     bool layered() const { return state_.shadowOn || !state_.masks.empty(); }
     // Paints body (with the user transform) either straight onto the target
     // or, with a shadow or mask clip, through a scratch layer; deviceBounds
-    // bounds what body paints in target pixels.
-    void perform(QRectF deviceBounds, const std::function<void(QPainter&)>& body);
+    // bounds what body paints in target pixels. rows: the columns of the
+    // target body's rows run over, each shaded by steps from its start to its
+    // end, which a clip must not move.
+    void perform(QRectF deviceBounds, const std::function<void(QPainter&)>& body,
+                 std::optional<std::pair<int, int>> rows = std::nullopt);
     QRectF deviceBoundsOf(const QPainterPath& path, double strokeMargin) const;
 
     QImage* target_;
