@@ -237,18 +237,19 @@ void multiplyByMask(QImage& image, const QImage& mask, const QRectF& rect, const
     const QTransform t = texelsToLayer(grey, rect, QTransform());
     // A mask met for the first time is resampled where it is used; met again
     // (the next frame of a freeze), it is resampled once over the picture.
-    constexpr std::size_t keptMasks = 2;                                  // the grass and the not-players mask
-    auto& kept = callerLocal<std::vector<Resampled>, struct KeptMasks>(); // most recently used last
-    auto found =
-        std::find_if(kept.begin(), kept.end(), [&](const Resampled& r) { return r.matches(grey, rect, image.size()); });
-    if (found == kept.end()) {
-        if (kept.size() == keptMasks) kept.erase(kept.begin());
-        kept.push_back({grey, rect, image.size(), whole, {}});
+    constexpr std::size_t keptMasks = 2; // the grass and the not-players mask
+    auto& kept = callerLocal<std::vector<Resampled>, struct KeptMasks>();
+    bool firstMet = false;
+    Resampled& r = recentlyUsed(
+        kept, keptMasks, [&](const Resampled& k) { return k.matches(grey, rect, image.size()); },
+        [&] {
+            firstMet = true;
+            return Resampled{grey, rect, image.size(), whole, {}};
+        });
+    if (firstMet) {
         for (const QRect& in : inside) multiplyResampled(image, grey, t, in);
         return;
     }
-    std::rotate(found, found + 1, kept.end());
-    Resampled& r = kept.back();
     if (r.cover.empty()) r.fill(t);
     for (const QRect& in : inside) r.multiply(image, in);
 }

@@ -105,11 +105,11 @@ std::array<QRgb, 256> tints(const QColor& colour)
 }
 
 // The blurred, tinted alpha of shape, grown by pad pixels on every side,
-// written into out (of that size); `cut` is where the shape lies in the
-// whole one it was cut from. Every pass reads and writes only what it must:
+// written into out (of that size); `phase` places the reduced grid as it
+// lies for the whole shape a clip cut this one from. Every pass reads and writes only what it must:
 // the shape's alpha goes straight into the reduced copy for wide shadows,
 // and the stretch back writes tinted pixels.
-void shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad, QPoint cut, QImage& out)
+void shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad, QPoint phase, QImage& out)
 {
     const int sw0 = shape.width(), sh0 = shape.height();
     const int w = sw0 + 2 * pad;
@@ -137,7 +137,7 @@ void shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad, 
     // The texels lie where they would for the whole shape, so that a shape
     // cut by a clip gets, inside the clip, the shadow it gets whole.
     const int f = reductionOf(sigma);
-    const int fx = phaseOf(cut.x(), f), fy = phaseOf(cut.y(), f);
+    const int fx = phase.x(), fy = phase.y();
     const int sw = (w + fx + f - 1) / f;
     const int sh = (h + fy + f - 1) / f;
     thread_local std::vector<int> small;
@@ -259,7 +259,7 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
     }
     if (n + shadowBytes > keptShadowBytes / 4) {
         QImage out = scratch(1, grown, false);
-        shadowOf(shape, sigma, colour, pad, cut, out);
+        shadowOf(shape, sigma, colour, pad, phase, out);
         return out;
     }
     // Once the kept shadows are at their limit, the least recently used one
@@ -280,7 +280,7 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
         std::memcpy(pixels + std::size_t(y) * rowBytes, shape.constScanLine(y), rowBytes);
     QImage out(k.shadow.atLeast(shadowBytes), grown.width(), grown.height(), grown.width() * 4,
                QImage::Format_ARGB32_Premultiplied);
-    shadowOf(shape, sigma, colour, pad, cut, out);
+    shadowOf(shape, sigma, colour, pad, phase, out);
     keptBytes += k.bytes();
     kept.push_back(std::move(k));
     while (kept.size() > keptShadows || keptBytes > keptShadowBytes) {
