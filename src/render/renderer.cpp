@@ -205,6 +205,80 @@ void putOver(const QImage& from, QPoint origin, QImage& onto, const std::vector<
     for (const QRect& piece : pieces) over.drawImage(piece.topLeft(), from, piece.translated(-origin));
 }
 
+// A drawing that painted much through scratch layers the last time (its
+// shadows and glows) is painted in bands of rows at once, all but the first
+// beside: cut by a clip, every drawing paints inside it what it paints whole,
+// so the layer is the same to the bit, and that work shrinks with the band. A
+// long chain dragged across the pitch takes a fraction of the time. Plain
+// fills are rasterised whole whatever the band, so drawings of only those,
+// and small ones, are not worth the hand-off.
+constexpr long layeredPerBand = 100000; // pixels
+constexpr int rowsPerBand = 64;
+constexpr int mostBands = gfx::Aside::lanes; // the first here, the rest in lanes 1 and up
+constexpr std::size_t keptExtents = 32;
+
+// Where a drawing painted the last time, by rows, and how much of it went
+// through scratch layers.
+struct Extent {
+    Uuid drawing;
+    QSize layer;
+    int top = 0, bottom = 0; // the rows, bottom excluded
+    long layered = 0;
+};
+
+// The calling lane's layer for drawings painted alone; null when it cannot
+// be made.
+QImage& aloneLayer(QSize size)
+{
+    auto& kept = gfx::callerLocal<QImage, struct AloneLayers>();
+    if (kept.size() != size) kept = gfx::bitmap(QSizeF(size)).value_or(QImage());
+    return kept;
+}
+
+// What painting a drawing alone, or a band of it, left.
+struct Painted {
+    std::vector<QRect> pieces;
+    long layered = 0;
+};
+
+// Paints the item on layer, within the rows [from, to) when cut.
+Painted paintRows(QImage& layer, const QTransform& view, const Item& item, const PaintOne& paintOne,
+                  std::optional<std::pair<int, int>> rows)
+{
+    gfx::Context lc(layer);
+    std::optional<QRect> band;
+    if (rows) {
+        band = QRect(0, rows->first, layer.width(), rows->second - rows->first);
+        lc.clipToRect(QRectF(*band));
+    }
+    lc.concat(view);
+    paintOne(lc, item);
+    // A context's pieces reach a little past its clip, where a band painted
+    // nothing and another band did.
+    return {piecesWithin(lc.paintedPieces(), band), lc.layeredPixels()};
+}
+
+// The rows each band paints, the first from the top of the layer and the
+// last to its bottom, split evenly over where the drawing painted the last
+// time; one band without a record or for a drawing not worth cutting.
+std::vector<std::pair<int, int>> bandsFor(const std::optional<Extent>& last, int height)
+{
+    int n = 1;
+    if (last) {
+        const long byWork = last->layered / layeredPerBand;
+        const long byRows = (last->bottom - last->top) / rowsPerBand;
+        n = int(std::clamp<long>(std::min(byWork, byRows), 1, mostBands));
+    }
+    std::vector<std::pair<int, int>> bands;
+    int from = 0;
+    for (int i = 1; i <= n; ++i) {
+        const int to = i == n ? height : last->top + (last->bottom - last->top) * i / n;
+        bands.emplace_back(from, to);
+        from = to;
+    }
+    return bands;
+}
+
 // A drawing painted alone on a layer of the lane's own, transparent again
 // once it is put over another.
 struct Alone {
@@ -213,14 +287,53 @@ struct Alone {
 
     static Alone paint(QSize size, const QTransform& view, const Item& item, const PaintOne& paintOne)
     {
-        auto& kept = gfx::callerLocal<QImage, struct AloneLayers>();
-        if (kept.size() != size) kept = gfx::bitmap(QSizeF(size)).value_or(QImage());
-        Alone alone{kept, {}};
-        if (kept.isNull()) return alone;
-        gfx::Context lc(kept);
-        lc.concat(view);
-        paintOne(lc, item);
-        alone.pieces = gfx::disjointCover(lc.paintedPieces());
+        Alone alone{aloneLayer(size), {}};
+        if (alone.pixels.isNull()) return alone;
+        auto& extents = gfx::callerLocal<std::vector<Extent>, struct AloneExtents>();
+        const Uuid id = item.drawing->id;
+        const auto same = [&](const Extent& e) { return e.drawing == id && e.layer == size; };
+        const auto last = std::find_if(extents.begin(), extents.end(), same);
+        const std::vector<std::pair<int, int>> bands =
+            bandsFor(last == extents.end() ? std::nullopt : std::optional(*last), size.height());
+
+        // Each band after the first on a layer of its own, copied in after.
+        struct Band {
+            Painted painted;
+            QImage* layer = nullptr;
+        };
+        std::vector<Band> others(bands.size() - 1);
+        std::vector<std::unique_ptr<gfx::Aside>> paintings;
+        for (std::size_t b = 1; b < bands.size(); ++b) {
+            paintings.push_back(std::make_unique<gfx::Aside>(int(b), [&, b] {
+                QImage& own = aloneLayer(size);
+                if (own.isNull()) return;
+                others[b - 1].painted = paintRows(own, view, item, paintOne, bands[b]);
+                others[b - 1].layer = &own;
+            }));
+        }
+        Painted all = paintRows(alone.pixels, view, item, paintOne,
+                                bands.size() > 1 ? std::optional(bands.front()) : std::nullopt);
+        for (std::size_t b = 1; b < bands.size(); ++b) {
+            paintings[b - 1]->finish();
+            Band& band = others[b - 1];
+            if (band.layer) {
+                band.painted.pieces = gfx::disjointCover(std::move(band.painted.pieces));
+                copyPieces(*band.layer, alone.pixels, band.painted.pieces);
+                clearPieces(*band.layer, band.painted.pieces);
+            } else {
+                band.painted = paintRows(alone.pixels, view, item, paintOne, bands[b]);
+            }
+            all.pieces.insert(all.pieces.end(), band.painted.pieces.begin(), band.painted.pieces.end());
+            all.layered += band.painted.layered;
+        }
+        alone.pieces = gfx::disjointCover(std::move(all.pieces));
+
+        Extent seen{id, size, size.height(), 0, all.layered};
+        for (const QRect& piece : alone.pieces) {
+            seen.top = std::min(seen.top, piece.top());
+            seen.bottom = std::max(seen.bottom, piece.bottom() + 1);
+        }
+        gfx::recentlyUsed(extents, keptExtents, same, [&] { return seen; }) = seen;
         return alone;
     }
 

@@ -635,6 +635,39 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
     }
 }
 
+TEST(Compositor, ALongGlowingDrawingDraggedIsTheSameAsAFreshPainting)
+{
+    // A drawing that painted much through shadows the last time (a long
+    // chain's glowing ribbon, a zone's shade) is painted in bands of rows at
+    // the same time, each cut by a clip. Dragged under and over others, with
+    // players in front, it must match a painting on a thread that has kept
+    // nothing.
+    const auto scene = standard();
+    Pause pause(0, 8);
+    auto put = [&](Kind kind, std::vector<Pt> ground, const char* style = nullptr) {
+        std::vector<Pt> points;
+        for (Pt g : ground) points.push_back(at(scene, g));
+        Drawing d(kind, "#ff4d4d", points, "Player");
+        if (style) d.style = style;
+        pause.drawings.push_back(d);
+    };
+    put(Kind::zone, {{82, 4}, {98, 22}}, "oval");
+    put(Kind::chain, {{68, 2}, {80, 14}, {90, 26}, {100, 42}});
+    put(Kind::ring, {{88, 20}});
+    put(Kind::chain, {{72, 30}, {86, 8}, {96, 36}}, "area");
+    const QImage mask = maskWithPlayer(QRect(pixelOf(scene, {88, 20}) - QPoint(40, 100), QSize(80, 120)));
+    for (std::size_t dragged : {1, 3, 0}) {
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE(testing::Message() << "drawing " << dragged << ", step " << step);
+            for (Pt& q : pause.drawings[dragged].points) q.x += 0.01;
+            const QImage again = compose(pause, &mask).image;
+            QImage fresh;
+            std::thread([&] { fresh = compose(pause, &mask).image; }).join();
+            EXPECT_EQ(largestDifference(again, fresh), 0);
+        }
+    }
+}
+
 } // namespace
 
 namespace {

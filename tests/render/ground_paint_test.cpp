@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <optional>
 
 #include "ground_fixture.h"
 #include "platform/graphics/context.h"
@@ -95,6 +99,98 @@ TEST(GroundPaint, EveryKindLeavesTheStateBalanced)
             EXPECT_EQ(ctx.alpha(), 1) << k.rawValue();
         }
     }
+}
+
+// Every kind in a few of its styles, long enough to cross many rows.
+std::vector<Drawing> longDrawings(const Renderer::Scene& scene)
+{
+    const std::vector<std::pair<Kind, const char*>> kinds{
+        {Kind::ring, nullptr},      {Kind::ring, "dashed"},        {Kind::ring, "target"},   {Kind::spotlight, nullptr},
+        {Kind::arrow, nullptr},     {Kind::run, nullptr},          {Kind::zone, "box"},      {Kind::zone, "oval"},
+        {Kind::link, nullptr},      {Kind::line, nullptr},         {Kind::text, nullptr},    {Kind::pen, nullptr},
+        {Kind::chain, nullptr},     {Kind::chain, "area"},         {Kind::chain, "wall"},    {Kind::highlight, nullptr},
+        {Kind::pitchText, nullptr}, {Kind::pitchText, "standing"}, {Kind::counter, "stand"}, {Kind::moved, "replay"},
+    };
+    std::vector<Drawing> out;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const double x = 20 + 4 * double(i % 12);
+        const double y = 8 + 2 * double(i % 5);
+        Drawing d(kinds[i].first, "#ffe14d",
+                  {at(scene, {x, y}), at(scene, {x + 25, y + 36}), at(scene, {x + 9, y + 52})}, "Player");
+        if (kinds[i].second) d.style = kinds[i].second;
+        if (kinds[i].first == Kind::arrow) d.height = 2; // lofted
+        out.push_back(d);
+    }
+    return out;
+}
+
+// The rows holding anything; none for an empty picture.
+std::optional<std::pair<int, int>> paintedRows(const QImage& image)
+{
+    std::optional<std::pair<int, int>> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (std::any_of(row, row + image.width(), [](QRgb p) { return p != 0; }))
+            rows = std::pair(rows ? rows->first : y, y + 1);
+    }
+    return rows;
+}
+
+TEST(GroundPaint, EveryKindCutIntoBandsPaintsInEachWhatItPaintsWhole)
+{
+    // A drawing painted in bands of rows at once, each cut by a clip, must
+    // make the layer it makes whole, to the bit: shadows blurred on a reduced
+    // grid, outlines and tags included, at the pixel ratio of most screens.
+    const auto scene = standard();
+    const Pause pause(0);
+    constexpr double ratio = 2;
+    const QSize pixels = (hd * ratio).toSize();
+    QImage whole(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage band(pixels, QImage::Format_ARGB32_Premultiplied);
+    whole.setDevicePixelRatio(ratio);
+    band.setDevicePixelRatio(ratio);
+    int cut = 0;
+    for (const Drawing& d : longDrawings(scene)) {
+        for (double p : {1.0, 0.6}) {
+            const std::function<void(gfx::Context&)> parts[] = {
+                [&](gfx::Context& c) { Renderer::ground(c, scene, d, p, pause); },
+                [&](gfx::Context& c) { Renderer::upright(c, scene, d, p, false); },
+                [&](gfx::Context& c) { Renderer::upright(c, scene, d, p, true); },
+            };
+            for (std::size_t part = 0; part < std::size(parts); ++part) {
+                whole.fill(0);
+                {
+                    gfx::Context ctx(whole);
+                    parts[part](ctx);
+                }
+                const auto rows = paintedRows(whole);
+                if (!rows) continue;
+                const int span = rows->second - rows->first;
+                const int cuts[] = {0, rows->first + span / 3, rows->first + 2 * span / 3, pixels.height()};
+                for (int b = 0; b < 3; ++b) {
+                    band.fill(0);
+                    {
+                        gfx::Context ctx(band);
+                        ctx.save();
+                        ctx.scale(1 / ratio, 1 / ratio);
+                        ctx.clipToRect(QRectF(0, cuts[b], pixels.width(), cuts[b + 1] - cuts[b]));
+                        ctx.scale(ratio, ratio);
+                        parts[part](ctx);
+                        ctx.restore();
+                    }
+                    int differing = 0;
+                    for (int y = cuts[b]; y < cuts[b + 1]; ++y)
+                        differing += std::memcmp(whole.constScanLine(y), band.constScanLine(y),
+                                                 std::size_t(whole.bytesPerLine()))
+                            != 0;
+                    ++cut;
+                    EXPECT_EQ(differing, 0) << d.kind.rawValue() << " " << d.style << " at " << p << ", part " << part
+                                            << ": rows " << cuts[b] << "-" << cuts[b + 1] << " differ";
+                }
+            }
+        }
+    }
+    EXPECT_GT(cut, 100) << "most drawings paint something";
 }
 
 TEST(GroundPaint, StandingPenStrokeDrawsOnFromItsStart)

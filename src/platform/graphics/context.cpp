@@ -326,6 +326,7 @@ void Context::perform(QRectF deviceBounds, const std::function<void(QPainter&)>&
     // With nothing but the cut to go through the layer, the context alpha is
     // applied as body paints, as it is straight onto the target.
     const bool onlyCut = !layered();
+    layeredPixels_ += long(composeRect.width()) * composeRect.height();
     QImage shape = scratch(0, shapeRect.size());
     {
         QPainter p(&shape);

@@ -170,6 +170,10 @@ public:
     // The same as the whole target pixels of each painting, in order; they
     // may overlap.
     const std::vector<QRect>& paintedPieces() const { return pieces_; }
+    // Pixels painted through scratch layers (shadows, mask clips) since it was
+    // made. That work shrinks with a clip, where a plain fill is rasterised
+    // whole whatever part of it shows.
+    long layeredPixels() const { return layeredPixels_; }
 
 private:
     struct MaskClip {
@@ -222,6 +226,7 @@ private:
     std::vector<State> stack_;
     QRectF painted_;
     std::vector<QRect> pieces_;
+    long layeredPixels_ = 0;
     void touch(const QRectF& r);
 };
 

@@ -170,9 +170,25 @@ void shadowOf(const QImage& shape, double sigma, const QColor& colour, int pad, 
         const int w1 = int((v - y0) * 256);
         const int* top = small.data() + std::ptrdiff_t(std::clamp(y0, 0, sh - 1)) * sw;
         const int* bottom = small.data() + std::ptrdiff_t(std::clamp(y0 + 1, 0, sh - 1)) * sw;
-        for (int x = 0; x < sw; ++x) blended[std::size_t(x)] = top[x] * (256 - w1) + bottom[x] * w1;
+        int first = sw, last = -1;
+        for (int x = 0; x < sw; ++x) {
+            const int b = top[x] * (256 - w1) + bottom[x] * w1;
+            blended[std::size_t(x)] = b;
+            if (b != 0) {
+                first = std::min(first, x);
+                last = x;
+            }
+        }
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) {
+        // A long slanted shape leaves most of each row of its box clear:
+        // pixels whose two texels are both clear are clear, and the taps
+        // only move right along the row.
+        int from = 0, to = w;
+        while (from < to && taps[std::size_t(from)].x1 < first) ++from;
+        while (to > from && taps[std::size_t(to - 1)].x0 > last) --to;
+        std::fill(row, row + from, table[0]);
+        std::fill(row + to, row + w, table[0]);
+        for (int x = from; x < to; ++x) {
             const Tap& t = taps[std::size_t(x)];
             const int a = (blended[std::size_t(t.x0)] * (256 - t.w1) + blended[std::size_t(t.x1)] * t.w1 + 32768) >> 16;
             row[x] = table[std::size_t(std::clamp(a, 0, 255))];
