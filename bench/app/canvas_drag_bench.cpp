@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -98,8 +99,17 @@ struct Stage {
     QPoint inWindow(QPointF canvasPoint) const { return canvas().mapTo(delegate->window(), canvasPoint.toPoint()); }
     // A canvas point that picks the sample freeze's drawing `index`: the
     // nearest to its first point, on a grid 2 points apart, that the
-    // canvas's own hit test gives to it.
-    std::optional<QPointF> pressPoint(std::size_t index) const
+    // canvas's own hit test gives to it. Found once: a drag ends where it
+    // began and a recolour moves nothing, so it stays where it was.
+    std::optional<QPointF> pressPoint(std::size_t index)
+    {
+        const auto found = pressPoints.find(index);
+        if (found != pressPoints.end()) return found->second;
+        return pressPoints[index] = searchPressPoint(index);
+    }
+    std::map<std::size_t, std::optional<QPointF>> pressPoints;
+
+    std::optional<QPointF> searchPressPoint(std::size_t index) const
     {
         const Pause* pause = delegate->editor().activePause();
         if (!pause || index >= pause->drawings.size()) return std::nullopt;
