@@ -24,8 +24,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <optional>
 

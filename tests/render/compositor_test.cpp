@@ -544,6 +544,16 @@ TEST(Compositor, StandingDrawingsBehindPlayersStayBehindThem)
 
 namespace {
 
+// A drawing placed at points on the ground of the standard line-up.
+Drawing onGround(const Renderer::Scene& scene, Kind kind, const std::vector<Pt>& ground, const char* style = nullptr)
+{
+    std::vector<Pt> points;
+    for (Pt g : ground) points.push_back(at(scene, g));
+    Drawing d(kind, "#ffe14d", points, "Player");
+    if (style) d.style = style;
+    return d;
+}
+
 TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
 {
     // A layer painted the same as for the frame before is kept and copied
@@ -556,10 +566,7 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
     const auto scene = standard();
     Pause pause(0, 8);
     auto put = [&](Kind kind, std::vector<Pt> ground, const char* style = nullptr) {
-        std::vector<Pt> points;
-        for (Pt g : ground) points.push_back(at(scene, g));
-        Drawing d(kind, "#ffe14d", points, "Player");
-        if (style) d.style = style;
+        Drawing d = onGround(scene, kind, ground, style);
         d.together = true; // all come in at once: at 0.5 s and 0.6 s the same drawings show, half in
         pause.drawings.push_back(d);
     };
@@ -644,17 +651,10 @@ TEST(Compositor, ALongGlowingDrawingDraggedIsTheSameAsAFreshPainting)
     // nothing.
     const auto scene = standard();
     Pause pause(0, 8);
-    auto put = [&](Kind kind, std::vector<Pt> ground, const char* style = nullptr) {
-        std::vector<Pt> points;
-        for (Pt g : ground) points.push_back(at(scene, g));
-        Drawing d(kind, "#ff4d4d", points, "Player");
-        if (style) d.style = style;
-        pause.drawings.push_back(d);
-    };
-    put(Kind::zone, {{82, 4}, {98, 22}}, "oval");
-    put(Kind::chain, {{68, 2}, {80, 14}, {90, 26}, {100, 42}});
-    put(Kind::ring, {{88, 20}});
-    put(Kind::chain, {{72, 30}, {86, 8}, {96, 36}}, "area");
+    pause.drawings = {onGround(scene, Kind::zone, {{82, 4}, {98, 22}}, "oval"),
+                      onGround(scene, Kind::chain, {{68, 2}, {80, 14}, {90, 26}, {100, 42}}),
+                      onGround(scene, Kind::ring, {{88, 20}}),
+                      onGround(scene, Kind::chain, {{72, 30}, {86, 8}, {96, 36}}, "area")};
     const QImage mask = maskWithPlayer(QRect(pixelOf(scene, {88, 20}) - QPoint(40, 100), QSize(80, 120)));
     for (std::size_t dragged : {1, 3, 0}) {
         for (int step = 0; step < 3; ++step) {
