@@ -260,19 +260,16 @@ Painted paintRows(QImage& layer, const QTransform& view, const Item& item, const
 
 // The rows each band paints, the first from the top of the layer and the
 // last to its bottom, split evenly over where the drawing painted the last
-// time; one band without a record or for a drawing not worth cutting.
-std::vector<std::pair<int, int>> bandsFor(const std::optional<Extent>& last, int height)
+// time; one band for a drawing not painted yet or not worth cutting.
+std::vector<std::pair<int, int>> bandsFor(const Extent& last, int height)
 {
-    int n = 1;
-    if (last) {
-        const long byWork = last->layered / layeredPerBand;
-        const long byRows = (last->bottom - last->top) / rowsPerBand;
-        n = int(std::clamp<long>(std::min(byWork, byRows), 1, mostBands));
-    }
+    const long byWork = last.layered / layeredPerBand;
+    const long byRows = (last.bottom - last.top) / rowsPerBand;
+    const int n = int(std::clamp<long>(std::min(byWork, byRows), 1, mostBands));
     std::vector<std::pair<int, int>> bands;
     int from = 0;
     for (int i = 1; i <= n; ++i) {
-        const int to = i == n ? height : last->top + (last->bottom - last->top) * i / n;
+        const int to = i == n ? height : last.top + (last.bottom - last.top) * i / n;
         bands.emplace_back(from, to);
         from = to;
     }
@@ -289,33 +286,35 @@ struct Alone {
     {
         Alone alone{aloneLayer(size), {}};
         if (alone.pixels.isNull()) return alone;
-        auto& extents = gfx::callerLocal<std::vector<Extent>, struct AloneExtents>();
         const Uuid id = item.drawing->id;
-        const auto same = [&](const Extent& e) { return e.drawing == id && e.layer == size; };
-        const auto last = std::find_if(extents.begin(), extents.end(), same);
-        const std::vector<std::pair<int, int>> bands =
-            bandsFor(last == extents.end() ? std::nullopt : std::optional(*last), size.height());
+        Extent& last = gfx::recentlyUsed(
+            gfx::callerLocal<std::vector<Extent>, struct AloneExtents>(), keptExtents,
+            [&](const Extent& e) { return e.drawing == id && e.layer == size; },
+            [&] {
+                return Extent{id, size};
+            });
+        const std::vector<std::pair<int, int>> bands = bandsFor(last, size.height());
 
         // Each band after the first on a layer of its own, copied in after.
         struct Band {
             Painted painted;
             QImage* layer = nullptr;
+            std::unique_ptr<gfx::Aside> painting; // last, so that it is waited for first
         };
         std::vector<Band> others(bands.size() - 1);
-        std::vector<std::unique_ptr<gfx::Aside>> paintings;
         for (std::size_t b = 1; b < bands.size(); ++b) {
-            paintings.push_back(std::make_unique<gfx::Aside>(int(b), [&, b] {
+            others[b - 1].painting = std::make_unique<gfx::Aside>(int(b), [&, b] {
                 QImage& own = aloneLayer(size);
                 if (own.isNull()) return;
                 others[b - 1].painted = paintRows(own, view, item, paintOne, bands[b]);
                 others[b - 1].layer = &own;
-            }));
+            });
         }
         Painted all = paintRows(alone.pixels, view, item, paintOne,
                                 bands.size() > 1 ? std::optional(bands.front()) : std::nullopt);
         for (std::size_t b = 1; b < bands.size(); ++b) {
-            paintings[b - 1]->finish();
             Band& band = others[b - 1];
+            band.painting->finish();
             if (band.layer) {
                 band.painted.pieces = gfx::disjointCover(std::move(band.painted.pieces));
                 copyPieces(*band.layer, alone.pixels, band.painted.pieces);
@@ -328,12 +327,11 @@ struct Alone {
         }
         alone.pieces = gfx::disjointCover(std::move(all.pieces));
 
-        Extent seen{id, size, size.height(), 0, all.layered};
+        last = Extent{id, size, size.height(), 0, all.layered};
         for (const QRect& piece : alone.pieces) {
-            seen.top = std::min(seen.top, piece.top());
-            seen.bottom = std::max(seen.bottom, piece.bottom() + 1);
+            last.top = std::min(last.top, piece.top());
+            last.bottom = std::max(last.bottom, piece.bottom() + 1);
         }
-        gfx::recentlyUsed(extents, keptExtents, same, [&] { return seen; }) = seen;
         return alone;
     }
 
