@@ -218,16 +218,22 @@ std::optional<QImage> offscreenImage(QSizeF size, const std::function<void(gfx::
 
 namespace {
 
-void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& pause, const QImage* mask,
-             std::optional<double> clock, std::optional<Uuid> selected, bool broadcast, const Project* project,
-             bool frozen, bool tacticsView)
+void compose(gfx::Context& ctx, const Request& asked)
 {
+    const QImage* frame = asked.frame;
+    const QSizeF size = asked.size;
+    const Pause& pause = asked.pause;
+    const QImage* mask = asked.mask;
+    const std::optional<double> clock = asked.clock;
+    const std::optional<Uuid> selected = asked.selected;
+    const Project* project = asked.project;
+    const bool frozen = asked.frozen;
     // 1-2: zoom.
     ctx.save();
     if (clock) ctx.concat(zoomTransform(pause, *clock, size));
 
     // 3: the scene; a pause not lined up shows no drawings.
-    const std::optional<Scene> sc = scene(pause, size, broadcast);
+    const std::optional<Scene> sc = scene(pause, size, asked.broadcast);
     const std::vector<Item> none;
     if (!sc) {
         paintUnder(ctx, Under::Inputs{frame, size, pause, nullptr, project, clock, frozen, nullptr, none});
@@ -242,7 +248,7 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
 
     // 8: the tactics road, over the frame and the freeze background.
     if (frozen) {
-        if (const auto t = Tactics::amount(pause, clock, tacticsView)) {
+        if (const auto t = Tactics::amount(pause, clock, asked.tacticsView)) {
             paintUnder(ctx, Under::Inputs{frame, size, pause, nullptr, project, clock, frozen, &*sc, none});
             Tactics::draw(ctx, frame, *sc, pause, *t, items);
             ctx.restore();
@@ -349,12 +355,9 @@ void compose(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& p
 
 } // namespace
 
-void draw(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& pause, const QImage* mask,
-          std::optional<double> clock, std::optional<Uuid> selected, bool broadcast, const Project* project,
-          bool frozen, bool tacticsView)
+void draw(gfx::Context& ctx, const Request& asked)
 {
-    gfx::paintInline(
-        [&] { compose(ctx, frame, size, pause, mask, clock, selected, broadcast, project, frozen, tacticsView); });
+    gfx::paintInline([&] { compose(ctx, asked); });
 }
 
 } // namespace Renderer
