@@ -168,14 +168,6 @@ const QImage* notPlayersFor(const QImage& workingMask, const Scene& sc, Sport sp
     return kept->result ? &*kept->result : nullptr;
 }
 
-void finish(gfx::Context& ctx, QSizeF size, const Pause& pause, std::optional<double> clock, const Project* project,
-            bool frozen)
-{
-    if (!project) return;
-    if (clock && frozen) Finish::transition(ctx, size, *project, *clock, accentOf(pause));
-    Finish::bug(ctx, size, project);
-}
-
 } // namespace
 
 bool isStandingKind(const Drawing& d)
@@ -218,139 +210,178 @@ std::optional<QImage> offscreenImage(QSizeF size, const std::function<void(gfx::
 
 namespace {
 
+// Whether a drawing goes into the layer of ground drawings behind players.
+bool inGroundLayer(const Drawing& d)
+{
+    return (d.kind.isGround() || (d.kind == Kind::moved && d.showArrow)) && d.behind;
+}
+
+// Whether a drawing goes into the layer of standing drawings behind players,
+// which there is only with a mask to clip it by.
+bool inStandingLayer(const Drawing& d, const QImage* mask) { return mask && d.behind && isStandingKind(d); }
+
+// The drawings that show at the clock, in the order they are painted in:
+// zones and lines first, the others keeping their stored order.
+std::vector<Item> inPaintingOrder(std::vector<Item> items)
+{
+    std::stable_partition(items.begin(), items.end(), [](const Item& it) { return sortsFirst(*it.drawing); });
+    return items;
+}
+
+// The drawings of `items` that `goes` picks.
+template <typename Goes> std::vector<const Item*> picked(const std::vector<Item>& items, Goes goes)
+{
+    std::vector<const Item*> out;
+    for (const Item& it : items) {
+        if (goes(*it.drawing)) out.push_back(&it);
+    }
+    return out;
+}
+
+// The layers of drawings painted on lanes beside the picture under them, as
+// they need nothing of it: the ground drawings behind players, the standing
+// ones behind players, and the labels, in the target's pixels.
+struct Layers {
+    Layer ground, standing, labels;
+
+    // Starts painting the layers that hold any drawing.
+    void start(gfx::Context& ctx, const Request& asked, const Scene& sc, const std::vector<Item>& items)
+    {
+        const std::vector<const Item*> behind = picked(items, inGroundLayer);
+        const std::vector<const Item*> standingBehind =
+            picked(items, [&](const Drawing& d) { return inStandingLayer(d, asked.mask); });
+        const std::vector<const Item*> labelled = picked(items, hasLabel);
+        // Known now, the parts of the layers a repaint of part of the picture
+        // shows are all of them that need putting together.
+        ground.within = standing.within = shownPart(ctx.painter());
+        if (!labelled.empty()) {
+            // The target's own pixels, past any pixel ratio it is painted at.
+            const QTransform view = ctx.painter().deviceTransform();
+            labels.inTargetPixels = true;
+            ctx.save();
+            enterTargetPixels(ctx);
+            labels.within = shownPart(ctx.painter());
+            ctx.restore();
+            startLayer(
+                labels, QSizeF(ctx.target().size()), 2, keyOf(sc, asked.pause, labelled, view), labelled,
+                [&scene = sc](gfx::Context& lc, const Item& it) { upright(lc, scene, *it.drawing, it.p, true); });
+        }
+        if (!behind.empty()) {
+            startLayer(ground, asked.size, 0, keyOf(sc, asked.pause, behind), behind,
+                       [&scene = sc, &pause = asked.pause](gfx::Context& lc, const Item& it) {
+                           Renderer::ground(lc, scene, *it.drawing, it.p, pause);
+                       });
+        }
+        if (!standingBehind.empty()) {
+            startLayer(
+                standing, asked.size, 1, keyOf(sc, asked.pause, standingBehind), standingBehind,
+                [&scene = sc](gfx::Context& lc, const Item& it) { upright(lc, scene, *it.drawing, it.p, false); });
+        }
+    }
+};
+
+// What the picture under the drawings is painted from; without a mask or a
+// scene nothing is lifted or highlighted.
+Under::Inputs underOf(const Request& asked, const QImage* mask, const Scene* sc, const std::vector<Item>& items)
+{
+    return {asked.frame, asked.size, asked.pause, mask, asked.project, asked.clock, asked.frozen, sc, items};
+}
+
+// The freeze-in transition and the corner logo, over everything.
+void finish(gfx::Context& ctx, const Request& asked)
+{
+    if (!asked.project) return;
+    if (asked.clock && asked.frozen)
+        Finish::transition(ctx, asked.size, *asked.project, *asked.clock, accentOf(asked.pause));
+    Finish::bug(ctx, asked.size, asked.project);
+}
+
+// Paints the picture asked for, layer by layer from the bottom up (the
+// painting order of docs/ARCHITECTURE.md).
 void compose(gfx::Context& ctx, const Request& asked)
 {
-    const QImage* frame = asked.frame;
-    const QSizeF size = asked.size;
     const Pause& pause = asked.pause;
-    const QImage* mask = asked.mask;
-    const std::optional<double> clock = asked.clock;
-    const std::optional<Uuid> selected = asked.selected;
-    const Project* project = asked.project;
-    const bool frozen = asked.frozen;
-    // 1-2: zoom.
-    ctx.save();
-    if (clock) ctx.concat(zoomTransform(pause, *clock, size));
+    const QSizeF size = asked.size;
 
-    // 3: the scene; a pause not lined up shows no drawings.
+    // The zoom, up to the labels.
+    ctx.save();
+    if (asked.clock) ctx.concat(zoomTransform(pause, *asked.clock, size));
+
+    // The scene: a pause not lined up shows no drawings.
     const std::optional<Scene> sc = scene(pause, size, asked.broadcast);
     const std::vector<Item> none;
     if (!sc) {
-        paintUnder(ctx, Under::Inputs{frame, size, pause, nullptr, project, clock, frozen, nullptr, none});
+        paintUnder(ctx, underOf(asked, nullptr, nullptr, none));
         ctx.restore();
-        finish(ctx, size, pause, clock, project, frozen);
+        finish(ctx, asked);
         return;
     }
 
-    // 6-7: schedule, zones and lines first.
-    std::vector<Item> items = schedule(pause, &*sc, clock);
-    std::stable_partition(items.begin(), items.end(), [](const Item& it) { return sortsFirst(*it.drawing); });
+    // The schedule.
+    const std::vector<Item> items = inPaintingOrder(schedule(pause, &*sc, asked.clock));
 
-    // 8: the tactics road, over the frame and the freeze background.
-    if (frozen) {
-        if (const auto t = Tactics::amount(pause, clock, asked.tacticsView)) {
-            paintUnder(ctx, Under::Inputs{frame, size, pause, nullptr, project, clock, frozen, &*sc, none});
-            Tactics::draw(ctx, frame, *sc, pause, *t, items);
+    // The tactics plan, in the place of the drawings.
+    if (asked.frozen) {
+        if (const auto t = Tactics::amount(pause, asked.clock, asked.tacticsView)) {
+            paintUnder(ctx, underOf(asked, nullptr, &*sc, none));
+            Tactics::draw(ctx, asked.frame, *sc, pause, *t, items);
             ctx.restore();
-            finish(ctx, size, pause, clock, project, frozen);
+            finish(ctx, asked);
             return;
         }
     }
 
-    // 11 and 15, begun: ground drawings behind players, and standing ones
-    // behind them when there is a mask to clip them by, are painted into
-    // their layers meanwhile.
-    std::vector<const Item*> behind;
-    for (const Item& it : items) {
-        const Drawing& d = *it.drawing;
-        if ((d.kind.isGround() || (d.kind == Kind::moved && d.showArrow)) && d.behind) behind.push_back(&it);
-    }
-    auto standingBehind = [&](const Drawing& d) { return d.behind && isStandingKind(d); };
-    const bool clipStanding = mask != nullptr;
-    std::vector<const Item*> standing;
-    if (clipStanding) {
-        for (const Item& it : items) {
-            if (standingBehind(*it.drawing)) standing.push_back(&it);
-        }
-    }
-    // 17, begun: labels, in the target's pixels.
-    std::vector<const Item*> labelled;
-    for (const Item& it : items) {
-        if (hasLabel(*it.drawing)) labelled.push_back(&it);
-    }
-    // Known now, the parts of the layers a repaint of part of the picture
-    // shows are all of them that need putting together.
-    Layer groundLayer, standingLayer, labelLayer;
-    groundLayer.within = standingLayer.within = shownPart(ctx.painter());
-    if (!labelled.empty()) {
-        // The target's own pixels, past any pixel ratio it is painted at.
-        const QTransform view = ctx.painter().deviceTransform();
-        labelLayer.inTargetPixels = true;
-        ctx.save();
-        enterTargetPixels(ctx);
-        labelLayer.within = shownPart(ctx.painter());
-        ctx.restore();
-        startLayer(labelLayer, QSizeF(ctx.target().size()), 2, keyOf(*sc, pause, labelled, view), labelled,
-                   [&](gfx::Context& lc, const Item& it) { upright(lc, *sc, *it.drawing, it.p, true); });
-    }
-    if (!behind.empty()) {
-        startLayer(groundLayer, size, 0, keyOf(*sc, pause, behind), behind,
-                   [&](gfx::Context& lc, const Item& it) { ground(lc, *sc, *it.drawing, it.p, pause); });
-    }
-    if (!standing.empty()) {
-        startLayer(standingLayer, size, 1, keyOf(*sc, pause, standing), standing,
-                   [&](gfx::Context& lc, const Item& it) { upright(lc, *sc, *it.drawing, it.p, false); });
-    }
+    // The layers begun, painted beside the picture under the drawings.
+    Layers layers;
+    layers.start(ctx, asked, *sc, items);
 
-    // 2, 4-5, 9 and 10: the picture under the drawings, with moved players
-    // lifted out of the frame and their holes filled, and the highlights.
-    const Under under = UnderCache::ofThisThread().paint(
-        ctx, Under::Inputs{frame, size, pause, mask, project, clock, frozen, &*sc, items});
-    const std::vector<Lifted>& lifted = under.lifted;
-    const QImage* workingMask = under.liftedGrass ? &*under.liftedGrass : mask;
+    // The picture under the drawings; lifting players gives the working mask.
+    const Under under = UnderCache::ofThisThread().paint(ctx, underOf(asked, asked.mask, &*sc, items));
+    const QImage* workingMask = under.liftedGrass ? &*under.liftedGrass : asked.mask;
 
-    // 11: ground drawings behind players, clipped by the working mask.
-    composite(ctx, groundLayer, size, workingMask);
+    // Ground drawings behind players, clipped by the working mask.
+    composite(ctx, layers.ground, size, workingMask);
 
-    // 12: ground drawings in front.
+    // Ground drawings in front.
     for (const Item& it : items) {
         if (it.drawing->kind.isGround() && !it.drawing->behind) ground(ctx, *sc, *it.drawing, it.p, pause);
     }
 
-    // 13: arrivals.
+    // Arrivals of replayed moved players.
     for (const Item& it : items) {
         if (it.drawing->kind == Kind::moved && it.drawing->style == "replay") arrival(ctx, *sc, *it.drawing, it.p);
     }
 
-    // 14: lifted players at their new places.
-    if (!lifted.empty()) paintLifted(ctx, lifted, size);
+    // Lifted players at their new places.
+    if (!under.lifted.empty()) paintLifted(ctx, under.lifted, size);
 
-    // 15-16: standing drawings, those behind players clipped by the not-players mask.
-    if (standingLayer.painting)
-        composite(ctx, standingLayer, size, notPlayersFor(*workingMask, *sc, pause.calibration.sport));
+    // Standing drawings behind players, clipped by the not-players mask.
+    if (layers.standing.painting)
+        composite(ctx, layers.standing, size, notPlayersFor(*workingMask, *sc, pause.calibration.sport));
+
+    // Standing drawings in front, and without a mask those behind players.
     for (const Item& it : items) {
-        if (clipStanding && standingBehind(*it.drawing)) continue;
-        upright(ctx, *sc, *it.drawing, it.p, false);
+        if (!inStandingLayer(*it.drawing, asked.mask)) upright(ctx, *sc, *it.drawing, it.p, false);
     }
 
-    // 17: labels.
-    composite(ctx, labelLayer, size, nullptr);
+    // Labels.
+    composite(ctx, layers.labels, size, nullptr);
 
-    // 18: the zoom ends.
+    // The zoom ends.
     ctx.restore();
 
-    // 19: board insets.
+    // Board insets.
     for (const Item& it : items) {
-        if (it.drawing->kind == Kind::inset) BoardInset::draw(ctx, *it.drawing, it.p, clock, pause.duration, size);
+        if (it.drawing->kind == Kind::inset)
+            BoardInset::draw(ctx, *it.drawing, it.p, asked.clock, pause.duration, size);
     }
 
-    // 20: the selection outline.
-    if (selected) {
-        if (const Drawing* found = pause.drawing(*selected)) selection(ctx, *sc, *found);
+    // The selection outline.
+    if (asked.selected) {
+        if (const Drawing* found = pause.drawing(*asked.selected)) selection(ctx, *sc, *found);
     }
 
-    // 21: transition and corner logo.
-    finish(ctx, size, pause, clock, project, frozen);
+    finish(ctx, asked);
 }
 
 } // namespace
