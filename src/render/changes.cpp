@@ -171,24 +171,38 @@ std::vector<const Drawing*> differing(const Pause& pause, const Pause& other)
     return out;
 }
 
+namespace {
+
+// Whether a change between the two pictures can be confined to their
+// drawings: neither asks for a clock, they differ in nothing else, each
+// drawing's id is its own, the pause is lined up without the tactics plan
+// showing, and the drawings they share paint in the same order, so each stays
+// above and under the same others.
+bool confinedToDrawings(const Request& before, const Request& after)
+{
+    if (before.clock || !sameButDrawings(before, after)) return false;
+    if (!idsUnique(before.pause) || !idsUnique(after.pause)) return false;
+    if (!scene(after.pause, after.size, after.broadcast)) return false;
+    if (Tactics::amount(after.pause, std::nullopt, after.tacticsView)) return false;
+    return shared(before.pause, after.pause) == shared(after.pause, before.pause);
+}
+
+bool anyMoved(const std::vector<const Drawing*>& drawings)
+{
+    return std::any_of(drawings.begin(), drawings.end(), [](const Drawing* d) { return d->kind == Kind::moved; });
+}
+
+} // namespace
+
 std::optional<QRect> changedArea(const Request& beforeAsked, const Request& afterAsked)
 {
-    if (beforeAsked.clock || !sameButDrawings(beforeAsked, afterAsked)) return std::nullopt;
+    if (!confinedToDrawings(beforeAsked, afterAsked)) return std::nullopt;
     const Pause& before = beforeAsked.pause;
     const Pause& after = afterAsked.pause;
     const QSizeF size = afterAsked.size;
     const bool broadcast = afterAsked.broadcast;
-    if (!idsUnique(before) || !idsUnique(after)) return std::nullopt;
-    if (!scene(after, size, broadcast)) return std::nullopt;
-    if (Tactics::amount(after, std::nullopt, afterAsked.tacticsView)) return std::nullopt;
-    // The drawings they share paint in the same order, so each stays above and under the same others.
-    if (shared(before, after) != shared(after, before)) return std::nullopt;
     const std::vector<const Drawing*> gone = differing(before, after), come = differing(after, before);
-    for (const auto* list : {&gone, &come}) {
-        for (const Drawing* d : *list) {
-            if (d->kind == Kind::moved) return std::nullopt;
-        }
-    }
+    if (anyMoved(gone) || anyMoved(come)) return std::nullopt;
     const std::string_view background =
         afterAsked.frozen && afterAsked.project ? std::string_view(afterAsked.project->freezeBackground) : "";
     if (Finish::paintsBackground(background) && Finish::focusFeet(before) != Finish::focusFeet(after))

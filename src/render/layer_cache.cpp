@@ -10,7 +10,28 @@ namespace Renderer {
 
 using namespace LayerPixels;
 
-LayerCache& LayerCache::ofThisLane() { return gfx::callerLocal<LayerCache, struct KeptLayers>(); }
+namespace {
+
+// Paints the item alone and puts it over the layer within `part`; the pieces
+// it went over.
+std::vector<QRect> putAlone(QImage& layer, const QTransform& view, const Item& item, const PaintOne& paintOne,
+                            const std::optional<QRect>& part)
+{
+    Alone alone = Alone::paint(layer.size(), view, item, paintOne);
+    std::vector<QRect> shown = piecesWithin(alone.pieces, part);
+    putOver(alone.pixels, {}, layer, shown);
+    alone.clear();
+    return shown;
+}
+
+void append(std::vector<QRect>& to, const std::vector<QRect>& pieces)
+{
+    to.insert(to.end(), pieces.begin(), pieces.end());
+}
+
+} // namespace
+
+LayerCache& LayerCache::ofThisLane() { return gfx::callerLocal<LayerCache, struct LayerCaches>(); }
 
 void LayerCache::Snapshot::take(const QImage& layer, std::vector<QRect> painted, std::size_t n, const LayerKey& from)
 {
@@ -100,6 +121,23 @@ KeptLayers LayerCache::facts(QSize size) const
     return facts;
 }
 
+// Puts the drawings above the changed one over the layer: from the layer
+// kept without it, made now when it is not kept, or else each alone.
+void LayerCache::putAbove(QImage& image, const LayerKey& key, const std::vector<const Item*>& items,
+                          const PaintOne& paintOne, const RepaintPlan& plan, const std::vector<QRect>& reached,
+                          std::vector<QRect>& painted)
+{
+    const std::size_t at = *plan.changed;
+    if (!plan.withoutKept && (at == 0 || (start_.heldAt(image.size()) && start_.count == at)))
+        without_.paint(image.size(), key, at, items, at == 0 ? nullptr : &start_, paintOne);
+    if (without_.holds(key, at, image.size())) {
+        append(painted, without_.finish(image, plan.part, reached));
+        return;
+    }
+    for (std::size_t i = plan.upTo; i < items.size(); ++i)
+        append(painted, putAlone(image, key.view, *items[i], paintOne, plan.part));
+}
+
 LayerCache::Assembled LayerCache::assemble(QImage& image, LayerKey key, const std::vector<const Item*>& items,
                                            const PaintOne& paintOne, const std::optional<QRect>& within)
 {
@@ -111,15 +149,6 @@ LayerCache::Assembled LayerCache::assemble(QImage& image, LayerKey key, const st
         painted = piecesWithin(start_.pieces, part);
         copyPieces(start_.pixels, image, painted);
     }
-    // Paints drawing i alone and puts it over the layer; the pieces it went over.
-    const auto putAlone = [&](std::size_t i) {
-        Alone alone = Alone::paint(image.size(), key.view, *items[i], paintOne);
-        std::vector<QRect> shown = piecesWithin(alone.pieces, part);
-        putOver(alone.pixels, {}, image, shown);
-        alone.clear();
-        painted.insert(painted.end(), shown.begin(), shown.end());
-        return shown;
-    };
     auto& beside = gfx::callerLocal<std::vector<Sprite>, struct UpperSprites>();
     std::optional<gfx::Aside> besidePainting;
     if (plan.besideFrom < plan.upTo) {
@@ -137,29 +166,17 @@ LayerCache::Assembled LayerCache::assemble(QImage& image, LayerKey key, const st
         if (plan.snapshotAt == i) start_.take(image, painted, i, key);
         std::vector<QRect> shown;
         if (i < plan.besideFrom) {
-            shown = putAlone(i);
+            shown = putAlone(image, key.view, *items[i], paintOne, part);
         } else {
             if (i == plan.besideFrom) besidePainting->finish();
             const Sprite& upper = beside[i - plan.besideFrom];
             shown = piecesWithin(upper.pieces, part);
             upper.putOnto(image, shown);
-            painted.insert(painted.end(), shown.begin(), shown.end());
         }
+        append(painted, shown);
         if (plan.changed == i) reached = std::move(shown);
     }
-    if (plan.changed) {
-        const std::size_t at = *plan.changed;
-        if (!plan.withoutKept && (at == 0 || (start_.heldAt(image.size()) && start_.count == at)))
-            without_.paint(image.size(), key, at, items, at == 0 ? nullptr : &start_, paintOne);
-        if (without_.holds(key, at, image.size())) {
-            const std::vector<QRect> pieces = without_.finish(image, part, reached);
-            painted.insert(painted.end(), pieces.begin(), pieces.end());
-        } else {
-            // No layer without the changed drawing could be made: those
-            // above it are put over it here.
-            for (std::size_t i = plan.upTo; i < items.size(); ++i) putAlone(i);
-        }
-    }
+    if (plan.changed) putAbove(image, key, items, paintOne, plan, reached, painted);
     Assembled out{gfx::disjointCover(std::move(painted)), false};
     whole_.stored = false;
     masked_.stored = false;

@@ -79,6 +79,8 @@ private:
     };
 
     KeptLayers facts(QSize size) const;
+    void putAbove(QImage& image, const LayerKey& key, const std::vector<const Item*>& items, const PaintOne& paintOne,
+                  const RepaintPlan& plan, const std::vector<QRect>& reached, std::vector<QRect>& painted);
 
     std::optional<LayerKey> key_; // of the last painting
     Snapshot whole_;

@@ -242,6 +242,7 @@ template <typename Goes> std::vector<const Item*> picked(const std::vector<Item>
 // they need nothing of it: the ground drawings behind players, the standing
 // ones behind players, and the labels, in the target's pixels.
 struct Layers {
+    static constexpr int groundLane = 0, standingLane = 1, labelLane = 2;
     Layer ground, standing, labels;
 
     // Starts painting the layers that hold any drawing.
@@ -263,18 +264,18 @@ struct Layers {
             labels.within = shownPart(ctx.painter());
             ctx.restore();
             startLayer(
-                labels, QSizeF(ctx.target().size()), 2, keyOf(sc, asked.pause, labelled, view), labelled,
+                labels, QSizeF(ctx.target().size()), labelLane, keyOf(sc, asked.pause, labelled, view), labelled,
                 [&scene = sc](gfx::Context& lc, const Item& it) { upright(lc, scene, *it.drawing, it.p, true); });
         }
         if (!behind.empty()) {
-            startLayer(ground, asked.size, 0, keyOf(sc, asked.pause, behind), behind,
+            startLayer(ground, asked.size, groundLane, keyOf(sc, asked.pause, behind), behind,
                        [&scene = sc, &pause = asked.pause](gfx::Context& lc, const Item& it) {
                            Renderer::ground(lc, scene, *it.drawing, it.p, pause);
                        });
         }
         if (!standingBehind.empty()) {
             startLayer(
-                standing, asked.size, 1, keyOf(sc, asked.pause, standingBehind), standingBehind,
+                standing, asked.size, standingLane, keyOf(sc, asked.pause, standingBehind), standingBehind,
                 [&scene = sc](gfx::Context& lc, const Item& it) { upright(lc, scene, *it.drawing, it.p, false); });
         }
     }
