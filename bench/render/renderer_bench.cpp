@@ -86,7 +86,14 @@ void paint(benchmark::State& state, const Pause& pause, const QImage& frame, con
     QImage canvas(hd.toSize(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         gfx::Context ctx(canvas);
-        Renderer::draw(ctx, &frame, hd, pause, mask, clock, std::nullopt, true, nullptr, true, false);
+        Renderer::draw(ctx,
+                       {.frame = &frame,
+                        .size = hd,
+                        .pause = pause,
+                        .mask = mask,
+                        .clock = clock,
+                        .broadcast = true,
+                        .frozen = true});
         benchmark::DoNotOptimize(canvas.constBits());
     }
 }
@@ -127,7 +134,14 @@ void BM_FullDrawAnimating(benchmark::State& state)
     for (auto _ : state) {
         const double clock = 0.36 + (frameIndex++ % 35) / 60.0; // within the drawings' appear time
         gfx::Context ctx(canvas);
-        Renderer::draw(ctx, &frame, hd, pause, &*mask, clock, std::nullopt, true, nullptr, true, false);
+        Renderer::draw(ctx,
+                       {.frame = &frame,
+                        .size = hd,
+                        .pause = pause,
+                        .mask = &*mask,
+                        .clock = clock,
+                        .broadcast = true,
+                        .frozen = true});
         benchmark::DoNotOptimize(canvas.constBits());
     }
 }
@@ -159,7 +173,14 @@ void BM_FullDrawEditing(benchmark::State& state)
     const Pause pause = fullPause(scene);
     for (auto _ : state) {
         gfx::Context ctx(canvas);
-        Renderer::draw(ctx, &frame, hd, pause, &*mask, std::nullopt, pause.drawings[4].id, true, nullptr, true, false);
+        Renderer::draw(ctx,
+                       {.frame = &frame,
+                        .size = hd,
+                        .pause = pause,
+                        .mask = &*mask,
+                        .selected = pause.drawings[4].id,
+                        .broadcast = true,
+                        .frozen = true});
         benchmark::DoNotOptimize(canvas.constBits());
     }
 }

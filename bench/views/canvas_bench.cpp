@@ -129,8 +129,14 @@ void rendererAlone(benchmark::State& state)
     const Project& project = *s.editor->project();
     for (auto _ : state) {
         gfx::Context ctx(image);
-        Renderer::draw(ctx, &*s.editor->image(), QSizeF(hd), pause, &*s.editor->mask(), std::nullopt, std::nullopt,
-                       project.broadcast(), &project, true, false);
+        Renderer::draw(ctx,
+                       {.frame = &*s.editor->image(),
+                        .size = QSizeF(hd),
+                        .pause = pause,
+                        .mask = &*s.editor->mask(),
+                        .broadcast = project.broadcast(),
+                        .project = &project,
+                        .frozen = true});
         benchmark::DoNotOptimize(image.constBits());
     }
 }

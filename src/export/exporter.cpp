@@ -136,8 +136,15 @@ private:
             QImage& canvas = canvases_[k % 2];
             {
                 gfx::Context ctx(canvas);
-                Renderer::draw(ctx, &picture, sizeF(), pause, mask ? &*mask : nullptr, k / fps_, std::nullopt,
-                               project_.broadcast(), &project_, true, false);
+                Renderer::draw(ctx,
+                               {.frame = &picture,
+                                .size = sizeF(),
+                                .pause = pause,
+                                .mask = mask ? &*mask : nullptr,
+                                .clock = k / fps_,
+                                .broadcast = project_.broadcast(),
+                                .project = &project_,
+                                .frozen = true});
             }
             checkStop();
             const bool same = k > 0 && canvas == canvases_[(k + 1) % 2];
@@ -189,8 +196,13 @@ private:
         if (overlay) {
             const std::optional<QImage> mask = GrassMask::make(picture);
             paint([&](gfx::Context& ctx) {
-                Renderer::draw(ctx, &picture, sizeF(), *overlay, mask ? &*mask : nullptr, std::nullopt, std::nullopt,
-                               project_.broadcast(), &project_, false, false);
+                Renderer::draw(ctx,
+                               {.frame = &picture,
+                                .size = sizeF(),
+                                .pause = *overlay,
+                                .mask = mask ? &*mask : nullptr,
+                                .broadcast = project_.broadcast(),
+                                .project = &project_});
             });
             append(canvases_[0], at);
         } else if (!logo_) {
@@ -228,8 +240,12 @@ private:
                     Renderer::image(ctx, picture, sizeF());
                 }
                 if (overlay) {
-                    Renderer::draw(ctx, nullptr, sizeF(), *overlay, mask ? &*mask : nullptr, std::nullopt, std::nullopt,
-                                   project_.broadcast(), &project_, false, false);
+                    Renderer::draw(ctx,
+                                   {.size = sizeF(),
+                                    .pause = *overlay,
+                                    .mask = mask ? &*mask : nullptr,
+                                    .broadcast = project_.broadcast(),
+                                    .project = &project_});
                 } else {
                     Finish::bug(ctx, sizeF(), &project_);
                 }

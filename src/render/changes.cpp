@@ -28,6 +28,20 @@ bool sameButDrawings(const Pause& a, const Pause& b)
     return bareA == bareB;
 }
 
+qint64 keyOf(const QImage* image) { return image ? image->cacheKey() : 0; }
+
+// Whether the two ask for the same picture under the same pause's drawings,
+// but for the selection.
+bool sameButDrawings(const Request& a, const Request& b)
+{
+    const auto settings = [](const Request& r) {
+        return r.project ? std::optional<ClipSettings>(*r.project) : std::nullopt;
+    };
+    return keyOf(a.frame) == keyOf(b.frame) && a.size == b.size && keyOf(a.mask) == keyOf(b.mask) && a.clock == b.clock
+        && a.broadcast == b.broadcast && settings(a) == settings(b) && a.frozen == b.frozen
+        && a.tacticsView == b.tacticsView && sameButDrawings(a.pause, b.pause);
+}
+
 bool idsUnique(const Pause& pause)
 {
     std::vector<Uuid> ids;
@@ -157,32 +171,51 @@ std::vector<const Drawing*> differing(const Pause& pause, const Pause& other)
     return out;
 }
 
-std::optional<QRect> changedArea(QSizeF size, const QImage* frame, const QImage* mask, const Pause& before,
-                                 std::optional<Uuid> selectedBefore, const Pause& after,
-                                 std::optional<Uuid> selectedAfter, bool broadcast, bool tacticsView,
-                                 std::string_view background)
+namespace {
+
+// Whether a change between the two pictures can be confined to their
+// drawings: neither asks for a clock, they differ in nothing else, each
+// drawing's id is its own, the pause is lined up without the tactics plan
+// showing, and the drawings they share paint in the same order, so each stays
+// above and under the same others.
+bool confinedToDrawings(const Request& before, const Request& after)
 {
-    if (!sameButDrawings(before, after) || !idsUnique(before) || !idsUnique(after)) return std::nullopt;
-    if (!scene(after, size, broadcast)) return std::nullopt;
-    if (Tactics::amount(after, std::nullopt, tacticsView)) return std::nullopt;
-    // The drawings they share paint in the same order, so each stays above and under the same others.
-    if (shared(before, after) != shared(after, before)) return std::nullopt;
+    if (before.clock || !sameButDrawings(before, after)) return false;
+    if (!idsUnique(before.pause) || !idsUnique(after.pause)) return false;
+    if (!scene(after.pause, after.size, after.broadcast)) return false;
+    if (Tactics::amount(after.pause, std::nullopt, after.tacticsView)) return false;
+    return shared(before.pause, after.pause) == shared(after.pause, before.pause);
+}
+
+bool anyMoved(const std::vector<const Drawing*>& drawings)
+{
+    return std::any_of(drawings.begin(), drawings.end(), [](const Drawing* d) { return d->kind == Kind::moved; });
+}
+
+} // namespace
+
+std::optional<QRect> changedArea(const Request& beforeAsked, const Request& afterAsked)
+{
+    if (!confinedToDrawings(beforeAsked, afterAsked)) return std::nullopt;
+    const Pause& before = beforeAsked.pause;
+    const Pause& after = afterAsked.pause;
+    const QSizeF size = afterAsked.size;
+    const bool broadcast = afterAsked.broadcast;
     const std::vector<const Drawing*> gone = differing(before, after), come = differing(after, before);
-    for (const auto* list : {&gone, &come}) {
-        for (const Drawing* d : *list) {
-            if (d->kind == Kind::moved) return std::nullopt;
-        }
-    }
+    if (anyMoved(gone) || anyMoved(come)) return std::nullopt;
+    const std::string_view background =
+        afterAsked.frozen && afterAsked.project ? std::string_view(afterAsked.project->freezeBackground) : "";
     if (Finish::paintsBackground(background) && Finish::focusFeet(before) != Finish::focusFeet(after))
         return std::nullopt;
 
     // A selection outline is repainted when it moves to another drawing or
     // its drawing changes.
+    const std::optional<Uuid> selectedBefore = beforeAsked.selected, selectedAfter = afterAsked.selected;
     const Drawing* selBefore = selectedBefore ? before.drawing(*selectedBefore) : nullptr;
     const Drawing* selAfter = selectedAfter ? after.drawing(*selectedAfter) : nullptr;
     const bool sameOutline = (!selBefore && !selAfter) || (selBefore && selAfter && *selBefore == *selAfter);
     // Highlights paint only over a frame with a mask.
-    const QImage* lit = frame && mask ? frame : nullptr;
+    const QImage* lit = afterAsked.frame && afterAsked.mask ? afterAsked.frame : nullptr;
     const Measure was = measure(size, before, gone, sameOutline ? std::nullopt : selectedBefore, broadcast, lit);
     const Measure is = measure(size, after, come, sameOutline ? std::nullopt : selectedAfter, broadcast, lit);
     // Each highlight darkens the whole picture in turn: where that changes

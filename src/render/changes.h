@@ -4,35 +4,29 @@
 // places, not the whole picture.
 
 #include <optional>
-#include <string_view>
 #include <vector>
 
-#include <QImage>
 #include <QRect>
-#include <QSizeF>
 
 #include "model/pause.h"
-#include "model/uuid.h"
+#include "render/renderer.h"
 
 namespace Renderer {
 
-// The part of a picture of `size` (picture pixels) where `Renderer::draw`
-// may paint `after` differently from `before`, on the same `frame` and
-// `mask` (as given to `draw`) and project (its freeze background of
-// `background`) and without a clock, with the `selected` drawing of each
-// outlined: everything the drawings added, removed or changed paint (labels,
-// shadows, insets, antialiasing, a highlight's glow, rim and players) and
-// the selection outlines that changed. Empty when the two paint the same.
-// Nothing when the change is not confined to those drawings: the pauses
-// differ in more than their drawings, the drawings they share change order,
-// a drawing's id is not its own, the pause is not lined up, the tactics plan
-// shows, or a change reaches the whole picture under the drawings (moved
-// players, how much the highlights darken it, the players a freeze
-// background keeps in focus).
-std::optional<QRect> changedArea(QSizeF size, const QImage* frame, const QImage* mask, const Pause& before,
-                                 std::optional<Uuid> selectedBefore, const Pause& after,
-                                 std::optional<Uuid> selectedAfter, bool broadcast, bool tacticsView,
-                                 std::string_view background);
+// The part of the picture (picture pixels) where `Renderer::draw` may paint
+// what `after` asks for differently from what `before` asks for, when the
+// two ask for no clock and differ only in their pause's drawings and
+// selection: everything the drawings added, removed or changed paint
+// (labels, shadows, insets, antialiasing, a highlight's glow, rim and
+// players) and the selection outlines that changed. Empty when the two paint
+// the same. Nothing when the change is not confined to those drawings: the
+// two differ in more (a clock, the frame, the mask, the size, the look, the
+// clip's settings, the pause but its drawings), the drawings they share
+// change order, a drawing's id is not its own, the pause is not lined up,
+// the tactics plan shows, or a change reaches the whole picture under the
+// drawings (moved players, how much the highlights darken it, the players a
+// freeze background keeps in focus).
+std::optional<QRect> changedArea(const Request& before, const Request& after);
 
 // The drawings of `pause` that `other` does not hold as they are (by id).
 std::vector<const Drawing*> differing(const Pause& pause, const Pause& other);

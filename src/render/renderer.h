@@ -17,15 +17,37 @@
 
 namespace Renderer {
 
-// Paints one picture of size (picture pixels; the context's user space must
-// be picture pixels, origin top left) for the pause at clock (nothing: being
-// edited, everything shown, no zoom). frame and mask may be null: without a
-// frame only the overlay is painted over what the context holds; without a
-// mask players are not kept in front. The context's state is the same on
-// return as on entry.
-void draw(gfx::Context& ctx, const QImage* frame, QSizeF size, const Pause& pause, const QImage* mask,
-          std::optional<double> clock, std::optional<Uuid> selected, bool broadcast, const Project* project,
-          bool frozen, bool tacticsView);
+// What one picture is asked for: the pause at clock, over frame, at size
+// (picture pixels). Read with designated initialisers, so that a call says
+// what it asks; what it leaves out is off.
+struct Request {
+    // None: only the overlay is painted, over what the context holds.
+    const QImage* frame = nullptr;
+    QSizeF size;
+    const Pause& pause;
+    // The grass mask, stretched over the picture. None: players are not kept
+    // in front, and none is lifted or highlighted.
+    const QImage* mask = nullptr;
+    // Seconds since the pause began. None: the pause is being edited,
+    // everything shows and nothing zooms.
+    std::optional<double> clock{};
+    // The drawing outlined as selected.
+    std::optional<Uuid> selected{};
+    // The broadcast look.
+    bool broadcast = false;
+    // The clip's freeze background, freeze-in transition and corner logo.
+    const Project* project = nullptr;
+    // The held freeze of the pause rather than a frame of the running clip:
+    // only then do the freeze background, the tactics flip and the
+    // transition show.
+    bool frozen = false;
+    // The editor shows the tactics board.
+    bool tacticsView = false;
+};
+
+// Paints the picture asked for. The context's user space must be picture
+// pixels, origin top left; its state is the same on return as on entry.
+void draw(gfx::Context& ctx, const Request& asked);
 
 // Paints a bare frame stretched over (0, 0, size), smoothly resampled.
 void image(gfx::Context& ctx, const QImage& frame, QSizeF size);

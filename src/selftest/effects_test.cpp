@@ -68,7 +68,14 @@ QImage paint(const QImage* frame, const Pause& pause, const QImage* mask, std::o
     QImage picture(DevTools::size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     gfx::Context ctx(picture);
-    Renderer::draw(ctx, frame, QSizeF(DevTools::size), pause, mask, clock, std::nullopt, true, nullptr, frozen, false);
+    Renderer::draw(ctx,
+                   {.frame = frame,
+                    .size = QSizeF(DevTools::size),
+                    .pause = pause,
+                    .mask = mask,
+                    .clock = clock,
+                    .broadcast = true,
+                    .frozen = frozen});
     return picture;
 }
 

@@ -111,8 +111,15 @@ public:
         picture.fill(Qt::transparent);
         {
             gfx::Context ctx(picture);
-            Renderer::draw(ctx, &frame_, QSizeF(size), freeze_, mask_ ? &*mask_ : nullptr, clock, std::nullopt, true,
-                           &project, true, false);
+            Renderer::draw(ctx,
+                           {.frame = &frame_,
+                            .size = QSizeF(size),
+                            .pause = freeze_,
+                            .mask = mask_ ? &*mask_ : nullptr,
+                            .clock = clock,
+                            .broadcast = true,
+                            .project = &project,
+                            .frozen = true});
         }
         if (save != nullptr) {
             try {

@@ -98,8 +98,16 @@ QImage renderSample(const Pause& pause, std::optional<double> clock, const Proje
     picture.fill(Qt::transparent);
     {
         gfx::Context ctx(picture);
-        Renderer::draw(ctx, &frame, QSizeF(size), pause, mask ? &*mask : nullptr, clock, std::nullopt, true, project,
-                       true, tacticsView);
+        Renderer::draw(ctx,
+                       {.frame = &frame,
+                        .size = QSizeF(size),
+                        .pause = pause,
+                        .mask = mask ? &*mask : nullptr,
+                        .clock = clock,
+                        .broadcast = true,
+                        .project = project,
+                        .frozen = true,
+                        .tacticsView = tacticsView});
     }
     return picture;
 }

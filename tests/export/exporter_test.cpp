@@ -441,8 +441,12 @@ TEST(Export, FrameAfterAHoldCarriesWhatFollowsThePause)
         QImage painted(size, QImage::Format_ARGB32_Premultiplied);
         {
             gfx::Context ctx(painted);
-            Renderer::draw(ctx, &source, QSizeF(size), pause, nullptr, std::nullopt, std::nullopt, project.broadcast(),
-                           &project, false, false);
+            Renderer::draw(ctx,
+                           {.frame = &source,
+                            .size = QSizeF(size),
+                            .pause = pause,
+                            .broadcast = project.broadcast(),
+                            .project = &project});
         }
         const Closeness after = closeness(frames[20], painted, source);
         EXPECT_GT(after.bare, 3 * after.painted) << "from the painting " << after.painted;
@@ -468,8 +472,13 @@ TEST(Export, ABusyPauseShowsItsLastDrawingBeforeTheClipMovesOn)
     QImage everything(size, QImage::Format_ARGB32_Premultiplied);
     {
         gfx::Context ctx(everything);
-        Renderer::draw(ctx, &source, QSizeF(size), pause, nullptr, std::nullopt, std::nullopt, project.broadcast(),
-                       &project, true, false);
+        Renderer::draw(ctx,
+                       {.frame = &source,
+                        .size = QSizeF(size),
+                        .pause = pause,
+                        .broadcast = project.broadcast(),
+                        .project = &project,
+                        .frozen = true});
     }
 
     struct Case {

@@ -53,7 +53,15 @@ Picture compose(const Pause& pause, const QImage* mask, std::optional<double> cl
     QImage image = plain(Qt::black);
     gfx::Context ctx(image);
     ctx.concat(view);
-    Renderer::draw(ctx, &frame, hd, pause, mask, clock, std::nullopt, broadcast, project, true, false);
+    Renderer::draw(ctx,
+                   {.frame = &frame,
+                    .size = hd,
+                    .pause = pause,
+                    .mask = mask,
+                    .clock = clock,
+                    .broadcast = broadcast,
+                    .project = project,
+                    .frozen = true});
     const int depth = ctx.depth();
     ctx.painter().end();
     return {image, depth};
@@ -127,7 +135,7 @@ TEST(Compositor, AHighlightDimsThePictureRoundItsPlayer)
     QImage image = plain(Qt::black);
     {
         gfx::Context ctx(image);
-        Renderer::draw(ctx, &frame, hd, pause, &mask, std::nullopt, std::nullopt, false, nullptr, true, false);
+        Renderer::draw(ctx, {.frame = &frame, .size = hd, .pause = pause, .mask = &mask, .frozen = true});
     }
     EXPECT_LT(qGreen(image.pixel(100, 100)), grass.green() - 30);
     EXPECT_EQ(image.pixelColor(player - QPoint(0, 3 * scene.scale({95, 15}) / 2)), shirt);
@@ -253,7 +261,14 @@ struct HeldFreeze {
         ctx.clipToRect(part);
         ctx.translate(view.left(), view.top());
         ctx.scale(1 / ratio, 1 / ratio);
-        Renderer::draw(ctx, frame, size, pause, mask, std::nullopt, selected, false, &project, true, false);
+        Renderer::draw(ctx,
+                       {.frame = frame,
+                        .size = size,
+                        .pause = pause,
+                        .mask = mask,
+                        .selected = selected,
+                        .project = &project,
+                        .frozen = true});
     }
 };
 
@@ -492,7 +507,7 @@ TEST(Compositor, WithoutAFrameDrawingsGoOverWhatTheContextHolds)
     for (const QImage* m : {static_cast<const QImage*>(nullptr), &mask}) {
         QImage image = plain(Qt::blue);
         gfx::Context ctx(image);
-        Renderer::draw(ctx, nullptr, hd, pause, m, std::nullopt, std::nullopt, false, nullptr, false, false);
+        Renderer::draw(ctx, {.size = hd, .pause = pause, .mask = m});
         EXPECT_EQ(ctx.depth(), 0);
         ctx.painter().end();
         EXPECT_EQ(image.pixel(50, 1000), qRgb(0, 0, 255)) << "the context keeps what it held";
@@ -713,7 +728,7 @@ TEST(Compositor, NameTagsLandWhereTheViewPutsTheirDrawing)
         image.fill(Qt::black);
         gfx::Context ctx(image);
         ctx.concat(c.view);
-        Renderer::draw(ctx, &frame, hd, pause, nullptr, clock, std::nullopt, false, nullptr, true, false);
+        Renderer::draw(ctx, {.frame = &frame, .size = hd, .pause = pause, .clock = clock, .frozen = true});
         ctx.painter().end();
         return image;
     };
@@ -767,7 +782,8 @@ TEST(Compositor, APictureAtAPixelRatioIsPaintedInTheTargetsOwnPixels)
         image.fill(Qt::black);
         gfx::Context ctx(image);
         ctx.scale(1 / ratio, 1 / ratio);
-        Renderer::draw(ctx, &frame, hd, pause, nullptr, std::nullopt, ring.id, true, nullptr, true, false);
+        Renderer::draw(
+            ctx, {.frame = &frame, .size = hd, .pause = pause, .selected = ring.id, .broadcast = true, .frozen = true});
         ctx.painter().end();
         image.setDevicePixelRatio(1);
         return image;

@@ -72,7 +72,14 @@ TEST(HostileValues, AnyStoredNumberPaintsInNormalTime)
                 const auto start = std::chrono::steady_clock::now();
                 for (const std::optional<double> clock : {std::optional<double>(2.0), std::optional<double>()}) {
                     gfx::Context ctx(image);
-                    Renderer::draw(ctx, &frame, hd, pause, &mask, clock, std::nullopt, broadcast, nullptr, true, false);
+                    Renderer::draw(ctx,
+                                   {.frame = &frame,
+                                    .size = hd,
+                                    .pause = pause,
+                                    .mask = &mask,
+                                    .clock = clock,
+                                    .broadcast = broadcast,
+                                    .frozen = true});
                 }
                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 EXPECT_LT(seconds, runawaySeconds);

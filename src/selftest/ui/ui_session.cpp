@@ -203,8 +203,13 @@ QImage UISession::render(const Pause& pause, const QImage& frame)
 {
     const std::optional<QImage> mask = GrassMask::make(frame);
     const auto picture = Renderer::offscreenImage(QSizeF(pictureSize), [&](gfx::Context& ctx) {
-        Renderer::draw(ctx, &frame, QSizeF(pictureSize), pause, mask ? &*mask : nullptr, std::nullopt, std::nullopt,
-                       true, nullptr, true, false);
+        Renderer::draw(ctx,
+                       {.frame = &frame,
+                        .size = QSizeF(pictureSize),
+                        .pause = pause,
+                        .mask = mask ? &*mask : nullptr,
+                        .broadcast = true,
+                        .frozen = true});
     });
     return picture.value_or(QImage());
 }
@@ -217,8 +222,8 @@ QImage UISession::shot(const Drawing& drawing, double clock) const
     }
     pause->drawings = {drawing};
     const auto picture = Renderer::offscreenImage(QSizeF(pictureSize), [&](gfx::Context& ctx) {
-        Renderer::draw(ctx, nullptr, QSizeF(pictureSize), *pause, nullptr, clock, std::nullopt, true, nullptr, true,
-                       false);
+        Renderer::draw(
+            ctx, {.size = QSizeF(pictureSize), .pause = *pause, .clock = clock, .broadcast = true, .frozen = true});
     });
     return picture.value_or(QImage());
 }

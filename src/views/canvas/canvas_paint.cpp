@@ -138,9 +138,18 @@ std::optional<QRect> CanvasView::changedArea(const Painted& before, const Painte
     // The picture as `paintPicture` hands it to the renderer, which the highlights find their players in.
     const QImage* image = editor_.image() ? &shownFrame(*editor_.image(), size.toSize()) : nullptr;
     const QImage* mask = editor_.mask() ? &*editor_.mask() : nullptr;
-    const std::optional<QRect> drawn = Renderer::changedArea(
-        size, image, mask, *before.shown, before.selected, *now.shown, now.selected, editor_.project()->broadcast(),
-        picture.tactics && now.shown->tactics, picture.clip.freezeBackground);
+    const auto asked = [&](const Painted& p) {
+        return Renderer::Request{.frame = image,
+                                 .size = size,
+                                 .pause = *p.shown,
+                                 .mask = mask,
+                                 .selected = p.selected,
+                                 .broadcast = editor_.project()->broadcast(),
+                                 .project = editor_.project(),
+                                 .frozen = true,
+                                 .tacticsView = picture.tactics && p.shown->tactics};
+    };
+    const std::optional<QRect> drawn = Renderer::changedArea(asked(before), asked(now));
     if (!drawn) return std::nullopt;
     QRectF area;
     if (!drawn->isEmpty())
@@ -259,8 +268,17 @@ void CanvasView::paintPicture(gfx::Context& ctx) const
         const QImage* mask = editor_.mask() ? &*editor_.mask() : nullptr;
         const std::optional<Uuid> selected = editor_.playing() || calibrating ? std::nullopt : editor_.selected();
         const bool tactics = editor_.showTactics() && pause->tactics && !calibrating && !clock;
-        Renderer::draw(ctx, &frame, size, *pause, mask, clock, selected, project.broadcast(),
-                       calibrating ? nullptr : &project, true, tactics);
+        Renderer::draw(ctx,
+                       {.frame = &frame,
+                        .size = size,
+                        .pause = *pause,
+                        .mask = mask,
+                        .clock = clock,
+                        .selected = selected,
+                        .broadcast = project.broadcast(),
+                        .project = calibrating ? nullptr : &project,
+                        .frozen = true,
+                        .tacticsView = tactics});
     }
     ctx.restore();
     if (!pause) return;

@@ -36,8 +36,11 @@ bool FollowOverlay::paint(QImage& target) const
         if (!following)
             Finish::bug(ctx, size, project);
         else
-            Renderer::draw(ctx, nullptr, size, *following, nullptr, std::nullopt, std::nullopt,
-                           project ? project->broadcast() : true, project, false, false);
+            Renderer::draw(ctx,
+                           {.size = size,
+                            .pause = *following,
+                            .broadcast = project ? project->broadcast() : true,
+                            .project = project});
     });
     return true;
 }
