@@ -330,7 +330,8 @@ TEST_F(UpdateCheckTest, CommandLinePrintsUpdateOrNoneOrWhyTheFeedCouldNotBeRead)
     const Ran broken = run({"--update-check"});
     EXPECT_EQ(broken.status, 0);
     EXPECT_EQ(broken.out, "UPDATE 2.0 build 42: Better arrows.\n");
-    EXPECT_TRUE(broken.err.startsWith("The settings couldn't be read (parse error")) << broken.err.toStdString();
+    EXPECT_TRUE(broken.err.startsWith("The settings couldn't be read (it isn't valid JSON at line 1"))
+        << broken.err.toStdString();
     EXPECT_TRUE(broken.err.endsWith("the file is kept as \"update-test (unreadable).json\".\n"))
         << broken.err.toStdString();
     EXPECT_TRUE(std::filesystem::exists(store.parent_path() / "update-test (unreadable).json"));

@@ -708,7 +708,7 @@ TEST_F(WindowTest, AnUnreadableSettingsFileIsSetAsideAndSaidSo)
         // launch queued behind the sentence is taken in before the check.
         QCoreApplication::processEvents();
         const std::string said = status().toStdString();
-        EXPECT_TRUE(said.starts_with("The settings couldn't be read (parse error")) << said;
+        EXPECT_TRUE(said.starts_with("The settings couldn't be read (it isn't valid JSON at line 1")) << said;
         EXPECT_TRUE(said.ends_with(R"(, so the defaults are used; the file is kept as "settings (unreadable).json".)"))
             << said;
         if (openingAFile) {

@@ -326,15 +326,35 @@ TEST(Project, DerivedValues)
     EXPECT_EQ(Project("/media/a b.mp4").clipURL().filename(), "a b.mp4");
 }
 
-TEST(ProjectFile, ParseErrorsReadAsASentence)
+// A file that can't be opened says where it went wrong in words a coach can
+// act on, never with the file's own bytes; a clip path that names no file
+// (empty, or cut by a NUL) is said to be no clip at all.
+TEST(ProjectFile, UnreadableFilesSayWhereWithoutShowingTheirBytes)
 {
-    try {
-        ProjectFile::decode("{\"clipPath\":");
-        ADD_FAILURE() << "read a cut-off file";
-    } catch (const UserFailure& f) {
-        const std::string message = f.what();
-        EXPECT_TRUE(message.starts_with("This file isn't a readable project (parse error")) << message;
-        EXPECT_TRUE(message.ends_with(").")) << message;
+    const std::string noClip = "This project doesn't name its clip.";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string sentence;
+    } cases[] = {
+        {"cut off", "{\"clipPath\":", "This file isn't a readable project (it isn't valid JSON at line 1, column 13)."},
+        {"a broken letter on line 3", "{\n\"clipPath\": \"/a.mp4\",\n\"logo\": \"Lind\xff\x1b[2J\"\n}",
+         "This file isn't a readable project (it isn't valid UTF-8 text at line 3)."},
+        {"NaN", "{\"clipPath\": \"/a.mp4\",\n \"pauses\": [{\"time\": NaN}]}",
+         "This file isn't a readable project (it isn't valid JSON at line 2, column 22)."},
+        {"an empty clip path", R"({"clipPath": ""})", noClip},
+        {"a NUL in the clip path", R"({"clipPath": "/clips/match.mp4\u0000.txt"})", noClip},
+        {"an empty clip path among others",
+         R"({"version": 2, "current": 0, "clips": [{"clipPath": "/a.mp4"}, {"clipPath": ""}]})", noClip},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            ProjectFile::decode(c.text);
+            ADD_FAILURE() << "read";
+        } catch (const UserFailure& f) {
+            EXPECT_EQ(f.what(), c.sentence);
+        }
     }
 }
 
