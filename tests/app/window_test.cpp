@@ -279,9 +279,11 @@ TEST_F(WindowTest, CheckForUpdatesSaysWhyAFeedThatCannotBeReadWasNotChecked)
     // Nothing listens on the discard port of this computer.
     const QString feed = QStringLiteral("http://127.0.0.1:9/feed.json");
     qputenv("UPDATE_FEED", feed.toUtf8());
+    qputenv("no_proxy", "127.0.0.1"); // not through a proxy the run's environment may name
     check->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }, 30000));
     qunsetenv("UPDATE_FEED");
+    qunsetenv("no_proxy");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].message.toStdString(), "Couldn't check for updates");
     EXPECT_TRUE(asked[0].informative.startsWith("Couldn't read the update feed " + feed + " ("))
