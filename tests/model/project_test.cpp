@@ -579,8 +579,9 @@ TEST(ProjectFile, WhatNoCoachsProjectHoldsIsRefused)
 }
 
 // A project holding one label of 5,000,000 characters (a 5 MB file) opens at
-// once without it, and says so; the rest of the freeze is kept.
-TEST(ProjectFile, ALabelNoCoachCanTypeIsLeftOutOfAProject)
+// once with the label cut to a thousand; the drawing and the rest of the
+// freeze are kept.
+TEST(ProjectFile, ALabelNoCoachCanTypeIsCutWhenTheProjectOpens)
 {
     Project p("/media/match.mp4");
     Pause pause(2);
@@ -592,9 +593,10 @@ TEST(ProjectFile, ALabelNoCoachCanTypeIsLeftOutOfAProject)
     ASSERT_GT(fs::file_size(file), 5'000'000u);
 
     const ProjectFile::Contents read = ProjectFile::load(file);
-    ASSERT_EQ(read.clips.at(0).pauses.at(0).drawings.size(), 1u);
-    EXPECT_EQ(read.clips[0].pauses[0].drawings[0].text, "No. 7");
-    EXPECT_EQ(read.omitted, 1);
+    ASSERT_EQ(read.clips.at(0).pauses.at(0).drawings.size(), 2u);
+    EXPECT_EQ(read.clips[0].pauses[0].drawings[0].text, std::string(1000, 'w'));
+    EXPECT_EQ(read.clips[0].pauses[0].drawings[1].text, "No. 7");
+    EXPECT_EQ(read.omitted, 0);
 }
 
 // Copies share their followed points, camera rows and board texts until one
