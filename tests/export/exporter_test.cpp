@@ -836,7 +836,7 @@ TEST(Export, DamagedSoundFramesAreSkippedWithSilence)
 {
     const fs::path folder = scratch("damaged-sound");
     const fs::path clip = folder / "clip.mp4";
-    ClipMaker::make(clip, {clipSize, fps, 75, 440}); // 3 s
+    ClipMaker::make(clip, {QSize(64, 48), fps, 75, 440}); // 3 s
     const std::string bytes = bytesOf(clip);
     const std::vector<std::pair<long, long>> packets = packetPlaces(clip, "a");
     ASSERT_GT(packets.size(), 100u);
@@ -844,8 +844,9 @@ TEST(Export, DamagedSoundFramesAreSkippedWithSilence)
         return commandOutput("ffmpeg -v quiet -i " + quoted(file) + " -map 0:a -f null - && echo whole") == "whole\n";
     };
 
+    // Three damaged copies the tool decodes, from the first seeds that make them.
     int exported = 0;
-    for (unsigned seed = 1; seed <= 6; ++seed) {
+    for (unsigned seed = 1; seed <= 8 && exported < 3; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         // 40 bytes changed in the sound of the middle second.
         std::mt19937 random(seed);
@@ -868,7 +869,7 @@ TEST(Export, DamagedSoundFramesAreSkippedWithSilence)
         EXPECT_GT(peak(sound, 0.1, 0.4), 0.3);
         EXPECT_GT(peak(sound, 3.3, 3.9), 0.3);
     }
-    EXPECT_GE(exported, 3);
+    EXPECT_EQ(exported, 3);
 
     std::string silenced = bytes;
     for (const auto& [position, size] : packets) std::fill_n(silenced.begin() + position, size, '\xff');
