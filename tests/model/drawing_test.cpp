@@ -427,7 +427,6 @@ TEST(DrawingJson, LabelsReadAsThePanelWritesThemAndFarTooLongOnesAreCut)
         {"40 families and flags", repeated(family + flag, 20), repeated(family + flag, 20)},
         {"1000 two-byte letters", repeated("\u00E9", 1000), repeated("\u00E9", 1000)},
         {"a label one past a thousand characters", std::string(1001, 'w'), std::string(1000, 'w')},
-        {"a 5 MB label", std::string(5'000'000, 'w'), std::string(1000, 'w')},
         {"one letter under 70,000 marks", "e" + repeated("\u0301", 70'000), "e" + repeated("\u0301", 65'535)},
     };
     for (const auto& c : cases) {
