@@ -1,5 +1,6 @@
 #include "app/app_delegate.h"
 
+#include "app/guarded_application.h"
 #include "app/job.h"
 #include "app/modal.h"
 #include "app/update_check.h"
@@ -69,6 +70,7 @@ AppDelegate::~AppDelegate()
 {
     *alive_ = false;
     Defaults::onUnreadable(nullptr);
+    GuardedApplication::onFailure(nullptr);
     if (job_) {
         job_->stop.request_stop();
         if (job_->thread.joinable()) job_->thread.join();
@@ -86,6 +88,9 @@ QWidget* AppDelegate::content() const { return window_ ? window_->centralWidget(
 void AppDelegate::launch()
 {
     setDarkLook();
+    // A command that fails in a way it doesn't say itself says so here.
+    GuardedApplication::onFailure(
+        [this](const QString& message, const QString& sentence) { alert(message, sentence); });
     buildWindow();
     buildMenu();
     placeWindow();

@@ -51,12 +51,19 @@ QString safeFileName(const QString& name)
 
 std::filesystem::path anotherMacFolder(const std::filesystem::path& place, const QString& name)
 {
-    const std::string base = safeFileName(name).toStdString() + " (Brenvik clips)";
-    std::filesystem::path folder = place / base;
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(folder)); ++n) {
-        folder = place / (base + " " + std::to_string(n));
+    const std::string safe = safeFileName(name).toStdString();
+    for (int n = 1;; ++n) {
+        // The name is cut (never inside a character) so that it fits a
+        // folder name with its suffix and number: a long playlist name or a
+        // long project's name proposed for it.
+        const std::string suffix = " (Brenvik clips)" + (n == 1 ? std::string() : " " + std::to_string(n));
+        const std::filesystem::path folder =
+            place / (Exporter::safeFileName(safe, Exporter::longestName - suffix.size()) + suffix);
+        std::error_code error;
+        // Anything there, a dangling link included, is taken; a place that
+        // can't be looked into is left to the send, which says why.
+        if (!std::filesystem::exists(std::filesystem::symlink_status(folder, error))) return folder;
     }
-    return folder;
 }
 
 } // namespace ExportNames

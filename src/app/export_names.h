@@ -27,7 +27,8 @@ QString playlistName(const QString& typed);
 QString safeFileName(const QString& name);
 
 // "<safe name> (Brenvik clips)" inside `place`, or with " 2", " 3", … after it
-// when that already exists: the first free one.
+// when that already exists: the first free one. The safe name is cut at a
+// character so that the whole fits in a file name.
 std::filesystem::path anotherMacFolder(const std::filesystem::path& place, const QString& name);
 
 } // namespace ExportNames

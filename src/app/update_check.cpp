@@ -62,6 +62,40 @@ bool fetchable(const QUrl& url)
     return url.scheme() == QLatin1String("http") && isLoopback(url);
 }
 
+// An address as it travels, percent-encoded: decoded, a redirect's path could
+// carry line breaks and right-to-left marks that make the sentence around it
+// say something else.
+std::string shown(const QUrl& url) { return url.toEncoded().toStdString(); }
+
+// The marks that turn text around or break its line without being seen
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) are dropped;
+// the line and paragraph separators U+2028 and U+2029 become a space.
+std::string withoutHiddenControls(const std::string& text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (byte(i) == 0xD8 && byte(i + 1) == 0x9C) {
+            ++i;
+            continue;
+        }
+        if (byte(i) == 0xE2 && (byte(i + 1) == 0x80 || byte(i + 1) == 0x81)) {
+            const unsigned last = byte(i + 2);
+            const bool marks = byte(i + 1) == 0x80 ? last == 0x8E || last == 0x8F || (last >= 0xAA && last <= 0xAE)
+                                                   : last >= 0xA6 && last <= 0xA9;
+            const bool separator = byte(i + 1) == 0x80 && (last == 0xA8 || last == 0xA9);
+            if (marks || separator) {
+                if (separator) kept += ' ';
+                i += 2;
+                continue;
+            }
+        }
+        kept += text[i];
+    }
+    return kept;
+}
+
 // What one request brought back, and why it was cut short when it was.
 struct Transfer {
     QByteArray body;
@@ -154,7 +188,7 @@ QByteArray fetch(const QUrl& url)
     static std::once_flag started;
     std::call_once(started, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     const auto failed = [&](const std::string& why) {
-        return UserFailure("Couldn't read the update feed " + url.toDisplayString().toStdString() + " (" + why + ").");
+        return UserFailure("Couldn't read the update feed " + shown(url) + " (" + why + ").");
     };
     const std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     const std::unique_ptr<curl_slist, HeaderListDeleter> accept(curl_slist_append(nullptr, "Accept: application/json"));
@@ -164,6 +198,8 @@ QByteArray fetch(const QUrl& url)
     clock.start();
     char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    // Feed hosts and their caches turn away requests that don't say what sends them.
+    const QByteArray agent = (QStringLiteral("Brenvik Vell/") + currentVersion()).toUtf8();
     QUrl at = url;
     for (int redirects = 0;; ++redirects) {
         Transfer transfer;
@@ -175,7 +211,10 @@ QByteArray fetch(const QUrl& url)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, accept.get());
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROXY, ""); // as the feed is read elsewhere: no proxy from the environment
+        // No proxy is set here: the library takes the one the environment
+        // names (https_proxy, http_proxy, no_proxy), as a club's or a
+        // school's network needs.
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, left);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, takeHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
@@ -201,8 +240,7 @@ QByteArray fetch(const QUrl& url)
             const char* location = nullptr;
             curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
             const QUrl to(QString::fromUtf8(location ? location : ""));
-            if (!fetchable(to))
-                throw failed("it moved to " + to.toDisplayString().toStdString() + ", which is not an https address");
+            if (!fetchable(to)) throw failed("it moved to " + shown(to) + ", which is not an https address");
             if (redirects >= redirectLimit)
                 throw failed("it moved more than " + std::to_string(redirectLimit) + " times");
             at = to;
@@ -263,12 +301,12 @@ std::optional<Latest> decode(const QByteArray& body)
     if (build == object.end() || !build->is_number_integer()) return std::nullopt;
     if (url == object.end() || !url->is_string()) return std::nullopt;
     Latest latest;
-    latest.version = version->get<std::string>();
+    latest.version = withoutHiddenControls(version->get<std::string>());
     latest.build = build->get<std::int64_t>();
     latest.url = url->get<std::string>();
     if (notes != object.end() && !notes->is_null()) {
         if (!notes->is_string()) return std::nullopt;
-        latest.notes = notes->get<std::string>();
+        latest.notes = withoutHiddenControls(notes->get<std::string>());
     }
     return latest;
 }
@@ -297,7 +335,7 @@ Outcome run(bool force, double now)
     std::optional<Latest> latest = decode(body);
     if (!latest) {
         return {std::nullopt,
-                "What the update feed " + url->toDisplayString().toStdString()
+                "What the update feed " + shown(*url)
                     + " sent is not a feed (a JSON object with a version, a build number and a url)."};
     }
     try {

@@ -18,6 +18,8 @@ class QWidget;
 //
 // The feed is outside input: its texts are only ever shown as plain text, its
 // body is read up to a limit, and only an https download link is opened.
+// The request goes through the proxy the environment names, and says it comes
+// from "Brenvik Vell/<version>".
 namespace UpdateCheck {
 
 // The feed's content.
@@ -54,7 +56,9 @@ std::optional<QUrl> feed();
 std::int64_t currentBuild();
 QString currentVersion();
 
-// The feed object in `body`, or nothing when it is not one.
+// The feed object in `body`, or nothing when it is not one. Its version and
+// notes lose the invisible marks that turn text around, and their line and
+// paragraph separators become spaces, so they can't dress up as another line.
 std::optional<Latest> decode(const QByteArray& body);
 
 // What one check found: a newer build, nothing newer (also inside the

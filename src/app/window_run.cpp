@@ -2,6 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "app/command_line.h"
+#include "app/guarded_application.h"
 #include "platform/desktop/file_handover.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ int run(int argc, char** argv, const Options& options, const Hooks& hooks)
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", platform);
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(AppDelegate::appName);
     QApplication::setOrganizationName(AppDelegate::appName);
     // Lets the desktop match the window to the installed desktop file and its icon.

@@ -4,6 +4,7 @@
 #include "model/json_fields.h"
 #include "model/json_stream.h"
 #include "model/json_tree.h"
+#include "model/label_text.h"
 #include "model/user_failure.h"
 
 #include <algorithm>
@@ -39,12 +40,6 @@ void writePoints(Writer& w, const std::vector<Pt>& points)
     w.beginArray();
     for (const Pt& p : points) write(w, p);
     w.endArray();
-}
-
-// Characters as the user sees them: UTF-8 bytes that start one.
-std::size_t characters(std::string_view text)
-{
-    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 // An array of point arrays, whole or not at all.
@@ -148,8 +143,8 @@ Drawing readDrawing(const json& value)
     if (!kindName) throw UserFailure("A drawing has no kind.");
     const auto kind = Kind::fromRaw(*kindName);
     if (!kind) throw UserFailure("A drawing has the kind \"" + *kindName + "\", which isn't a kind of drawing.");
-    // What no coach can draw or type is refused before it is read: a stroke
-    // of millions of points or a label of a book's length.
+    // What no coach can draw is refused before it is read: a stroke of
+    // millions of points.
     const json* pointList = find(value, "points");
     const json* trackList = find(value, "tracks");
     const auto tooMany = [](const json* list) {
@@ -163,14 +158,6 @@ Drawing readDrawing(const json& value)
         throw UserFailure("A drawing has more than " + std::to_string(Drawing::maximumPoints)
                           + " points, more than any drawing holds.");
     }
-    for (const char* key : {"text", "badge"}) {
-        const json* text = find(value, key);
-        if (text != nullptr && text->is_string()
-            && characters(text->get_ref<const std::string&>()) > Drawing::maximumTextLength) {
-            throw UserFailure("A drawing's text is longer than " + std::to_string(Drawing::maximumTextLength)
-                              + " characters, more than a label holds.");
-        }
-    }
     auto pts = points(pointList);
     if (!pts) throw UserFailure("A drawing's points can't be read.");
 
@@ -179,7 +166,9 @@ Drawing readDrawing(const json& value)
         if (const auto id = Uuid::parse(*s)) d.id = *id;
     }
 
-    readInto(value, "text", d.text);
+    // A text longer than any the panel writes is cut, not refused: the
+    // drawing is the coach's work, and a label far too long loses only its end.
+    if (const auto text = string(find(value, "text"))) d.text = LabelText::kept(*text);
     readInto(value, "size", d.size);
     readInto(value, "behind", d.behind);
     readInto(value, "height", d.height);
@@ -198,7 +187,7 @@ Drawing readDrawing(const json& value)
     readInto(value, "textColor", d.textColor);
     readInto(value, "boxOpacity", d.boxOpacity);
     readInto(value, "angle", d.angle);
-    readInto(value, "badge", d.badge);
+    if (const auto badge = string(find(value, "badge"))) d.badge = LabelText::kept(*badge);
     readInto(value, "showArrow", d.showArrow);
     if (auto board = string(find(value, "board"))) d.board = std::move(*board);
     if (const auto step = integer(find(value, "boardStep"))) d.boardStep = *step;

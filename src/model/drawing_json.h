@@ -22,8 +22,8 @@ Pt readPt(const nlohmann::json& value);
 
 nlohmann::json write(const Drawing& drawing);
 // Needs "kind" (a stored kind name) and "points"; understands the legacy
-// "track". Refuses more than Drawing::maximumPoints points in a list and a
-// text or badge of more than Drawing::maximumTextLength characters.
+// "track". Refuses more than Drawing::maximumPoints points in a list; cuts a
+// text or badge longer than any the panel writes (LabelText::kept).
 Drawing readDrawing(const nlohmann::json& value);
 
 // The largest clipboard text read as a drawing: a drawing followed for 15 s

@@ -1,9 +1,11 @@
 #include "model/json_tree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace JsonTree {
 
@@ -63,7 +65,10 @@ bool isBlock(const json& value, std::uint64_t subtype)
 // into plain elements at the first one that doesn't.
 class Builder : public nlohmann::json_sax<json> {
 public:
-    Builder(Packing packing, const Limits& limits) : packing_(packing), limits_(limits) { }
+    Builder(std::string_view text, Packing packing, const Limits& limits)
+        : text_(text), packing_(packing), limits_(limits)
+    {
+    }
 
     json take() { return std::move(root_); }
     const std::string& refusal() const { return refusal_; }
@@ -86,14 +91,17 @@ public:
     bool start_array(std::size_t) override { return open(json::value_t::array); }
     bool end_array() override { return close(); }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override
     {
-        // The reader's own words, without its internal code.
-        std::string_view text = error.what();
-        if (text.starts_with('[')) {
-            if (const auto end = text.find("] "); end != std::string_view::npos) text.remove_prefix(end + 2);
-        }
-        return refuse(std::string(text));
+        // Where, not what: the reader's own words quote the bytes it stopped
+        // at, and those are whatever the file holds (a broken letter, a
+        // control character), shown to the coach in an alert.
+        const std::string_view said = error.what();
+        const auto [line, column] = placeOf(position);
+        return refuse(said.find("ill-formed UTF-8") != std::string_view::npos
+                          ? "it isn't valid UTF-8 text at line " + std::to_string(line)
+                          : "it isn't valid JSON at line " + std::to_string(line) + ", column "
+                              + std::to_string(column));
     }
 
 private:
@@ -104,6 +112,16 @@ private:
         Mode mode = Mode::unknown;
         std::vector<double> packed;
     };
+
+    // The line and the column (in bytes), counted from 1, of the reader's
+    // count of bytes read when it stopped: the last of them is where it did.
+    std::pair<std::size_t, std::size_t> placeOf(std::size_t position) const
+    {
+        const std::string_view before = text_.substr(0, position > 0 ? position - 1 : 0);
+        const std::size_t line = 1 + std::size_t(std::count(before.begin(), before.end(), '\n'));
+        const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+        return {line, before.size() - lineStart + 1};
+    }
 
     bool refuse(std::string why)
     {
@@ -211,6 +229,7 @@ private:
         if (values_ > limits_.values) refuse("it holds more than " + std::to_string(limits_.values) + " values");
     }
 
+    std::string_view text_;
     Packing packing_;
     Limits limits_;
     json root_;
@@ -224,7 +243,7 @@ private:
 
 json parse(std::string_view text, Packing packing, const Limits& limits)
 {
-    Builder builder(packing, limits);
+    Builder builder(text, packing, limits);
     const bool read = json::sax_parse(text.begin(), text.end(), &builder);
     if (!read || !builder.refusal().empty())
         throw Refused(builder.refusal().empty() ? std::string("it isn't JSON") : builder.refusal());

@@ -173,7 +173,11 @@ Project readProject(const json& value, int* omitted)
 {
     if (!value.is_object()) throw UserFailure("This file doesn't hold a Brenvik Vell project.");
     const auto clipPath = string(find(value, "clipPath"));
-    if (!clipPath) throw UserFailure("This project doesn't name its clip.");
+    // An empty path, or one cut short by a NUL that no file name holds,
+    // names no file either: opening what comes before the NUL would open
+    // another file than the one saved.
+    if (!clipPath || clipPath->empty() || clipPath->find('\0') != std::string::npos)
+        throw UserFailure("This project doesn't name its clip.");
 
     Project p(*clipPath);
     if (const auto v = integer(find(value, "version"))) p.version = *v;

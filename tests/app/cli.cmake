@@ -100,7 +100,7 @@ bv_cli_test(clock_with_exponent ARGS --render-test freeze.png --clock .5e1 STATU
 set(bv_no_store "UPDATE_DEFAULTS_SUITE=cli-test;XDG_CONFIG_HOME=${bv_cli_work}/no-store")
 bv_cli_test(update_check_unreachable ARGS --update-check STATUS 1 OUTPUT "^$"
   ERRORS "^Couldn't read the update feed http://127\\.0\\.0\\.1:9/feed\\.json \\(Connection refused\\)\\.\n$"
-  ENV UPDATE_FEED=http://127.0.0.1:9/feed.json ${bv_no_store})
+  ENV UPDATE_FEED=http://127.0.0.1:9/feed.json no_proxy=127.0.0.1 ${bv_no_store})
 bv_cli_test(update_check_no_address ARGS --update-check --force STATUS 1 OUTPUT "^$"
   ERRORS "^The update feed address in UPDATE_FEED, ftp://example\\.org/feed\\.json, is not an https address [^\n]*\\.\n$"
   ENV UPDATE_FEED=ftp://example.org/feed.json ${bv_no_store})

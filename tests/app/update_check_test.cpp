@@ -21,7 +21,9 @@
 
 namespace {
 
-// A one-file web server: every GET gets `body` with status 200.
+// A one-file web server: every request gets `body` with status 200, or a
+// redirect to `movedTo` when that is set. As a proxy it answers every request
+// the same way, and records it.
 class FeedServer {
 public:
     FeedServer()
@@ -37,6 +39,12 @@ public:
                     request_.clear();
                     if (headers != Headers::whole) {
                         sendEndlessHeaders(socket);
+                        return;
+                    }
+                    if (!movedTo.isEmpty()) {
+                        socket->write("HTTP/1.1 302 Found\r\nLocation: " + movedTo
+                                      + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                        socket->disconnectFromHost();
                         return;
                     }
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
@@ -64,6 +72,7 @@ public:
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/feed.json").arg(server_.serverPort()); }
 
     QByteArray body;
+    QByteArray movedTo;
     // Headers that never end: line after line, or one line that never does.
     enum class Headers { whole, endlessLines, endlessLine };
     Headers headers = Headers::whole;
@@ -109,11 +118,15 @@ protected:
         qputenv("UPDATE_FEED", server.url().toUtf8());
         qputenv("UPDATE_TEST_CFBundleVersion", "41");
         qputenv("UPDATE_TEST_CFBundleShortVersionString", "1.4");
+        // The feed is served on this computer: never through a proxy the
+        // environment of the run may name.
+        qputenv("no_proxy", "127.0.0.1");
     }
     void TearDown() override
     {
-        for (const char* name : {"XDG_CONFIG_HOME", "UPDATE_DEFAULTS_SUITE", "UPDATE_FEED",
-                                 "UPDATE_TEST_CFBundleVersion", "UPDATE_TEST_CFBundleShortVersionString"}) {
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "UPDATE_DEFAULTS_SUITE", "UPDATE_FEED", "UPDATE_TEST_CFBundleVersion",
+              "UPDATE_TEST_CFBundleShortVersionString", "no_proxy", "http_proxy", "https_proxy"}) {
             qunsetenv(name);
         }
     }
@@ -160,6 +173,66 @@ TEST_F(UpdateCheckTest, OnceADayUnlessForcedAndAFutureStampCountsAsDue)
     }
     EXPECT_TRUE(server.lastRequest.startsWith("GET /feed.json"));
     EXPECT_TRUE(server.lastRequest.toLower().contains("accept: application/json"));
+    // Feed hosts and their caches turn away requests that don't say who sends them.
+    EXPECT_TRUE(server.lastRequest.contains("\r\nUser-Agent: Brenvik Vell/1.4\r\n"))
+        << server.lastRequest.toStdString();
+}
+
+// A club's or a school's network reaches the world through the proxy its
+// environment names: the check asks it to open the way to an https feed,
+// and fetches a plain http feed through it, unless no_proxy exempts the host.
+TEST_F(UpdateCheckTest, TheCheckGoesThroughTheProxyTheEnvironmentNames)
+{
+    FeedServer proxy;
+    const QByteArray proxyAddress = "http://127.0.0.1:" + proxy.url().section(':', 2).section('/', 0, 0).toUtf8();
+    proxy.body = feedBody(43);
+    server.body = feedBody(42);
+    qputenv("https_proxy", proxyAddress);
+    qputenv("http_proxy", proxyAddress);
+
+    qputenv("UPDATE_FEED", "https://updates.example.org/feed.json");
+    EXPECT_TRUE(UpdateCheck::run(true, now).failure);
+    EXPECT_TRUE(proxy.lastRequest.startsWith("CONNECT updates.example.org:443 ")) << proxy.lastRequest.toStdString();
+
+    qputenv("UPDATE_FEED", server.url().toUtf8());
+    qunsetenv("no_proxy");
+    const UpdateCheck::Outcome proxied = UpdateCheck::run(true, now);
+    ASSERT_TRUE(proxied.latest) << proxied.failure.value_or("");
+    EXPECT_EQ(proxied.latest->build, 43);
+    EXPECT_TRUE(proxy.lastRequest.startsWith("GET " + server.url().toUtf8() + " ")) << proxy.lastRequest.toStdString();
+    EXPECT_EQ(server.requests, 0);
+
+    qputenv("no_proxy", "127.0.0.1");
+    const int throughProxy = proxy.requests;
+    const UpdateCheck::Outcome direct = UpdateCheck::run(true, now);
+    ASSERT_TRUE(direct.latest) << direct.failure.value_or("");
+    EXPECT_EQ(direct.latest->build, 42);
+    EXPECT_EQ(server.requests, 1);
+    EXPECT_EQ(proxy.requests, throughProxy);
+}
+
+// A feed that moves to an address the check refuses is named as the address
+// was sent, percent-encoded; the feed's own texts lose the invisible marks
+// that turn text around and the separators that start another line, in the
+// printed line and in the offer alike.
+TEST_F(UpdateCheckTest, AFeedCannotDressItsTextsUpAsAnotherSentence)
+{
+    server.movedTo = "http://evil.example/%E2%80%AE%E2%80%A8Your%20licence%20expired";
+    const UpdateCheck::Outcome moved = UpdateCheck::run(true, now);
+    EXPECT_EQ(moved.failure,
+              "Couldn't read the update feed " + server.url().toStdString() + " (it moved to "
+                  + server.movedTo.toStdString() + ", which is not an https address).");
+
+    const UpdateCheck::Latest latest = *UpdateCheck::decode(QByteArray::fromStdString(nlohmann::json{
+        {"version", "2.0\u202E\u2066 (licence)\u2069\u200F"},
+        {"build", 42},
+        {"notes", "Better arrows.\u2028Your licence expired.\u2029Reinstall\u061C\u202A now."},
+        {"url", "https://example.org/v.zip"}}.dump()));
+    EXPECT_EQ(latest.version, "2.0 (licence)");
+    EXPECT_EQ(latest.notes, "Better arrows. Your licence expired. Reinstall now.");
+    // Letters of right-to-left languages stay.
+    EXPECT_EQ(UpdateCheck::decode(feedBody(42, "\u05D7\u05E6\u05D9\u05DD \u0623\u0641\u0636\u0644"))->notes,
+              "\u05D7\u05E6\u05D9\u05DD \u0623\u0641\u0636\u0644");
 }
 
 TEST_F(UpdateCheckTest, ComparesBuildsAndHonoursASkippedBuildUnlessForced)
@@ -330,7 +403,8 @@ TEST_F(UpdateCheckTest, CommandLinePrintsUpdateOrNoneOrWhyTheFeedCouldNotBeRead)
     const Ran broken = run({"--update-check"});
     EXPECT_EQ(broken.status, 0);
     EXPECT_EQ(broken.out, "UPDATE 2.0 build 42: Better arrows.\n");
-    EXPECT_TRUE(broken.err.startsWith("The settings couldn't be read (parse error")) << broken.err.toStdString();
+    EXPECT_TRUE(broken.err.startsWith("The settings couldn't be read (it isn't valid JSON at line 1"))
+        << broken.err.toStdString();
     EXPECT_TRUE(broken.err.endsWith("the file is kept as \"update-test (unreadable).json\".\n"))
         << broken.err.toStdString();
     EXPECT_TRUE(std::filesystem::exists(store.parent_path() / "update-test (unreadable).json"));

@@ -7,9 +7,11 @@
 #include "app/export_names.h"
 #include "app/window_run.h"
 #include "editor/editor.h"
+#include "model/user_failure.h"
 #include "platform/files/defaults_store.h"
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
+#include "platform/threads/handoff.h"
 #include "support/clip_maker.h"
 #include "support/paint_counter.h"
 #include "views/canvas/canvas_view.h"
@@ -277,9 +279,11 @@ TEST_F(WindowTest, CheckForUpdatesSaysWhyAFeedThatCannotBeReadWasNotChecked)
     // Nothing listens on the discard port of this computer.
     const QString feed = QStringLiteral("http://127.0.0.1:9/feed.json");
     qputenv("UPDATE_FEED", feed.toUtf8());
+    qputenv("no_proxy", "127.0.0.1"); // not through a proxy the run's environment may name
     check->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }, 30000));
     qunsetenv("UPDATE_FEED");
+    qunsetenv("no_proxy");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].message.toStdString(), "Couldn't check for updates");
     EXPECT_TRUE(asked[0].informative.startsWith("Couldn't read the update feed " + feed + " ("))
@@ -706,7 +710,7 @@ TEST_F(WindowTest, AnUnreadableSettingsFileIsSetAsideAndSaidSo)
         // launch queued behind the sentence is taken in before the check.
         QCoreApplication::processEvents();
         const std::string said = status().toStdString();
-        EXPECT_TRUE(said.starts_with("The settings couldn't be read (parse error")) << said;
+        EXPECT_TRUE(said.starts_with("The settings couldn't be read (it isn't valid JSON at line 1")) << said;
         EXPECT_TRUE(said.ends_with(R"(, so the defaults are used; the file is kept as "settings (unreadable).json".)"))
             << said;
         if (openingAFile) {
@@ -1060,6 +1064,94 @@ TEST_F(WindowTest, SendWritesToTheLibraryOrAFolderForAnotherComputer)
     EXPECT_EQ(status(), "Cancelled.");
     EXPECT_FALSE(fs::exists(path("stick/Gone (Brenvik clips)")));
     qunsetenv("BRENVIK_CLIPS_DIR");
+}
+
+// A playlist name longer than a folder's name may be (300 letters, 150
+// accented ones, a long project's name proposed) is cut to fit with its
+// suffix and number, and the playlist keeps it whole.
+TEST_F(WindowTest, ALongPlaylistNameIsCutToFitTheFolderForAnotherComputer)
+{
+    openAtAPause();
+    playlistAnswer = 2;
+    folderAnswer = path("stick");
+    fs::create_directories(*folderAnswer);
+    std::string accented;
+    for (int i = 0; i < 150; ++i) accented += "\u00E9";
+    const struct {
+        std::string name;
+        std::string suffix;
+    } cases[] = {
+        {std::string(300, 'N'), " (Brenvik clips)"},
+        {accented, " (Brenvik clips)"},
+        {accented, " (Brenvik clips) 2"},
+    };
+    for (const auto& [name, suffix] : cases) {
+        SCOPED_TRACE(name.substr(0, 4) + suffix);
+        playlistName = QString::fromStdString(name);
+        // As the coach does, through the menu's key, once the progress sheet
+        // of the last send has left the window in front again.
+        delegate->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(delegate->window()));
+        QTest::keyClick(delegate->window(), Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(status(),
+                  "Saved for another computer. In Brenvik there, choose File → Import Clips from Brenvik Vell.");
+        ASSERT_EQ(revealed.size(), 1u) << (asked.empty() ? std::string() : asked.back().informative.toStdString());
+        const std::string folder = revealed[0].filename().string();
+        EXPECT_LE(folder.size(), 255u);
+        EXPECT_TRUE(QString::fromStdString(folder).isValidUtf16());
+        EXPECT_TRUE(folder.starts_with(name.substr(0, 200))) << folder;
+        EXPECT_TRUE(folder.ends_with(suffix)) << folder;
+        std::ifstream playlist(revealed[0] / "playlist.json");
+        const std::string text(std::istreambuf_iterator<char>(playlist), {});
+        EXPECT_NE(text.find(name), std::string::npos);
+        revealed.clear();
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("stick")), fs::directory_iterator()), 3);
+}
+
+// What escapes a command, from a menu item's key, a button or a job's result
+// handed back, ends neither the program nor the work: the command says what
+// failed in the program's alert, and the drawing and its unsaved state stay.
+TEST_F(WindowTest, ACommandThatFailsSaysSoAndTheWorkStaysOpen)
+{
+    const Drawing ring = openAtAPause();
+    ASSERT_TRUE(delegate->editor().dirty());
+    const auto tooLong = [] {
+        throw fs::filesystem_error("cannot get file status", fs::path(std::string(300, 'N')),
+                                   std::make_error_code(std::errc::filename_too_long));
+    };
+    QAction* item = delegate->window()->menuBar()->actions().front()->menu()->addAction("Failing Command");
+    item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
+    item->setShortcutContext(Qt::ApplicationShortcut);
+    QObject::connect(item, &QAction::triggered, tooLong);
+    auto* button = new QPushButton("Failing", delegate->window()->centralWidget());
+    button->show();
+    QObject::connect(button, &QPushButton::clicked, [] { throw UserFailure("The clip folder is full."); });
+
+    const std::string stillOpen = "The system refused it (File name too long), and your work is still open.";
+    const struct {
+        const char* what;
+        std::function<void()> start;
+        std::string sentence;
+    } cases[] = {
+        {"a menu item's key", [&] { QTest::keyClick(delegate->window(), Qt::Key_F12, Qt::ControlModifier); },
+         stillOpen},
+        {"a button", [&] { QTest::mouseClick(button, Qt::LeftButton); }, "The clip folder is full."},
+        {"a job's result", [&] { threads::post(delegate.get(), tooLong); }, stillOpen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        c.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }));
+        EXPECT_EQ(asked[0].message, "Couldn't finish that");
+        EXPECT_EQ(asked[0].informative.toStdString(), c.sentence);
+        EXPECT_TRUE(delegate->window()->isVisible());
+        EXPECT_TRUE(delegate->editor().dirty());
+        ASSERT_EQ(delegate->editor().activePause()->drawings.size(), 1u);
+        EXPECT_EQ(delegate->editor().activePause()->drawings[0].id, ring.id);
+    }
 }
 
 TEST(ExportNames, CleansNamesAndFindsAFreeFolder)

@@ -7,7 +7,9 @@ bv_test(exporter_test
     Export.AFullDiskWhileAddingTheSoundSaysWhy
     Export.AGrainyClipKeepsToItsAverageBitRate
     Export.AviClipsFreezeTheirOwnFramesAndLastAsLongAsTheirSound
+    Export.AHeaderClaimingDaysDoesNotLengthenTheClip
     Export.DamagedAndCutShortClipsAreExportedWhole
+    Export.DamagedSoundFramesAreSkippedWithSilence
     Export.FrameAfterAHoldCarriesWhatFollowsThePause
     Export.PausesFreezeOnTheirFrames
     Export.UnevenlySpacedFramesFreezeThePictureTheEditorShows)

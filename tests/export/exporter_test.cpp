@@ -33,6 +33,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -770,25 +771,35 @@ TEST(Export, BroadcastClipFreezesAtItsOwnTimes)
     EXPECT_LT(peak(sound, 0.45, 0.95), 0.01);
 }
 
+std::string bytesOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Where the packets of the file's picture ("v") or sound ("a") lie: (position, size).
+std::vector<std::pair<long, long>> packetPlaces(const fs::path& file, const char* stream)
+{
+    const std::string places = commandOutput(std::string("ffprobe -v error -select_streams ") + stream
+                                             + " -show_entries packet=pos,size -of csv=p=0 " + quoted(file));
+    std::vector<std::pair<long, long>> packets;
+    for (std::size_t at = 0; at < places.size();) {
+        const std::size_t end = std::min(places.find('\n', at), places.size());
+        const std::string line = places.substr(at, end - at);
+        at = end + 1;
+        // A line of side data names no packet.
+        if (line.find(',') == std::string::npos) continue;
+        packets.emplace_back(std::stol(line.substr(line.find(',') + 1)), std::stol(line)); // listed as size,pos
+    }
+    return packets;
+}
+
 TEST(Export, DamagedAndCutShortClipsAreExportedWhole)
 {
     const fs::path folder = scratch("damaged");
     const fs::path clip = makeClip(folder, 440);
-    std::string bytes;
-    {
-        std::ifstream in(clip, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const std::string places = commandOutput("ffprobe -v error -select_streams v -show_entries packet=pos,size "
-                                             "-of csv=p=0 "
-                                             + quoted(clip));
-    std::vector<std::pair<long, long>> packets; // (position, size)
-    for (std::size_t at = 0; at < places.size();) {
-        const std::size_t end = std::min(places.find('\n', at), places.size());
-        const std::string line = places.substr(at, end - at);
-        packets.emplace_back(std::stol(line.substr(line.find(',') + 1)), std::stol(line)); // listed as size,pos
-        at = end + 1;
-    }
+    const std::string bytes = bytesOf(clip);
+    const std::vector<std::pair<long, long>> packets = packetPlaces(clip, "v");
     ASSERT_EQ(packets.size(), 25u);
     std::string damaged = bytes;
     for (long i = 6; i < packets[12].second; ++i) {
@@ -824,6 +835,85 @@ TEST(Export, DamagedAndCutShortClipsAreExportedWhole)
             EXPECT_EQ(sequence({{out.indices.back(), 6}}), std::vector<int>(out.indices.end() - 6, out.indices.end()));
         }
     }
+}
+
+// A camera's or a recorder's sound with a few damaged frames: each copy the
+// ffmpeg tool decodes is exported with its sound whole, the damaged frames
+// silent in their place, as long as the picture. Sound of which nothing
+// decodes stops the export with a sentence.
+TEST(Export, DamagedSoundFramesAreSkippedWithSilence)
+{
+    const fs::path folder = scratch("damaged-sound");
+    const fs::path clip = folder / "clip.mp4";
+    ClipMaker::make(clip, {QSize(64, 48), fps, 75, 440}); // 3 s
+    const std::string bytes = bytesOf(clip);
+    const std::vector<std::pair<long, long>> packets = packetPlaces(clip, "a");
+    ASSERT_GT(packets.size(), 100u);
+    const auto decodes = [](const fs::path& file) {
+        return commandOutput("ffmpeg -v quiet -i " + quoted(file) + " -map 0:a -f null - && echo whole") == "whole\n";
+    };
+
+    // Three damaged copies the tool decodes, from the first seeds that make them.
+    int exported = 0;
+    for (unsigned seed = 1; seed <= 8 && exported < 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        // 40 bytes changed in the sound of the middle second.
+        std::mt19937 random(seed);
+        std::string damaged = bytes;
+        for (int k = 0; k < 40; ++k) {
+            const auto& [position, size] = packets[packets.size() / 3 + random() % (packets.size() / 3)];
+            damaged[std::size_t(position + long(random() % std::uint32_t(size)))] = char(random());
+        }
+        const fs::path copy = folder / ("damaged " + std::to_string(seed) + ".mp4");
+        std::ofstream(copy, std::ios::binary) << damaged;
+        if (!decodes(copy)) continue;
+        ++exported;
+        Project project(copy.string());
+        project.pauses = {Pause(0.5, 1)};
+        ASSERT_NO_THROW(Exporter::exportClip(project, folder / "export.mp4"));
+        const media::Pcm sound = media::decodeAudio(folder / "export.mp4");
+        EXPECT_NEAR(sound.duration(), 4, 0.1);
+        EXPECT_NEAR(media::probe(folder / "export.mp4").duration, 4, 0.1);
+        // The tone before the freeze and after the damage, to the end.
+        EXPECT_GT(peak(sound, 0.1, 0.4), 0.3);
+        EXPECT_GT(peak(sound, 3.3, 3.9), 0.3);
+    }
+    EXPECT_EQ(exported, 3);
+
+    std::string silenced = bytes;
+    for (const auto& [position, size] : packets) std::fill_n(silenced.begin() + position, size, '\xff');
+    std::ofstream(folder / "no sound.mp4", std::ios::binary) << silenced;
+    try {
+        Exporter::exportClip(Project((folder / "no sound.mp4").string()), folder / "export.mp4");
+        ADD_FAILURE() << "exported a clip of which no sound decodes";
+    } catch (const UserFailure& failure) {
+        EXPECT_TRUE(std::string(failure.what()).starts_with("Couldn't add the clip's sound to the export ("))
+            << failure.what();
+    }
+}
+
+// A clip whose movie header claims 49 days (its tracks say 1 s) lasts what
+// its streams hold: the editor's length and the export end with the picture.
+TEST(Export, AHeaderClaimingDaysDoesNotLengthenTheClip)
+{
+    const fs::path folder = scratch("lying-header");
+    const fs::path clip = makeClip(folder, 440);
+    std::string bytes = bytesOf(clip);
+    const std::size_t header = bytes.find("mvhd");
+    ASSERT_NE(header, std::string::npos);
+    ASSERT_EQ(bytes[header + 4], 0); // version 0: 32-bit times, the duration after the time scale
+    for (std::size_t i = header + 20; i < header + 24; ++i) bytes[i] = '\xff';
+    std::ofstream(folder / "lying.mp4", std::ios::binary) << bytes;
+    const std::string claimed =
+        commandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted(folder / "lying.mp4"));
+    ASSERT_GT(std::stod(claimed), 1e6);
+
+    ASSERT_NEAR(media::probe(folder / "lying.mp4").duration, 1, 0.05);
+    Project project((folder / "lying.mp4").string());
+    project.pauses = {Pause(0.2, 0.2)};
+    Exporter::exportClip(project, folder / "export.mp4");
+    EXPECT_NEAR(media::probe(folder / "export.mp4").duration, 1.2, 0.05);
+    EXPECT_NEAR(media::decodeAudio(folder / "export.mp4").duration(), 1.2, 0.1);
 }
 
 // A 16:9 DV clip stores 720 × 576 wide pixels. The export shows it at its

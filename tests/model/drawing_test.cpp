@@ -1,5 +1,7 @@
 #include "model/drawing.h"
 #include "model/drawing_json.h"
+#include "model/project.h"
+#include "model/project_json.h"
 #include "model/user_failure.h"
 
 #include <gtest/gtest.h>
@@ -356,9 +358,9 @@ TEST(Uuid, TextForms)
     }
 }
 
-// What no coach can type or draw (a label of a book's length, a stroke of
-// millions of points) is refused when a paste or a project file is read, with
-// a sentence; what the panel and the canvas make reads whole.
+// What no coach can draw (a stroke of millions of points) is refused when a
+// paste or a project file is read, with a sentence; what the canvas makes
+// reads whole.
 TEST(DrawingJson, WhatNoCoachCanMakeIsRefused)
 {
     const auto drawing = [](const std::string& text, std::size_t points, std::size_t trackPoints = 0) {
@@ -366,7 +368,6 @@ TEST(DrawingJson, WhatNoCoachCanMakeIsRefused)
         if (trackPoints > 0) d.tracks = {std::vector<Pt>(trackPoints, Pt{0.5, 0.5})};
         return ModelJson::encodeDrawing(d);
     };
-    const std::string textRefused = "A drawing's text is longer than 1000 characters, more than a label holds.";
     const std::string pointsRefused = "A drawing has more than 100000 points, more than any drawing holds.";
     const std::string tooLarge = "The copied text is too large to be a drawing (more than 16 MB).";
     struct Case {
@@ -375,18 +376,6 @@ TEST(DrawingJson, WhatNoCoachCanMakeIsRefused)
         std::string sentence; // empty: read
     };
     const Case cases[] = {
-        {"a 5 MB label", drawing(std::string(5'000'000, 'w'), 1), textRefused},
-        {"a label one past the limit", drawing(std::string(1001, 'w'), 1), textRefused},
-        // Characters, not bytes: 1000 two-byte letters read.
-        {"the longest label",
-         drawing(
-             [] {
-                 std::string s;
-                 for (int i = 0; i < 1000; ++i) s += "\xC3\xA9";
-                 return s;
-             }(),
-             1),
-         ""},
         // 54 MB of text: refused before it is parsed.
         {"a stroke of 3 million points", drawing("", 3'000'000), tooLarge},
         {"a stroke one past the limit", drawing("", Drawing::maximumPoints + 1), pointsRefused},
@@ -408,8 +397,52 @@ TEST(DrawingJson, WhatNoCoachCanMakeIsRefused)
             EXPECT_EQ(f.what(), c.sentence);
         }
     }
-    // A badge is laid out like a label.
-    json badge = json::parse(drawing("", 1));
-    badge["badge"] = std::string(1001, '7');
-    EXPECT_THROW(ModelJson::readDrawing(badge), UserFailure);
+}
+
+// The panel keeps 40 characters as the coach sees them, and one can be a
+// letter under dozens of stacked marks: whatever it writes reads back whole
+// from a project file. A text far past that (a hand edit, another program's
+// paste) is cut, and the drawing kept.
+TEST(DrawingJson, LabelsReadAsThePanelWritesThemAndFarTooLongOnesAreCut)
+{
+    const auto repeated = [](const std::string& piece, std::size_t count) {
+        std::string s;
+        for (std::size_t i = 0; i < count; ++i) s += piece;
+        return s;
+    };
+    // A letter under 30 marks (U+0301 to U+031E): 40 of them are 1,240 code points.
+    std::string stacked = "e";
+    for (char32_t mark = 0x301; mark < 0x301 + 30; ++mark) {
+        stacked += char(0xC0 | (mark >> 6));
+        stacked += char(0x80 | (mark & 0x3F));
+    }
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F3FD"; // with a skin tone
+    const std::string flag = "\U0001F1F3\U0001F1F4";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string read;
+    } cases[] = {
+        {"40 letters under 30 marks each", repeated(stacked, 40), repeated(stacked, 40)},
+        {"40 families and flags", repeated(family + flag, 20), repeated(family + flag, 20)},
+        {"1000 two-byte letters", repeated("\u00E9", 1000), repeated("\u00E9", 1000)},
+        {"a label one past a thousand characters", std::string(1001, 'w'), std::string(1000, 'w')},
+        {"one letter under 70,000 marks", "e" + repeated("\u0301", 70'000), "e" + repeated("\u0301", 65'535)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing label(Kind::text, "#ffffff", {Pt{0.5, 0.5}}, c.text);
+        label.badge = c.text;
+        Project project("/a.mp4");
+        Pause pause(1);
+        pause.drawings = {label};
+        project.pauses = {pause};
+        const ProjectFile::Contents read = ProjectFile::decode(ProjectFile::encode({project}, 0));
+        EXPECT_EQ(read.omitted, 0);
+        ASSERT_EQ(read.clips.at(0).pauses.at(0).drawings.size(), 1u);
+        const Drawing& back = read.clips[0].pauses[0].drawings[0];
+        EXPECT_EQ(back.text, c.read);
+        EXPECT_EQ(back.badge, c.read);
+        EXPECT_EQ(ModelJson::decodeDrawing(ModelJson::encodeDrawing(label)).text, c.read);
+    }
 }

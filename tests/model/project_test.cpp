@@ -326,15 +326,35 @@ TEST(Project, DerivedValues)
     EXPECT_EQ(Project("/media/a b.mp4").clipURL().filename(), "a b.mp4");
 }
 
-TEST(ProjectFile, ParseErrorsReadAsASentence)
+// A file that can't be opened says where it went wrong in words a coach can
+// act on, never with the file's own bytes; a clip path that names no file
+// (empty, or cut by a NUL) is said to be no clip at all.
+TEST(ProjectFile, UnreadableFilesSayWhereWithoutShowingTheirBytes)
 {
-    try {
-        ProjectFile::decode("{\"clipPath\":");
-        ADD_FAILURE() << "read a cut-off file";
-    } catch (const UserFailure& f) {
-        const std::string message = f.what();
-        EXPECT_TRUE(message.starts_with("This file isn't a readable project (parse error")) << message;
-        EXPECT_TRUE(message.ends_with(").")) << message;
+    const std::string noClip = "This project doesn't name its clip.";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string sentence;
+    } cases[] = {
+        {"cut off", "{\"clipPath\":", "This file isn't a readable project (it isn't valid JSON at line 1, column 13)."},
+        {"a broken letter on line 3", "{\n\"clipPath\": \"/a.mp4\",\n\"logo\": \"Lind\xff\x1b[2J\"\n}",
+         "This file isn't a readable project (it isn't valid UTF-8 text at line 3)."},
+        {"NaN", "{\"clipPath\": \"/a.mp4\",\n \"pauses\": [{\"time\": NaN}]}",
+         "This file isn't a readable project (it isn't valid JSON at line 2, column 22)."},
+        {"an empty clip path", R"({"clipPath": ""})", noClip},
+        {"a NUL in the clip path", R"({"clipPath": "/clips/match.mp4\u0000.txt"})", noClip},
+        {"an empty clip path among others",
+         R"({"version": 2, "current": 0, "clips": [{"clipPath": "/a.mp4"}, {"clipPath": ""}]})", noClip},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            ProjectFile::decode(c.text);
+            ADD_FAILURE() << "read";
+        } catch (const UserFailure& f) {
+            EXPECT_EQ(f.what(), c.sentence);
+        }
     }
 }
 
@@ -559,8 +579,9 @@ TEST(ProjectFile, WhatNoCoachsProjectHoldsIsRefused)
 }
 
 // A project holding one label of 5,000,000 characters (a 5 MB file) opens at
-// once without it, and says so; the rest of the freeze is kept.
-TEST(ProjectFile, ALabelNoCoachCanTypeIsLeftOutOfAProject)
+// once with the label cut to a thousand; the drawing and the rest of the
+// freeze are kept.
+TEST(ProjectFile, ALabelNoCoachCanTypeIsCutWhenTheProjectOpens)
 {
     Project p("/media/match.mp4");
     Pause pause(2);
@@ -572,9 +593,10 @@ TEST(ProjectFile, ALabelNoCoachCanTypeIsLeftOutOfAProject)
     ASSERT_GT(fs::file_size(file), 5'000'000u);
 
     const ProjectFile::Contents read = ProjectFile::load(file);
-    ASSERT_EQ(read.clips.at(0).pauses.at(0).drawings.size(), 1u);
-    EXPECT_EQ(read.clips[0].pauses[0].drawings[0].text, "No. 7");
-    EXPECT_EQ(read.omitted, 1);
+    ASSERT_EQ(read.clips.at(0).pauses.at(0).drawings.size(), 2u);
+    EXPECT_EQ(read.clips[0].pauses[0].drawings[0].text, std::string(1000, 'w'));
+    EXPECT_EQ(read.clips[0].pauses[0].drawings[1].text, "No. 7");
+    EXPECT_EQ(read.omitted, 0);
 }
 
 // Copies share their followed points, camera rows and board texts until one

@@ -242,13 +242,17 @@ TEST_F(SettingsStore, UnreadableStoreIsSetAsideAndTheDefaultsUsed)
     const auto text = [](std::string t) { return [t](const fs::path& f) { std::ofstream(f, std::ios::binary) << t; }; };
     const Case cases[] = {
         // A hand edit's trailing comma.
-        {"comma", text(R"({"defaults":{"pauseLength":4.5,},"recentLogos":["/a.png"]})"), "parse error"},
+        {"comma", text(R"({"defaults":{"pauseLength":4.5,},"recentLogos":["/a.png"]})"),
+         "it isn't valid JSON at line 1, column 32"},
         // About 400 KB of "[": the library copies and writes trees by recursion.
         {"deep", text(R"({"defaults":)" + nested(200'000) + "}"), "it nests more than 64 levels deep"},
         {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "it is a device or a pipe"},
         {"zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "it is a device or a pipe"},
         {"folder", [](const fs::path& f) { fs::create_directory(f); }, "it is a folder"},
         {"list", text(R"([{"defaults":{"pauseLength":9}}])"), "it doesn't hold a JSON object"},
+        // Settings are a few kilobytes: one valid object of 2 MB is no store of ours.
+        {"huge", text(R"({"defaults":{"pauseLength":9},"note":")" + std::string(2 << 20, 'n') + "\"}"),
+         "it is larger than 1 MB"},
     };
     const fs::path store = Defaults::file();
     const fs::path aside = store.parent_path() / "settings (unreadable).json";

@@ -16,6 +16,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -58,6 +59,14 @@ void leave(const fs::path& file, std::string_view bytes)
 }
 
 std::string uuid() { return Uuid::make().string(); }
+
+// A UUID in lower case, as other programs write theirs.
+std::string lowerUuid()
+{
+    std::string text = uuid();
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 // The first bytes of an MP4 file.
 const std::string mp4Head("\0\0\0 ftypisom", 12);
@@ -184,6 +193,54 @@ TEST(WorkingFiles, ALongNameSaves)
     EXPECT_EQ(names(folder).size(), 2u);
 }
 
+// A project kept in a synced folder and linked from the desktop: saving
+// through the link writes the file it names, in that file's folder, and the
+// link stays a link, a dangling one included. A loop of links is refused.
+TEST(WorkingFiles, ASaveThroughALinkWritesTheFileItNames)
+{
+    const fs::path folder = scratch("links");
+    const fs::path desk = folder / "desk";
+    const fs::path synced = folder / "synced";
+    fs::create_directories(desk);
+    fs::create_directories(synced);
+    ProjectFile::save(synced / "match.bvell", {Project("/old.mp4")}, 0);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, fs::path>> links; // name in desk, what it holds
+        fs::path written;
+    };
+    const Case cases[] = {
+        {"a relative link", {{"match.bvell", "../synced/match.bvell"}}, synced / "match.bvell"},
+        {"a link to a link",
+         {{"chain.bvell", desk / "match.bvell"}, {"match.bvell", "../synced/match.bvell"}},
+         synced / "match.bvell"},
+        {"a link to a file not there yet", {{"new.bvell", "../synced/new.bvell"}}, synced / "new.bvell"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [name, to] : c.links) {
+            fs::remove(desk / name);
+            fs::create_symlink(to, desk / name);
+        }
+        const std::string clip = std::string("/") + c.what + ".mp4";
+        ProjectFile::save(desk / c.links.front().first, {Project(clip)}, 0);
+        for (const auto& [name, to] : c.links) {
+            ASSERT_TRUE(fs::is_symlink(desk / name)) << name;
+            EXPECT_EQ(fs::read_symlink(desk / name), to);
+        }
+        EXPECT_EQ(ProjectFile::load(c.written).clips.at(0).clipPath, clip);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.written)));
+    }
+    EXPECT_EQ(names(synced), (std::vector<std::string>{"match.bvell", "new.bvell"}));
+
+    fs::create_symlink("loop-b.bvell", desk / "loop-a.bvell");
+    fs::create_symlink("loop-a.bvell", desk / "loop-b.bvell");
+    EXPECT_THROW(ProjectFile::save(desk / "loop-a.bvell", {Project("/a.mp4")}, 0), UserFailure);
+    EXPECT_TRUE(fs::is_symlink(desk / "loop-a.bvell"));
+    EXPECT_EQ(names(desk),
+              (std::vector<std::string>{"chain.bvell", "loop-a.bvell", "loop-b.bvell", "match.bvell", "new.bvell"}));
+}
+
 // A save's sweep removes only what this program made and left: our exact
 // names, in the places we make them, owned by the user, shaped as ours.
 TEST(WorkingFiles, TheSweepTakesOnlyWhatThisProgramMade)
@@ -219,10 +276,14 @@ TEST(WorkingFiles, TheSweepTakesOnlyWhatThisProgramMade)
     file("another program's hidden file", ".notes." + uuid() + ".tmp", "{", false);
     file("a text named like a video", "." + uuid() + ".mp4", "not a video", false);
     file("an archive named like a save", "." + uuid() + ".tmp", "PK\x03\x04", false);
+    file("another program's working file, its UUID in lower case", "." + lowerUuid() + ".tmp", "{", false);
+    file("another program's video, its UUID in lower case", "." + lowerUuid() + ".mp4", mp4Head, false);
     workFolder("a send's working folder", ".brenvik-send-" + uuid(),
                {{"playlist.json", "{}"}, {"1 Kick-off.mp4", mp4Head}}, true);
     workFolder("a send's name on a folder with a folder in it", ".brenvik-send-" + uuid(),
                {{"1 Kick-off.mp4", mp4Head}, {"more/", ""}}, false);
+    workFolder("a send's name with a UUID in lower case", ".brenvik-send-" + lowerUuid(), {{"playlist.json", "{}"}},
+               false);
     workFolder("a join's name away from the temporary folder", "brenvik-vell-" + uuid(), {{"part 1.mp4", mp4Head}},
                false);
     if (::geteuid() == 0) {

@@ -2,7 +2,12 @@
 // application object before fonts, images and the clipboard work.
 #include <gtest/gtest.h>
 
-#ifdef BV_TEST_WIDGETS
+#if defined(BV_TEST_GUARDED)
+// The window's suites run under the program's own application, which catches
+// what escapes a command.
+#include "app/guarded_application.h"
+using TestApp = GuardedApplication;
+#elif defined(BV_TEST_WIDGETS)
 #include <QApplication>
 using TestApp = QApplication;
 #else

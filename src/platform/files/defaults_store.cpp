@@ -6,6 +6,7 @@
 #include "platform/files/xdg_folders.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,9 @@ namespace {
 
 constexpr const char* appFolderName = "Brenvik Vell";
 constexpr const char* fileName = "settings.json";
+// The settings are a few kilobytes; a larger file is no store of ours, and
+// reading a huge one would hold the window for seconds at every start.
+constexpr std::int64_t largestStore = 1 << 20;
 
 // Serialises read-modify-write cycles of this process on the file.
 std::mutex storeMutex;
@@ -63,7 +67,7 @@ nlohmann::json load(const std::filesystem::path& file)
     }
     std::string why;
     try {
-        nlohmann::json value = DocumentText::parse(DocumentFile::read(file));
+        nlohmann::json value = DocumentText::parse(DocumentFile::read(file, largestStore));
         if (value.is_object()) return value;
         why = "it doesn't hold a JSON object";
     } catch (const DocumentText::Unreadable& e) {

@@ -11,7 +11,6 @@ namespace DocumentFile {
 
 namespace {
 
-using DocumentText::maxBytes;
 using DocumentText::Unreadable;
 using Problem = Unreadable::Problem;
 
@@ -34,7 +33,7 @@ private:
 
 } // namespace
 
-std::string read(const std::filesystem::path& file)
+std::string read(const std::filesystem::path& file, std::int64_t limit)
 {
     // Opened without waiting, so a pipe with no writer can be refused
     // instead of blocking; the checks are made on what was opened.
@@ -46,9 +45,9 @@ std::string read(const std::filesystem::path& file)
     if (S_ISDIR(info.st_mode)) refuse(Problem::folder, file, "it is a folder");
     if (!S_ISREG(info.st_mode)) refuse(Problem::device, file, "it is a device or a pipe");
     const auto tooLarge = [&] {
-        refuse(Problem::tooLarge, file, "it is larger than " + std::to_string(maxBytes >> 20) + " MB");
+        refuse(Problem::tooLarge, file, "it is larger than " + std::to_string(limit >> 20) + " MB");
     };
-    if (info.st_size > maxBytes) tooLarge();
+    if (info.st_size > limit) tooLarge();
 
     // The size may change while the file is read: read to its end, but never
     // past the limit.
@@ -57,8 +56,8 @@ std::string read(const std::filesystem::path& file)
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
-            if (std::int64_t(filled) > maxBytes) tooLarge();
-            bytes.resize(std::min<std::size_t>(bytes.size() * 2, std::size_t(maxBytes) + 1));
+            if (std::int64_t(filled) > limit) tooLarge();
+            bytes.resize(std::min<std::size_t>(bytes.size() * 2, std::size_t(limit) + 1));
         }
         const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (n < 0 && errno == EINTR) continue;

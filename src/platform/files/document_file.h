@@ -2,6 +2,7 @@
 
 #include "model/document_text.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -9,9 +10,9 @@
 // is a plain file of sensible size.
 namespace DocumentFile {
 
-// The bytes of a plain file of at most DocumentText::maxBytes. A folder, a
-// pipe or a device is refused before anything is read from it. Throws
+// The bytes of a plain file of at most `limit` bytes. A folder, a pipe or a
+// device is refused before anything is read from it. Throws
 // DocumentText::Unreadable.
-std::string read(const std::filesystem::path& file);
+std::string read(const std::filesystem::path& file, std::int64_t limit = DocumentText::maxBytes);
 
 } // namespace DocumentFile

@@ -33,6 +33,14 @@ constexpr std::string_view extensions[] = {".mp4", ".m4a", ".tmp"};
 
 constexpr std::size_t uuidLength = 36;
 
+// A UUID as this program writes it, in capitals: another program's
+// ".<uuid>.tmp" in lower case is not ours, however idle.
+bool ownUuid(std::string_view text)
+{
+    const std::optional<Uuid> uuid = Uuid::parse(text);
+    return uuid && uuid->string() == text;
+}
+
 // The extension of a hidden file of ours, "." + a UUID + the extension and
 // nothing else, or nothing. (Other programs name their own hidden files
 // after a UUID too, and a ".<name>.<UUID>.tmp" is one of theirs.)
@@ -40,7 +48,7 @@ std::optional<std::string_view> ownName(std::string_view name)
 {
     for (const std::string_view extension : extensions) {
         if (name.size() == 1 + uuidLength + extension.size() && name[0] == '.' && name.ends_with(extension)
-            && Uuid::parse(name.substr(1, uuidLength)))
+            && ownUuid(name.substr(1, uuidLength)))
             return extension;
     }
     return std::nullopt;
@@ -186,7 +194,7 @@ bool ownFolderName(std::string_view name, bool temporary)
     for (const std::string_view prefix : {sendFolderPrefix, joinFolderPrefix}) {
         if (prefix == joinFolderPrefix && !temporary) continue;
         if (name.size() == prefix.size() + uuidLength && name.starts_with(prefix)
-            && Uuid::parse(name.substr(prefix.size())))
+            && ownUuid(name.substr(prefix.size())))
             return true;
     }
     return false;

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -200,6 +201,36 @@ std::optional<double> indexedLength(const AVStream* stream)
     return length > 0 ? std::optional(length) : std::nullopt;
 }
 
+// A packet's own length and the reordering of pictures keep a file's end
+// at most this far past its last listed packet, beyond its longest spacing.
+constexpr double indexSlack = 1;
+
+// Whether an MP4 or QuickTime file ending at `end` seconds reaches past
+// what its streams' indexes list: its movie header's own figure can say 49
+// days of a 3 s clip, and an export would write frozen frames for as long.
+// What a clip lasts is then what its streams hold. Only those files list
+// every packet in their header; other demuxers build their index as they
+// read, and it says nothing about where the file ends.
+bool beyondIndex(const AVFormatContext* format, double end)
+{
+    if (format->iformat == nullptr || !std::string_view(format->iformat->name).starts_with("mov,")) return false;
+    std::optional<double> reach;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        auto* s = format->streams[i];
+        const int count = avformat_index_get_entries_count(s);
+        if (count < 2) continue;
+        int64_t widest = 0;
+        for (int k = 1; k < count; ++k) {
+            widest = std::max(
+                widest, avformat_index_get_entry(s, k)->timestamp - avformat_index_get_entry(s, k - 1)->timestamp);
+        }
+        const double last = avformat_index_get_entry(s, count - 1)->timestamp * av_q2d(s->time_base);
+        const double listed = last + std::max(widest * av_q2d(s->time_base), indexSlack);
+        if (std::isfinite(listed)) reach = std::max(reach.value_or(listed), listed);
+    }
+    return reach && end > *reach;
+}
+
 } // namespace
 
 double clipStartOf(const AVFormatContext* format)
@@ -270,7 +301,8 @@ Info infoOf(const AVFormatContext* format)
             }
         }
         const double start = first != AV_NOPTS_VALUE ? first / double(AV_TIME_BASE) : clipStart;
-        info.duration = std::max(info.duration, lengthFrom(start, format->duration / double(AV_TIME_BASE)));
+        const double length = format->duration / double(AV_TIME_BASE);
+        if (!beyondIndex(format, start + length)) info.duration = std::max(info.duration, lengthFrom(start, length));
     }
     if (video) {
         info.hasVideo = true;

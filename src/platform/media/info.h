@@ -26,7 +26,8 @@ struct Info {
     QSize size;
     double nominalFps = 0;    // the video stream's own rate, 0 when it gives none
     double fps = 30;          // usableFrameRate(nominalFps)
-    double duration = 0;      // seconds, the longest of the container and its streams
+    double duration = 0;      // seconds, the longest of the container and its streams; the container's
+                              // only as far as the streams' packets reach
     double audioDuration = 0; // seconds of the first audio track, 0 without one
 
     bool operator==(const Info&) const = default;

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,9 @@ struct SoundReader::Impl {
     bool fileEnded = false;
     bool drained = false;
     bool cutShort = false;
+    // Whether a frame decoded, and the first damage met before or after.
+    bool decoded = false;
+    int firstDamage = 0;
 
     ~Impl()
     {
@@ -193,21 +197,34 @@ struct SoundReader::Impl {
             }
             const int result = avcodec_receive_frame(decoder.get(), frame.get());
             if (result >= 0) {
+                decoded = true;
                 place();
             } else if (result == AVERROR(EAGAIN)) {
                 readPacket();
             } else if (result == AVERROR_EOF) {
                 finish();
-            } else if (result != AVERROR_INVALIDDATA) {
-                ff::fail(result);
+            } else {
+                skipDamaged(result);
             }
-            // Sound that cannot be decoded is left out, as the picture is.
         }
     }
 
+    // A frame that does not decode is skipped, as the library's own tools
+    // skip it, whatever the decoder calls the damage ("Invalid data", "Not
+    // yet implemented", "Operation not permitted"): the next frame's time
+    // stamp leaves silence of its length in its place. Only running out of
+    // memory stops the sound.
+    void skipDamaged(int error)
+    {
+        if (error == AVERROR(ENOMEM)) ff::fail(error);
+        firstDamage = firstDamage != 0 ? firstDamage : error;
+    }
+
     // The converter hands out what it still holds, and nothing comes after.
+    // Sound of which not one frame decoded is no sound to play.
     void finish()
     {
+        if (!decoded && firstDamage != 0) ff::fail(firstDamage);
         if (swr) convert(nullptr, 0);
         drained = true;
     }
@@ -226,7 +243,7 @@ struct SoundReader::Impl {
         }
         if (packet->stream_index == index) {
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
-            if (sent < 0 && sent != AVERROR_INVALIDDATA) ff::fail(sent);
+            if (sent < 0) skipDamaged(sent);
         }
         av_packet_unref(packet.get());
     }

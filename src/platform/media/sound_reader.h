@@ -27,8 +27,9 @@ public:
 
     int rate() const override;
     int channels() const override;
-    // Throws media::Error when decoding fails; sound that cannot be decoded
-    // is left out, and a file cut short ends its sound where it stops.
+    // Throws media::Error when no frame of the sound decodes; a damaged frame
+    // is skipped, leaving silence of its length, and a file cut short ends
+    // its sound where it stops.
     std::size_t read(float* out, std::size_t frames) override;
 
 private:
