@@ -1,6 +1,7 @@
 // The preview player over a real clip, and the system pasteboard between two editors.
 #include "editor/editor.h"
 #include "editor_fakes.h"
+#include "platform/desktop/preview_sound.h"
 #include "platform/files/stored_settings.h"
 #include "platform/media/player.h"
 
@@ -11,7 +12,7 @@
 
 TEST(VideoPlayer, SeeksPlaysAndPauses)
 {
-    media::VideoPlayer player;
+    media::VideoPlayer player(std::make_unique<media::PreviewSound>());
     player.setSource(fakes::tenSeconds());
     EXPECT_TRUE(player.frame().isNull());
 

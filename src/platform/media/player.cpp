@@ -1,6 +1,5 @@
 #include "platform/media/player.h"
 
-#include "platform/desktop/preview_sound.h"
 #include "platform/media/error.h"
 #include "platform/media/reader.h"
 #include "platform/threads/handoff.h"
@@ -29,6 +28,17 @@ constexpr std::size_t framesAhead = 4;
 
 using Clock = std::chrono::steady_clock;
 
+// The sound of a player handed none: never heard, so the steady clock leads.
+class Silence final : public SoundClock {
+public:
+    void setSource(const std::filesystem::path&) override { }
+    void prepare(double) override { }
+    void start(double, double) override { }
+    void setSpeed(double) override { }
+    void stop() override { }
+    std::optional<double> position() const override { return std::nullopt; }
+};
+
 // One run of the decoding thread, from one seek until the next.
 struct Job {
     std::mutex lock;
@@ -43,8 +53,8 @@ struct Job {
 } // namespace
 
 struct VideoPlayer::Impl {
-    QObject context;            // queued deliveries to the main thread die with it
-    mutable PreviewSound sound; // the clock while it plays
+    QObject context;                   // queued deliveries to the main thread die with it
+    std::unique_ptr<SoundClock> sound; // the clock while it is heard
     QTimer ticker;
     std::filesystem::path file;
     std::atomic<double> duration{0};
@@ -60,7 +70,7 @@ struct VideoPlayer::Impl {
     int nextToken = 1;
     std::map<int, std::function<void(double)>> observers;
 
-    Impl()
+    explicit Impl(std::unique_ptr<SoundClock> clock) : sound(clock ? std::move(clock) : std::make_unique<Silence>())
     {
         ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(int(tickInterval * 1000));
@@ -84,7 +94,7 @@ struct VideoPlayer::Impl {
     {
         double t = anchorTime;
         if (speed > 0) {
-            if (const std::optional<double> heard = sound.position()) {
+            if (const std::optional<double> heard = sound->position()) {
                 t = *heard;
                 anchorTime = t;
                 anchorWall = Clock::now();
@@ -226,11 +236,11 @@ struct VideoPlayer::Impl {
         const bool moving = speed > 0;
         speed = std::max(r, 0.0);
         if (speed == 0) {
-            sound.stop();
+            sound->stop();
         } else if (moving) {
-            sound.setSpeed(speed);
+            sound->setSpeed(speed);
         } else {
-            sound.start(anchorTime, speed);
+            sound->start(anchorTime, speed);
         }
         if (speed > 0) {
             ticker.start();
@@ -240,7 +250,7 @@ struct VideoPlayer::Impl {
     }
 };
 
-VideoPlayer::VideoPlayer() : d(std::make_unique<Impl>()) { }
+VideoPlayer::VideoPlayer(std::unique_ptr<SoundClock> sound) : d(std::make_unique<Impl>(std::move(sound))) { }
 
 VideoPlayer::~VideoPlayer() = default;
 
@@ -249,7 +259,7 @@ void VideoPlayer::setSource(const std::filesystem::path& file)
     d->setSpeed(0);
     d->stopJob();
     d->file = file;
-    d->sound.setSource(file);
+    d->sound->setSource(file);
     d->duration = 0;
     d->anchorTime = 0;
     d->shown = QImage();
@@ -260,10 +270,10 @@ void VideoPlayer::seek(double t, std::function<void()> done)
     d->anchorTime = std::max(t, 0.0);
     d->anchorWall = Clock::now();
     if (d->speed > 0) {
-        d->sound.start(d->anchorTime, d->speed);
+        d->sound->start(d->anchorTime, d->speed);
     } else {
         // The preview seeks before it plays, at its start and at each pause.
-        d->sound.prepare(d->anchorTime);
+        d->sound->prepare(d->anchorTime);
     }
     if (d->file.empty()) {
         if (done) {

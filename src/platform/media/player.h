@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/sound_clock.h"
+
 #include <QImage>
 
 #include <filesystem>
@@ -40,13 +42,13 @@ public:
 
 // Plays a clip file through the media layer: a decoding thread keeps a few
 // frames ahead of a clock that runs at the rate, and each tick shows the
-// latest frame that is due. Where a sound output exists the clip's sound
-// plays along at the rate, its pitch kept, and is the clock: the picture
-// shows what the sound has reached. It falls silent whenever the rate is 0.
-// Needs a Qt event loop on the main thread.
+// latest frame that is due. The sound it is handed plays along at the rate
+// and, while it is heard, is the clock: the picture shows what the sound has
+// reached. It falls silent whenever the rate is 0. Without sound the steady
+// clock runs the picture. Needs a Qt event loop on the main thread.
 class VideoPlayer final : public Player {
 public:
-    VideoPlayer();
+    explicit VideoPlayer(std::unique_ptr<SoundClock> sound = nullptr);
     ~VideoPlayer() override;
     VideoPlayer(const VideoPlayer&) = delete;
     VideoPlayer& operator=(const VideoPlayer&) = delete;
