@@ -121,11 +121,87 @@ struct Mark {
     double speed;
 };
 
+// The clip's sound decoded from a start time on, kept from a little behind
+// what was stretched, so that a change of speed can stretch again what was
+// queued but not yet heard. Frames count from the start time.
+class Decoded {
+public:
+    Decoded(const std::filesystem::path& file, double start)
+        : reader_(file, start, PreviewSound::rate, PreviewSound::channels)
+    {
+    }
+
+    // The first frame still kept, and the frame after the last decoded.
+    std::size_t first() const { return first_; }
+    std::size_t end() const { return end_; }
+    bool ended() const { return ended_; }
+    const float* at(std::size_t frame) const { return kept_.data() + (frame - first_) * channels; }
+
+    // Decodes one more piece, and lets go of what lies well behind `used`.
+    void decodeMore(std::size_t used)
+    {
+        const std::size_t old = kept_.size();
+        kept_.resize(old + piece * channels);
+        const std::size_t frames = reader_.read(kept_.data() + old, piece);
+        kept_.resize(old + frames * channels);
+        end_ += frames;
+        ended_ = frames == 0;
+        const auto keep = std::size_t(keptSeconds * PreviewSound::rate);
+        if (end_ - first_ > 2 * keep) {
+            const std::size_t drop = std::min(end_ - first_ - keep, used - first_);
+            kept_.erase(kept_.begin(), kept_.begin() + std::ptrdiff_t(drop * channels));
+            first_ += drop;
+        }
+    }
+
+private:
+    static constexpr auto channels = std::size_t(PreviewSound::channels);
+    SoundReader reader_;
+    std::vector<float> kept_; // frames from first_ on
+    std::size_t first_ = 0, end_ = 0;
+    bool ended_ = false;
+};
+
+// The stretch that makes the output from the decoded sound at a speed, and
+// the source frames it began at and has been given.
+struct Stretching {
+    std::unique_ptr<Stretch> stretch;
+    std::size_t from = 0, pushed = 0;
+
+    Stretching(std::size_t source, double speed)
+        : stretch(std::make_unique<Stretch>(PreviewSound::channels)), from(source), pushed(source)
+    {
+        stretch->setSpeed(speed);
+    }
+
+    // Gives the stretch what is decoded and not yet given, the end of the
+    // sound once it is all given, or decodes more; one step a call.
+    void fill(Decoded& sound)
+    {
+        if (pushed < sound.end()) {
+            stretch->push(sound.at(pushed), sound.end() - pushed);
+            pushed = sound.end();
+        } else if (sound.ended()) {
+            stretch->finish();
+        } else {
+            sound.decodeMore(pushed);
+        }
+    }
+};
+
+// Where the output goes next: frames written so far, and where the next
+// write replaces what the server holds, when it does.
+struct Written {
+    std::size_t frames = 0;
+    bool replacing = false;
+    std::size_t over = 0;
+};
+
 // One start's sound: a stream of its own on the server, fed by a thread
 // that decodes from the start time on.
 class Playback {
 public:
-    // A held playback fills the server but waits for play() before it is heard.
+    // A held playback fills the server but waits for release() before it is heard.
     Playback(std::shared_ptr<Server> server, const std::filesystem::path& file, double start, double speed, bool held)
         : server_(std::move(server)), start_(start), speed_(speed), held_(held)
     {
@@ -165,7 +241,7 @@ public:
     double start() const { return start_; }
 
     // Lets a held playback be heard.
-    void play()
+    void release()
     {
         Locked locked(*server_);
         held_ = false;
@@ -191,7 +267,7 @@ private:
     void feed(const std::filesystem::path& file)
     {
         try {
-            if (open()) play(file);
+            if (open()) stream(file);
         } catch (const Error&) {
             // A clip without sound, or sound that stops decoding, previews silently.
         }
@@ -220,7 +296,7 @@ private:
         attr.prebuf = std::uint32_t(primed * PreviewSound::rate) * std::uint32_t(frameBytes);
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
-        // Connected held all the same: play() may come while it connects.
+        // Connected held all the same: release() may come while it connects.
         const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
                                              | PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
         if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) return false;
@@ -264,97 +340,83 @@ private:
         return mark->source + double(frame - mark->frame) * mark->speed;
     }
 
-    void play(const std::filesystem::path& file)
+    // Decodes, stretches to the speed asked and writes to the server until
+    // the sound ends or the playback is cancelled.
+    void stream(const std::filesystem::path& file)
     {
-        SoundReader reader(file, start_, PreviewSound::rate, PreviewSound::channels);
-        constexpr auto channels = std::size_t(PreviewSound::channels);
-        // Decoded sound from keptFrom on, so that a change of speed can
-        // stretch again what was queued but not yet heard.
-        std::vector<float> kept;
-        std::size_t keptFrom = 0, decoded = 0;
-        bool ended = false;
-        auto stretch = std::make_unique<Stretch>(PreviewSound::channels);
-        std::size_t stretchFrom = 0, pushed = 0; // source frames: the stretch's first, and fed to it
+        Decoded sound(file, start_);
         double applied = speed_;
-        stretch->setSpeed(applied);
-        std::size_t written = 0; // output frames
-        // Where the next write replaces what the server holds, when it does.
-        std::size_t over = 0;
-        bool replacing = false;
+        Stretching stretching(0, applied);
+        Written written;
         std::vector<float> out;
-        while (!stretch->done()) {
+        while (!stretching.stretch->done()) {
             if (speed_ != applied) {
                 applied = speed_;
-                Locked locked(*server_);
-                const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-                const double lead = (timing ? double(timing->sink_usec) / 1e6 : 0) + replaceMargin;
-                const std::size_t from = heardFrame() + std::size_t(lead * PreviewSound::rate);
-                if (from < written) {
-                    // What the server holds past `from` is played again at the new speed.
-                    const auto source = std::max(std::size_t(sourceAt(from)), keptFrom);
-                    while (!marks_.empty() && marks_.back().frame >= from) marks_.pop_back();
-                    written = from;
-                    over = from;
-                    replacing = true;
-                    stretch = std::make_unique<Stretch>(PreviewSound::channels);
-                    stretchFrom = pushed = source;
-                }
-                stretch->setSpeed(applied);
-            }
-            if (stretch->ready() == 0) {
-                if (pushed < decoded) {
-                    stretch->push(kept.data() + (pushed - keptFrom) * channels, decoded - pushed);
-                    pushed = decoded;
-                } else if (ended) {
-                    stretch->finish();
-                } else {
-                    const std::size_t old = kept.size();
-                    kept.resize(old + piece * channels);
-                    const std::size_t frames = reader.read(kept.data() + old, piece);
-                    kept.resize(old + frames * channels);
-                    decoded += frames;
-                    ended = frames == 0;
-                    const auto keep = std::size_t(keptSeconds * PreviewSound::rate);
-                    if (decoded - keptFrom > 2 * keep) {
-                        const std::size_t drop = std::min(decoded - keptFrom - keep, pushed - keptFrom);
-                        kept.erase(kept.begin(), kept.begin() + std::ptrdiff_t(drop * channels));
-                        keptFrom += drop;
-                    }
-                }
-                continue;
-            }
-            Locked locked(*server_);
-            // While slowed, little is queued, so that the next change of
-            // speed has little to play again.
-            const auto most = std::size_t(slowedAhead * PreviewSound::rate);
-            if (!waitFor([&] {
-                    return speed_ != applied
-                        || (pa_stream_writable_size(stream_) >= frameBytes
-                            && (applied == 1 || written < heardFrame() + most));
-                }))
+                respeed(applied, sound, stretching, written);
+            } else if (stretching.stretch->ready() == 0) {
+                stretching.fill(sound);
+            } else if (!write(applied, stretching, written, out)) {
                 return;
-            if (speed_ != applied) continue;
-            const std::size_t room = pa_stream_writable_size(stream_) / frameBytes;
-            out.resize(std::min(room, stretch->ready()) * channels);
-            Mark mark{written, 0, 1};
-            const std::size_t count = stretch->pull(out.data(), out.size() / channels, mark.source, mark.speed);
-            mark.source += double(stretchFrom);
-            marks_.push_back(mark);
-            const std::size_t heard = heardFrame();
-            while (marks_.size() > 1 && marks_[1].frame <= heard) marks_.pop_front();
-            const int placed = replacing
-                ? pa_stream_write(stream_, out.data(), count * frameBytes, nullptr, std::int64_t(over * frameBytes),
-                                  PA_SEEK_ABSOLUTE)
-                : pa_stream_write(stream_, out.data(), count * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
-            if (placed < 0) return;
-            replacing = false;
-            written += count;
+            }
         }
         Locked locked(*server_);
-        total_ = written;
+        total_ = written.frames;
         // A last piece shorter than the server waits for before it starts
         // still plays.
         if (pa_operation* started = pa_stream_trigger(stream_, nullptr, nullptr)) pa_operation_unref(started);
+    }
+
+    // After a change of speed: what the server holds past the output's lead
+    // is stretched again from the decoded sound and written over, so the new
+    // speed is heard as soon as the output can take it.
+    void respeed(double speed, const Decoded& sound, Stretching& stretching, Written& written)
+    {
+        Locked locked(*server_);
+        const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+        const double lead = (timing ? double(timing->sink_usec) / 1e6 : 0) + replaceMargin;
+        const std::size_t from = heardFrame() + std::size_t(lead * PreviewSound::rate);
+        if (from < written.frames) {
+            const auto source = std::max(std::size_t(sourceAt(from)), sound.first());
+            while (!marks_.empty() && marks_.back().frame >= from) marks_.pop_back();
+            written = Written{from, true, from};
+            stretching = Stretching(source, speed);
+        }
+        stretching.stretch->setSpeed(speed);
+    }
+
+    // Writes what the stretch has ready once the server has room, marking
+    // where it comes from in the clip's sound; false when the playback ended
+    // or failed meanwhile.
+    bool write(double speed, Stretching& stretching, Written& written, std::vector<float>& out)
+    {
+        Locked locked(*server_);
+        // While slowed, little is queued, so that the next change of
+        // speed has little to play again.
+        const auto most = std::size_t(slowedAhead * PreviewSound::rate);
+        if (!waitFor([&] {
+                return speed_ != speed
+                    || (pa_stream_writable_size(stream_) >= frameBytes
+                        && (speed == 1 || written.frames < heardFrame() + most));
+            }))
+            return false;
+        if (speed_ != speed) return true;
+        const std::size_t room = pa_stream_writable_size(stream_) / frameBytes;
+        out.resize(std::min(room, stretching.stretch->ready()) * PreviewSound::channels);
+        Mark mark{written.frames, 0, 1};
+        const std::size_t count =
+            stretching.stretch->pull(out.data(), out.size() / PreviewSound::channels, mark.source, mark.speed);
+        mark.source += double(stretching.from);
+        marks_.push_back(mark);
+        const std::size_t heard = heardFrame();
+        while (marks_.size() > 1 && marks_[1].frame <= heard) marks_.pop_front();
+        const int placed = written.replacing
+            ? pa_stream_write(stream_, out.data(), count * frameBytes, nullptr, std::int64_t(written.over * frameBytes),
+                              PA_SEEK_ABSOLUTE)
+            : pa_stream_write(stream_, out.data(), count * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+        if (placed < 0) return false;
+        written.replacing = false;
+        written.frames += count;
+        return true;
     }
 
     std::shared_ptr<Server> server_;
@@ -422,7 +484,7 @@ void PreviewSound::start(double t, double speed)
     if (speed <= 0) return stop();
     if (d->playback && std::abs(d->playback->start() - t) < 1e-9) {
         d->playback->setSpeed(speed);
-        d->playback->play();
+        d->playback->release();
         return;
     }
     d->begin(t, speed, false);
