@@ -176,11 +176,12 @@ public:
     void step(int n);
 
     // ---- Preview
-    // While the video moves (playing() and no previewClock()) the picture to
-    // show is player().frame(); during a hold and when stopped it is image().
+    // While the video moves (videoMoving()) the picture to show is
+    // player().frame(); otherwise, starting, holding or stopped, it is image().
     media::Player& player() { return preview_->player(); }
     const media::Player& player() const { return preview_->player(); }
     bool playing() const { return preview_->playing(); }
+    bool videoMoving() const { return preview_->moving(); }
     std::optional<double> previewClock() const { return preview_->clock(); }
     // What to paint over the moving video during preview, or nothing.
     std::optional<Pause> followingNow() const { return preview_->followingNow(); }

@@ -14,8 +14,16 @@ Preview::Clip Editor::previewClip()
                 changed(Changes::time);
             },
         .hold =
-            [this](const Pause& pause) {
+            [this](const Pause& pause, const QImage& shown) {
                 time_ = pause.time;
+                if (!shown.isNull()) {
+                    // Never an older picture while the still is on its way;
+                    // the players stand in front again once their mask is known.
+                    image_ = shown;
+                    const auto mask = masks_.find(frameIndex(time_));
+                    mask_ = mask != masks_.end() ? std::optional<QImage>(mask->second) : std::nullopt;
+                    changed(Changes::picture);
+                }
                 loadFrame(true);
             },
         .starting =

@@ -21,7 +21,7 @@ Preview::~Preview()
 std::optional<Pause> Preview::followingNow() const
 {
     const Project* project = clip_.project();
-    if (!playing_ || clock_ || !project) {
+    if (!moving() || !project) {
         return std::nullopt;
     }
     const double time = clip_.time(), fps = clip_.fps();
@@ -65,6 +65,7 @@ void Preview::start()
             break;
         }
     }
+    player_->setStop(stopAt(nextPause_));
     player_->seek(time, [self = std::weak_ptr<Preview*>(self_)] {
         if (auto preview = self.lock()) {
             (*preview)->carryOn();
@@ -106,7 +107,6 @@ void Preview::tick(double t)
         const Pause pause = pauses[nextPause_];
         player_->pause();
         removeObserver();
-        player_->seek(pause.time);
         holdAt(pause);
         return;
     }
@@ -124,7 +124,11 @@ void Preview::tick(double t)
 void Preview::holdAt(const Pause& pause)
 {
     clock_ = 0.0;
-    clip_.hold(pause);
+    // The sound for the way on is made ready during the hold, and the
+    // picture at the pause comes from the player when it has it at hand.
+    player_->setStop(stopAt(nextPause_ + 1));
+    player_->seek(pause.time);
+    clip_.hold(pause, player_->frame());
     const double began = now_();
     const double length = pause.duration;
     pauseTimer_ = repeat_(holdInterval, [self = std::weak_ptr<Preview*>(self_), began, length] {
@@ -151,6 +155,12 @@ void Preview::holdAt(const Pause& pause)
         }
     });
     clip_.changed(Changes::time | Changes::playback);
+}
+
+std::optional<double> Preview::stopAt(std::size_t index) const
+{
+    const auto& pauses = clip_.project()->pauses;
+    return index < pauses.size() ? std::optional<double>(pauses[index].time) : std::nullopt;
 }
 
 void Preview::removeObserver()

@@ -5,6 +5,8 @@
 #include "model/pause.h"
 #include "model/project.h"
 
+#include <QImage>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,8 +34,10 @@ public:
         std::function<void(double t, bool exact)> seek;
         // The video moved on to t: the current time follows, the picture stays the player's.
         std::function<void(double t)> moved;
-        // The preview holds at `pause`: the current time is the pause's and its still picture is loaded.
-        std::function<void(const Pause& pause)> hold;
+        // The preview holds at `pause`: the current time is the pause's and its
+        // still picture is loaded; `shown`, the player's picture at the pause
+        // (or the last it played), stands until the still arrives.
+        std::function<void(const Pause& pause, const QImage& shown)> hold;
         // The preview starts: nothing stays selected and lining up ends.
         std::function<void()> starting;
         std::function<void(Changes)> changed;
@@ -50,6 +54,9 @@ public:
     media::Player& player() { return *player_; }
     const media::Player& player() const { return *player_; }
     bool playing() const { return playing_; }
+    // True while the picture to show is the player's: the video has begun to
+    // move and is not holding. Starting, the last picture stays until then.
+    bool moving() const { return playing_ && !clock_ && player_->rate() > 0; }
     // Seconds into the hold at a pause, or nothing while the video moves or stands.
     std::optional<double> clock() const { return clock_; }
     // What to paint over the moving video, or nothing.
@@ -63,6 +70,8 @@ private:
     void tick(double t);
     void holdAt(const Pause& pause);
     void removeObserver();
+    // Where the video stands still next when it moves on from the pause at `index` or before it.
+    std::optional<double> stopAt(std::size_t index) const;
 
     Clip clip_;
     std::unique_ptr<media::Player> player_;

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -33,6 +35,9 @@ constexpr double primed = 0.05;
 // of speed replaces it, past what the output has already taken and this margin.
 constexpr double slowedAhead = 0.2;
 constexpr double replaceMargin = 0.02;
+// Once all of the sound is fed, an output that stands still this long has
+// run dry or stalled: the picture goes on by its own clock.
+constexpr double stillAtEnd = 0.25;
 // Decoded sound kept behind what was fed, to stretch again after a change of
 // speed: more than the server ever holds.
 constexpr double keptSeconds = 2.0;
@@ -121,13 +126,16 @@ struct Mark {
     double speed;
 };
 
-// The clip's sound decoded from a start time on, kept from a little behind
-// what was stretched, so that a change of speed can stretch again what was
-// queued but not yet heard. Frames count from the start time.
+// The clip's sound decoded from a start time on, up to a limit when it has
+// one, kept from a little behind what was stretched, so that a change of
+// speed can stretch again what was queued but not yet heard. Frames count
+// from the start time.
 class Decoded {
 public:
-    Decoded(const std::filesystem::path& file, double start)
-        : reader_(file, start, PreviewSound::rate, PreviewSound::channels)
+    Decoded(const std::filesystem::path& file, double start, std::optional<double> until)
+        : reader_(file, start, PreviewSound::rate, PreviewSound::channels),
+          limit_(until ? std::size_t(std::max(std::lround((*until - start) * PreviewSound::rate), 0L))
+                       : std::numeric_limits<std::size_t>::max())
     {
     }
 
@@ -142,10 +150,10 @@ public:
     {
         const std::size_t old = kept_.size();
         kept_.resize(old + piece * channels);
-        const std::size_t frames = reader_.read(kept_.data() + old, piece);
+        const std::size_t frames = reader_.read(kept_.data() + old, std::min(piece, limit_ - end_));
         kept_.resize(old + frames * channels);
         end_ += frames;
-        ended_ = frames == 0;
+        ended_ = frames == 0 || end_ == limit_;
         const auto keep = std::size_t(keptSeconds * PreviewSound::rate);
         if (end_ - first_ > 2 * keep) {
             const std::size_t drop = std::min(end_ - first_ - keep, used - first_);
@@ -157,6 +165,7 @@ public:
 private:
     static constexpr auto channels = std::size_t(PreviewSound::channels);
     SoundReader reader_;
+    std::size_t limit_;
     std::vector<float> kept_; // frames from first_ on
     std::size_t first_ = 0, end_ = 0;
     bool ended_ = false;
@@ -202,8 +211,9 @@ struct Written {
 class Playback {
 public:
     // A held playback fills the server but waits for release() before it is heard.
-    Playback(std::shared_ptr<Server> server, const std::filesystem::path& file, double start, double speed, bool held)
-        : server_(std::move(server)), start_(start), speed_(speed), held_(held)
+    Playback(std::shared_ptr<Server> server, const std::filesystem::path& file, double start,
+             std::optional<double> until, double speed, bool held)
+        : server_(std::move(server)), start_(start), until_(until), speed_(speed), held_(held)
     {
         thread_ = std::thread([this, file] { feed(file); });
     }
@@ -238,7 +248,12 @@ public:
         wake(server_->loop());
     }
 
-    double start() const { return start_; }
+    // True when it plays the same stretch of the clip.
+    bool plays(double start, std::optional<double> until) const
+    {
+        const auto same = [](double a, double b) { return std::abs(a - b) < 1e-9; };
+        return same(start_, start) && until_.has_value() == until.has_value() && (!until || same(*until_, *until));
+    }
 
     // Lets a held playback be heard.
     void release()
@@ -256,7 +271,10 @@ public:
         if (state == PA_STREAM_UNCONNECTED || state == PA_STREAM_CREATING) return start_;
         if (state != PA_STREAM_READY) return std::nullopt;
         const std::size_t frame = heardFrame();
-        if (total_ && frame >= *total_) return std::nullopt;
+        if (total_ && (frame >= *total_ || standsStill(frame))) {
+            off_ = true;
+            return std::nullopt;
+        }
         if (marks_.empty() || marks_.front().frame > frame) return start_;
         const double source = sourceAt(frame);
         return start_ + std::max(source, 0.0) / PreviewSound::rate;
@@ -330,6 +348,21 @@ private:
         return std::size_t(double(heard) * PreviewSound::rate / 1e6);
     }
 
+    // Under the lock, once all is fed: true when the heard frame has not moved
+    // for stillAtEnd since it first moved. The server's clock stops short of
+    // the end when the output runs dry, and a stalled output must not hold
+    // the picture at the end for ever.
+    bool standsStill(std::size_t frame)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (frame != lastHeard_) {
+            lastHeard_ = frame;
+            lastMoved_ = now;
+            return false;
+        }
+        return frame > 0 && std::chrono::duration<double>(now - lastMoved_).count() >= stillAtEnd;
+    }
+
     // Under the lock: the source frame that output frame `frame` plays.
     double sourceAt(std::size_t frame) const
     {
@@ -341,29 +374,41 @@ private:
     }
 
     // Decodes, stretches to the speed asked and writes to the server until
-    // the sound ends or the playback is cancelled.
+    // the playback is cancelled. Once all is written it waits: a change of
+    // speed (slowing into the stop) still rewrites what the server holds.
     void stream(const std::filesystem::path& file)
     {
-        Decoded sound(file, start_);
+        Decoded sound(file, start_, until_);
         double applied = speed_;
         Stretching stretching(0, applied);
         Written written;
         std::vector<float> out;
-        while (!stretching.stretch->done()) {
+        for (;;) {
             if (speed_ != applied) {
                 applied = speed_;
                 respeed(applied, sound, stretching, written);
+            } else if (stretching.stretch->done()) {
+                if (!writtenAll(written.frames, applied)) return;
             } else if (stretching.stretch->ready() == 0) {
                 stretching.fill(sound);
             } else if (!write(applied, stretching, written, out)) {
                 return;
             }
         }
+    }
+
+    // Marks the end of what is written and waits for a change of speed;
+    // false when the playback ended or failed first.
+    bool writtenAll(std::size_t frames, double speed)
+    {
         Locked locked(*server_);
-        total_ = written.frames;
-        // A last piece shorter than the server waits for before it starts
-        // still plays.
-        if (pa_operation* started = pa_stream_trigger(stream_, nullptr, nullptr)) pa_operation_unref(started);
+        if (!total_) {
+            total_ = frames;
+            // A last piece shorter than the server waits for before it starts
+            // still plays.
+            if (pa_operation* started = pa_stream_trigger(stream_, nullptr, nullptr)) pa_operation_unref(started);
+        }
+        return waitFor([&] { return speed_ != speed; });
     }
 
     // After a change of speed: what the server holds past the output's lead
@@ -379,6 +424,7 @@ private:
             const auto source = std::max(std::size_t(sourceAt(from)), sound.first());
             while (!marks_.empty() && marks_.back().frame >= from) marks_.pop_back();
             written = Written{from, true, from};
+            total_.reset();
             stretching = Stretching(source, speed);
         }
         stretching.stretch->setSpeed(speed);
@@ -421,6 +467,7 @@ private:
 
     std::shared_ptr<Server> server_;
     const double start_;
+    const std::optional<double> until_;
     std::atomic<double> speed_;
     std::atomic<bool> exited_{false};
     // Under the server's lock:
@@ -430,6 +477,8 @@ private:
     bool off_ = false;                 // nothing to hear: no server, no sound, a failure
     std::optional<std::size_t> total_; // output frames in all, once fed to the end
     std::deque<Mark> marks_;
+    std::size_t lastHeard_ = 0;
+    std::chrono::steady_clock::time_point lastMoved_;
     std::thread thread_;
 };
 
@@ -452,14 +501,14 @@ struct PreviewSound::Impl {
         std::erase_if(retired, [](const std::unique_ptr<Playback>& old) { return old->exited(); });
     }
 
-    void begin(double t, double speed, bool held)
+    void begin(double t, std::optional<double> until, double speed, bool held)
     {
         retire();
         if (file.empty()) return;
         // A server that went away may be back: each start after that connects anew.
         if (!server || !server->alive()) server = std::make_shared<Server>();
         if (!server->loop()) return;
-        playback = std::make_unique<Playback>(server, file, t, speed, held);
+        playback = std::make_unique<Playback>(server, file, t, until, speed, held);
     }
 };
 
@@ -477,17 +526,17 @@ void PreviewSound::setSource(const std::filesystem::path& file)
     d->file = file;
 }
 
-void PreviewSound::prepare(double t) { d->begin(t, 1, true); }
+void PreviewSound::prepare(double t, std::optional<double> until) { d->begin(t, until, 1, true); }
 
-void PreviewSound::start(double t, double speed)
+void PreviewSound::start(double t, double speed, std::optional<double> until)
 {
     if (speed <= 0) return stop();
-    if (d->playback && std::abs(d->playback->start() - t) < 1e-9) {
+    if (d->playback && d->playback->plays(t, until)) {
         d->playback->setSpeed(speed);
         d->playback->release();
         return;
     }
-    d->begin(t, speed, false);
+    d->begin(t, until, speed, false);
 }
 
 void PreviewSound::setSpeed(double speed)

@@ -27,8 +27,8 @@ public:
     PreviewSound& operator=(const PreviewSound&) = delete;
 
     void setSource(const std::filesystem::path& file) override;
-    void prepare(double t) override;
-    void start(double t, double speed) override;
+    void prepare(double t, std::optional<double> until) override;
+    void start(double t, double speed, std::optional<double> until) override;
     // What the server already holds plays out at the speed it was fed at,
     // less what lies past the output's lead, which is played again.
     void setSpeed(double speed) override;

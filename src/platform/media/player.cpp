@@ -32,8 +32,8 @@ using Clock = std::chrono::steady_clock;
 class Silence final : public SoundClock {
 public:
     void setSource(const std::filesystem::path&) override { }
-    void prepare(double) override { }
-    void start(double, double) override { }
+    void prepare(double, std::optional<double>) override { }
+    void start(double, double, std::optional<double>) override { }
     void setSpeed(double) override { }
     void stop() override { }
     std::optional<double> position() const override { return std::nullopt; }
@@ -47,6 +47,7 @@ struct Job {
     std::atomic<bool> cancelled{false};
     std::atomic<bool> exited{false};
     std::function<void()> done; // main thread only
+    bool shown = false;         // main thread only: its first frame has been shown
     std::thread thread;
 };
 
@@ -65,7 +66,9 @@ struct VideoPlayer::Impl {
     mutable double anchorTime = 0;
     mutable Clock::time_point anchorWall = Clock::now();
     double speed = 0;
+    std::optional<double> stop;
     QImage shown;
+    double shownTime = 0;
 
     int nextToken = 1;
     std::map<int, std::function<void(double)>> observers;
@@ -96,12 +99,18 @@ struct VideoPlayer::Impl {
         if (speed > 0) {
             if (const std::optional<double> heard = sound->position()) {
                 t = *heard;
-                anchorTime = t;
-                anchorWall = Clock::now();
+                // Anchored where the sound last moved: when it stops leading
+                // after standing still (run dry, or stalled at the end), the
+                // clock goes on from where the output really was by now.
+                if (t != anchorTime) {
+                    anchorTime = t;
+                    anchorWall = Clock::now();
+                }
             } else {
                 t += std::chrono::duration<double>(Clock::now() - anchorWall).count() * speed;
             }
         }
+        if (stop) t = std::min(t, *stop);
         const double end = duration.load();
         return std::clamp(t, 0.0, end > 0 ? end : std::max(t, 0.0));
     }
@@ -186,16 +195,51 @@ struct VideoPlayer::Impl {
         {
             std::lock_guard guard(run->lock);
             if (!run->queue.empty()) {
-                shown = run->queue.front().image;
+                show(run->queue.front());
                 run->queue.pop_front();
             }
         }
+        run->shown = true;
         run->wake.notify_all();
         if (run->done) {
             auto done = std::move(run->done);
             run->done = nullptr;
             done();
         }
+    }
+
+    void show(const Frame& frame)
+    {
+        shown = frame.image;
+        shownTime = frame.time;
+    }
+
+    // Under the job's lock: shows the frames due by t; true when it took any.
+    bool showDue(double t)
+    {
+        bool taken = false;
+        while (!job->queue.empty() && job->queue.front().time <= t + 1e-6) {
+            show(job->queue.front());
+            job->queue.pop_front();
+            taken = true;
+        }
+        return taken;
+    }
+
+    // Shows the frame for t when the moving video has decoded it: the one
+    // shown or one queued, with a later one queued. False when it must be
+    // decoded anew.
+    bool showDecoded(double t)
+    {
+        if (!job || !job->shown || shownTime > t + 1e-6) return false;
+        bool found = false;
+        {
+            std::lock_guard guard(job->lock);
+            showDue(t);
+            found = !job->queue.empty();
+        }
+        job->wake.notify_all();
+        return found;
     }
 
     void tick()
@@ -205,11 +249,7 @@ struct VideoPlayer::Impl {
             bool taken = false;
             {
                 std::lock_guard guard(job->lock);
-                while (!job->queue.empty() && job->queue.front().time <= t + 1e-6) {
-                    shown = job->queue.front().image;
-                    job->queue.pop_front();
-                    taken = true;
-                }
+                taken = showDue(t);
             }
             if (taken) {
                 job->wake.notify_all();
@@ -240,7 +280,7 @@ struct VideoPlayer::Impl {
         } else if (moving) {
             sound->setSpeed(speed);
         } else {
-            sound->start(anchorTime, speed);
+            sound->start(anchorTime, speed, stop);
         }
         if (speed > 0) {
             ticker.start();
@@ -270,12 +310,12 @@ void VideoPlayer::seek(double t, std::function<void()> done)
     d->anchorTime = std::max(t, 0.0);
     d->anchorWall = Clock::now();
     if (d->speed > 0) {
-        d->sound->start(d->anchorTime, d->speed);
+        d->sound->start(d->anchorTime, d->speed, d->stop);
     } else {
         // The preview seeks before it plays, at its start and at each pause.
-        d->sound->prepare(d->anchorTime);
+        d->sound->prepare(d->anchorTime, d->stop);
     }
-    if (d->file.empty()) {
+    if (d->file.empty() || d->showDecoded(d->anchorTime)) {
         if (done) {
             QMetaObject::invokeMethod(&d->context, std::move(done), Qt::QueuedConnection);
         }
@@ -283,6 +323,8 @@ void VideoPlayer::seek(double t, std::function<void()> done)
     }
     d->startJob(d->anchorTime, std::move(done));
 }
+
+void VideoPlayer::setStop(std::optional<double> t) { d->stop = t; }
 
 void VideoPlayer::play() { d->setSpeed(1); }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace media {
 
@@ -24,7 +25,12 @@ public:
     virtual void setSource(const std::filesystem::path& file) = 0;
     // Moves to the frame shown at t. `done` runs later on the main thread once
     // the frame is ready, or when a newer seek or a new source interrupts it.
+    // A frame the moving video has already decoded shows at once.
     virtual void seek(double t, std::function<void()> done = {}) = 0;
+    // Where the moving video stands still: the sound plays up to t and no
+    // further, and the clock stops there. Nothing: it runs to the clip's end.
+    // Takes effect from the next seek or start of play.
+    virtual void setStop(std::optional<double> t) = 0;
     // play() is setRate(1); pause() is setRate(0).
     virtual void play() = 0;
     virtual void pause() = 0;
@@ -55,6 +61,7 @@ public:
 
     void setSource(const std::filesystem::path& file) override;
     void seek(double t, std::function<void()> done = {}) override;
+    void setStop(std::optional<double> t) override;
     void play() override;
     void pause() override;
     double rate() const override;
