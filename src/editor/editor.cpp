@@ -23,7 +23,9 @@ constexpr const char* boardColour = "#c8f03a";
 Editor::Editor() : Editor(EditorEnvironment::system()) { }
 
 Editor::Editor(EditorEnvironment environment)
-    : env_(std::move(environment)), player_(std::move(env_.player)), self_(std::make_shared<Editor*>(this))
+    : env_(std::move(environment)),
+      preview_(std::make_unique<Preview>(previewClip(), std::move(env_.player), env_.now, env_.repeat)),
+      self_(std::make_shared<Editor*>(this))
 {
     const Settings settings = StoredSettings::current();
     color_ = settings.colour;
@@ -37,7 +39,6 @@ Editor::~Editor()
     // Results still on their way find no editor and are dropped.
     self_.reset();
     cancelJobs();
-    removeObserver();
 }
 
 void Editor::changed(Changes what)

@@ -2,6 +2,7 @@
 
 #include "editor/editor_change.h"
 #include "editor/editor_environment.h"
+#include "editor/preview.h"
 #include "model/drawing.h"
 #include "model/pause.h"
 #include "model/project.h"
@@ -52,10 +53,7 @@ public:
     static constexpr int pasteShiftLimit = 20;
     // Seconds either side an inexact frame request accepts.
     static constexpr double scrubTolerance = 0.15;
-    // Period of the clock that runs while preview holds at a pause.
-    static constexpr double holdInterval = 1.0 / 30.0;
-    // Preview rates closer than this to the wanted one are left alone.
-    static constexpr double rateSlack = 0.02;
+    static constexpr double holdInterval = Preview::holdInterval;
 
     Editor();
     explicit Editor(EditorEnvironment environment);
@@ -178,17 +176,18 @@ public:
     void step(int n);
 
     // ---- Preview
-    // While the video moves (playing() and no previewClock()) the picture to
-    // show is player().frame(); during a hold and when stopped it is image().
-    media::Player& player() { return *player_; }
-    const media::Player& player() const { return *player_; }
-    bool playing() const { return playing_; }
-    std::optional<double> previewClock() const { return previewClock_; }
+    // While the video moves (videoMoving()) the picture to show is
+    // player().frame(); otherwise, starting, holding or stopped, it is image().
+    media::Player& player() { return preview_->player(); }
+    const media::Player& player() const { return preview_->player(); }
+    bool playing() const { return preview_->playing(); }
+    bool videoMoving() const { return preview_->moving(); }
+    std::optional<double> previewClock() const { return preview_->clock(); }
     // What to paint over the moving video during preview, or nothing.
-    std::optional<Pause> followingNow() const;
-    void togglePreview();
-    void startPreview();
-    void stopPreview();
+    std::optional<Pause> followingNow() const { return preview_->followingNow(); }
+    void togglePreview() { preview_->toggle(); }
+    void startPreview() { preview_->start(); }
+    void stopPreview() { preview_->stop(); }
 
     // ---- Following players and the camera after a pause
     // Each runs as one background job at a time, with its progress published
@@ -268,10 +267,8 @@ private:
     void enter(std::shared_ptr<FrameSource> source);
     void loadFrame(bool exact);
     void applyFrame(FrameResult result);
-    void continuePreview();
-    void tick(double t);
-    void holdPause(const Pause& pause);
-    void removeObserver();
+    // How preview playback reads and moves the live clip.
+    Preview::Clip previewClip();
     // The next pause's time after `pause`, else the clip's end, less a frame,
     // and at most followLimit after it.
     double followUntil(const Pause& pause) const;
@@ -289,7 +286,7 @@ private:
     void lengthenToShow(Pause& pause, bool broadcast) const;
 
     EditorEnvironment env_;
-    std::unique_ptr<media::Player> player_;
+    std::unique_ptr<Preview> preview_;
     // Lets queued results from worker threads find the editor, or find it gone.
     std::shared_ptr<Editor*> self_;
 
@@ -322,11 +319,6 @@ private:
     std::optional<std::string> activeLandmark_;
     bool pickingZoom_ = false;
     bool showTactics_ = false;
-    bool playing_ = false;
-    std::optional<double> previewClock_;
-    std::optional<int> observer_;
-    std::unique_ptr<EditorEnvironment::Timer> pauseTimer_;
-    std::size_t nextPause_ = 0;
     bool straightArrows_ = false;
     std::string labelFont_;
     std::optional<Coalesce> coalesce_;

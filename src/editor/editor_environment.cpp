@@ -1,5 +1,7 @@
 #include "editor/editor_environment.h"
 
+#include "platform/desktop/preview_sound.h"
+
 #include <QTimer>
 
 #include <chrono>
@@ -43,7 +45,7 @@ EditorEnvironment EditorEnvironment::system()
     environment.repeat = [](double interval, std::function<void()> fire) -> std::unique_ptr<Timer> {
         return std::make_unique<QtTimer>(interval, std::move(fire));
     };
-    environment.player = std::make_unique<media::VideoPlayer>();
+    environment.player = std::make_unique<media::VideoPlayer>(std::make_unique<media::PreviewSound>());
     environment.pasteboard = Pasteboard::system();
     return environment;
 }

@@ -127,7 +127,7 @@ void Editor::enter(std::shared_ptr<FrameSource> source)
     fps_ = info.fps;
     frameSize_ = QSizeF(info.size);
     frames_ = std::move(source);
-    player_->setSource(project()->clipURL());
+    player().setSource(project()->clipURL());
     ++documentRevision_;
     // A key from the previous clip must not swallow this clip's first edit.
     coalesce_.reset();

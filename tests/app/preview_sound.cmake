@@ -11,7 +11,9 @@ target_link_libraries(app_preview_sound_test PRIVATE bv_app bv_platform Qt6::Tes
 find_program(XVFB_RUN xvfb-run REQUIRED)
 foreach(case IN ITEMS SoundStopsForTheHoldAndGoesOnWithThePicture PictureWaitsWhileTheSoundStandsStill
                      SlowInSlowsTheSoundWithThePicture
-                     SoundAndPictureStayTogetherForAMinute)
+                     SoundAndPictureStayTogetherForAMinute SpaceKeepsThePictureAndTheHoldStartsOnThePausesOwnFrame
+                     TheSoundStopsAtThePauseWhenTheMainThreadIsLate EndsAtTheClipsEndWhateverTheSoundDoes
+                     PictureFollowsTheSoundHeardAtTheProgramsOwnLatency)
   add_test(NAME app_preview_sound.${case}
     COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=PULSE_SERVER QT_QPA_PLATFORM=xcb
             "${XVFB_RUN}" -a -s "-screen 0 1920x1200x24" $<TARGET_FILE:app_preview_sound_test>

@@ -136,15 +136,18 @@ private:
 
 // Records the null sink's monitor as mono 16-bit samples, noting when each
 // piece arrived so that a sample's moment can be told on this process's clock.
+// A recorder that asks for a latency of its own pulls the sink's down to it;
+// one that asks for none leaves the sink at the latency the program gets alone.
 class Recorder {
 public:
-    explicit Recorder(const std::string& server)
+    Recorder(const std::string& server, std::optional<int> latencyMs)
     {
         int ends[2];
         if (::pipe(ends) != 0) return;
-        pid_ = spawn({"parec", "-s", server, "-d", "preview.monitor", "--format=s16le", "--rate=48000", "--channels=1",
-                      "--latency-msec=10", "--raw"},
-                     {}, ends[1]);
+        std::vector<std::string> args{"parec",          "-s",           server,         "-d",   "preview.monitor",
+                                      "--format=s16le", "--rate=48000", "--channels=1", "--raw"};
+        if (latencyMs) args.push_back("--latency-msec=" + std::to_string(*latencyMs));
+        pid_ = spawn(args, {}, ends[1]);
         ::close(ends[1]);
         reader_ = std::thread([this, in = ends[0]] {
             std::vector<std::int16_t> piece(4096);
@@ -307,13 +310,13 @@ struct Listening {
 };
 
 // A clip of `length` seconds of the frame-index picture whose sound is the
-// tone with its dips.
-fs::path toneClip(const fs::path& folder, double length)
+// tone with its dips, `shorter` seconds shorter than the picture.
+fs::path toneClip(const fs::path& folder, double length, double shorter = 0)
 {
     const fs::path picture = folder / "picture.mp4", clip = folder / "tone.mp4";
     ClipMaker::make(picture, ClipMaker::Spec{QSize(64, 48), fps, int(std::lround(length * fps))});
     media::Pcm sound{rate, 1, {}};
-    sound.samples.resize(std::size_t(length * rate));
+    sound.samples.resize(std::size_t((length - shorter) * rate));
     for (std::size_t i = 0; i < sound.samples.size(); ++i) {
         const double t = double(i) / rate;
         const double intoSecond = t - std::floor(t);
@@ -368,16 +371,21 @@ protected:
             p.slowIn = slowIn;
         });
         editor.seek(0, true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pictureIndex() == 0; }));
         const int token = editor.player().addObserver([&](double t) {
             ticks[seconds(Clock::now())] = t;
             onTick(t);
         });
-        Recorder recorder(server_->address);
+        Recorder recorder(server_->address, recorderLatencyMs);
         EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.size() > 0; }));
         delegate->canvas()->setFocus();
         QTest::keyClick(delegate->canvas(), Qt::Key_Space);
+        const auto pressed = Clock::now();
+        pressedAt = seconds(pressed);
+        firstIndex = pictureIndex();
         EXPECT_TRUE(editor.playing());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !editor.playing(); }, int(limit * 1000)));
+        ended = std::chrono::duration<double>(Clock::now() - pressed).count();
         // The sound heard last has reached the recorder.
         const std::size_t recorded = recorder.size();
         EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.size() > recorded + rate / 5; }));
@@ -428,9 +436,25 @@ protected:
         return found;
     }
 
+    // The frame index the canvas shows now, or -1 when it shows none (black).
+    int pictureIndex() const
+    {
+        const QImage grabbed = delegate->canvas()->grab().toImage();
+        const QRectF frame = delegate->canvas()->frameRect();
+        const double dpr = grabbed.devicePixelRatio();
+        const QRect pixels(QPointF(frame.topLeft() * dpr).toPoint(), QPointF(frame.bottomRight() * dpr).toPoint());
+        return ClipMaker::indexOf(grabbed.copy(pixels).scaled(64, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+
     // Ticks further apart than this are not taken to move the picture evenly
     // between them.
     static constexpr double maxTickGap = 0.25;
+
+    // The recorder's own latency; nothing leaves the sink at the program's.
+    std::optional<int> recorderLatencyMs = 10;
+    // The picture painted just after Space, and seconds from Space to the end.
+    int firstIndex = -2;
+    double pressedAt = 0, ended = 0;
 
     std::unique_ptr<AppDelegate> delegate;
     static inline SoundServer* server_ = nullptr;
@@ -537,6 +561,82 @@ TEST_F(HeardPreview, PictureWaitsWhileTheSoundStandsStill)
     const std::map<double, double> found = offsets(heard, ticks);
     report(sounds, found, sounds.front().from);
     for (const double dip : {0.5, 1.5, 2.5, 3.5}) {
+        ASSERT_TRUE(found.count(dip)) << dip;
+        EXPECT_LE(std::abs(found.at(dip)), 0.045) << dip;
+    }
+}
+
+TEST_F(HeardPreview, SpaceKeepsThePictureAndTheHoldStartsOnThePausesOwnFrame)
+{
+    // The hold's picture is looked at as the main thread first comes back
+    // from the tick that began it, before anything else arrives.
+    const fs::path clip = toneClip(support::freshFolder("preview_sound", "clip4"), 4);
+    std::map<double, double> ticks;
+    std::vector<int> held;
+    const auto look = [&] {
+        if (delegate->editor().previewClock() && held.empty()) held.push_back(pictureIndex());
+    };
+    preview(clip, {{2.0, 1.0}}, ticks, 20, [&](double t) {
+        if (t > 1.8) QTimer::singleShot(0, look);
+    });
+    EXPECT_EQ(firstIndex, 0) << "the picture stays until the first played frame replaces it";
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0], 50) << "the pause's own frame";
+}
+
+TEST_F(HeardPreview, TheSoundStopsAtThePauseWhenTheMainThreadIsLate)
+{
+    const fs::path clip = toneClip(support::freshFolder("preview_sound", "clip4"), 4);
+    std::map<double, double> ticks;
+    bool blocked = false;
+    const Listening heard = preview(clip, {{2.0, 1.0}}, ticks, 20, [&](double t) {
+        if (blocked || t < 1.8) return;
+        blocked = true;
+        // The main thread kept from running past the pause's moment.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    });
+    const std::vector<Stretch> sounds = heard.sounds(0.05);
+    ASSERT_FALSE(sounds.empty());
+    report(sounds, offsets(heard, ticks), sounds.front().from);
+    EXPECT_NEAR(sounds[0].to - sounds[0].from, 2.0, 0.1);
+}
+
+TEST_F(HeardPreview, EndsAtTheClipsEndWhateverTheSoundDoes)
+{
+    // The recorder asks for no latency of its own, so the sink runs at the
+    // program's, as on a desktop where the program is the only sound.
+    recorderLatencyMs.reset();
+    for (const double shorter : {0.0, 1.0}) {
+        SCOPED_TRACE(shorter);
+        const fs::path clip =
+            toneClip(support::freshFolder("preview_sound", "end" + std::to_string(int(shorter))), 3, shorter);
+        std::map<double, double> ticks;
+        const Listening heard = preview(clip, {}, ticks, 20);
+        EXPECT_FALSE(delegate->editor().playing());
+        EXPECT_NEAR(delegate->editor().time(), 3 - 1 / fps, 1e-6);
+        // Judged from the last half second of the clip on, as a busy machine
+        // may stall the sound on the way: the preview ends as the clip's last
+        // frame is due, once the sound has nothing more to play.
+        const auto near = std::find_if(ticks.begin(), ticks.end(), [](const auto& tick) { return tick.second > 2.5; });
+        ASSERT_NE(near, ticks.end());
+        const double late = pressedAt + ended - near->first - (3 - 1 / fps - near->second);
+        std::printf("sound %.0f s shorter: the preview ended %.3f s after Space, %+.3f s after the clip's end\n",
+                    shorter, ended, late);
+        EXPECT_LT(late, 0.5);
+    }
+}
+
+TEST_F(HeardPreview, PictureFollowsTheSoundHeardAtTheProgramsOwnLatency)
+{
+    recorderLatencyMs.reset();
+    const fs::path clip = toneClip(support::freshFolder("preview_sound", "clip7"), 7);
+    std::map<double, double> ticks;
+    const Listening heard = preview(clip, {}, ticks, 30);
+    const std::vector<Stretch> sounds = heard.sounds(0.05);
+    ASSERT_FALSE(sounds.empty());
+    const std::map<double, double> found = offsets(heard, ticks);
+    report(sounds, found, sounds.front().from);
+    for (const double dip : {1.5, 3.5, 5.5}) {
         ASSERT_TRUE(found.count(dip)) << dip;
         EXPECT_LE(std::abs(found.at(dip)), 0.045) << dip;
     }

@@ -63,6 +63,7 @@ struct Player final : media::Player {
         time = t;
         seeks.push_back({t, std::move(done)});
     }
+    void setStop(std::optional<double> t) override { stop = t; }
     void play() override { speed = 1; }
     void pause() override { speed = 0; }
     double rate() const override { return speed; }
@@ -106,6 +107,7 @@ struct Player final : media::Player {
     std::filesystem::path source;
     double time = 0;
     double speed = 0;
+    std::optional<double> stop;
     QImage shown; // the moving video's picture
     std::vector<Seek> seeks;
     std::vector<double> rates;

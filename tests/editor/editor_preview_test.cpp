@@ -213,3 +213,93 @@ TEST(EditorPreview, WhatFollowsAPauseIsOnFromTheMomentItsHoldEnds)
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->drawings[0].points[0], (Pt{0.6, 0.5}));
 }
+
+TEST(EditorPreview, AHoldShowsThePausesOwnFrameFromItsFirstMoment)
+{
+    // The still at the pause is decoded on a worker and arrives later; until
+    // then the picture is the player's at the pause, never the still from
+    // where the preview started.
+    Previewing rig;
+    Editor& e = *rig.editor;
+    e.seek(4, true);
+    fakes::settle();
+    ASSERT_EQ(ClipMaker::indexOf(*e.image()), 100);
+    e.startPreview();
+    rig.player->completeSeeks();
+    rig.player->shown = ClipMaker::picture({64, 48}, 125);
+    rig.player->tick(4.99);
+    ASSERT_TRUE(e.previewClock());
+    ASSERT_TRUE(e.image());
+    EXPECT_EQ(ClipMaker::indexOf(*e.image()), 125);
+    fakes::settle();
+    EXPECT_EQ(ClipMaker::indexOf(*e.image()), 125);
+}
+
+TEST(EditorPreview, StartingKeepsTheLastPictureUntilTheVideoMoves)
+{
+    Previewing rig;
+    Editor& e = *rig.editor;
+    e.seek(1, true);
+    e.startPreview();
+    EXPECT_TRUE(e.playing());
+    EXPECT_FALSE(e.videoMoving()) << "the player has no picture of this run yet";
+    rig.player->completeSeeks();
+    EXPECT_TRUE(e.videoMoving());
+}
+
+TEST(PreviewAlone, TheVideoIsToldToStandStillAtEachPauseAndRunsOnToTheEnd)
+{
+    // Preview playback over a plain clip of 10 s at 25 fps with pauses at 2 s
+    // and 5 s: the sound and the clock stop by themselves at the next pause,
+    // whenever the main thread comes to hold there.
+    Project project("/clip.mp4");
+    project.pauses.emplace_back(2.0, 1.0);
+    project.pauses.emplace_back(5.0, 1.0);
+    double time = 0, now = 0;
+    std::vector<double> holds;
+    std::function<void()> fire;
+    auto owned = std::make_unique<fakes::Player>();
+    fakes::Player& player = *owned;
+    struct Timer final : EditorEnvironment::Timer {
+        void invalidate() override { }
+    };
+    Preview preview(
+        Preview::Clip{
+            .project = [&] { return &project; },
+            .time = [&] { return time; },
+            .fps = [] { return 25.0; },
+            .duration = [] { return 10.0; },
+            .seek = [&](double t, bool) { time = t; },
+            .moved = [&](double t) { time = t; },
+            .hold =
+                [&](const Pause& pause, const QImage&) {
+                    time = pause.time;
+                    holds.push_back(pause.time);
+                },
+            .starting = [] {},
+            .changed = [](Changes) {},
+            .together = [](const std::function<void()>& changes) { changes(); },
+        },
+        std::move(owned), [&] { return now; },
+        [&](double, std::function<void()> f) -> std::unique_ptr<EditorEnvironment::Timer> {
+            fire = std::move(f);
+            return std::make_unique<Timer>();
+        });
+
+    preview.start();
+    EXPECT_EQ(player.stop, 2.0);
+    player.completeSeeks();
+    player.tick(1.99);
+    EXPECT_EQ(holds, std::vector<double>{2.0});
+    EXPECT_EQ(player.stop, 5.0) << "the sound for the way on is made ready during the hold";
+    now += 1.0;
+    fire();
+    EXPECT_TRUE(preview.moving());
+    player.tick(4.99);
+    EXPECT_EQ(holds, (std::vector<double>{2.0, 5.0}));
+    EXPECT_EQ(player.stop, std::nullopt);
+    now += 1.0;
+    fire();
+    player.tick(9.96);
+    EXPECT_FALSE(preview.playing());
+}

@@ -1,6 +1,7 @@
 // The preview player over a real clip, and the system pasteboard between two editors.
 #include "editor/editor.h"
 #include "editor_fakes.h"
+#include "platform/desktop/preview_sound.h"
 #include "platform/files/stored_settings.h"
 #include "platform/media/player.h"
 
@@ -11,7 +12,7 @@
 
 TEST(VideoPlayer, SeeksPlaysAndPauses)
 {
-    media::VideoPlayer player;
+    media::VideoPlayer player(std::make_unique<media::PreviewSound>());
     player.setSource(fakes::tenSeconds());
     EXPECT_TRUE(player.frame().isNull());
 
@@ -94,4 +95,28 @@ TEST(VideoPlayer, PreviewHoldsAndRunsToTheEnd)
     EXPECT_LT(clocks.back(), 0.2);
     EXPECT_NEAR(editor.time(), 0.76, 1e-9); // one frame before the end
     EXPECT_FALSE(editor.previewClock());
+}
+
+TEST(VideoPlayer, StandsStillAtItsStopAndShowsAFrameItDecodedAtOnce)
+{
+    media::VideoPlayer player;
+    player.setSource(fakes::tenSeconds());
+    player.setStop(1.52);
+    int completed = 0;
+    player.seek(1.0, [&] { ++completed; });
+    ASSERT_TRUE(fakes::waitFor([&] { return completed == 1; }));
+    player.play();
+    ASSERT_TRUE(fakes::waitFor([&] { return ClipMaker::indexOf(player.frame()) == 38; }));
+    // However late it is looked at, the clock and the picture wait at the stop.
+    const QDeadlineTimer later(300);
+    fakes::waitFor([&] { return later.hasExpired(); });
+    EXPECT_DOUBLE_EQ(player.currentTime(), 1.52);
+    EXPECT_EQ(ClipMaker::indexOf(player.frame()), 38);
+
+    // The next frame was decoded ahead: a seek to it shows it before returning.
+    player.pause();
+    player.seek(1.56, [&] { ++completed; });
+    EXPECT_EQ(ClipMaker::indexOf(player.frame()), 39);
+    ASSERT_TRUE(fakes::waitFor([&] { return completed == 2; }));
+    EXPECT_EQ(ClipMaker::indexOf(player.frame()), 39);
 }

@@ -6,8 +6,8 @@
 // colours: every way must give the same bytes, for the formats decoders
 // give, odd heights, reduced sizes and turns.
 
-#include "platform/graphics/side_by_side.h"
 #include "platform/media/converter.h"
+#include "platform/threads/side_by_side.h"
 
 #include <gtest/gtest.h>
 

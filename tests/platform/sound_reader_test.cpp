@@ -1,5 +1,6 @@
 // Preview sound: reading a clip's sound from a moment, and a player that
 // keeps working where no sound output exists.
+#include "platform/desktop/preview_sound.h"
 #include "platform/media/audio.h"
 #include "platform/media/error.h"
 #include "platform/media/player.h"
@@ -145,7 +146,7 @@ TEST(SoundReader, PlayerPlaysAClipWithSoundAtEveryRate)
     const ScratchFolder folder;
     const auto file = folder / "tone.mp4";
     ClipMaker::make(file, {.size = {64, 48}, .fps = 25, .frames = 25, .toneHz = 440});
-    media::VideoPlayer player;
+    media::VideoPlayer player(std::make_unique<media::PreviewSound>());
     player.setSource(file);
     player.seek(0);
     // Each wait lasts its full time however busy the machine is; the last one

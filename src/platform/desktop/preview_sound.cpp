@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -33,6 +35,9 @@ constexpr double primed = 0.05;
 // of speed replaces it, past what the output has already taken and this margin.
 constexpr double slowedAhead = 0.2;
 constexpr double replaceMargin = 0.02;
+// Once all of the sound is fed, an output that stands still this long has
+// run dry or stalled: the picture goes on by its own clock.
+constexpr double stillAtEnd = 0.25;
 // Decoded sound kept behind what was fed, to stretch again after a change of
 // speed: more than the server ever holds.
 constexpr double keptSeconds = 2.0;
@@ -121,13 +126,94 @@ struct Mark {
     double speed;
 };
 
+// The clip's sound decoded from a start time on, up to a limit when it has
+// one, kept from a little behind what was stretched, so that a change of
+// speed can stretch again what was queued but not yet heard. Frames count
+// from the start time.
+class Decoded {
+public:
+    Decoded(const std::filesystem::path& file, double start, std::optional<double> until)
+        : reader_(file, start, PreviewSound::rate, PreviewSound::channels),
+          limit_(until ? std::size_t(std::max(std::lround((*until - start) * PreviewSound::rate), 0L))
+                       : std::numeric_limits<std::size_t>::max())
+    {
+    }
+
+    // The first frame still kept, and the frame after the last decoded.
+    std::size_t first() const { return first_; }
+    std::size_t end() const { return end_; }
+    bool ended() const { return ended_; }
+    const float* at(std::size_t frame) const { return kept_.data() + (frame - first_) * channels; }
+
+    // Decodes one more piece, and lets go of what lies well behind `used`.
+    void decodeMore(std::size_t used)
+    {
+        const std::size_t old = kept_.size();
+        kept_.resize(old + piece * channels);
+        const std::size_t frames = reader_.read(kept_.data() + old, std::min(piece, limit_ - end_));
+        kept_.resize(old + frames * channels);
+        end_ += frames;
+        ended_ = frames == 0 || end_ == limit_;
+        const auto keep = std::size_t(keptSeconds * PreviewSound::rate);
+        if (end_ - first_ > 2 * keep) {
+            const std::size_t drop = std::min(end_ - first_ - keep, used - first_);
+            kept_.erase(kept_.begin(), kept_.begin() + std::ptrdiff_t(drop * channels));
+            first_ += drop;
+        }
+    }
+
+private:
+    static constexpr auto channels = std::size_t(PreviewSound::channels);
+    SoundReader reader_;
+    std::size_t limit_;
+    std::vector<float> kept_; // frames from first_ on
+    std::size_t first_ = 0, end_ = 0;
+    bool ended_ = false;
+};
+
+// The stretch that makes the output from the decoded sound at a speed, and
+// the source frames it began at and has been given.
+struct Stretching {
+    std::unique_ptr<Stretch> stretch;
+    std::size_t from = 0, pushed = 0;
+
+    Stretching(std::size_t source, double speed)
+        : stretch(std::make_unique<Stretch>(PreviewSound::channels)), from(source), pushed(source)
+    {
+        stretch->setSpeed(speed);
+    }
+
+    // Gives the stretch what is decoded and not yet given, the end of the
+    // sound once it is all given, or decodes more; one step a call.
+    void fill(Decoded& sound)
+    {
+        if (pushed < sound.end()) {
+            stretch->push(sound.at(pushed), sound.end() - pushed);
+            pushed = sound.end();
+        } else if (sound.ended()) {
+            stretch->finish();
+        } else {
+            sound.decodeMore(pushed);
+        }
+    }
+};
+
+// Where the output goes next: frames written so far, and where the next
+// write replaces what the server holds, when it does.
+struct Written {
+    std::size_t frames = 0;
+    bool replacing = false;
+    std::size_t over = 0;
+};
+
 // One start's sound: a stream of its own on the server, fed by a thread
 // that decodes from the start time on.
 class Playback {
 public:
-    // A held playback fills the server but waits for play() before it is heard.
-    Playback(std::shared_ptr<Server> server, const std::filesystem::path& file, double start, double speed, bool held)
-        : server_(std::move(server)), start_(start), speed_(speed), held_(held)
+    // A held playback fills the server but waits for release() before it is heard.
+    Playback(std::shared_ptr<Server> server, const std::filesystem::path& file, double start,
+             std::optional<double> until, double speed, bool held)
+        : server_(std::move(server)), start_(start), until_(until), speed_(speed), held_(held)
     {
         thread_ = std::thread([this, file] { feed(file); });
     }
@@ -162,10 +248,15 @@ public:
         wake(server_->loop());
     }
 
-    double start() const { return start_; }
+    // True when it plays the same stretch of the clip.
+    bool plays(double start, std::optional<double> until) const
+    {
+        const auto same = [](double a, double b) { return std::abs(a - b) < 1e-9; };
+        return same(start_, start) && until_.has_value() == until.has_value() && (!until || same(*until_, *until));
+    }
 
     // Lets a held playback be heard.
-    void play()
+    void release()
     {
         Locked locked(*server_);
         held_ = false;
@@ -180,7 +271,10 @@ public:
         if (state == PA_STREAM_UNCONNECTED || state == PA_STREAM_CREATING) return start_;
         if (state != PA_STREAM_READY) return std::nullopt;
         const std::size_t frame = heardFrame();
-        if (total_ && frame >= *total_) return std::nullopt;
+        if (total_ && (frame >= *total_ || standsStill(frame))) {
+            off_ = true;
+            return std::nullopt;
+        }
         if (marks_.empty() || marks_.front().frame > frame) return start_;
         const double source = sourceAt(frame);
         return start_ + std::max(source, 0.0) / PreviewSound::rate;
@@ -191,7 +285,7 @@ private:
     void feed(const std::filesystem::path& file)
     {
         try {
-            if (open()) play(file);
+            if (open()) stream(file);
         } catch (const Error&) {
             // A clip without sound, or sound that stops decoding, previews silently.
         }
@@ -220,7 +314,7 @@ private:
         attr.prebuf = std::uint32_t(primed * PreviewSound::rate) * std::uint32_t(frameBytes);
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
-        // Connected held all the same: play() may come while it connects.
+        // Connected held all the same: release() may come while it connects.
         const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
                                              | PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
         if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) return false;
@@ -254,6 +348,21 @@ private:
         return std::size_t(double(heard) * PreviewSound::rate / 1e6);
     }
 
+    // Under the lock, once all is fed: true when the heard frame has not moved
+    // for stillAtEnd since it first moved. The server's clock stops short of
+    // the end when the output runs dry, and a stalled output must not hold
+    // the picture at the end for ever.
+    bool standsStill(std::size_t frame)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (frame != lastHeard_) {
+            lastHeard_ = frame;
+            lastMoved_ = now;
+            return false;
+        }
+        return frame > 0 && std::chrono::duration<double>(now - lastMoved_).count() >= stillAtEnd;
+    }
+
     // Under the lock: the source frame that output frame `frame` plays.
     double sourceAt(std::size_t frame) const
     {
@@ -264,101 +373,101 @@ private:
         return mark->source + double(frame - mark->frame) * mark->speed;
     }
 
-    void play(const std::filesystem::path& file)
+    // Decodes, stretches to the speed asked and writes to the server until
+    // the playback is cancelled. Once all is written it waits: a change of
+    // speed (slowing into the stop) still rewrites what the server holds.
+    void stream(const std::filesystem::path& file)
     {
-        SoundReader reader(file, start_, PreviewSound::rate, PreviewSound::channels);
-        constexpr auto channels = std::size_t(PreviewSound::channels);
-        // Decoded sound from keptFrom on, so that a change of speed can
-        // stretch again what was queued but not yet heard.
-        std::vector<float> kept;
-        std::size_t keptFrom = 0, decoded = 0;
-        bool ended = false;
-        auto stretch = std::make_unique<Stretch>(PreviewSound::channels);
-        std::size_t stretchFrom = 0, pushed = 0; // source frames: the stretch's first, and fed to it
+        Decoded sound(file, start_, until_);
         double applied = speed_;
-        stretch->setSpeed(applied);
-        std::size_t written = 0; // output frames
-        // Where the next write replaces what the server holds, when it does.
-        std::size_t over = 0;
-        bool replacing = false;
+        Stretching stretching(0, applied);
+        Written written;
         std::vector<float> out;
-        while (!stretch->done()) {
+        for (;;) {
             if (speed_ != applied) {
                 applied = speed_;
-                Locked locked(*server_);
-                const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-                const double lead = (timing ? double(timing->sink_usec) / 1e6 : 0) + replaceMargin;
-                const std::size_t from = heardFrame() + std::size_t(lead * PreviewSound::rate);
-                if (from < written) {
-                    // What the server holds past `from` is played again at the new speed.
-                    const auto source = std::max(std::size_t(sourceAt(from)), keptFrom);
-                    while (!marks_.empty() && marks_.back().frame >= from) marks_.pop_back();
-                    written = from;
-                    over = from;
-                    replacing = true;
-                    stretch = std::make_unique<Stretch>(PreviewSound::channels);
-                    stretchFrom = pushed = source;
-                }
-                stretch->setSpeed(applied);
-            }
-            if (stretch->ready() == 0) {
-                if (pushed < decoded) {
-                    stretch->push(kept.data() + (pushed - keptFrom) * channels, decoded - pushed);
-                    pushed = decoded;
-                } else if (ended) {
-                    stretch->finish();
-                } else {
-                    const std::size_t old = kept.size();
-                    kept.resize(old + piece * channels);
-                    const std::size_t frames = reader.read(kept.data() + old, piece);
-                    kept.resize(old + frames * channels);
-                    decoded += frames;
-                    ended = frames == 0;
-                    const auto keep = std::size_t(keptSeconds * PreviewSound::rate);
-                    if (decoded - keptFrom > 2 * keep) {
-                        const std::size_t drop = std::min(decoded - keptFrom - keep, pushed - keptFrom);
-                        kept.erase(kept.begin(), kept.begin() + std::ptrdiff_t(drop * channels));
-                        keptFrom += drop;
-                    }
-                }
-                continue;
-            }
-            Locked locked(*server_);
-            // While slowed, little is queued, so that the next change of
-            // speed has little to play again.
-            const auto most = std::size_t(slowedAhead * PreviewSound::rate);
-            if (!waitFor([&] {
-                    return speed_ != applied
-                        || (pa_stream_writable_size(stream_) >= frameBytes
-                            && (applied == 1 || written < heardFrame() + most));
-                }))
+                respeed(applied, sound, stretching, written);
+            } else if (stretching.stretch->done()) {
+                if (!writtenAll(written.frames, applied)) return;
+            } else if (stretching.stretch->ready() == 0) {
+                stretching.fill(sound);
+            } else if (!write(applied, stretching, written, out)) {
                 return;
-            if (speed_ != applied) continue;
-            const std::size_t room = pa_stream_writable_size(stream_) / frameBytes;
-            out.resize(std::min(room, stretch->ready()) * channels);
-            Mark mark{written, 0, 1};
-            const std::size_t count = stretch->pull(out.data(), out.size() / channels, mark.source, mark.speed);
-            mark.source += double(stretchFrom);
-            marks_.push_back(mark);
-            const std::size_t heard = heardFrame();
-            while (marks_.size() > 1 && marks_[1].frame <= heard) marks_.pop_front();
-            const int placed = replacing
-                ? pa_stream_write(stream_, out.data(), count * frameBytes, nullptr, std::int64_t(over * frameBytes),
-                                  PA_SEEK_ABSOLUTE)
-                : pa_stream_write(stream_, out.data(), count * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
-            if (placed < 0) return;
-            replacing = false;
-            written += count;
+            }
         }
+    }
+
+    // Marks the end of what is written and waits for a change of speed;
+    // false when the playback ended or failed first.
+    bool writtenAll(std::size_t frames, double speed)
+    {
         Locked locked(*server_);
-        total_ = written;
-        // A last piece shorter than the server waits for before it starts
-        // still plays.
-        if (pa_operation* started = pa_stream_trigger(stream_, nullptr, nullptr)) pa_operation_unref(started);
+        if (!total_) {
+            total_ = frames;
+            // A last piece shorter than the server waits for before it starts
+            // still plays.
+            if (pa_operation* started = pa_stream_trigger(stream_, nullptr, nullptr)) pa_operation_unref(started);
+        }
+        return waitFor([&] { return speed_ != speed; });
+    }
+
+    // After a change of speed: what the server holds past the output's lead
+    // is stretched again from the decoded sound and written over, so the new
+    // speed is heard as soon as the output can take it.
+    void respeed(double speed, const Decoded& sound, Stretching& stretching, Written& written)
+    {
+        Locked locked(*server_);
+        const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+        const double lead = (timing ? double(timing->sink_usec) / 1e6 : 0) + replaceMargin;
+        const std::size_t from = heardFrame() + std::size_t(lead * PreviewSound::rate);
+        if (from < written.frames) {
+            const auto source = std::max(std::size_t(sourceAt(from)), sound.first());
+            while (!marks_.empty() && marks_.back().frame >= from) marks_.pop_back();
+            written = Written{from, true, from};
+            total_.reset();
+            stretching = Stretching(source, speed);
+        }
+        stretching.stretch->setSpeed(speed);
+    }
+
+    // Writes what the stretch has ready once the server has room, marking
+    // where it comes from in the clip's sound; false when the playback ended
+    // or failed meanwhile.
+    bool write(double speed, Stretching& stretching, Written& written, std::vector<float>& out)
+    {
+        Locked locked(*server_);
+        // While slowed, little is queued, so that the next change of
+        // speed has little to play again.
+        const auto most = std::size_t(slowedAhead * PreviewSound::rate);
+        if (!waitFor([&] {
+                return speed_ != speed
+                    || (pa_stream_writable_size(stream_) >= frameBytes
+                        && (speed == 1 || written.frames < heardFrame() + most));
+            }))
+            return false;
+        if (speed_ != speed) return true;
+        const std::size_t room = pa_stream_writable_size(stream_) / frameBytes;
+        out.resize(std::min(room, stretching.stretch->ready()) * PreviewSound::channels);
+        Mark mark{written.frames, 0, 1};
+        const std::size_t count =
+            stretching.stretch->pull(out.data(), out.size() / PreviewSound::channels, mark.source, mark.speed);
+        mark.source += double(stretching.from);
+        marks_.push_back(mark);
+        const std::size_t heard = heardFrame();
+        while (marks_.size() > 1 && marks_[1].frame <= heard) marks_.pop_front();
+        const int placed = written.replacing
+            ? pa_stream_write(stream_, out.data(), count * frameBytes, nullptr, std::int64_t(written.over * frameBytes),
+                              PA_SEEK_ABSOLUTE)
+            : pa_stream_write(stream_, out.data(), count * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+        if (placed < 0) return false;
+        written.replacing = false;
+        written.frames += count;
+        return true;
     }
 
     std::shared_ptr<Server> server_;
     const double start_;
+    const std::optional<double> until_;
     std::atomic<double> speed_;
     std::atomic<bool> exited_{false};
     // Under the server's lock:
@@ -368,6 +477,8 @@ private:
     bool off_ = false;                 // nothing to hear: no server, no sound, a failure
     std::optional<std::size_t> total_; // output frames in all, once fed to the end
     std::deque<Mark> marks_;
+    std::size_t lastHeard_ = 0;
+    std::chrono::steady_clock::time_point lastMoved_;
     std::thread thread_;
 };
 
@@ -390,14 +501,14 @@ struct PreviewSound::Impl {
         std::erase_if(retired, [](const std::unique_ptr<Playback>& old) { return old->exited(); });
     }
 
-    void begin(double t, double speed, bool held)
+    void begin(double t, std::optional<double> until, double speed, bool held)
     {
         retire();
         if (file.empty()) return;
         // A server that went away may be back: each start after that connects anew.
         if (!server || !server->alive()) server = std::make_shared<Server>();
         if (!server->loop()) return;
-        playback = std::make_unique<Playback>(server, file, t, speed, held);
+        playback = std::make_unique<Playback>(server, file, t, until, speed, held);
     }
 };
 
@@ -415,17 +526,17 @@ void PreviewSound::setSource(const std::filesystem::path& file)
     d->file = file;
 }
 
-void PreviewSound::prepare(double t) { d->begin(t, 1, true); }
+void PreviewSound::prepare(double t, std::optional<double> until) { d->begin(t, until, 1, true); }
 
-void PreviewSound::start(double t, double speed)
+void PreviewSound::start(double t, double speed, std::optional<double> until)
 {
     if (speed <= 0) return stop();
-    if (d->playback && std::abs(d->playback->start() - t) < 1e-9) {
+    if (d->playback && d->playback->plays(t, until)) {
         d->playback->setSpeed(speed);
-        d->playback->play();
+        d->playback->release();
         return;
     }
-    d->begin(t, speed, false);
+    d->begin(t, until, speed, false);
 }
 
 void PreviewSound::setSpeed(double speed)

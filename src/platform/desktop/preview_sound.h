@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/sound_clock.h"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,33 +16,25 @@ namespace media {
 // drops whatever was queued. Where there is no sound server or the clip has
 // no sound it stays silent and position() is nothing; nothing here ever
 // fails the preview. Called on the main thread only.
-class PreviewSound {
+class PreviewSound final : public SoundClock {
 public:
     static constexpr int rate = 48000;
     static constexpr int channels = 2;
 
     PreviewSound();
-    ~PreviewSound();
+    ~PreviewSound() override;
     PreviewSound(const PreviewSound&) = delete;
     PreviewSound& operator=(const PreviewSound&) = delete;
 
-    void setSource(const std::filesystem::path& file);
-    // Makes ready to play from clip time t on, silent until start(t, …), so
-    // that the sound then begins at once; replaces what played before.
-    void prepare(double t);
-    // Plays from clip time t on at `speed` (above 0), replacing what played
-    // before unless it was prepared at t.
-    void start(double t, double speed);
-    // Plays what is still to be fed at `speed` (above 0); what the server
-    // already holds plays out at the speed it was fed at.
-    void setSpeed(double speed);
-    // Silent at once, with nothing left queued.
-    void stop();
-    // The clip time heard now while sound leads the preview: the start time
-    // until the first sound is heard, then where the output stands. Nothing
-    // when no sound leads (none started, no sound server, no sound in the
-    // clip, or its sound has ended): the caller keeps its own clock then.
-    std::optional<double> position() const;
+    void setSource(const std::filesystem::path& file) override;
+    void prepare(double t, std::optional<double> until) override;
+    void start(double t, double speed, std::optional<double> until) override;
+    // What the server already holds plays out at the speed it was fed at,
+    // less what lies past the output's lead, which is played again.
+    void setSpeed(double speed) override;
+    void stop() override;
+    // The start time until the first sound is heard, then where the output stands.
+    std::optional<double> position() const override;
 
 private:
     struct Impl;

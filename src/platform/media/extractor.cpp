@@ -1,8 +1,8 @@
 #include "platform/media/extractor.h"
 
-#include "platform/graphics/side_by_side.h"
 #include "platform/media/converter.h"
 #include "platform/media/video_source.h"
+#include "platform/threads/side_by_side.h"
 
 #include <QScopeGuard>
 

@@ -1,5 +1,5 @@
 #include "platform/media/ffmpeg.h"
-#include "platform/graphics/side_by_side.h"
+#include "platform/threads/side_by_side.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,5 @@
 #include "platform/media/player.h"
 
-#include "platform/desktop/preview_sound.h"
 #include "platform/media/error.h"
 #include "platform/media/reader.h"
 #include "platform/threads/handoff.h"
@@ -29,6 +28,17 @@ constexpr std::size_t framesAhead = 4;
 
 using Clock = std::chrono::steady_clock;
 
+// The sound of a player handed none: never heard, so the steady clock leads.
+class Silence final : public SoundClock {
+public:
+    void setSource(const std::filesystem::path&) override { }
+    void prepare(double, std::optional<double>) override { }
+    void start(double, double, std::optional<double>) override { }
+    void setSpeed(double) override { }
+    void stop() override { }
+    std::optional<double> position() const override { return std::nullopt; }
+};
+
 // One run of the decoding thread, from one seek until the next.
 struct Job {
     std::mutex lock;
@@ -37,14 +47,15 @@ struct Job {
     std::atomic<bool> cancelled{false};
     std::atomic<bool> exited{false};
     std::function<void()> done; // main thread only
+    bool shown = false;         // main thread only: its first frame has been shown
     std::thread thread;
 };
 
 } // namespace
 
 struct VideoPlayer::Impl {
-    QObject context;            // queued deliveries to the main thread die with it
-    mutable PreviewSound sound; // the clock while it plays
+    QObject context;                   // queued deliveries to the main thread die with it
+    std::unique_ptr<SoundClock> sound; // the clock while it is heard
     QTimer ticker;
     std::filesystem::path file;
     std::atomic<double> duration{0};
@@ -55,12 +66,14 @@ struct VideoPlayer::Impl {
     mutable double anchorTime = 0;
     mutable Clock::time_point anchorWall = Clock::now();
     double speed = 0;
+    std::optional<double> stop;
     QImage shown;
+    double shownTime = 0;
 
     int nextToken = 1;
     std::map<int, std::function<void(double)>> observers;
 
-    Impl()
+    explicit Impl(std::unique_ptr<SoundClock> clock) : sound(clock ? std::move(clock) : std::make_unique<Silence>())
     {
         ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(int(tickInterval * 1000));
@@ -84,14 +97,20 @@ struct VideoPlayer::Impl {
     {
         double t = anchorTime;
         if (speed > 0) {
-            if (const std::optional<double> heard = sound.position()) {
+            if (const std::optional<double> heard = sound->position()) {
                 t = *heard;
-                anchorTime = t;
-                anchorWall = Clock::now();
+                // Anchored where the sound last moved: when it stops leading
+                // after standing still (run dry, or stalled at the end), the
+                // clock goes on from where the output really was by now.
+                if (t != anchorTime) {
+                    anchorTime = t;
+                    anchorWall = Clock::now();
+                }
             } else {
                 t += std::chrono::duration<double>(Clock::now() - anchorWall).count() * speed;
             }
         }
+        if (stop) t = std::min(t, *stop);
         const double end = duration.load();
         return std::clamp(t, 0.0, end > 0 ? end : std::max(t, 0.0));
     }
@@ -176,16 +195,51 @@ struct VideoPlayer::Impl {
         {
             std::lock_guard guard(run->lock);
             if (!run->queue.empty()) {
-                shown = run->queue.front().image;
+                show(run->queue.front());
                 run->queue.pop_front();
             }
         }
+        run->shown = true;
         run->wake.notify_all();
         if (run->done) {
             auto done = std::move(run->done);
             run->done = nullptr;
             done();
         }
+    }
+
+    void show(const Frame& frame)
+    {
+        shown = frame.image;
+        shownTime = frame.time;
+    }
+
+    // Under the job's lock: shows the frames due by t; true when it took any.
+    bool showDue(double t)
+    {
+        bool taken = false;
+        while (!job->queue.empty() && job->queue.front().time <= t + 1e-6) {
+            show(job->queue.front());
+            job->queue.pop_front();
+            taken = true;
+        }
+        return taken;
+    }
+
+    // Shows the frame for t when the moving video has decoded it: the one
+    // shown or one queued, with a later one queued. False when it must be
+    // decoded anew.
+    bool showDecoded(double t)
+    {
+        if (!job || !job->shown || shownTime > t + 1e-6) return false;
+        bool found = false;
+        {
+            std::lock_guard guard(job->lock);
+            showDue(t);
+            found = !job->queue.empty();
+        }
+        job->wake.notify_all();
+        return found;
     }
 
     void tick()
@@ -195,11 +249,7 @@ struct VideoPlayer::Impl {
             bool taken = false;
             {
                 std::lock_guard guard(job->lock);
-                while (!job->queue.empty() && job->queue.front().time <= t + 1e-6) {
-                    shown = job->queue.front().image;
-                    job->queue.pop_front();
-                    taken = true;
-                }
+                taken = showDue(t);
             }
             if (taken) {
                 job->wake.notify_all();
@@ -226,11 +276,11 @@ struct VideoPlayer::Impl {
         const bool moving = speed > 0;
         speed = std::max(r, 0.0);
         if (speed == 0) {
-            sound.stop();
+            sound->stop();
         } else if (moving) {
-            sound.setSpeed(speed);
+            sound->setSpeed(speed);
         } else {
-            sound.start(anchorTime, speed);
+            sound->start(anchorTime, speed, stop);
         }
         if (speed > 0) {
             ticker.start();
@@ -240,7 +290,7 @@ struct VideoPlayer::Impl {
     }
 };
 
-VideoPlayer::VideoPlayer() : d(std::make_unique<Impl>()) { }
+VideoPlayer::VideoPlayer(std::unique_ptr<SoundClock> sound) : d(std::make_unique<Impl>(std::move(sound))) { }
 
 VideoPlayer::~VideoPlayer() = default;
 
@@ -249,7 +299,7 @@ void VideoPlayer::setSource(const std::filesystem::path& file)
     d->setSpeed(0);
     d->stopJob();
     d->file = file;
-    d->sound.setSource(file);
+    d->sound->setSource(file);
     d->duration = 0;
     d->anchorTime = 0;
     d->shown = QImage();
@@ -260,12 +310,12 @@ void VideoPlayer::seek(double t, std::function<void()> done)
     d->anchorTime = std::max(t, 0.0);
     d->anchorWall = Clock::now();
     if (d->speed > 0) {
-        d->sound.start(d->anchorTime, d->speed);
+        d->sound->start(d->anchorTime, d->speed, d->stop);
     } else {
         // The preview seeks before it plays, at its start and at each pause.
-        d->sound.prepare(d->anchorTime);
+        d->sound->prepare(d->anchorTime, d->stop);
     }
-    if (d->file.empty()) {
+    if (d->file.empty() || d->showDecoded(d->anchorTime)) {
         if (done) {
             QMetaObject::invokeMethod(&d->context, std::move(done), Qt::QueuedConnection);
         }
@@ -273,6 +323,8 @@ void VideoPlayer::seek(double t, std::function<void()> done)
     }
     d->startJob(d->anchorTime, std::move(done));
 }
+
+void VideoPlayer::setStop(std::optional<double> t) { d->stop = t; }
 
 void VideoPlayer::play() { d->setSpeed(1); }
 

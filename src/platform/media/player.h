@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/media/sound_clock.h"
+
 #include <QImage>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace media {
 
@@ -22,7 +25,12 @@ public:
     virtual void setSource(const std::filesystem::path& file) = 0;
     // Moves to the frame shown at t. `done` runs later on the main thread once
     // the frame is ready, or when a newer seek or a new source interrupts it.
+    // A frame the moving video has already decoded shows at once.
     virtual void seek(double t, std::function<void()> done = {}) = 0;
+    // Where the moving video stands still: the sound plays up to t and no
+    // further, and the clock stops there. Nothing: it runs to the clip's end.
+    // Takes effect from the next seek or start of play.
+    virtual void setStop(std::optional<double> t) = 0;
     // play() is setRate(1); pause() is setRate(0).
     virtual void play() = 0;
     virtual void pause() = 0;
@@ -40,19 +48,20 @@ public:
 
 // Plays a clip file through the media layer: a decoding thread keeps a few
 // frames ahead of a clock that runs at the rate, and each tick shows the
-// latest frame that is due. Where a sound output exists the clip's sound
-// plays along at the rate, its pitch kept, and is the clock: the picture
-// shows what the sound has reached. It falls silent whenever the rate is 0.
-// Needs a Qt event loop on the main thread.
+// latest frame that is due. The sound it is handed plays along at the rate
+// and, while it is heard, is the clock: the picture shows what the sound has
+// reached. It falls silent whenever the rate is 0. Without sound the steady
+// clock runs the picture. Needs a Qt event loop on the main thread.
 class VideoPlayer final : public Player {
 public:
-    VideoPlayer();
+    explicit VideoPlayer(std::unique_ptr<SoundClock> sound = nullptr);
     ~VideoPlayer() override;
     VideoPlayer(const VideoPlayer&) = delete;
     VideoPlayer& operator=(const VideoPlayer&) = delete;
 
     void setSource(const std::filesystem::path& file) override;
     void seek(double t, std::function<void()> done = {}) override;
+    void setStop(std::optional<double> t) override;
     void play() override;
     void pause() override;
     double rate() const override;

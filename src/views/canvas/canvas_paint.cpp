@@ -101,7 +101,7 @@ std::optional<Pause> CanvasView::shownPause() const
 
 std::shared_ptr<const CanvasView::Painted> CanvasView::record(QSize pixels, double pixelRatio) const
 {
-    if (!editor_.project() || (editor_.playing() && !editor_.previewClock())) return nullptr;
+    if (!editor_.project() || editor_.videoMoving()) return nullptr;
     const Project& project = *editor_.project();
     auto p = std::make_shared<Painted>();
     Painted::Picture& picture = p->picture;
@@ -205,7 +205,7 @@ void CanvasView::paintAll(QImage& target, std::optional<QRect> area) const
     if (!editor_.project()) return paintWelcome(ctx);
     if (frame.isEmpty()) return;
 
-    const bool moving = editor_.playing() && !editor_.previewClock();
+    const bool moving = editor_.videoMoving();
     const QImage shown = moving ? editor_.player().frame() : QImage();
     if ((moving && shown.isNull()) || (!moving && !editor_.image())) {
         ctx.setFillColor(Qt::black);

@@ -23,7 +23,7 @@ bool FollowOverlay::paint(QImage& target) const
 {
     if (!canvas_) return false;
     Editor& editor = canvas_->editor();
-    if (!editor.playing() || editor.previewClock()) return false;
+    if (!editor.videoMoving()) return false;
     const std::optional<Pause> following = editor.followingNow();
     const Project* project = editor.project();
     if (!following && (!project || project->logoCorner == "off" || project->logo.empty())) return false;
@@ -48,7 +48,7 @@ bool FollowOverlay::paint(QImage& target) const
 void FollowOverlay::paintEvent(QPaintEvent*)
 {
     // Most of the time the video stands still and the overlay is empty.
-    if (!canvas_ || !canvas_->editor().playing() || canvas_->editor().previewClock()) return;
+    if (!canvas_ || !canvas_->editor().videoMoving()) return;
     const double dpr = devicePixelRatioF();
     const QSize pixels(static_cast<int>(std::ceil(width() * dpr)), static_cast<int>(std::ceil(height() * dpr)));
     if (backing_.size() != pixels) backing_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);

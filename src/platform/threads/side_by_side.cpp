@@ -1,4 +1,4 @@
-#include "platform/graphics/side_by_side.h"
+#include "platform/threads/side_by_side.h"
 
 #include "platform/threads/handoff.h"
 
