@@ -28,7 +28,7 @@ constexpr double readMargin = 0.25;
 // The decoder runs on its own thread, one picture ahead of the analysis, so
 // that decoding and analysing overlap.
 struct GridFrames::Impl {
-    media::FrameReader reader;
+    Source source;
     double fps;
     double until;
     long long k = 0;
@@ -45,8 +45,7 @@ struct GridFrames::Impl {
     std::exception_ptr failure;
     std::thread decoder;
 
-    Impl(const std::filesystem::path& clip, double start, double until_, int maxWidth)
-        : reader(clip, options(start, until_, maxWidth)), fps(reader.info().fps), until(until_)
+    Impl(Source source_, double start, double until_) : source(std::move(source_)), fps(source.info.fps), until(until_)
     {
         k = std::max(0LL, (long long)std::ceil((start - 0.5 / fps) * fps - 1e-6));
         decoder = std::thread([this] { decode(); });
@@ -64,16 +63,18 @@ struct GridFrames::Impl {
 
     // The rate is not known before the clip is open, so the reader starts a
     // little early and reads on a little late; next() picks the frames.
-    static media::FrameReader::Options options(double start, double until, int maxWidth)
+    static Source clipSource(const std::filesystem::path& clip, double start, double until, int maxWidth)
     {
-        return {std::max(0.0, start - readMargin), until + readMargin, maxWidth};
+        const media::FrameReader::Options options{std::max(0.0, start - readMargin), until + readMargin, maxWidth};
+        auto reader = std::make_shared<media::FrameReader>(clip, options);
+        return {reader->info(), reader->size(), [reader] { return reader->next(); }};
     }
 
     void decode()
     {
         try {
             while (true) {
-                std::optional<media::Frame> frame = reader.next();
+                std::optional<media::Frame> frame = source.next();
                 std::unique_lock guard(lock);
                 if (!frame) {
                     break;
@@ -139,15 +140,20 @@ struct GridFrames::Impl {
 };
 
 GridFrames::GridFrames(const std::filesystem::path& clip, double start, double until, int maxWidth)
-    : d(std::make_unique<Impl>(clip, start, until, maxWidth))
+    : GridFrames(Impl::clipSource(clip, start, until, maxWidth), start, until)
+{
+}
+
+GridFrames::GridFrames(Source source, double start, double until)
+    : d(std::make_unique<Impl>(std::move(source), start, until))
 {
 }
 
 GridFrames::~GridFrames() = default;
 
-const media::Info& GridFrames::info() const { return d->reader.info(); }
+const media::Info& GridFrames::info() const { return d->source.info; }
 
-QSize GridFrames::size() const { return d->reader.size(); }
+QSize GridFrames::size() const { return d->source.size; }
 
 std::optional<GridFrames::Frame> GridFrames::next() { return d->next(); }
 

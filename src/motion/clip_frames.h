@@ -3,6 +3,7 @@
 #include "platform/media/reader.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,8 +21,21 @@ public:
         double time = 0; // the grid time, seconds of the clip
     };
 
+    // Pictures in presentation order as a decoder hands them out, already at
+    // the analysis size: a clip's, or pictures made in memory. `next` gives
+    // nothing after the last one and may throw media::Error; it is called on
+    // the reading thread only.
+    struct Source {
+        media::Info info;
+        QSize size;
+        std::function<std::optional<media::Frame>()> next;
+    };
+
     // Throws media::Error when the clip cannot be opened or read.
     GridFrames(const std::filesystem::path& clip, double start, double until, int maxWidth);
+    // The source's pictures from the one shown at `start`; it may begin
+    // earlier.
+    GridFrames(Source source, double start, double until);
     ~GridFrames();
     GridFrames(const GridFrames&) = delete;
     GridFrames& operator=(const GridFrames&) = delete;

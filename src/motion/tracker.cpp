@@ -458,22 +458,26 @@ std::vector<QPointF> smoothed(QPointF origin, const std::vector<QPointF>& feet)
     return out;
 }
 
+namespace {
+
+// Every player lost where he stands, before any frame was read.
+std::vector<Result> unfollowed(const std::vector<QRectF>& boxes)
+{
+    std::vector<Result> early;
+    for (const QRectF& box : boxes) {
+        early.push_back(Result{{}, true, Pt{box.center().x(), box.bottom()}});
+    }
+    return early;
+}
+
+} // namespace
+
 std::vector<Result> followAll(const std::filesystem::path& clip, double start, double until,
                               const std::vector<QRectF>& boxes, const Motion::Progress& progress, std::stop_token stop)
 {
     if (boxes.empty()) {
         return {};
     }
-    std::vector<Result> early;
-    for (const QRectF& box : boxes) {
-        early.push_back(Result{{}, true, Pt{box.center().x(), box.bottom()}});
-    }
-    const auto report = [&](double v) {
-        if (progress) {
-            progress(v);
-        }
-    };
-
     std::optional<Motion::GridFrames> frames;
     try {
         frames.emplace(clip, start, until, maxWidth);
@@ -481,18 +485,29 @@ std::vector<Result> followAll(const std::filesystem::path& clip, double start, d
         // Only now look closer, to tell a file without pictures from one that cannot be read.
         try {
             if (!media::probe(clip).hasVideo) {
-                return early;
+                return unfollowed(boxes);
             }
         } catch (const media::Error&) {
         }
         throw UserFailure("Couldn't read the clip to follow the player.");
     }
-    const QSize display = frames->info().size;
+    return followAll(*frames, start, until, boxes, progress, std::move(stop));
+}
+
+std::vector<Result> followAll(Motion::GridFrames& frames, double start, double until, const std::vector<QRectF>& boxes,
+                              const Motion::Progress& progress, std::stop_token stop)
+{
+    const auto report = [&](double v) {
+        if (progress) {
+            progress(v);
+        }
+    };
+    const QSize display = frames.info().size;
     if (display.width() <= smallestSide || display.height() <= smallestSide) {
-        return early;
+        return unfollowed(boxes);
     }
-    const double W = frames->size().width(), H = frames->size().height();
-    const int coast = coastLimit(frames->info().nominalFps);
+    const double W = frames.size().width(), H = frames.size().height();
+    const int coast = coastLimit(frames.info().nominalFps);
 
     std::vector<Follower> followers;
     for (const QRectF& box : boxes) {
@@ -505,7 +520,7 @@ std::vector<Result> followAll(const std::filesystem::path& clip, double start, d
     Motion::CutTest cuts;
     while (true) {
         Motion::checkStop(stop);
-        const std::optional<Motion::GridFrames::Frame> picture = frames->nextReadable();
+        const std::optional<Motion::GridFrames::Frame> picture = frames.nextReadable();
         if (!picture) {
             break;
         }

@@ -15,6 +15,10 @@
 #include <stop_token>
 #include <vector>
 
+namespace Motion {
+class GridFrames;
+}
+
 // Following chosen players through a clip after a pause.
 namespace Tracker {
 
@@ -137,6 +141,10 @@ private:
 std::vector<Result> followAll(const std::filesystem::path& clip, double start, double until,
                               const std::vector<QRectF>& boxes, const Motion::Progress& progress,
                               std::stop_token stop = {});
+// The same on pictures read through `frames`, a clip's or any other source's,
+// from `start` to `until`. Throws Motion::Cancelled once `stop` is requested.
+std::vector<Result> followAll(Motion::GridFrames& frames, double start, double until, const std::vector<QRectF>& boxes,
+                              const Motion::Progress& progress, std::stop_token stop = {});
 Result follow(const std::filesystem::path& clip, double start, double until, const QRectF& box,
               const Motion::Progress& progress, std::stop_token stop = {});
 

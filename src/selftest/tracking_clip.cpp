@@ -6,13 +6,16 @@
 #include "platform/media/writer.h"
 #include "selftest/sample_match.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,8 +24,7 @@ namespace TrackerTest {
 
 namespace {
 
-constexpr QPointF centre{640, 360};  // picture units: the zoom keeps this point still
-constexpr double pictureScale = 1.5; // clip pixels per picture unit
+constexpr QPointF centre{640, 360}; // picture units: the zoom keeps this point still
 
 QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
 
@@ -30,9 +32,9 @@ QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), flo
 void addNoise(QImage& image, int k)
 {
     std::uint32_t s = (std::uint32_t(k) * 2654435761u) | 1u;
-    for (int y = 0; y < canvas.height(); ++y) {
+    for (int y = 0; y < image.height(); ++y) {
         std::uint8_t* px = image.scanLine(y);
-        for (int x = 0; x < canvas.width(); ++x, px += 4) {
+        for (int x = 0; x < image.width(); ++x, px += 4) {
             s ^= s << 13;
             s ^= s >> 17;
             const int n = int(s & 15u) - 8;
@@ -42,6 +44,23 @@ void addNoise(QImage& image, int k)
             s ^= s << 5;
         }
     }
+}
+
+// A picture as a compressed clip leaves it, at a fraction of the cost of
+// encoding and decoding one: through JPEG, whose blocks, colour at half the
+// resolution and lost detail the followers must see through as they do
+// through a camera's compression.
+constexpr int compressedQuality = 50;
+
+QImage compressed(const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "JPEG", compressedQuality)) {
+        throw UserFailure("The painted picture could not be compressed.");
+    }
+    return QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace
@@ -98,6 +117,8 @@ void paintRunners(QImage& image, double t, QPointF p, const std::vector<std::pai
     DevTools::paintFrame(image, t, {}, p);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Pixels per picture unit: 1.5 on the clip's canvas.
+    const double pictureScale = double(image.width()) / DevTools::size.width();
     painter.scale(pictureScale, pictureScale);
     painter.translate(-p);
 
@@ -214,6 +235,27 @@ void writeClip(const std::filesystem::path& file, int frames, const std::functio
     } catch (const media::Error& error) {
         throw UserFailure("clip failed: " + std::string(error.what()));
     }
+}
+
+Motion::GridFrames::Source paintedFrames(int frames, QSize size, const std::function<void(QImage&, int)>& paint)
+{
+    const auto next = std::make_shared<int>(0);
+    const auto shown = [frames, size, paint, next]() -> std::optional<media::Frame> {
+        const int k = (*next)++;
+        if (k >= frames) {
+            return std::nullopt;
+        }
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        paint(image, k);
+        addNoise(image, k);
+        return media::Frame{compressed(image), double(k) / fps};
+    };
+    media::Info info;
+    info.hasVideo = true;
+    info.codedSize = info.size = size;
+    info.nominalFps = info.fps = fps;
+    info.duration = double(frames) / fps;
+    return {info, size, shown};
 }
 
 Pt truth(double t)

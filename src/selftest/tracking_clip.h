@@ -2,6 +2,7 @@
 
 #include "model/pause.h"
 #include "model/pt.h"
+#include "motion/clip_frames.h"
 
 #include <QColor>
 #include <QImage>
@@ -59,6 +60,14 @@ void makeClip(const std::filesystem::path& file, double seconds = length);
 // is: frame k is what `paint` paints over a picture of the canvas size, with
 // the grain of frame k. Throws UserFailure "clip failed: …".
 void writeClip(const std::filesystem::path& file, int frames, const std::function<void(QImage&, int)>& paint);
+
+// The same `frames` frames as writeClip's, grain and all, painted in memory
+// at `size` (the analysis size, 1280 by 720, paints picture units as they
+// are), put through a JPEG round trip for the blocks and lost detail of a
+// compressed clip, and handed out as a decoder hands out a clip's pictures,
+// one as it is asked for: for following judged on many scenes, where
+// encoding and decoding each would cost far more than following it.
+Motion::GridFrames::Source paintedFrames(int frames, QSize size, const std::function<void(QImage&, int)>& paint);
 
 // Where the target's foot shows at t, as a picture fraction.
 Pt truth(double t);

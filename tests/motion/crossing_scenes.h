@@ -1,7 +1,8 @@
 #pragma once
 
-// Crossings and crowds on run-time clips: grainy, compressed 1080p50 of the
-// sample match's pitch seen by its camera, the followed players in red and
+// Crossings and crowds, painted frame by frame: the grainy 1080p50 of the
+// sample match's pitch seen by its camera, compressed into a clip, or its
+// pictures at the analysis size made in memory, the followed players in red and
 // everyone else in red (teammates) or blue (opponents), each on a straight
 // line at a steady pace. Every foot is known at every instant, so what the
 // follower makes of a clip can be measured against the truth.
@@ -9,9 +10,14 @@
 #include "selftest/sample_match.h"
 #include "selftest/tracking_clip.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -130,16 +136,32 @@ inline std::vector<Scene> table()
     return scenes;
 }
 
-inline void writeClip(const Scene& s, const std::filesystem::path& file)
+// Frame k of the scene, painted over a picture of the clip's canvas or of the
+// analysis size.
+inline std::function<void(QImage&, int)> painting(const Scene& s)
 {
-    TrackerTest::writeClip(file, int(std::lround(s.seconds * TrackerTest::fps)), [&](QImage& image, int k) {
+    return [s](QImage& image, int k) {
         const double t = double(k) / TrackerTest::fps;
         std::vector<std::pair<Pt, QColor>> runners;
         for (const Runner& r : s.runners) {
             runners.emplace_back(footAt(r, s.meet, t), r.opponent ? TrackerTest::blue() : TrackerTest::red());
         }
         TrackerTest::paintRunners(image, t, QPointF(s.pan * t, 0), runners);
-    });
+    };
+}
+
+inline int frameCount(const Scene& s) { return int(std::lround(s.seconds * TrackerTest::fps)); }
+
+inline void writeClip(const Scene& s, const std::filesystem::path& file)
+{
+    TrackerTest::writeClip(file, frameCount(s), painting(s));
+}
+
+// The scene's frames painted in memory at the analysis size, read as a
+// clip's decoded pictures are.
+inline Motion::GridFrames::Source paintedFrames(const Scene& s)
+{
+    return TrackerTest::paintedFrames(frameCount(s), DevTools::size, painting(s));
 }
 
 // How one followed player came out: frames followed of those in the window,
@@ -153,12 +175,11 @@ struct Outcome {
     int owed = 0;
 };
 
-// Follows every followed runner of the scene from a coach's 1.2 by 2 m box
-// standing on him at the start.
-inline std::vector<Outcome> follow(const Scene& s, const std::filesystem::path& clip)
+// A coach's 1.2 by 2 m box standing on every followed runner at the start,
+// as picture fractions.
+inline std::vector<QRectF> boxes(const Scene& s)
 {
-    std::vector<QRectF> boxes;
-    std::vector<Runner> followed;
+    std::vector<QRectF> out;
     for (const Runner& r : s.runners) {
         if (!r.followed) {
             continue;
@@ -167,11 +188,18 @@ inline std::vector<Outcome> follow(const Scene& s, const std::filesystem::path& 
         const QPointF foot = shown(s, ground, start);
         const double scale = DevTools::scale(ground);
         const double w = 1.2 * scale, h = 2 * scale;
-        boxes.emplace_back((foot.x() - w / 2) / DevTools::size.width(), (foot.y() - h) / DevTools::size.height(),
-                           w / DevTools::size.width(), 1.06 * h / DevTools::size.height());
-        followed.push_back(r);
+        out.emplace_back((foot.x() - w / 2) / DevTools::size.width(), (foot.y() - h) / DevTools::size.height(),
+                         w / DevTools::size.width(), 1.06 * h / DevTools::size.height());
     }
-    const auto results = Tracker::followAll(clip, start, s.seconds, boxes, {});
+    return out;
+}
+
+// How each followed runner came out of following from his box().
+inline std::vector<Outcome> judge(const Scene& s, const std::vector<Tracker::Result>& results)
+{
+    std::vector<Runner> followed;
+    std::copy_if(s.runners.begin(), s.runners.end(), std::back_inserter(followed),
+                 [](const Runner& r) { return r.followed; });
     const int frames = int(std::lround((s.seconds - start) * TrackerTest::fps)) - 1;
     std::vector<Outcome> outcomes;
     for (std::size_t k = 0; k < results.size(); ++k) {
@@ -197,5 +225,24 @@ inline std::vector<Outcome> follow(const Scene& s, const std::filesystem::path& 
     }
     return outcomes;
 }
+
+// Every followed runner stays on his feet for the frames he is owed, and
+// what each came to is recorded and printed.
+inline void expectOnHisFeet(const Scene& s, const std::vector<Outcome>& outcomes)
+{
+    for (std::size_t k = 0; k < outcomes.size(); ++k) {
+        const Outcome& o = outcomes[k];
+        const std::string who = "player " + std::to_string(k + 1);
+        testing::Test::RecordProperty(who + " worst_px", std::to_string(o.worst));
+        testing::Test::RecordProperty(who + " mean_px", std::to_string(o.mean));
+        testing::Test::RecordProperty(who + " frames", std::to_string(o.followed));
+        std::cout << s.name << ", " << who << ": followed " << o.followed << " of " << o.frames << " frames, worst "
+                  << o.worst << " px of 1280, mean " << o.mean << "\n";
+        EXPECT_GE(o.followed, o.owed) << who;
+        EXPECT_LT(o.worst, footAllowed) << who;
+    }
+}
+
+inline void PrintTo(const Scene& s, std::ostream* out) { *out << s.name; }
 
 } // namespace Crossings

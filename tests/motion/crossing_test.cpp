@@ -3,20 +3,14 @@
 // crowds: every followed player stays within a few pixels of his feet in
 // every frame to the end, or, where others hide him for longer than anyone
 // is carried unseen, in every frame up to there, his track ending after it
-// rather than going on with someone else.
+// rather than going on with someone else. The pictures are painted in memory
+// and read as a clip's decoded pictures are; crossing_clips_test follows a
+// few of the scenes through compressed clips.
 #include "motion/crossing_scenes.h"
-#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <string>
-
-namespace Crossings {
-
-void PrintTo(const Scene& s, std::ostream* out) { *out << s.name; }
-
-} // namespace Crossings
 
 namespace {
 
@@ -25,20 +19,9 @@ class CrossingTest : public testing::TestWithParam<Crossings::Scene> { };
 TEST_P(CrossingTest, TheFollowerStaysOnHisFeet)
 {
     const Crossings::Scene& s = GetParam();
-    const auto clip = support::freshFolder("motion-crossing", s.name) / "crossing.mp4";
-    Crossings::writeClip(s, clip);
-    const auto outcomes = Crossings::follow(s, clip);
-    for (std::size_t k = 0; k < outcomes.size(); ++k) {
-        const Crossings::Outcome& o = outcomes[k];
-        const std::string who = "player " + std::to_string(k + 1);
-        RecordProperty(who + " worst_px", std::to_string(o.worst));
-        RecordProperty(who + " mean_px", std::to_string(o.mean));
-        RecordProperty(who + " frames", std::to_string(o.followed));
-        std::cout << s.name << ", " << who << ": followed " << o.followed << " of " << o.frames << " frames, worst "
-                  << o.worst << " px of 1280, mean " << o.mean << "\n";
-        EXPECT_GE(o.followed, o.owed) << who;
-        EXPECT_LT(o.worst, Crossings::footAllowed) << who;
-    }
+    Motion::GridFrames frames(Crossings::paintedFrames(s), Crossings::start, s.seconds);
+    Crossings::expectOnHisFeet(
+        s, Crossings::judge(s, Tracker::followAll(frames, Crossings::start, s.seconds, Crossings::boxes(s), {})));
 }
 
 std::vector<Crossings::Scene> scenes(const std::string& prefix)
