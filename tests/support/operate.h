@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 
 namespace operate {
 
@@ -33,9 +36,51 @@ inline void settle()
     for (int i = 0; i < passes; ++i) QApplication::processEvents();
 }
 
+// The shown control titled `title` among the children of `panel`.
+template <typename Control> Control* named(QWidget* panel, const QString& title)
+{
+    for (Control* control : panel->findChildren<Control*>()) {
+        if (control->isVisible() && control->text() == title) return control;
+    }
+    ADD_FAILURE() << "no control titled " << title.toStdString();
+    return nullptr;
+}
+
+// The shown control beside the caption `caption` in its row, or in the row
+// just under it, titled `title` when one is given.
+template <typename Control> Control* beside(QWidget* panel, const QString& caption, const QString& title = {})
+{
+    const auto fits = [&](QObject* object) -> Control* {
+        auto* control = qobject_cast<Control*>(object);
+        if (control == nullptr || !control->isVisible()) return nullptr;
+        if constexpr (std::is_base_of_v<QAbstractButton, Control>) {
+            if (!title.isEmpty() && control->text() != title) return nullptr;
+        }
+        return control;
+    };
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text() != caption) continue;
+        QWidget* row = label->parentWidget();
+        QList<QObject*> near = row->children();
+        const int at = row->layout() ? row->layout()->indexOf(label) : -1;
+        if (at >= 0 && at + 1 < row->layout()->count()) {
+            if (QWidget* under = row->layout()->itemAt(at + 1)->widget()) {
+                near.append(under);
+                near.append(under->children());
+            }
+        }
+        for (QObject* object : near) {
+            if (Control* control = fits(object)) return control;
+        }
+    }
+    ADD_FAILURE() << "no control beside " << caption.toStdString() << " " << title.toStdString();
+    return nullptr;
+}
+
 // A click in the middle of a button, or on a check box's square.
 inline void click(QAbstractButton* button)
 {
+    ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible()) << button->text().toStdString();
     ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
     QPoint at = button->rect().center();
@@ -52,6 +97,7 @@ inline void click(QAbstractButton* button)
 // arrow keys and takes it with Return.
 inline void choose(QComboBox* box, const QString& title)
 {
+    ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->isVisible()) << title.toStdString();
     const int target = box->findText(title);
     ASSERT_GE(target, 0) << title.toStdString();
@@ -70,6 +116,7 @@ inline void choose(QComboBox* box, const QString& title)
 // The next item of the pop-up, by the arrow key.
 inline void chooseNext(QComboBox* box)
 {
+    ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->isVisible());
     QTest::keyClick(box, Qt::Key_Down);
     settle();
@@ -101,6 +148,7 @@ inline QStyleOptionSlider sliderOption(const QSlider* slider)
 // stands for `fraction` of the way from its least to its greatest value.
 inline void slide(QSlider* slider, double fraction)
 {
+    ASSERT_NE(slider, nullptr);
     ASSERT_TRUE(slider->isVisible());
     ASSERT_TRUE(slider->isEnabled());
     const QStyleOptionSlider option = sliderOption(slider);

@@ -44,12 +44,6 @@ Button* titled(const std::vector<Button*>& buttons, const QString& title)
     return buttons.front();
 }
 
-std::vector<Button*> buttonsOf(QWidget* row)
-{
-    const QList<Button*> found = row->findChildren<Button*>();
-    return {found.begin(), found.end()};
-}
-
 // The rows a list shows now, in order (rows of an earlier refresh may wait
 // to be deleted).
 std::vector<Button*> rowsOf(QWidget* list)
@@ -160,40 +154,41 @@ TEST(PanelControls, EachControlOfTheSelectedDrawingStoresWhatItsTitleSays)
              QTest::keyClicks(in.textField, "Nine");
          },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.text, "Nine"); }},
-        {"Font: the next one", make(Kind::text, 1), [](Inspector& in) { chooseNext(in.fontPopup); },
+        {"Font: the next one", make(Kind::text, 1), [](Inspector& in) { chooseNext(beside<QComboBox>(&in, "Font")); },
          [](const Drawing& d, const Inspector& in) {
              EXPECT_FALSE(d.font.empty());
              EXPECT_EQ(QString::fromStdString(d.font), in.fontPopup->currentData().toString());
              EXPECT_EQ(in.editor.labelFont(), d.font); // the next label takes it too
          }},
-        {"Text size", make(Kind::text, 1), [](Inspector& in) { slideTo(in.textSizeSlider, 2); },
+        {"Text size", make(Kind::text, 1), [](Inspector& in) { slideTo(beside<ScaledSlider>(&in, "Text size"), 2); },
          [&](const Drawing& d, const Inspector& in) {
              EXPECT_NEAR(d.textSize, 2, 0.051);
              EXPECT_EQ(in.textSizeLabel->text(), percent(d.textSize));
          }},
-        {"Box: Dark", make(Kind::ring, 1), [](Inspector& in) { click(titled(in.boxButtons, "Dark")); },
+        {"Box: Dark", make(Kind::ring, 1), [](Inspector& in) { click(beside<Button>(&in, "Box", "Dark")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.box, "dark"); }},
-        {"Box: Primary", make(Kind::ring, 1), [](Inspector& in) { click(titled(in.boxButtons, "Primary")); },
+        {"Box: Primary", make(Kind::ring, 1), [](Inspector& in) { click(beside<Button>(&in, "Box", "Primary")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.box, "primary"); }},
         {"Box: Second", make(Kind::ring, 1, [](Drawing& d) { d.color2 = "#ffffff"; }),
-         [](Inspector& in) { click(titled(in.boxButtons, "Second")); },
+         [](Inspector& in) { click(beside<Button>(&in, "Box", "Second")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.box, "secondary"); }},
         {"Box: Auto", make(Kind::ring, 1, [](Drawing& d) { d.box = "dark"; }),
-         [](Inspector& in) { click(titled(in.boxButtons, "Auto")); },
+         [](Inspector& in) { click(beside<Button>(&in, "Box", "Auto")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.box, ""); }},
         {"Box: any colour", make(Kind::ring, 1),
-         [](Inspector& in) { pickColour(in.boxWell, QColor(0x12, 0x34, 0x56)); },
+         [](Inspector& in) { pickColour(beside<ColourButton>(&in, "Any colour"), QColor(0x12, 0x34, 0x56)); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.box, "#123456"); }},
         {"Text colour: Auto", make(Kind::ring, 1, [](Drawing& d) { d.textColor = "#123456"; }),
-         [](Inspector& in) { click(in.inkAuto); },
+         [](Inspector& in) { click(beside<Button>(&in, "Text colour", "Auto")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.textColor, ""); }},
         {"Text colour: any", make(Kind::ring, 1),
-         [](Inspector& in) { pickColour(in.inkWell, QColor(0x65, 0x43, 0x21)); },
+         [](Inspector& in) { pickColour(beside<ColourButton>(&in, "Text colour"), QColor(0x65, 0x43, 0x21)); },
          [](const Drawing& d, const Inspector&) {
              EXPECT_EQ(d.textColor, "#654321");
              EXPECT_EQ(d.color, "#ffe14d");
          }},
-        {"Box opacity", make(Kind::ring, 1), [](Inspector& in) { slideTo(in.opacitySlider, 0.5); },
+        {"Box opacity", make(Kind::ring, 1),
+         [](Inspector& in) { slideTo(beside<ScaledSlider>(&in, "Box opacity"), 0.5); },
          [&](const Drawing& d, const Inspector& in) {
              EXPECT_NEAR(d.boxOpacity, 0.5, 0.051);
              EXPECT_DOUBLE_EQ(d.fillOpacity, 1);
@@ -204,84 +199,86 @@ TEST(PanelControls, EachControlOfTheSelectedDrawingStoresWhatItsTitleSays)
               [](Drawing& d) {
                   d.labelOffset = {0.05, -0.02};
               }),
-         [](Inspector& in) { click(in.resetLabel); },
+         [](Inspector& in) { click(named<Button>(&in, "Reset tag position")); },
          [](const Drawing& d, const Inspector&) {
              EXPECT_EQ(d.labelOffset, (Pt{0, 0}));
          }},
-        {"Ring: Dashed", make(Kind::ring, 1), [](Inspector& in) { choose(in.ringPopup, "Dashed"); },
+        {"Ring: Dashed", make(Kind::ring, 1), [](Inspector& in) { choose(beside<QComboBox>(&in, "Ring"), "Dashed"); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.ringStyle, "dashed"); }},
         {"Ring: Look default", make(Kind::spotlight, 1, [](Drawing& d) { d.ringStyle = "disc"; }),
-         [](Inspector& in) { choose(in.ringPopup, "Look default"); },
+         [](Inspector& in) { choose(beside<QComboBox>(&in, "Ring"), "Look default"); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.ringStyle, ""); }},
-        {"Size", make(Kind::ring, 1), [](Inspector& in) { slideTo(in.sizeSlider, 2); },
+        {"Size", make(Kind::ring, 1), [](Inspector& in) { slideTo(beside<ScaledSlider>(&in, "Size"), 2); },
          [](const Drawing& d, const Inspector&) {
              EXPECT_NEAR(d.size, 2, 0.03);
              EXPECT_DOUBLE_EQ(d.textSize, 1);
          }},
-        {"Line: Straight", make(Kind::arrow, 3), [](Inspector& in) { click(in.straightButton); },
+        {"Line: Straight", make(Kind::arrow, 3), [](Inspector& in) { click(beside<Button>(&in, "Line", "Straight")); },
          [](const Drawing& d, const Inspector& in) {
              EXPECT_TRUE(d.straight);
              EXPECT_TRUE(in.editor.straightArrows()); // and the next arrow
          }},
         {"Line: As drawn", make(Kind::run, 3, [](Drawing& d) { d.straight = true; }),
-         [](Inspector& in) { click(in.drawnButton); },
+         [](Inspector& in) { click(beside<Button>(&in, "Line", "As drawn")); },
          [](const Drawing& d, const Inspector&) { EXPECT_FALSE(d.straight); }},
-        {"Shape: Oval", make(Kind::zone, 2), [](Inspector& in) { click(titled(in.styleButtons, "Oval")); },
+        {"Shape: Oval", make(Kind::zone, 2), [](Inspector& in) { click(beside<Button>(&in, "Shape", "Oval")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.style, "oval"); }},
-        {"Look: Line", make(Kind::chain, 3), [](Inspector& in) { click(titled(in.styleButtons, "Line")); },
+        {"Look: Line", make(Kind::chain, 3), [](Inspector& in) { click(beside<Button>(&in, "Look", "Line")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.style, "line"); }},
-        {"Look: Area", make(Kind::chain, 3), [](Inspector& in) { click(titled(in.styleButtons, "Area")); },
+        {"Look: Area", make(Kind::chain, 3), [](Inspector& in) { click(beside<Button>(&in, "Look", "Area")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.style, "area"); }},
         {"Look: Glow", make(Kind::highlight, 1, [](Drawing& d) { d.style = "dim"; }),
-         [](Inspector& in) { click(titled(in.styleButtons, "Glow")); },
+         [](Inspector& in) { click(beside<Button>(&in, "Look", "Glow")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.style, "glow"); }},
         {"Look: 3D", make(Kind::pitchText, 1, [](Drawing& d) { d.style = "flat"; }),
-         [](Inspector& in) { click(titled(in.styleButtons, "3D")); },
+         [](Inspector& in) { click(beside<Button>(&in, "Look", "3D")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.style, "standing"); }},
         {"Look: Ghost", make(Kind::moved, 2, [](Drawing& d) { d.style = "move"; }),
-         [](Inspector& in) { click(titled(in.styleButtons, "Ghost")); },
+         [](Inspector& in) { click(beside<Button>(&in, "Look", "Ghost")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.style, "ghost"); }},
-        {"Fill: Stripes", make(Kind::zone, 2), [](Inspector& in) { click(titled(in.fillButtons, "Stripes")); },
+        {"Fill: Stripes", make(Kind::zone, 2), [](Inspector& in) { click(beside<Button>(&in, "Fill", "Stripes")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.fill, "stripes"); }},
-        {"Fill: None", make(Kind::zone, 2), [](Inspector& in) { click(titled(in.fillButtons, "None")); },
+        {"Fill: None", make(Kind::zone, 2), [](Inspector& in) { click(beside<Button>(&in, "Fill", "None")); },
          [](const Drawing& d, const Inspector&) {
              EXPECT_EQ(d.fill, "none");
              EXPECT_EQ(d.edge, "");
          }},
-        {"Fill: Solid", make(Kind::zone, 2), [](Inspector& in) { click(titled(in.fillButtons, "Solid")); },
+        {"Fill: Solid", make(Kind::zone, 2), [](Inspector& in) { click(beside<Button>(&in, "Fill", "Solid")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.fill, "solid"); }},
-        {"Shading", make(Kind::zone, 2), [](Inspector& in) { slideTo(in.shadeSlider, 1.5); },
+        {"Shading", make(Kind::zone, 2), [](Inspector& in) { slideTo(beside<ScaledSlider>(&in, "Shading"), 1.5); },
          [&](const Drawing& d, const Inspector& in) {
              EXPECT_NEAR(d.fillOpacity, 1.5, 0.051);
              EXPECT_DOUBLE_EQ(d.boxOpacity, 1);
              EXPECT_EQ(in.shadeLabel->text(), percent(d.fillOpacity));
          }},
-        {"Edge: Dashed", make(Kind::zone, 2), [](Inspector& in) { click(titled(in.edgeButtons, "Dashed")); },
+        {"Edge: Dashed", make(Kind::zone, 2), [](Inspector& in) { click(beside<Button>(&in, "Edge", "Dashed")); },
          [](const Drawing& d, const Inspector&) {
              EXPECT_EQ(d.edge, "dashed");
              EXPECT_EQ(d.fill, "");
          }},
-        {"Edge: None", make(Kind::zone, 2), [](Inspector& in) { click(titled(in.edgeButtons, "None")); },
+        {"Edge: None", make(Kind::zone, 2), [](Inspector& in) { click(beside<Button>(&in, "Edge", "None")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.edge, "none"); }},
         {"Edge: Solid", make(Kind::zone, 2, [](Drawing& d) { d.edge = "dashed"; }),
-         [](Inspector& in) { click(titled(in.edgeButtons, "Solid")); },
+         [](Inspector& in) { click(beside<Button>(&in, "Edge", "Solid")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.edge, ""); }},
-        {"Turn", make(Kind::zone, 2), [](Inspector& in) { slideTo(in.angleSlider, 45); },
+        {"Turn", make(Kind::zone, 2), [](Inspector& in) { slideTo(beside<ScaledSlider>(&in, "Turn"), 45); },
          [](const Drawing& d, const Inspector& in) {
              EXPECT_NEAR(d.angle, 45, 3.1);
              EXPECT_EQ(in.angleLabel->text(), QString::number(d.angle) + "°");
          }},
-        {"Direction", make(Kind::pitchText, 1), [](Inspector& in) { slideTo(in.angleSlider, -90); },
+        {"Direction", make(Kind::pitchText, 1),
+         [](Inspector& in) { slideTo(beside<ScaledSlider>(&in, "Direction"), -90); },
          [](const Drawing& d, const Inspector&) {
              EXPECT_NEAR(d.angle, -90, 5);
              EXPECT_DOUBLE_EQ(std::fmod(d.angle, 5), 0);
          }},
-        {"Height of an arrow", make(Kind::arrow, 2), [](Inspector& in) { slideTo(in.heightSlider, 10); },
+        {"Height of an arrow", make(Kind::arrow, 2),
+         [](Inspector& in) { slideTo(beside<ScaledSlider>(&in, "Height"), 10); },
          [](const Drawing& d, const Inspector& in) {
              EXPECT_NEAR(d.height, 10, 1);
              EXPECT_EQ(in.heightLabel->text(), QString::number(d.height) + " m");
          }},
-        {"Height of a wall", make(Kind::chain, 3), [](Inspector& in) { slideTo(in.heightSlider, 4); },
+        {"Height of a wall", make(Kind::chain, 3), [](Inspector& in) { slideTo(beside<ScaledSlider>(&in, "Wall"), 4); },
          [](const Drawing& d, const Inspector& in) {
              EXPECT_NEAR(d.height, 4, 0.5);
              EXPECT_EQ(in.heightLabel->text(), QString::asprintf("%.1f m", d.height));
@@ -302,52 +299,54 @@ TEST(PanelControls, EachControlOfTheSelectedDrawingStoresWhatItsTitleSays)
              EXPECT_EQ(d.color, "#ffe14d");
          }},
         {"Second colour: None", make(Kind::zone, 2, [](Drawing& d) { d.color2 = "#ffffff"; }),
-         [](Inspector& in) { click(titled(buttonsOf(in.swatches2), "None")); },
+         [](Inspector& in) { click(beside<Button>(&in, "Second colour", "None")); },
          [](const Drawing& d, const Inspector&) { EXPECT_EQ(d.color2, ""); }},
         {"Second colour: any", make(Kind::ring, 1),
-         [](Inspector& in) { pickColour(in.colour2Well, QColor(0xab, 0xcd, 0xef)); },
+         [](Inspector& in) { pickColour(beside<ColourButton>(&in, "Second colour"), QColor(0xab, 0xcd, 0xef)); },
          [](const Drawing& d, const Inspector&) {
              EXPECT_EQ(d.color2, "#abcdef");
              EXPECT_EQ(d.color, "#ffe14d");
          }},
-        {"Corner ↖", inset(), [](Inspector& in) { click(titled(in.cornerButtons, "↖")); },
+        {"Corner ↖", inset(), [](Inspector& in) { click(beside<Button>(&in, "Corner", "↖")); },
          [](const Drawing& d, const Inspector&) {
              ASSERT_EQ(d.points.size(), 1u);
              EXPECT_LT(d.points[0].x, 0.1);
              EXPECT_LT(d.points[0].y, 0.1);
          }},
-        {"Corner ↗", inset(), [](Inspector& in) { click(titled(in.cornerButtons, "↗")); },
+        {"Corner ↗", inset(), [](Inspector& in) { click(beside<Button>(&in, "Corner", "↗")); },
          [](const Drawing& d, const Inspector&) {
              EXPECT_GT(d.points.at(0).x, 0.5);
              EXPECT_LT(d.points.at(0).y, 0.1);
          }},
-        {"Corner ↙", inset(), [](Inspector& in) { click(titled(in.cornerButtons, "↙")); },
+        {"Corner ↙", inset(), [](Inspector& in) { click(beside<Button>(&in, "Corner", "↙")); },
          [](const Drawing& d, const Inspector&) {
              EXPECT_LT(d.points.at(0).x, 0.1);
              EXPECT_GT(d.points.at(0).y, 0.5);
          }},
-        {"Corner ↘", inset(), [](Inspector& in) { click(titled(in.cornerButtons, "↘")); },
+        {"Corner ↘", inset(), [](Inspector& in) { click(beside<Button>(&in, "Corner", "↘")); },
          [](const Drawing& d, const Inspector&) {
              EXPECT_GT(d.points.at(0).x, 0.5);
              EXPECT_GT(d.points.at(0).y, 0.5);
          }},
-        {"Play through its steps", inset(), [](Inspector& in) { click(in.playCheck); },
+        {"Play through its steps", inset(),
+         [](Inspector& in) { click(named<QCheckBox>(&in, "Play through its steps")); },
          [](const Drawing& d, const Inspector&) { EXPECT_TRUE(d.boardPlay); }},
-        {"Before", inset(), [](Inspector& in) { slideTo(in.beforeSlider, 5); },
+        {"Before", inset(), [](Inspector& in) { slideTo(beside<ScaledSlider>(&in, "Before"), 5); },
          [](const Drawing& d, const Inspector& in) {
              EXPECT_NEAR(d.stayBefore, 5, 1);
              EXPECT_DOUBLE_EQ(d.stayAfter, 0);
              EXPECT_EQ(in.beforeLabel->text(), QString::number(d.stayBefore) + " s");
              EXPECT_EQ(in.afterLabel->text(), "Off");
          }},
-        {"After", inset(), [](Inspector& in) { slideTo(in.afterSlider, 8); },
+        {"After", inset(), [](Inspector& in) { slideTo(beside<ScaledSlider>(&in, "After"), 8); },
          [](const Drawing& d, const Inspector& in) {
              EXPECT_NEAR(d.stayAfter, 8, 1);
              EXPECT_DOUBLE_EQ(d.stayBefore, 0);
              EXPECT_EQ(in.afterLabel->text(), QString::number(d.stayAfter) + " s");
              EXPECT_EQ(in.beforeLabel->text(), "Off");
          }},
-        {"From the start of the clip", inset(), [](Inspector& in) { click(in.fromStart); },
+        {"From the start of the clip", inset(),
+         [](Inspector& in) { click(named<QCheckBox>(&in, "From the start of the clip")); },
          [](const Drawing& d, const Inspector& in) {
              EXPECT_DOUBLE_EQ(d.stayBefore, -1);
              EXPECT_DOUBLE_EQ(d.stayAfter, 0);
@@ -356,24 +355,27 @@ TEST(PanelControls, EachControlOfTheSelectedDrawingStoresWhatItsTitleSays)
              EXPECT_TRUE(in.afterSlider->isEnabled());
          }},
         {"Until the end of the clip", inset([](Drawing& d) { d.stayBefore = 3; }),
-         [](Inspector& in) { click(in.toEnd); },
+         [](Inspector& in) { click(named<QCheckBox>(&in, "Until the end of the clip")); },
          [](const Drawing& d, const Inspector& in) {
              EXPECT_DOUBLE_EQ(d.stayAfter, -1);
              EXPECT_DOUBLE_EQ(d.stayBefore, 3);
              EXPECT_EQ(in.afterLabel->text(), "To the end");
              EXPECT_FALSE(in.afterSlider->isEnabled());
          }},
-        {"Path arrow from where they were", make(Kind::moved, 2), [](Inspector& in) { click(in.arrowCheck); },
+        {"Path arrow from where they were", make(Kind::moved, 2),
+         [](Inspector& in) { click(named<QCheckBox>(&in, "Path arrow from where they were")); },
          [](const Drawing& d, const Inspector&) {
              EXPECT_FALSE(d.showArrow);
              EXPECT_FALSE(d.together);
          }},
-        {"Players in front of it", make(Kind::zone, 2), [](Inspector& in) { click(in.behindCheck); },
+        {"Players in front of it", make(Kind::zone, 2),
+         [](Inspector& in) { click(named<QCheckBox>(&in, "Players in front of it")); },
          [](const Drawing& d, const Inspector&) {
              EXPECT_FALSE(d.behind);
              EXPECT_TRUE(d.showArrow);
          }},
-        {"Appears with the one before", make(Kind::arrow, 2), [](Inspector& in) { click(in.togetherCheck); },
+        {"Appears with the one before", make(Kind::arrow, 2),
+         [](Inspector& in) { click(named<QCheckBox>(&in, "Appears with the one before")); },
          [](const Drawing& d, const Inspector&) {
              EXPECT_TRUE(d.together);
              EXPECT_TRUE(d.behind);
@@ -438,37 +440,37 @@ TEST(PanelControls, EachControlOfTheClipFreezeAndPitchTabsStoresWhatItsTitleSays
     };
     const Case cases[] = {
         {"Look: Classic", Tab::clip, set([](Project& pr) { pr.look = "broadcast"; }),
-         [](Inspector& in) { click(titled(in.lookButtons, "Classic")); },
+         [](Inspector& in) { click(named<Button>(&in, "Classic")); },
          [](const Project& pr, const Editor&, const Inspector&) { EXPECT_EQ(pr.look, "classic"); }},
         {"Look: Broadcast", Tab::clip, set([](Project& pr) { pr.look = "classic"; }),
-         [](Inspector& in) { click(titled(in.lookButtons, "Broadcast")); },
+         [](Inspector& in) { click(named<Button>(&in, "Broadcast")); },
          [](const Project& pr, const Editor&, const Inspector&) { EXPECT_EQ(pr.look, "broadcast"); }},
         {"Keep the clip's sound", Tab::clip, set([](Project& pr) { pr.keepSound = true; }),
-         [](Inspector& in) { click(in.soundCheck); },
+         [](Inspector& in) { click(named<QCheckBox>(&in, "Keep the clip's sound")); },
          [](const Project& pr, const Editor&, const Inspector&) {
              EXPECT_FALSE(pr.keepSound);
              EXPECT_FALSE(pr.slowIn);
          }},
         {"Background: Blur", Tab::clip, set([](Project& pr) { pr.freezeBackground = "none"; }),
-         [](Inspector& in) { choose(in.backgroundPopup, "Blur"); },
+         [](Inspector& in) { choose(beside<QComboBox>(&in, "Background"), "Blur"); },
          [](const Project& pr, const Editor&, const Inspector&) {
              EXPECT_EQ(pr.freezeBackground, "blur");
              EXPECT_EQ(pr.freezeIn, "none");
          }},
         {"Background: Darken", Tab::clip, set([](Project& pr) { pr.freezeBackground = "none"; }),
-         [](Inspector& in) { choose(in.backgroundPopup, "Darken"); },
+         [](Inspector& in) { choose(beside<QComboBox>(&in, "Background"), "Darken"); },
          [](const Project& pr, const Editor&, const Inspector&) { EXPECT_EQ(pr.freezeBackground, "darken"); }},
         {"Freeze in: Flash", Tab::clip, set([](Project& pr) { pr.freezeIn = "none"; }),
-         [](Inspector& in) { choose(in.freezeInPopup, "Flash"); },
+         [](Inspector& in) { choose(beside<QComboBox>(&in, "Freeze in"), "Flash"); },
          [](const Project& pr, const Editor&, const Inspector&) {
              EXPECT_EQ(pr.freezeIn, "flash");
              EXPECT_EQ(pr.freezeBackground, "darken");
          }},
         {"Freeze in: Logo wipe", Tab::clip, set([](Project& pr) { pr.freezeIn = "none"; }),
-         [](Inspector& in) { choose(in.freezeInPopup, "Logo wipe"); },
+         [](Inspector& in) { choose(beside<QComboBox>(&in, "Freeze in"), "Logo wipe"); },
          [](const Project& pr, const Editor&, const Inspector&) { EXPECT_EQ(pr.freezeIn, "wipe"); }},
         {"Slow down into each freeze", Tab::clip, set([](Project& pr) { pr.slowIn = false; }),
-         [](Inspector& in) { click(in.slowCheck); },
+         [](Inspector& in) { click(named<QCheckBox>(&in, "Slow down into each freeze")); },
          [](const Project& pr, const Editor&, const Inspector&) {
              EXPECT_TRUE(pr.slowIn);
              EXPECT_FALSE(pr.keepSound);
@@ -477,27 +479,27 @@ TEST(PanelControls, EachControlOfTheClipFreezeAndPitchTabsStoresWhatItsTitleSays
              pr.logo = logo.string();
              pr.logoCorner = "tr";
          }),
-         [](Inspector& in) { choose(in.logoCornerPopup, "Bottom left"); },
+         [](Inspector& in) { choose(beside<QComboBox>(&in, "Logo"), "Bottom left"); },
          [](const Project& pr, const Editor&, const Inspector&) { EXPECT_EQ(pr.logoCorner, "bl"); }},
         {"Logo: Off", Tab::clip, set([](Project& pr) { pr.logoCorner = "br"; }),
-         [](Inspector& in) { choose(in.logoCornerPopup, "Off"); },
+         [](Inspector& in) { choose(beside<QComboBox>(&in, "Logo"), "Off"); },
          [](const Project& pr, const Editor&, const Inspector&) {
              EXPECT_EQ(pr.logoCorner, "off");
              EXPECT_FALSE(pr.logo.empty());
          }},
-        {"Freeze for", Tab::freeze, plain, [](Inspector& in) { slideTo(in.durationSlider, 10); },
+        {"Freeze for", Tab::freeze, plain, [](Inspector& in) { slideTo(beside<ScaledSlider>(&in, "Freeze for"), 10); },
          [](const Project& pr, const Editor&, const Inspector& in) {
              EXPECT_NEAR(pr.pauses.at(0).duration, 10, 1);
              EXPECT_DOUBLE_EQ(pr.pauses.at(0).zoom, 1);
              EXPECT_EQ(in.durationLabel->text(), QString::number(pr.pauses.at(0).duration) + " s");
          }},
-        {"Zoom", Tab::freeze, plain, [](Inspector& in) { slideTo(in.zoomSlider, 2); },
+        {"Zoom", Tab::freeze, plain, [](Inspector& in) { slideTo(beside<ScaledSlider>(&in, "Zoom"), 2); },
          [](const Project& pr, const Editor&, const Inspector& in) {
              EXPECT_NEAR(pr.pauses.at(0).zoom, 2, 0.11);
              EXPECT_DOUBLE_EQ(pr.pauses.at(0).duration, 4);
              EXPECT_EQ(in.zoomLabel->text(), QString::asprintf("×%.1f", pr.pauses.at(0).zoom));
          }},
-        {"Zoom: Choose spot", Tab::freeze, plain, [](Inspector& in) { click(in.zoomSpot); },
+        {"Zoom: Choose spot", Tab::freeze, plain, [](Inspector& in) { click(named<Button>(&in, "Choose spot")); },
          [](const Project&, const Editor& e, const Inspector& in) {
              EXPECT_TRUE(e.pickingZoom());
              EXPECT_TRUE(in.zoomSpot->state());
@@ -507,22 +509,22 @@ TEST(PanelControls, EachControlOfTheClipFreezeAndPitchTabsStoresWhatItsTitleSays
              p.editor->setPickingZoom(false);
              plain();
          },
-         [](Inspector& in) { click(in.tacticsCheck); },
+         [](Inspector& in) { click(named<QCheckBox>(&in, "Flip to tactics view")); },
          [](const Project& pr, const Editor&, const Inspector&) { EXPECT_TRUE(pr.pauses.at(0).tactics); }},
         {"Tactics: Show it", Tab::freeze, setPause([](Pause& pa) { pa.tactics = true; }),
-         [](Inspector& in) { click(in.tacticsShow); },
+         [](Inspector& in) { click(named<Button>(&in, "Show it")); },
          [](const Project&, const Editor& e, const Inspector&) { EXPECT_TRUE(e.showTactics()); }},
         {"Stay on pitch: 2 s", Tab::freeze,
          [&] {
              p.editor->setShowTactics(false);
              plain();
          },
-         [](Inspector& in) { choose(in.stickPopup, "2 s"); },
+         [](Inspector& in) { choose(beside<QComboBox>(&in, "Stay on pitch"), "2 s"); },
          [](const Project& pr, const Editor& e, const Inspector&) {
              EXPECT_DOUBLE_EQ(pr.pauses.at(0).stickFor, 2);
              EXPECT_TRUE(fakes::waitFor([&] { return !e.followingCamera(); }));
          }},
-        {"Delete pause", Tab::freeze, plain, [](Inspector& in) { click(in.deletePause); },
+        {"Delete pause", Tab::freeze, plain, [](Inspector& in) { click(named<Button>(&in, "Delete pause")); },
          [](const Project& pr, const Editor&, const Inspector&) { EXPECT_TRUE(pr.pauses.empty()); }},
         {"Rugby pitch", Tab::pitch, plain, [](Inspector& in) { choose(in.sportPopup, "Rugby pitch"); },
          [](const Project& pr, const Editor& e, const Inspector&) {
@@ -540,12 +542,12 @@ TEST(PanelControls, EachControlOfTheClipFreezeAndPitchTabsStoresWhatItsTitleSays
              p.editor->setCalibrating(false);
              plain();
          },
-         [](Inspector& in) { click(in.calibrateButton); },
+         [](Inspector& in) { click(named<Button>(&in, "Line up with the pitch")); },
          [](const Project&, const Editor& e, const Inspector& in) {
              EXPECT_TRUE(e.calibrating());
              EXPECT_TRUE(in.calibrateButton->state());
          }},
-        {"Clear all points", Tab::pitch, plain, [](Inspector& in) { click(in.clearPoints); },
+        {"Clear all points", Tab::pitch, plain, [](Inspector& in) { click(named<Button>(&in, "Clear all points")); },
          [](const Project& pr, const Editor&, const Inspector&) {
              EXPECT_TRUE(pr.pauses.at(0).calibration.marks.empty());
          }},
@@ -554,7 +556,7 @@ TEST(PanelControls, EachControlOfTheClipFreezeAndPitchTabsStoresWhatItsTitleSays
              plain();
              p.editor->setActiveLandmark(pause.calibration.marks.begin()->first);
          },
-         [](Inspector& in) { click(in.removePoint); },
+         [](Inspector& in) { click(named<Button>(&in, "Remove point")); },
          [&](const Project& pr, const Editor& e, const Inspector&) {
              Calibration left = pause.calibration;
              left.marks.erase(left.marks.begin());
@@ -569,7 +571,7 @@ TEST(PanelControls, EachControlOfTheClipFreezeAndPitchTabsStoresWhatItsTitleSays
                  project.pauses = {before, pause};
              });
          },
-         [](Inspector& in) { click(in.copyCalibration); },
+         [](Inspector& in) { click(named<Button>(&in, "Same as previous pause")); },
          [](const Project& pr, const Editor&, const Inspector&) {
              ASSERT_EQ(pr.pauses.size(), 2u);
              EXPECT_EQ(pr.pauses[1].calibration, Calibration::standard(Sport::rugby));
@@ -626,10 +628,10 @@ TEST(PanelControls, ClipRowsAndArrowsPickAndMoveTheClip)
     click(rowsOf(in.clipRows)[1]);
     fakes::settle();
     EXPECT_EQ(p.editor->current(), 1);
-    click(in.clipUp);
+    click(named<Button>(&in, "↑"));
     EXPECT_EQ(names(), (std::vector<std::string>{before[1], before[0]}));
     EXPECT_EQ(p.editor->current(), 0);
-    click(in.clipDown);
+    click(named<Button>(&in, "↓"));
     EXPECT_EQ(names(), before);
     EXPECT_EQ(p.editor->current(), 1);
 }

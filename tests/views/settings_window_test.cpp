@@ -38,8 +38,6 @@ public:
     QComboBox* look() { return w.look_; }
     QComboBox* freezeIn() { return w.freezeIn_; }
     QComboBox* zone() { return w.zone_; }
-    QCheckBox* sound() { return w.sound_; }
-    QCheckBox* slow() { return w.slow_; }
 };
 
 namespace {
@@ -191,12 +189,12 @@ TEST_F(Stored, EachControlWritesItsOwnSettingAndWhatIsMadeNextTakesIt)
          [&] { EXPECT_EQ(opened().project()->freezeBackground, "blur"); }},
         {"Freeze in", [&] { choose(probe.freezeIn(), "Flash"); }, "freezeIn", "flash",
          [&] { EXPECT_EQ(opened().project()->freezeIn, "flash"); }},
-        {"Slow down into each freeze", [&] { click(probe.slow()); }, "slowIn", true,
-         [&] { EXPECT_TRUE(opened().project()->slowIn); }},
+        {"Slow down into each freeze", [&] { click(named<QCheckBox>(&window, "Slow down into each freeze")); },
+         "slowIn", true, [&] { EXPECT_TRUE(opened().project()->slowIn); }},
         {"Look", [&] { choose(probe.look(), "Classic"); }, "look", "classic",
          [&] { EXPECT_EQ(opened().project()->look, "classic"); }},
-        {"Keep the clip's sound", [&] { click(probe.sound()); }, "keepSound", false,
-         [&] { EXPECT_FALSE(opened().project()->keepSound); }},
+        {"Keep the clip's sound", [&] { click(named<QCheckBox>(&window, "Keep the clip's sound")); }, "keepSound",
+         false, [&] { EXPECT_FALSE(opened().project()->keepSound); }},
         {"Logo position", [&] { choose(probe.corner(), "Bottom left"); }, "logoCorner", "bl",
          [&] { EXPECT_EQ(opened().project()->logoCorner, "bl"); }},
         {"Colour", [&] { pickColour(probe.colour(), QColor(0x3f, 0xa9, 0xff)); }, "colour", "#3fa9ff",
@@ -205,7 +203,9 @@ TEST_F(Stored, EachControlWritesItsOwnSettingAndWhatIsMadeNextTakesIt)
          [&] { EXPECT_EQ(made()->editor->zoneShape(), "oval"); }},
         {"Arrows", [&] { choose(probe.arrows(), "Straight"); }, "straightArrows", true,
          [&] { EXPECT_TRUE(made()->editor->straightArrows()); }},
-        {"Players in front of drawings on the grass", [&] { click(probe.front()); }, "playersInFront", false,
+        {"Players in front of drawings on the grass",
+         [&] { click(named<QCheckBox>(&window, "Players in front of drawings on the grass")); }, "playersInFront",
+         false,
          [&] {
              canvas_test::CanvasRig rig;
              StoredSettings::setTesting(false);
