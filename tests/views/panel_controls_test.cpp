@@ -397,6 +397,8 @@ TEST(PanelControls, EachControlOfTheSelectedDrawingStoresWhatItsTitleSays)
         ASSERT_TRUE(rows[1]->text().startsWith("2."));
         click(rows[1]);
         ASSERT_EQ(p.editor->selected(), c.subject.id);
+        EXPECT_FALSE(rows[0]->state());
+        EXPECT_TRUE(rows[1]->state()); // only the clicked row is lit
         const std::size_t steps = p.undoSteps();
         c.act(in);
         const Drawing& d = p.drawing(1);
