@@ -235,3 +235,17 @@ TEST_F(Stored, EachControlWritesItsOwnSettingAndWhatIsMadeNextTakesIt)
     EXPECT_EQ(made()->editor->labelFont(), font);
     window.hide();
 }
+
+// Every change is already stored, so Escape puts the window away; with Ctrl
+// it is left to the window's controls.
+TEST_F(Stored, EscapePutsTheWindowAway)
+{
+    window.show();
+    operate::settle();
+    ASSERT_TRUE(window.isVisible());
+    QTest::keyClick(&window, Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_TRUE(window.isVisible());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(heard.empty());
+}
