@@ -810,6 +810,27 @@ TEST_F(WindowTest, ToolbarTitlesReadWholeAtTheLeastWidth)
     EXPECT_EQ(delegate->content()->width() - (last->mapTo(delegate->content(), QPoint(0, 0)).x() + last->width()), 12);
 }
 
+// At the first launch's width the toolbar has room for all it holds: every
+// button keeps its usual room, and the narrow window's squeeze is not used.
+TEST_F(WindowTest, ToolbarButtonsKeepTheirUsualRoomAtTheFirstWidth)
+{
+    delegate->open(clip("a.mp4"));
+    turn();
+    ASSERT_EQ(delegate->content()->width(), AppDelegate::windowWidth);
+    int buttons = 0;
+    for (Button* button : delegate->content()->findChildren<Button*>()) {
+        if (!button->isVisible() || button->mapTo(delegate->content(), QPoint(0, 0)).y() > 52) continue;
+        SCOPED_TRACE(button->toolTip().toStdString() + button->text().toStdString());
+        ++buttons;
+        if (button->kind() == Button::Kind::icon) {
+            EXPECT_EQ(button->width(), Button::iconWidth);
+        } else {
+            EXPECT_EQ(button->width(), button->titleWidth() + Button::titlePadding);
+        }
+    }
+    EXPECT_GE(buttons, 23); // Open, 13 tools, 6 swatches, pause, line-up, export
+}
+
 TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)
 {
     const fs::path a = clip("a.mp4");
