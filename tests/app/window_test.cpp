@@ -196,6 +196,23 @@ TEST_F(WindowTest, TheWindowComesBackAtTheSizeItWasClosedAt)
     EXPECT_EQ(again.window()->size(), closedAt);
 }
 
+// A frame kept by an earlier version, in the toolkit's own record, still
+// comes back.
+TEST_F(WindowTest, AFrameKeptByAnEarlierVersionComesBack)
+{
+    delegate->window()->resize(1200, 760);
+    QTest::qWait(0);
+    const QSize kept = delegate->window()->size();
+    const QByteArray record = delegate->window()->saveGeometry().toBase64();
+    delegate->window()->hide();
+    Defaults::write("VellWindow", record.toStdString());
+    AppDelegate again;
+    again.checkUpdatesOnLaunch = false;
+    again.launch();
+    QTest::qWait(0);
+    EXPECT_EQ(again.window()->size(), kept);
+}
+
 TEST_F(WindowTest, TheFrameIsKeptAsSoonAsItMovesOrResizesNotOnlyOnClosing)
 {
     delegate->window()->resize(1200, 760);
