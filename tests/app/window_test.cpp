@@ -198,6 +198,23 @@ TEST_F(WindowTest, TheWindowComesBackAtTheSizeItWasClosedAt)
     EXPECT_EQ(again.window()->size(), closedAt);
 }
 
+// A frame kept by an earlier version, in the toolkit's own record, still
+// comes back.
+TEST_F(WindowTest, AFrameKeptByAnEarlierVersionComesBack)
+{
+    delegate->window()->resize(1200, 760);
+    QTest::qWait(0);
+    const QSize kept = delegate->window()->size();
+    const QByteArray record = delegate->window()->saveGeometry().toBase64();
+    delegate->window()->hide();
+    Defaults::write("VellWindow", record.toStdString());
+    AppDelegate again;
+    again.checkUpdatesOnLaunch = false;
+    again.launch();
+    QTest::qWait(0);
+    EXPECT_EQ(again.window()->size(), kept);
+}
+
 TEST_F(WindowTest, TheFrameIsKeptAsSoonAsItMovesOrResizesNotOnlyOnClosing)
 {
     delegate->window()->resize(1200, 760);
@@ -373,6 +390,180 @@ TEST_F(WindowTest, ControlsFollowTheEditor)
     turn();
     EXPECT_EQ(delegate->exportButton()->text(), "Export clips…");
     EXPECT_EQ(status(), "Added Press.mp4. Pick a clip in the Clips list to work on it.");
+}
+
+// The toolbar's tools, clicked and then used on the picture as their tips
+// say, each add the kind the tip names.
+TEST_F(WindowTest, EachToolDrawsWhatItsTipNames)
+{
+    delegate->open(clip("a.mp4", 50));
+    turn();
+    Editor& editor = delegate->editor();
+    editor.ensurePause();
+    turn();
+    CanvasView* canvas = delegate->canvas();
+    const auto at = [&](Pt n) {
+        const QRectF picture = canvas->frameRect();
+        return QPointF(picture.left() + n.x * picture.width(), picture.top() + n.y * picture.height()).toPoint();
+    };
+    enum class Gesture { click, drag, chain };
+    const auto use = [&](Gesture gesture) {
+        const QPoint a = at({0.3, 0.6}), b = at({0.6, 0.75});
+        switch (gesture) {
+        case Gesture::click:
+            QTest::mouseClick(canvas, Qt::LeftButton, {}, a);
+            break;
+        case Gesture::drag:
+            QTest::mousePress(canvas, Qt::LeftButton, {}, a);
+            for (int i = 1; i <= 10; ++i) QTest::mouseMove(canvas, a + (b - a) * i / 10);
+            QTest::mouseRelease(canvas, Qt::LeftButton, {}, b);
+            break;
+        case Gesture::chain: // a click on each player, the last one double-clicked
+            QTest::mouseClick(canvas, Qt::LeftButton, {}, a);
+            QTest::mouseClick(canvas, Qt::LeftButton, {}, b);
+            QTest::mouseDClick(canvas, Qt::LeftButton, {}, b);
+            QTest::mouseRelease(canvas, Qt::LeftButton, {}, b);
+            break;
+        }
+        turn();
+    };
+    struct Case {
+        const char* tip; // how it starts
+        Gesture gesture;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"Ring round a player", Gesture::click, Kind::ring},
+        {"Spotlight:", Gesture::click, Kind::spotlight},
+        {"Arrow:", Gesture::drag, Kind::arrow},
+        {"Run: dashed arrow", Gesture::drag, Kind::run},
+        {"Zone:", Gesture::drag, Kind::zone},
+        {"Linked players:", Gesture::chain, Kind::chain},
+        {"Player highlight:", Gesture::click, Kind::highlight},
+        {"Move player:", Gesture::drag, Kind::moved},
+        {"Line across the pitch", Gesture::click, Kind::line},
+        {"Label:", Gesture::click, Kind::text},
+        {"Pitch text:", Gesture::click, Kind::pitchText},
+        {"Freehand pen", Gesture::drag, Kind::pen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tip);
+        editor.setSelected(std::nullopt);
+        editor.mutate(std::nullopt, [](Project& project) { project.pauses.at(0).drawings.clear(); });
+        turn();
+        Button* tool = nullptr;
+        for (Button* button : delegate->toolButtons()) {
+            if (button->toolTip().startsWith(QString::fromUtf8(c.tip))) tool = button;
+        }
+        ASSERT_NE(tool, nullptr);
+        QTest::mouseClick(tool, Qt::LeftButton);
+        turn();
+        EXPECT_TRUE(tool->state());
+        use(c.gesture);
+        const std::vector<Drawing>& drawn = editor.activePause()->drawings;
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].kind, c.kind);
+    }
+
+    // The select tool draws nothing: a click on the drawing selects it.
+    QTest::mouseClick(delegate->toolButtons()[0], Qt::LeftButton);
+    turn();
+    editor.setSelected(std::nullopt);
+    use(Gesture::click);
+    EXPECT_EQ(editor.activePause()->drawings.size(), 1u);
+    EXPECT_EQ(editor.selected(), editor.activePause()->drawings[0].id);
+}
+
+// Each colour swatch of the toolbar gives the colour it shows to the
+// selected drawing and to the drawings that follow.
+TEST_F(WindowTest, EachColourSwatchGivesTheColourItShows)
+{
+    const Drawing ring = openAtAPause();
+    Editor& editor = delegate->editor();
+    for (Button* swatch : delegate->colourButtons()) {
+        ASSERT_TRUE(swatch->swatch());
+        const std::string shown = swatch->swatch()->name().toStdString();
+        SCOPED_TRACE(shown);
+        editor.setSelected(ring.id);
+        turn();
+        QTest::mouseClick(swatch, Qt::LeftButton);
+        turn();
+        EXPECT_EQ(editor.activePause()->drawings.at(0).color, shown);
+        EXPECT_EQ(editor.color(), shown);
+        EXPECT_TRUE(swatch->state());
+    }
+}
+
+// The buttons of the transport row and the toolbar's right end, found by
+// their tips and clicked, do what the tips say.
+TEST_F(WindowTest, TransportAndPauseButtonsDoWhatTheirTipsSay)
+{
+    Editor& editor = delegate->editor();
+    std::vector<QString> panels;
+    delegate->chooseFiles = [&](const QString& message, bool) {
+        panels.push_back(message);
+        return std::vector<fs::path>{};
+    };
+    const auto tipped = [&](const QString& tip) {
+        for (Button* button : delegate->content()->findChildren<Button*>()) {
+            if (button->toolTip().startsWith(tip)) return button;
+        }
+        ADD_FAILURE() << "no button with the tip " << tip.toStdString();
+        return delegate->playButton();
+    };
+    struct Case {
+        const char* tip;
+        std::function<void()> from;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"Next frame", [&] { editor.seek(0, true); },
+         [&] {
+             EXPECT_NEAR(editor.time(), 0.04, 1e-6);
+             EXPECT_EQ(delegate->timeLabel()->text(), "0:00.04 / 0:02.00");
+         }},
+        {"Previous frame", [&] { editor.seek(1, true); },
+         [&] {
+             EXPECT_NEAR(editor.time(), 0.96, 1e-6);
+             EXPECT_EQ(delegate->timeLabel()->text(), "0:00.96 / 0:02.00");
+         }},
+        {"Preview with pauses", [] {}, [&] { EXPECT_TRUE(editor.playing()); }},
+        {"Freeze the clip at this frame",
+         [&] {
+             editor.stopPreview();
+             editor.seek(0.4, true);
+         },
+         [&] {
+             ASSERT_NE(editor.activePause(), nullptr);
+             EXPECT_NEAR(editor.activePause()->time, 0.4, 1e-6);
+             EXPECT_EQ(editor.project()->pauses.size(), 1u);
+         }},
+        {"Line the grid up with the pitch", [] {}, [&] { EXPECT_TRUE(editor.calibrating()); }},
+    };
+    delegate->open(clip("a.mp4", 50));
+    turn();
+    QAbstractButton* open = nullptr;
+    for (Button* button : delegate->content()->findChildren<Button*>()) {
+        if (button->text() == "Open\u2026") open = button;
+    }
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
+    turn();
+    EXPECT_EQ(panels, std::vector<QString>{"Choose one or more video clips, or a saved Brenvik Vell project"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tip);
+        c.from();
+        turn();
+        QTest::mouseClick(tipped(QString::fromUtf8(c.tip)), Qt::LeftButton);
+        turn();
+        c.check();
+    }
+    editor.setCalibrating(false);
+
+    QTest::mouseClick(delegate->exportButton(), Qt::LeftButton);
+    turn();
+    ASSERT_EQ(proposals.size(), 1u);
+    EXPECT_TRUE(proposals[0].endsWith(".mp4"));
 }
 
 TEST_F(WindowTest, ChangesOfOneTurnRefreshTheWindowOnceAndRepaintOnlyWhatShowsThem)
@@ -638,6 +829,27 @@ TEST_F(WindowTest, ToolbarTitlesReadWholeAtTheLeastWidth)
     // The toolbar keeps its inset of 12 at the right edge too.
     Button* last = delegate->exportButton();
     EXPECT_EQ(delegate->content()->width() - (last->mapTo(delegate->content(), QPoint(0, 0)).x() + last->width()), 12);
+}
+
+// At the first launch's width the toolbar has room for all it holds: every
+// button keeps its usual room, and the narrow window's squeeze is not used.
+TEST_F(WindowTest, ToolbarButtonsKeepTheirUsualRoomAtTheFirstWidth)
+{
+    delegate->open(clip("a.mp4"));
+    turn();
+    ASSERT_EQ(delegate->content()->width(), AppDelegate::windowWidth);
+    int buttons = 0;
+    for (Button* button : delegate->content()->findChildren<Button*>()) {
+        if (!button->isVisible() || button->mapTo(delegate->content(), QPoint(0, 0)).y() > 52) continue;
+        SCOPED_TRACE(button->toolTip().toStdString() + button->text().toStdString());
+        ++buttons;
+        if (button->kind() == Button::Kind::icon) {
+            EXPECT_EQ(button->width(), Button::iconWidth);
+        } else {
+            EXPECT_EQ(button->width(), button->titleWidth() + Button::titlePadding);
+        }
+    }
+    EXPECT_GE(buttons, 23); // Open, 13 tools, 6 swatches, pause, line-up, export
 }
 
 TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)

@@ -135,9 +135,11 @@ struct MemoryPasteboard final : Pasteboard {
 
 // An editor wired to fakes, counting its notifications and keeping its sentences.
 struct Rig {
-    Rig()
+    // The editor starts from the settings every test starts with, or, when a
+    // test of the settings asks, from the settings file.
+    explicit Rig(bool settingsFromTheFile = false)
     {
-        StoredSettings::setTesting(true);
+        StoredSettings::setTesting(!settingsFromTheFile);
         EditorEnvironment env;
         env.now = [w = world] { return w->now; };
         env.repeat = [w = world](double interval,

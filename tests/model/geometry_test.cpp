@@ -288,6 +288,42 @@ TEST(Calibration, MoreThanFourMarksFit)
     expectNear(*h->toImage.apply({52.5, 34}), *camera.apply({52.5, 34}), 1e-5);
 }
 
+// Clicks a few pixels off, as a coach's are: the fit through more than four
+// of them lands the pitch nearer the truth than the clicks themselves, and
+// stays within a few pixels away from them.
+TEST(Calibration, ClicksAFewPixelsOffFitCloserThanTheyWere)
+{
+    const struct {
+        const char* id;
+        Pt off; // pixels
+    } clicks[] = {
+        {"box-r-gf", {2, -1}}, {"box-r-gn", {-3, 1}}, {"box-r-ef", {1, 2}}, {"box-r-en", {-1, -3}},
+        {"six-r-ef", {3, 0}},  {"six-r-en", {0, 3}},  {"spot-r", {-2, -2}}, {"centre", {2, 2}},
+    };
+    std::map<std::string, Pt> marks;
+    double clickError = 0;
+    for (const auto& click : clicks) {
+        const auto landmark = PitchModel::landmark(Sport::football, click.id);
+        ASSERT_TRUE(landmark) << click.id;
+        const Pt px = *camera.apply(landmark->p);
+        marks[click.id] = {(px.x + click.off.x) / 1920, (px.y + click.off.y) / 1080};
+        clickError += std::hypot(click.off.x, click.off.y);
+    }
+    const auto h = Calibration(Sport::football, marks).homographies(1920, 1080);
+    ASSERT_TRUE(h.has_value());
+    const auto miss = [&](Pt ground) {
+        const Pt want = *camera.apply(ground);
+        const Pt got = *h->toImage.apply(ground);
+        return std::hypot(got.x - want.x, got.y - want.y);
+    };
+    double fitError = 0;
+    for (const auto& click : clicks) fitError += miss(PitchModel::landmark(Sport::football, click.id)->p);
+    EXPECT_LT(fitError, 0.8 * clickError);
+    for (Pt ground : {Pt{52.5, 34}, Pt{80, 10}, Pt{80, 60}, Pt{100, 34}}) {
+        EXPECT_LT(miss(ground), 4) << ground.x << ", " << ground.y;
+    }
+}
+
 TEST(Sport, NamesAndTitles)
 {
     EXPECT_EQ(Sport::allCases()[0], Sport::football);

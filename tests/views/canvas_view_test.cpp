@@ -10,6 +10,9 @@
 #include <QEvent>
 #include <QImage>
 
+#include <map>
+#include <string>
+
 using canvas_test::CanvasRig;
 
 TEST(CanvasView, PictureRectangleFitsTheFrameInsideTheMargin)
@@ -347,4 +350,44 @@ TEST(CanvasView, PreviewShowsWhatFollowsPlayersOverTheMovingVideo)
             if (c.alpha() > 200 && c.red() > 200 && c.green() < 120) ++red;
         }
     EXPECT_GT(red, 10);
+}
+
+// While the video moves, the corner logo shows over it in the corner the clip
+// names, and in no other.
+TEST(CanvasView, MovingVideoShowsTheCornerLogoInItsCorner)
+{
+    CanvasRig rig;
+    rig.canvas->show();
+    QImage crest(32, 32, QImage::Format_ARGB32);
+    crest.fill(Qt::blue);
+    const auto logo = fakes::scratch() / "crest.png";
+    ASSERT_TRUE(crest.save(QString::fromStdString(logo.string())));
+    rig.editor->togglePreview();
+    rig.player->completeSeeks();
+    rig.player->tick(0.3);
+    ASSERT_TRUE(rig.editor->playing());
+    ASSERT_FALSE(rig.editor->previewClock());
+    const QRectF picture = rig.canvas->frameRect();
+    for (const char* corner : {"tl", "tr", "bl", "br"}) {
+        SCOPED_TRACE(corner);
+        rig.editor->mutate(std::nullopt, [&](Project& p) {
+            p.logo = logo.string();
+            p.logoCorner = corner;
+        });
+        // The canvas as it shows, with what lies over the moving video.
+        const QImage target = rig.canvas->grab().toImage();
+        // Blue pixels in each quarter of the picture: top left, top right, bottom left, bottom right.
+        std::map<std::string, int> blue;
+        for (int y = 0; y < target.height(); ++y) {
+            for (int x = 0; x < target.width(); ++x) {
+                const QColor c = target.pixelColor(x, y);
+                if (c.alpha() < 200 || c.blue() < 200 || c.red() > 80) continue;
+                const bool right = x > picture.center().x(), bottom = y > picture.center().y();
+                ++blue[std::string(bottom ? "b" : "t") + (right ? "r" : "l")];
+            }
+        }
+        EXPECT_GT(blue[corner], 20);
+        EXPECT_EQ(blue.size(), 1u);
+    }
+    rig.editor->stopPreview();
 }

@@ -1,6 +1,9 @@
 // The settings window stores every change in the settings file at once.
 #include "panel_fixture.h"
 
+#include "canvas_rig.h"
+#include "support/operate.h"
+
 #include "model/settings.h"
 #include "platform/files/defaults_store.h"
 #include "platform/files/stored_settings.h"
@@ -32,6 +35,9 @@ public:
     QCheckBox* front() { return w.front_; }
     ColourButton* colour() { return w.colour_; }
     QPushButton* removeLogo() { return w.removeLogo_; }
+    QComboBox* look() { return w.look_; }
+    QComboBox* freezeIn() { return w.freezeIn_; }
+    QComboBox* zone() { return w.zone_; }
 };
 
 namespace {
@@ -145,4 +151,101 @@ TEST_F(Stored, ShowReloadsWhatChangedElsewhere)
     EXPECT_EQ(probe.lengthLabel()->text(), "11 s");
     EXPECT_EQ(probe.arrows()->currentText(), "Straight");
     window.hide();
+}
+
+// Each control operated as the user does writes its own setting and no
+// other, and what is made next takes it: a new clip, a new freeze, a drawing
+// made on the picture, or the choices the editor starts with.
+TEST_F(Stored, EachControlWritesItsOwnSettingAndWhatIsMadeNextTakesIt)
+{
+    using namespace operate;
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    const auto crest = folder / "crest.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(crest.string())));
+    window.useLogo(crest); // the logo position is offered only with a logo
+    window.show();
+    settle();
+    // A clip opened now, with a freeze added, and an editor made now.
+    fakes::Rig rig(true);
+    const auto opened = [&]() -> const Editor& {
+        rig.editor->openClip(fakes::clip(25, 10));
+        fakes::settle();
+        rig.editor->ensurePause();
+        return *rig.editor;
+    };
+    const auto made = [] { return std::make_unique<fakes::Rig>(true); };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* key;
+        nlohmann::json value;
+        std::function<void()> taken;
+    };
+    const Case cases[] = {
+        {"Freeze length", [&] { slide(probe.length(), (9.0 - 1) / 14); }, "pauseLength", 9,
+         [&] { EXPECT_DOUBLE_EQ(opened().activePause()->duration, 9); }},
+        {"Background", [&] { choose(probe.background(), "Blur"); }, "freezeBackground", "blur",
+         [&] { EXPECT_EQ(opened().project()->freezeBackground, "blur"); }},
+        {"Freeze in", [&] { choose(probe.freezeIn(), "Flash"); }, "freezeIn", "flash",
+         [&] { EXPECT_EQ(opened().project()->freezeIn, "flash"); }},
+        {"Slow down into each freeze", [&] { click(named<QCheckBox>(&window, "Slow down into each freeze")); },
+         "slowIn", true, [&] { EXPECT_TRUE(opened().project()->slowIn); }},
+        {"Look", [&] { choose(probe.look(), "Classic"); }, "look", "classic",
+         [&] { EXPECT_EQ(opened().project()->look, "classic"); }},
+        {"Keep the clip's sound", [&] { click(named<QCheckBox>(&window, "Keep the clip's sound")); }, "keepSound",
+         false, [&] { EXPECT_FALSE(opened().project()->keepSound); }},
+        {"Logo position", [&] { choose(probe.corner(), "Bottom left"); }, "logoCorner", "bl",
+         [&] { EXPECT_EQ(opened().project()->logoCorner, "bl"); }},
+        {"Colour", [&] { pickColour(probe.colour(), QColor(0x3f, 0xa9, 0xff)); }, "colour", "#3fa9ff",
+         [&] { EXPECT_EQ(made()->editor->color(), "#3fa9ff"); }},
+        {"Zone shape", [&] { choose(probe.zone(), "Oval"); }, "zoneShape", "oval",
+         [&] { EXPECT_EQ(made()->editor->zoneShape(), "oval"); }},
+        {"Arrows", [&] { choose(probe.arrows(), "Straight"); }, "straightArrows", true,
+         [&] { EXPECT_TRUE(made()->editor->straightArrows()); }},
+        {"Players in front of drawings on the grass",
+         [&] { click(named<QCheckBox>(&window, "Players in front of drawings on the grass")); }, "playersInFront",
+         false,
+         [&] {
+             canvas_test::CanvasRig rig;
+             StoredSettings::setTesting(false);
+             rig.editor->setTool(Kind::zone);
+             rig.drag({0.3, 0.5}, {0.5, 0.7});
+             ASSERT_EQ(rig.drawings().size(), 1u);
+             EXPECT_FALSE(rig.drawings()[0].behind);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const nlohmann::json before = file();
+        c.act();
+        const nlohmann::json after = file();
+        EXPECT_EQ(after[c.key], c.value);
+        for (const auto& [key, value] : after.items()) {
+            if (key != c.key) {
+                EXPECT_EQ(value, before[key]) << key;
+            }
+        }
+        c.taken();
+    }
+    // A label font picked is the one the next label starts with.
+    chooseNext(probe.font());
+    const std::string font = file()["labelFont"];
+    EXPECT_FALSE(font.empty());
+    EXPECT_EQ(made()->editor->labelFont(), font);
+    window.hide();
+}
+
+// Every change is already stored, so Escape puts the window away; with Ctrl
+// it is left to the window's controls.
+TEST_F(Stored, EscapePutsTheWindowAway)
+{
+    window.show();
+    operate::settle();
+    ASSERT_TRUE(window.isVisible());
+    QTest::keyClick(&window, Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_TRUE(window.isVisible());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(heard.empty());
 }
