@@ -204,6 +204,7 @@ void Editor::mutate(const std::optional<std::string>& key, const std::function<v
     }
     clips_.edit(key, env_.now(), change);
     dirty_ = true;
+    stopFollowingGone();
     changed(Changes::document);
 }
 
@@ -224,6 +225,7 @@ void Editor::redo()
 void Editor::afterHistory()
 {
     dirty_ = true;
+    stopFollowingGone();
     if (selected_ && !selectedDrawing()) {
         setSelected(std::nullopt);
     }

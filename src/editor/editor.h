@@ -259,6 +259,9 @@ private:
     double followUntil(const Pause& pause) const;
     // Cancels both following jobs and forgets their progress.
     void cancelJobs();
+    // After the document changed: a follow job whose drawing is no longer in
+    // it (deleted, its pause deleted, its adding undone) is cancelled.
+    void stopFollowingGone();
     // The boxes the players of `drawing` are followed from, or nothing after
     // saying why they cannot be.
     std::optional<std::vector<QRectF>> playerBoxes(const Pause& pause, const Drawing& drawing);

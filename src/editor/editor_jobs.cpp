@@ -55,6 +55,20 @@ void Editor::cancelJobs()
     jobs_.stopCamera();
 }
 
+void Editor::stopFollowingGone()
+{
+    if (!jobs_.tracking() || !project()) {
+        return;
+    }
+    const auto& pauses = project()->pauses;
+    const Uuid id = jobs_.tracking()->id;
+    if (std::any_of(pauses.begin(), pauses.end(), [&](const Pause& pause) { return pause.drawing(id) != nullptr; })) {
+        return;
+    }
+    jobs_.stopTracking();
+    changed(Changes::jobs);
+}
+
 std::optional<std::vector<QRectF>> Editor::playerBoxes(const Pause& pause, const Drawing& drawing)
 {
     const auto scene = Renderer::scene(pause, frameSize_, true);
