@@ -146,6 +146,27 @@ void Editor::setStraightArrows(bool on)
 
 // ---- Derived queries
 
+std::optional<Editor::Still> Editor::still() const
+{
+    if (!project() || (playing() && !previewClock())) {
+        return std::nullopt;
+    }
+    Still still;
+    Still::Picture& picture = still.picture;
+    picture.frameSize = frameSize_;
+    picture.fps = fps_;
+    picture.pause = activeIndex();
+    picture.image = image_ ? image_->cacheKey() : 0;
+    picture.mask = mask_ ? mask_->cacheKey() : 0;
+    picture.clock = previewClock();
+    picture.playing = playing();
+    picture.modes = modes_.picture;
+    picture.clip = *project();
+    still.document = documentRevision();
+    still.selected = selected_;
+    return still;
+}
+
 std::optional<int> Editor::activeIndex() const
 {
     if (!project()) {

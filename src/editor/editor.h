@@ -97,6 +97,35 @@ public:
     const std::optional<QImage>& image() const { return image_; }
     const std::optional<QImage>& mask() const { return mask_; }
 
+    // ---- What a still picture shows
+    // Everything of the editor a still picture of the live clip is painted
+    // from, as one value: a view that keeps the one it painted knows by
+    // comparing whether to paint again. A change of `picture` may change all
+    // of it; one of the document or the selection, only some drawings.
+    struct Still {
+        struct Picture {
+            QSizeF frameSize;
+            double fps = 0;
+            // The active pause's index.
+            std::optional<int> pause;
+            // The still frame and its grass mask, by their cache keys.
+            qint64 image = 0;
+            qint64 mask = 0;
+            // How long preview has held at the pause.
+            std::optional<double> clock;
+            bool playing = false;
+            PictureModes modes;
+            // The project but its pauses, of which only the active one shows.
+            ClipSettings clip;
+            bool operator==(const Picture&) const = default;
+        } picture;
+        std::uint64_t document = 0;
+        std::optional<Uuid> selected;
+        bool operator==(const Still&) const = default;
+    };
+    // Nothing while no clip is open or the video moves.
+    std::optional<Still> still() const;
+
     // ---- Working choices and modes
     std::optional<Kind> tool() const { return modes_.tool; }
     void setTool(std::optional<Kind> tool);
