@@ -31,6 +31,14 @@ bool cancelled(std::shared_ptr<std::stop_source>& task)
     return true;
 }
 
+// Cancels the job `task` runs, if any, and makes it the stop source of a new one.
+std::shared_ptr<std::stop_source> renewed(std::shared_ptr<std::stop_source>& task)
+{
+    cancelled(task);
+    task = std::make_shared<std::stop_source>();
+    return task;
+}
+
 } // namespace
 
 FollowJobs::FollowJobs() : self_(std::make_shared<FollowJobs*>(this)) { }
@@ -65,9 +73,7 @@ bool FollowJobs::stopCamera()
 void FollowJobs::follow(const Uuid& drawing, Work<std::vector<Tracker::Result>> work,
                         std::function<void(const std::vector<Tracker::Result>&)> done)
 {
-    cancelled(trackTask_);
-    auto task = std::make_shared<std::stop_source>();
-    trackTask_ = task;
+    const auto task = renewed(trackTask_);
     tracking_ = Tracking{drawing, 0};
     tell();
     const std::weak_ptr<FollowJobs*> self = self_;
@@ -112,9 +118,7 @@ void FollowJobs::follow(const Uuid& drawing, Work<std::vector<Tracker::Result>> 
 void FollowJobs::followCamera(const Uuid& pause, Work<std::vector<CameraRow>> work,
                               std::function<void(const std::vector<CameraRow>&)> done)
 {
-    cancelled(cameraTask_);
-    auto task = std::make_shared<std::stop_source>();
-    cameraTask_ = task;
+    const auto task = renewed(cameraTask_);
     followingCamera_ = FollowingCamera{pause, 0};
     tell();
     const std::weak_ptr<FollowJobs*> self = self_;
