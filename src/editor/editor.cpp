@@ -27,11 +27,7 @@ Editor::Editor(EditorEnvironment environment)
       preview_(std::make_unique<Preview>(previewClip(), std::move(env_.player), env_.now, env_.repeat)),
       self_(std::make_shared<Editor*>(this))
 {
-    const Settings settings = StoredSettings::current();
-    color_ = settings.colour;
-    zoneShape_ = settings.zoneShape;
-    straightArrows_ = settings.straightArrows;
-    labelFont_ = settings.labelFont;
+    jobs_.onChange = [this] { changed(Changes::jobs); };
 }
 
 Editor::~Editor()
@@ -48,7 +44,7 @@ void Editor::changed(Changes what)
         return;
     }
     if (onChange) {
-        onChange(EditorChange{what, documentRevision_});
+        onChange(EditorChange{what, clips_.revision()});
     }
 }
 
@@ -81,13 +77,13 @@ void Editor::status(const std::string& sentence)
 
 void Editor::setTool(std::optional<Kind> tool)
 {
-    tool_ = tool;
+    modes_.tool = tool;
     changed(Changes::tool);
 }
 
 void Editor::setColor(std::string color)
 {
-    color_ = std::move(color);
+    modes_.color = std::move(color);
     changed(Changes::tool);
 }
 
@@ -111,7 +107,7 @@ void Editor::setSelected(std::optional<Uuid> id)
 void Editor::setCalibrating(bool on)
 {
     // Stored first, so that every notification below already sees the new mode.
-    calibrating_ = on;
+    modes_.picture.calibrating = on;
     if (!on) {
         setActiveLandmark(std::nullopt);
     }
@@ -120,36 +116,57 @@ void Editor::setCalibrating(bool on)
 
 void Editor::leaveLineUp()
 {
-    if (calibrating_ || activeLandmark_) {
+    if (modes_.picture.calibrating || modes_.picture.activeLandmark) {
         setCalibrating(false);
     }
 }
 
 void Editor::setActiveLandmark(std::optional<std::string> id)
 {
-    activeLandmark_ = std::move(id);
+    modes_.picture.activeLandmark = std::move(id);
     changed(Changes::tool);
 }
 
 void Editor::setPickingZoom(bool on)
 {
-    pickingZoom_ = on;
+    modes_.picture.pickingZoom = on;
     changed(Changes::tool);
 }
 
 void Editor::setShowTactics(bool on)
 {
-    showTactics_ = on;
+    modes_.picture.showTactics = on;
     changed(Changes::tool);
 }
 
 void Editor::setStraightArrows(bool on)
 {
-    straightArrows_ = on;
+    modes_.straightArrows = on;
     changed(Changes::tool);
 }
 
 // ---- Derived queries
+
+std::optional<Editor::Still> Editor::still() const
+{
+    if (!project() || videoMoving()) {
+        return std::nullopt;
+    }
+    Still still;
+    Still::Picture& picture = still.picture;
+    picture.frameSize = frameSize_;
+    picture.fps = fps_;
+    picture.pause = activeIndex();
+    picture.image = image_ ? image_->cacheKey() : 0;
+    picture.mask = mask_ ? mask_->cacheKey() : 0;
+    picture.clock = previewClock();
+    picture.playing = playing();
+    picture.modes = modes_.picture;
+    picture.clip = *project();
+    still.document = documentRevision();
+    still.selected = selected_;
+    return still;
+}
 
 std::optional<int> Editor::activeIndex() const
 {
@@ -207,51 +224,30 @@ void Editor::mutate(const std::optional<std::string>& key, const std::function<v
     if (clips_.empty()) {
         return;
     }
-    OpenClip& clip = live();
-    const double now = env_.now();
-    Project edited = clip.project;
-    change(edited);
-    // An edit that changed nothing still records its step: callers such as
-    // reordering at the end of the list rely on every action being one undo.
-    const bool merges = key && coalesce_ && coalesce_->key == *key && now - coalesce_->at < mergeWindow;
-    if (merges) {
-        coalesce_->at = now;
-    } else {
-        clip.undo.push_back(std::move(clip.project));
-        if (clip.undo.size() > undoLimit) {
-            clip.undo.erase(clip.undo.begin());
-        }
-        clip.redo.clear();
-        coalesce_ = key ? std::optional<Coalesce>(Coalesce{*key, now}) : std::nullopt;
-    }
-    clip.project = std::move(edited);
-    ++documentRevision_;
+    clips_.edit(key, env_.now(), change);
     dirty_ = true;
+    stopFollowingGone();
     changed(Changes::document);
 }
 
-void Editor::restore(std::vector<Project> OpenClip::*from, std::vector<Project> OpenClip::*to)
+void Editor::undo()
 {
-    if (clips_.empty() || (live().*from).empty()) {
-        return;
+    if (clips_.undo()) {
+        afterHistory();
     }
-    OpenClip& clip = live();
-    Project snapshot = std::move((clip.*from).back());
-    (clip.*from).pop_back();
-    (clip.*to).push_back(std::move(clip.project));
-    clip.project = std::move(snapshot);
-    ++documentRevision_;
-    coalesce_.reset();
-    dirty_ = true;
-    afterHistory();
 }
 
-void Editor::undo() { restore(&OpenClip::undo, &OpenClip::redo); }
-
-void Editor::redo() { restore(&OpenClip::redo, &OpenClip::undo); }
+void Editor::redo()
+{
+    if (clips_.redo()) {
+        afterHistory();
+    }
+}
 
 void Editor::afterHistory()
 {
+    dirty_ = true;
+    stopFollowingGone();
     if (selected_ && !selectedDrawing()) {
         setSelected(std::nullopt);
     }

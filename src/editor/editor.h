@@ -2,6 +2,9 @@
 
 #include "editor/editor_change.h"
 #include "editor/editor_environment.h"
+#include "editor/editor_modes.h"
+#include "editor/follow_jobs.h"
+#include "editor/open_clips.h"
 #include "editor/preview.h"
 #include "model/drawing.h"
 #include "model/pause.h"
@@ -9,6 +12,7 @@
 #include "model/uuid.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -20,8 +24,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <ranges>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -45,9 +47,9 @@ public:
     // The pasteboard type of a copied drawing's JSON.
     static inline const QString pasteType = QStringLiteral("com.brenvik.vell.drawing");
     // Snapshots kept per clip.
-    static constexpr std::size_t undoLimit = 200;
+    static constexpr std::size_t undoLimit = OpenClips::undoLimit;
     // Edits with one key closer together than this make one undo step.
-    static constexpr double mergeWindow = 1.0;
+    static constexpr double mergeWindow = OpenClips::mergeWindow;
     // A pasted drawing moves this far right and down while it covers another.
     static constexpr double pasteShift = 0.02;
     static constexpr int pasteShiftLimit = 20;
@@ -69,21 +71,21 @@ public:
 
     // ---- Document
     // The live clip's document; null until a clip is open.
-    const Project* project() const { return clips_.empty() ? nullptr : &clips_[std::size_t(current_)].project; }
+    const Project* project() const { return clips_.live(); }
     const std::optional<std::filesystem::path>& fileURL() const { return fileURL_; }
     bool dirty() const { return dirty_; }
-    int current() const { return current_; }
+    int current() const { return clips_.current(); }
     // The open clips' documents in order, read in place (random access, with
     // size()); the live one is clips()[current()].
-    auto clips() const { return std::views::transform(clips_, &OpenClip::project); }
-    int clipCount() const { return int(clips_.size()); }
+    auto clips() const { return clips_.projects(); }
+    int clipCount() const { return clips_.count(); }
     // A copy of every open clip's document, for work that outlives this turn
     // (saving, exporting, sending); the heavy data stays shared.
     std::vector<Project> snapshotClips() const { return {clips().begin(), clips().end()}; }
     // Moves on whenever the live document is replaced or changed (an edit, an
     // undo, another clip shown), so a view learns whether to look again
     // without keeping a copy of the document.
-    std::uint64_t documentRevision() const { return documentRevision_; }
+    std::uint64_t documentRevision() const { return clips_.revision(); }
 
     // ---- Live clip
     double duration() const { return duration_; }
@@ -93,30 +95,59 @@ public:
     const std::optional<QImage>& image() const { return image_; }
     const std::optional<QImage>& mask() const { return mask_; }
 
+    // ---- What a still picture shows
+    // Everything of the editor a still picture of the live clip is painted
+    // from, as one value: a view that keeps the one it painted knows by
+    // comparing whether to paint again. A change of `picture` may change all
+    // of it; one of the document or the selection, only some drawings.
+    struct Still {
+        struct Picture {
+            QSizeF frameSize;
+            double fps = 0;
+            // The active pause's index.
+            std::optional<int> pause;
+            // The still frame and its grass mask, by their cache keys.
+            qint64 image = 0;
+            qint64 mask = 0;
+            // How long preview has held at the pause.
+            std::optional<double> clock;
+            bool playing = false;
+            PictureModes modes;
+            // The project but its pauses, of which only the active one shows.
+            ClipSettings clip;
+            bool operator==(const Picture&) const = default;
+        } picture;
+        std::uint64_t document = 0;
+        std::optional<Uuid> selected;
+        bool operator==(const Still&) const = default;
+    };
+    // Nothing while no clip is open or the video moves.
+    std::optional<Still> still() const;
+
     // ---- Working choices and modes
-    std::optional<Kind> tool() const { return tool_; }
+    std::optional<Kind> tool() const { return modes_.tool; }
     void setTool(std::optional<Kind> tool);
-    const std::string& zoneShape() const { return zoneShape_; }
-    void setZoneShape(std::string shape) { zoneShape_ = std::move(shape); }
-    const std::string& color() const { return color_; }
+    const std::string& zoneShape() const { return modes_.zoneShape; }
+    void setZoneShape(std::string shape) { modes_.zoneShape = std::move(shape); }
+    const std::string& color() const { return modes_.color; }
     void setColor(std::string color);
     // Makes `color` the working colour and, with a drawing selected, that
     // drawing's colour too (an edit with `key`), in one notification.
     void recolor(const std::string& color, const std::optional<std::string>& key);
     const std::optional<Uuid>& selected() const { return selected_; }
     void setSelected(std::optional<Uuid> id);
-    bool calibrating() const { return calibrating_; }
+    bool calibrating() const { return modes_.picture.calibrating; }
     void setCalibrating(bool on);
-    const std::optional<std::string>& activeLandmark() const { return activeLandmark_; }
+    const std::optional<std::string>& activeLandmark() const { return modes_.picture.activeLandmark; }
     void setActiveLandmark(std::optional<std::string> id);
-    bool pickingZoom() const { return pickingZoom_; }
+    bool pickingZoom() const { return modes_.picture.pickingZoom; }
     void setPickingZoom(bool on);
-    bool showTactics() const { return showTactics_; }
+    bool showTactics() const { return modes_.picture.showTactics; }
     void setShowTactics(bool on);
-    bool straightArrows() const { return straightArrows_; }
+    bool straightArrows() const { return modes_.straightArrows; }
     void setStraightArrows(bool on);
-    const std::string& labelFont() const { return labelFont_; }
-    void setLabelFont(std::string font) { labelFont_ = std::move(font); }
+    const std::string& labelFont() const { return modes_.labelFont; }
+    void setLabelFont(std::string font) { modes_.labelFont = std::move(font); }
 
     // ---- Derived queries
     double frameStep() const { return 1.0 / fps_; }
@@ -127,10 +158,10 @@ public:
     const Pause* activePause() const;
     const Drawing* selectedDrawing() const;
     bool canUndo() const { return undoDepth() > 0; }
-    bool canRedo() const { return !clips_.empty() && !clips_[std::size_t(current_)].redo.empty(); }
+    bool canRedo() const { return clips_.canRedo(); }
     // Undo steps held for the live clip; scripted runs go back to a depth
     // they noted instead of counting their edits.
-    std::size_t undoDepth() const { return clips_.empty() ? 0 : clips_[std::size_t(current_)].undo.size(); }
+    std::size_t undoDepth() const { return clips_.undoDepth(); }
     // The nearest frame's time within the clip.
     double snap(double t) const;
     // "m:ss.hh", for status sentences and time labels.
@@ -193,20 +224,12 @@ public:
     // Each runs as one background job at a time, with its progress published
     // here for the views; results come back on the main thread as one undo
     // step each. Switching clips or opening a project cancels both.
-    struct Tracking {
-        Uuid id; // the drawing whose players are being followed
-        double progress = 0;
-        bool operator==(const Tracking&) const = default;
-    };
-    struct FollowingCamera {
-        Uuid pause; // the pause whose camera is being followed
-        double progress = 0;
-        bool operator==(const FollowingCamera&) const = default;
-    };
+    using Tracking = FollowJobs::Tracking;
+    using FollowingCamera = FollowJobs::FollowingCamera;
     // The running follow-player job, or nothing.
-    const std::optional<Tracking>& tracking() const { return tracking_; }
+    const std::optional<Tracking>& tracking() const { return jobs_.tracking(); }
     // The running stay-on-pitch job, or nothing.
-    const std::optional<FollowingCamera>& followingCamera() const { return followingCamera_; }
+    const std::optional<FollowingCamera>& followingCamera() const { return jobs_.followingCamera(); }
     // The most time a job follows after its pause.
     static constexpr double followLimit = 15;
 
@@ -223,16 +246,6 @@ public:
     void stickToPitch(double seconds);
 
 private:
-    // One open clip: its document and the snapshots to undo and redo.
-    struct OpenClip {
-        Project project;
-        std::vector<Project> undo;
-        std::vector<Project> redo;
-    };
-    struct Coalesce {
-        std::string key;
-        double at = 0;
-    };
     // A frame job's result, handed back to the main thread.
     struct FrameResult {
         std::uint64_t job = 0;
@@ -256,10 +269,8 @@ private:
     // stepping through the clip says only that time moved.
     void leaveLineUp();
     long long frameIndex(double t) const;
+    // After an undo or redo moved the live document.
     void afterHistory();
-    // The live clip; only while one is open.
-    OpenClip& live() { return clips_[std::size_t(current_)]; }
-    void restore(std::vector<Project> OpenClip::*from, std::vector<Project> OpenClip::*to);
     // Stops what runs on the live clip and opens `next`'s video; throws
     // UserFailure, with the clip list untouched, when it cannot be read.
     std::shared_ptr<FrameSource> leaveFor(const Project& next);
@@ -274,8 +285,18 @@ private:
     double followUntil(const Pause& pause) const;
     // Cancels both following jobs and forgets their progress.
     void cancelJobs();
-    // Cancels the stay-on-pitch job and forgets its progress.
-    void stopCameraJob();
+    // After the document changed: a follow job whose drawing is no longer in
+    // it (deleted, its pause deleted, its adding undone) is cancelled.
+    void stopFollowingGone();
+    // The boxes the players of `drawing` are followed from, or nothing after
+    // saying why they cannot be.
+    std::optional<std::vector<QRectF>> playerBoxes(const Pause& pause, const Drawing& drawing);
+    // Writes the tracks found for a drawing of a pause of `clip` as one undo
+    // step; false when the drawing is no longer there to take them.
+    bool writeTracks(const Uuid& pause, const Uuid& drawing, const std::filesystem::path& clip,
+                     const std::vector<std::vector<Pt>>& tracks);
+    // Stores the camera rows found after a pause of `clip` and says so.
+    void storeCamera(const Uuid& pause, const std::filesystem::path& clip, const std::vector<CameraRow>& rows);
     // Before another clip is shown: stops a running stay-on-pitch job and
     // leaves its pause as not staying on the pitch. True when one was running.
     bool leaveCameraJob();
@@ -290,11 +311,8 @@ private:
     // Lets queued results from worker threads find the editor, or find it gone.
     std::shared_ptr<Editor*> self_;
 
-    // Every open clip with its own history; current_ indexes the live one.
-    // Empty until a clip is open.
-    std::vector<OpenClip> clips_;
-    int current_ = 0;
-    std::uint64_t documentRevision_ = 0;
+    // Every open clip with its own history. Empty until a clip is open.
+    OpenClips clips_;
     // Nesting depth of together() and what its changes notified meanwhile.
     int holding_ = 0;
     Changes held_;
@@ -311,20 +329,8 @@ private:
     // ones skip their work; older results are dropped.
     std::shared_ptr<std::atomic<std::uint64_t>> frameJob_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::map<long long, QImage> masks_;
-    std::optional<Kind> tool_;
-    std::string zoneShape_;
-    std::string color_;
+    EditorModes modes_ = EditorModes::stored();
     std::optional<Uuid> selected_;
-    bool calibrating_ = false;
-    std::optional<std::string> activeLandmark_;
-    bool pickingZoom_ = false;
-    bool showTactics_ = false;
-    bool straightArrows_ = false;
-    std::string labelFont_;
-    std::optional<Coalesce> coalesce_;
-    std::optional<Tracking> tracking_;
-    // The last follow-player job started; its results count only while it is.
-    std::shared_ptr<std::stop_source> trackTask_;
-    std::optional<FollowingCamera> followingCamera_;
-    std::shared_ptr<std::stop_source> cameraTask_;
+    // Last, so that they go first: their results call back into the editor.
+    FollowJobs jobs_;
 };

@@ -56,7 +56,7 @@ void Editor::save(const std::filesystem::path& url)
     if (clips_.empty()) {
         return;
     }
-    ProjectFile::save(url, snapshotClips(), current_);
+    ProjectFile::save(url, snapshotClips(), clips_.current());
     fileURL_ = url;
     dirty_ = false;
     changed(Changes::document);
@@ -81,11 +81,7 @@ void Editor::openProject(const std::filesystem::path& url)
     }
     const int index = int(std::clamp<std::int64_t>(contents.current, 0, std::int64_t(contents.clips.size()) - 1));
     auto source = leaveFor(contents.clips[std::size_t(index)]);
-    clips_.clear();
-    for (const Project& clip : contents.clips) {
-        clips_.push_back(OpenClip{clip, {}, {}});
-    }
-    current_ = index;
+    clips_.replace(contents.clips, index);
     enter(std::move(source));
     fileURL_ = url;
     dirty_ = false;
@@ -128,9 +124,8 @@ void Editor::enter(std::shared_ptr<FrameSource> source)
     frameSize_ = QSizeF(info.size);
     frames_ = std::move(source);
     player().setSource(project()->clipURL());
-    ++documentRevision_;
     // A key from the previous clip must not swallow this clip's first edit.
-    coalesce_.reset();
+    clips_.renew();
     masks_.clear();
     // Pictures still on their way belong to the previous clip.
     ++*frameJob_;
@@ -148,13 +143,12 @@ void Editor::openClips(const std::vector<std::filesystem::path>& urls)
         return;
     }
     const Settings settings = StoredSettings::current();
-    std::vector<OpenClip> opened;
+    std::vector<Project> opened;
     for (const auto& url : urls) {
-        opened.push_back(OpenClip{Project(storedPath(url), settings), {}, {}});
+        opened.emplace_back(storedPath(url), settings);
     }
-    auto source = leaveFor(opened.front().project);
-    clips_ = std::move(opened);
-    current_ = 0;
+    auto source = leaveFor(opened.front());
+    clips_.replace(std::move(opened), 0);
     enter(std::move(source));
     fileURL_.reset();
     dirty_ = false;
@@ -174,7 +168,7 @@ void Editor::addClips(const std::vector<std::filesystem::path>& urls)
             refused.push_back(url.filename().string());
             continue;
         }
-        clips_.push_back(OpenClip{Project(storedPath(url), StoredSettings::current()), {}, {}});
+        clips_.append(Project(storedPath(url), StoredSettings::current()));
     }
     dirty_ = true;
     changed(Changes::document);
@@ -185,14 +179,14 @@ void Editor::addClips(const std::vector<std::filesystem::path>& urls)
 
 void Editor::showClip(int i)
 {
-    if (i == current_ || i < 0 || std::size_t(i) >= clips_.size()) {
+    if (i == clips_.current() || i < 0 || i >= clips_.count()) {
         return;
     }
     stopPreview();
     const bool stoppedCamera = leaveCameraJob();
     // Each clip keeps its history in its place: only the index moves.
-    auto source = leaveFor(clips_[std::size_t(i)].project);
-    current_ = i;
+    auto source = leaveFor(clips_.at(i));
+    clips_.show(i);
     enter(std::move(source));
     changed(Changes::all());
     if (stoppedCamera) {
@@ -202,11 +196,11 @@ void Editor::showClip(int i)
 
 bool Editor::leaveCameraJob()
 {
-    if (!followingCamera_) {
+    if (!jobs_.followingCamera()) {
         return false;
     }
-    const Uuid id = followingCamera_->pause;
-    stopCameraJob();
+    const Uuid id = jobs_.followingCamera()->pause;
+    jobs_.stopCamera();
     // Rows found for a clip not shown would arrive where the coach can
     // neither see nor undo them in context: the pause is left as not
     // staying on the pitch, one undo step of its own clip.
@@ -221,23 +215,19 @@ bool Editor::leaveCameraJob()
 
 void Editor::removeClip(int i)
 {
-    if (clips_.size() < 2 || i < 0 || std::size_t(i) >= clips_.size()) {
+    if (clips_.count() < 2 || i < 0 || i >= clips_.count()) {
         return;
     }
-    if (i == current_) {
+    if (i == clips_.current()) {
         // The next clip becomes live, else the one before; its video is
         // opened before the list changes, so that a clip that cannot be read
         // leaves everything as it was.
-        const int next = std::size_t(i) + 1 < clips_.size() ? i + 1 : i - 1;
-        auto source = leaveFor(clips_[std::size_t(next)].project);
-        clips_.erase(clips_.begin() + i);
-        current_ = std::min(next, i);
+        const int next = i + 1 < clips_.count() ? i + 1 : i - 1;
+        auto source = leaveFor(clips_.at(next));
+        clips_.show(std::min(next, i), i);
         enter(std::move(source));
     } else {
-        clips_.erase(clips_.begin() + i);
-        if (i < current_) {
-            --current_;
-        }
+        clips_.remove(i);
     }
     dirty_ = true;
     changed(Changes::all());
@@ -246,16 +236,11 @@ void Editor::removeClip(int i)
 void Editor::moveClip(int i, int by)
 {
     const int j = i + by;
-    const int count = int(clips_.size());
+    const int count = clips_.count();
     if (i < 0 || j < 0 || i >= count || j >= count) {
         return;
     }
-    std::swap(clips_[std::size_t(i)], clips_[std::size_t(j)]);
-    if (current_ == i) {
-        current_ = j;
-    } else if (current_ == j) {
-        current_ = i;
-    }
+    clips_.swap(i, j);
     dirty_ = true;
     changed(Changes::document);
 }

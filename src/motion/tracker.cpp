@@ -79,52 +79,52 @@ int coastLimit(double nominalFps)
 
 // ---- Follower
 
-Follower::Follower(const QRectF& box, int coastLimit) : size(box.size()), initial(box), coast_(coastLimit) { }
+Follower::Follower(const QRectF& box, int coastLimit) : size_(box.size()), initial_(box), coast_(coastLimit) { }
 
 QRectF Follower::boxAt(QPointF p) const
 {
-    return QRectF(p.x() - offset.x() - size.width() / 2, p.y() - offset.y() - size.height(), size.width(),
-                  size.height());
+    return QRectF(p.x() - offset_.x() - size_.width() / 2, p.y() - offset_.y() - size_.height(), size_.width(),
+                  size_.height());
 }
 
 void Follower::start(const Frame& frame)
 {
-    const QPointF anchor(initial.center().x(), initial.bottom());
-    const auto found = frame.feet(initial, size, size.width());
-    if (found && length(found->foot - anchor) < footReach * size.height()) {
-        body = found->body;
-        offset = found->foot - anchor;
-        origin = lastGood = found->foot;
+    const QPointF anchor(initial_.center().x(), initial_.bottom());
+    const auto found = frame.feet(initial_, size_, size_.width());
+    if (found && length(found->foot - anchor) < footReach * size_.height()) {
+        body_ = found->body;
+        offset_ = found->foot - anchor;
+        origin_ = lastGood_ = found->foot;
     } else {
-        body = bodyShare * size.width();
-        offset = QPointF();
-        origin = lastGood = anchor;
+        body_ = bodyShare * size_.width();
+        offset_ = QPointF();
+        origin_ = lastGood_ = anchor;
     }
-    path.emplace(origin, size.height());
-    neighbours.clear();
-    stature = 0;
-    learnStature(frame.figures(watchArea(origin), size), origin, size.width());
-    kit = frame.shirt(initial);
-    if (kit) {
-        const auto m = frame.match(*kit, boxAt(origin));
-        usualShare = m ? m->share : 0;
+    path_.emplace(origin_, size_.height());
+    neighbours_.clear();
+    stature_ = 0;
+    learnStature(frame.figures(watchArea(origin_), size_), origin_, size_.width());
+    kit_ = frame.shirt(initial_);
+    if (kit_) {
+        const auto m = frame.match(*kit_, boxAt(origin_));
+        usualShare_ = m ? m->share : 0;
     }
-    reseed(initial, frame);
+    reseed(initial_, frame);
 }
 
 void Follower::reseed(const QRectF& box, const Frame& frame)
 {
     tracker_.emplace(frame, box.intersected(QRectF(0, 0, frame.width, frame.height)));
-    correction = QPointF();
+    correction_ = QPointF();
 }
 
 void Follower::lose()
 {
-    lost = true;
+    lost_ = true;
     trim();
 }
 
-void Follower::trim() { feet.resize(std::min(feet.size(), std::size_t(lastGoodIndex + 1))); }
+void Follower::trim() { feet_.resize(std::min(feet_.size(), std::size_t(lastGoodIndex_ + 1))); }
 
 void Follower::step(const Frame& frame, int n)
 {
@@ -143,80 +143,130 @@ Follower::Seen Follower::seenAt(const Frame& frame, const QRectF& box) const
     // The shirt area is read once for both questions: this runs for every
     // candidate of every frame.
     const std::vector<Frame::Rgb> px = frame.shirtPixels(box);
-    Seen seen{Frame::match(*kit, px)};
-    if (seen.match && seen.match->share < partlyHidden * usualShare) {
+    Seen seen{Frame::match(*kit_, px)};
+    if (seen.match && seen.match->share < partlyHidden * usualShare_) {
         seen.hidden = true;
     } else if (seen.match) {
         const auto most = Frame::shirt(px);
-        seen.hidden = most && most->distance(*kit) >= Frame::sameColour;
+        seen.hidden = most && most->distance(*kit_) >= Frame::sameColour;
     }
     return seen;
 }
 
 void Follower::decide(const Frame& frame, int n, std::optional<ObjectTracker::Observation> tracked)
 {
-    const int gap = std::max(1, n - lastGoodIndex);
-    const QPointF predicted = lastGood + velocity * gap;
-    if (!path) {
-        path.emplace(lastGood, size.height());
+    const int gap = std::max(1, n - lastGoodIndex_);
+    // Two predictions of where he stands, each with the rule it was tuned
+    // with. In the open the object tracker's box gives a point almost every
+    // frame: his last point moved on by his blended pace is what the search
+    // radius, the carrying and the straight bridge over hidden frames are
+    // measured from. In a crowd his path must be weighed against his
+    // neighbours' paths: the filter says how far from its prediction he may
+    // be found, growing while he is unseen, and each neighbour has one of
+    // the same kind. Taking the filter's prediction in the open as well moves
+    // every track followed there.
+    const QPointF predicted = lastGood_ + velocity_ * gap;
+    if (!path_) {
+        path_.emplace(lastGood_, size_.height());
     }
-    const QPointF expected = path->predict();
-    for (Neighbour& other : neighbours) {
+    const QPointF expected = path_->predict();
+    for (Neighbour& other : neighbours_) {
         other.path.predict();
     }
-    const double widest = std::max(widestBody * body, body + widestSlack);
-    const std::vector<Frame::Figure> figures = frame.figures(watchArea(expected), size);
-    const bool crowded = std::any_of(neighbours.begin(), neighbours.end(), [&](const Neighbour& other) {
-        const QPointF d = other.path.predicted() - expected;
-        return std::abs(d.x()) < closeAcross * size.width() && std::abs(d.y()) < closeDown * size.height();
-    });
-    if (crowded) {
-        const std::optional<QPointF> his = crowdChoice(frame, figures, expected, widest);
-        if (his) {
-            accept(*his, n, gap);
-            reseed(boxAt(*his), frame);
-        } else {
-            carry(frame, expected, gap);
-        }
-        watch(frame, figures, his, n, widest);
+    const double widest = std::max(widestBody * body_, body_ + widestSlack);
+    const std::vector<Frame::Figure> figures = frame.figures(watchArea(expected), size_);
+    if (crowded(expected)) {
+        decideInCrowd(frame, figures, expected, n, gap, widest);
         return;
     }
 
-    // Candidates: the feet under the tracked box, then where the box puts them.
-    std::vector<QPointF> candidates;
-    bool footFound = false;
+    // Where the object tracker's box puts his feet, before the correction
+    // its feet have been found off it by.
     QPointF anchor;
+    std::vector<Candidate> found;
     if (tracked) {
         const QRectF r = tracked->box;
-        anchor = QPointF(r.center().x() + offset.x(), r.center().y() + 0.5 * size.height() + offset.y());
-        const QPointF guess = anchor + correction;
-        const auto found = frame.feet(boxAt(guess), size, widest);
-        if (found && length(found->foot - guess) < footReach * size.height()) {
-            candidates.push_back(found->foot);
-            footFound = true;
+        anchor = QPointF(r.center().x() + offset_.x(), r.center().y() + 0.5 * size_.height() + offset_.y());
+        found = candidates(frame, anchor, widest);
+    }
+    std::optional<Candidate> chosen = choose(frame, found, predicted, gap);
+    // While someone else covers him where he is heading, the part of his
+    // shirt that shows at his side would draw the search by colour off his
+    // path: he is carried on his velocity until he comes out.
+    if (!chosen && kit_ && !seenAt(frame, boxAt(predicted)).hidden) {
+        if (const auto p = refind(frame, predicted, gap)) {
+            chosen = Candidate{*p, false};
         }
-        candidates.push_back(guess);
+    }
+    if (!chosen) {
+        carry(frame, predicted, gap);
+        watch(frame, figures, std::nullopt, n, widest);
+        return;
     }
 
-    std::optional<QPointF> chosen;
-    bool chosenFoot = false;
-    const double radius = (radiusBase + radiusGrowth * gap) * size.height();
+    const QPointF c = chosen->at;
+    const int missing = gap - 1;
+    accept(c, n, gap);
+    learnStature(figures, c, widest);
+    watch(frame, figures, c, n, widest);
+    if (!tracked || missing > 0 || length(c - anchor) > reseedReach * size_.width()) {
+        reseed(boxAt(c), frame);
+    } else if (chosen->foot) {
+        correction_ = correctionLearning * (c - anchor) + (1 - correctionLearning) * correction_;
+    }
+}
+
+bool Follower::crowded(QPointF expected) const
+{
+    return std::any_of(neighbours_.begin(), neighbours_.end(), [&](const Neighbour& other) {
+        const QPointF d = other.path.predicted() - expected;
+        return std::abs(d.x()) < closeAcross * size_.width() && std::abs(d.y()) < closeDown * size_.height();
+    });
+}
+
+void Follower::decideInCrowd(const Frame& frame, const std::vector<Frame::Figure>& figures, QPointF expected, int n,
+                             int gap, double widest)
+{
+    const std::optional<QPointF> his = crowdChoice(frame, figures, expected, widest);
+    if (his) {
+        accept(*his, n, gap);
+        reseed(boxAt(*his), frame);
+    } else {
+        carry(frame, expected, gap);
+    }
+    watch(frame, figures, his, n, widest);
+}
+
+std::vector<Follower::Candidate> Follower::candidates(const Frame& frame, QPointF anchor, double widest) const
+{
+    std::vector<Candidate> out;
+    const QPointF guess = anchor + correction_;
+    const auto found = frame.feet(boxAt(guess), size_, widest);
+    if (found && length(found->foot - guess) < footReach * size_.height()) {
+        out.push_back(Candidate{found->foot, true});
+    }
+    out.push_back(Candidate{guess, false});
+    return out;
+}
+
+std::optional<Follower::Candidate> Follower::choose(const Frame& frame, const std::vector<Candidate>& candidates,
+                                                    QPointF predicted, int gap)
+{
+    const double radius = (radiusBase + radiusGrowth * gap) * size_.height();
+    std::optional<Candidate> chosen;
     // Where another player crosses in front, the feet under the box can be his
     // while his shirt area still shows some of ours: of the candidates that
     // qualify, the one showing more of the kit wins.
     std::optional<double> chosenShare;
     std::optional<RGB> learnt;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const QPointF c = candidates[i];
-        if (length(c - predicted) >= radius) {
+    for (const Candidate& c : candidates) {
+        if (length(c.at - predicted) >= radius) {
             continue;
         }
-        if (!kit) {
-            chosen = c;
-            chosenFoot = footFound && i == 0;
-            break;
+        if (!kit_) {
+            return c;
         }
-        const auto [m, hidden] = seenAt(frame, boxAt(c));
+        const auto [m, hidden] = seenAt(frame, boxAt(c.at));
         const double share = m ? m->share : -1;
         if (hidden) {
             continue;
@@ -224,76 +274,58 @@ void Follower::decide(const Frame& frame, int n, std::optional<ObjectTracker::Ob
         if ((m ? share > keepShare : gap < 2) && (!chosen || share > *chosenShare)) {
             chosen = c;
             chosenShare = share;
-            chosenFoot = footFound && i == 0;
             learnt = m ? std::optional<RGB>(m->colour) : std::nullopt;
         }
     }
     if (learnt) {
-        kit = kit->mix(*learnt, kitLearning);
-        usualShare += kitLearning * (*chosenShare - usualShare);
+        kit_ = kit_->mix(*learnt, kitLearning);
+        usualShare_ += kitLearning * (*chosenShare - usualShare_);
     }
+    return chosen;
+}
 
-    // While someone else covers him where he is heading, the part of his
-    // shirt that shows at his side would draw the search by colour off his
-    // path: he is carried on his velocity until he comes out.
-    const auto coveredAt = [&](QPointF p) { return seenAt(frame, boxAt(p)).hidden; };
-    if (!chosen && kit && !coveredAt(predicted)) {
-        const double r2 = std::min(radiusBase + radiusGrowth * gap, refindReach) * size.height();
-        const double ylim = std::min(refindHeight * size.height(), r2);
-        const double stride = std::max(refindStep * size.width(), stepPixels);
-        std::optional<double> best;
-        for (int ky = 0;; ++ky) {
-            const double dy = -ylim + ky * stride;
-            if (dy > ylim) {
+std::optional<QPointF> Follower::refind(const Frame& frame, QPointF predicted, int gap) const
+{
+    const double r2 = std::min(radiusBase + radiusGrowth * gap, refindReach) * size_.height();
+    const double ylim = std::min(refindHeight * size_.height(), r2);
+    const double stride = std::max(refindStep * size_.width(), stepPixels);
+    std::optional<QPointF> chosen;
+    std::optional<double> best;
+    for (int ky = 0;; ++ky) {
+        const double dy = -ylim + ky * stride;
+        if (dy > ylim) {
+            break;
+        }
+        for (int kx = 0;; ++kx) {
+            const double dx = -r2 + kx * stride;
+            if (dx > r2) {
                 break;
             }
-            for (int kx = 0;; ++kx) {
-                const double dx = -r2 + kx * stride;
-                if (dx > r2) {
-                    break;
-                }
-                const double d = std::hypot(dx, dy);
-                if (d >= r2) {
-                    continue;
-                }
-                const QPointF p = predicted + QPointF(dx, dy);
-                const auto m = frame.match(*kit, boxAt(p));
-                if (!m || m->share <= refindShare) {
-                    continue;
-                }
-                const double score = m->share - distancePrice * d / r2;
-                if (!best || score > *best) {
-                    best = score;
-                    chosen = p;
-                }
+            const double d = std::hypot(dx, dy);
+            if (d >= r2) {
+                continue;
+            }
+            const QPointF p = predicted + QPointF(dx, dy);
+            const auto m = frame.match(*kit_, boxAt(p));
+            if (!m || m->share <= refindShare) {
+                continue;
+            }
+            const double score = m->share - distancePrice * d / r2;
+            if (!best || score > *best) {
+                best = score;
+                chosen = p;
             }
         }
     }
-
-    if (!chosen) {
-        carry(frame, predicted, gap);
-        watch(frame, figures, std::nullopt, n, widest);
-        return;
-    }
-
-    const QPointF c = *chosen;
-    const int missing = gap - 1;
-    accept(c, n, gap);
-    learnStature(figures, c, widest);
-    watch(frame, figures, c, n, widest);
-    if (!tracked || missing > 0 || length(c - anchor) > reseedReach * size.width()) {
-        reseed(boxAt(c), frame);
-    } else if (chosenFoot) {
-        correction = correctionLearning * (c - anchor) + (1 - correctionLearning) * correction;
-    }
+    return chosen;
 }
 
 void Follower::carry(const Frame& frame, QPointF p, int gap)
 {
-    if (gap > coast_ || !frame.contains(p, size.width())) {
+    if (gap > coast_ || !frame.contains(p, size_.width())) {
         lose();
     } else {
-        feet.push_back(p);
+        feet_.push_back(p);
         reseed(boxAt(p), frame);
     }
 }
@@ -302,22 +334,22 @@ void Follower::accept(QPointF c, int n, int gap)
 {
     const int missing = gap - 1;
     for (int k = 1; k <= missing; ++k) {
-        feet[std::size_t(lastGoodIndex + k)] = lastGood + (double(k) / gap) * (c - lastGood);
+        feet_[std::size_t(lastGoodIndex_ + k)] = lastGood_ + (double(k) / gap) * (c - lastGood_);
     }
-    feet.push_back(c);
-    QPointF v = (c - lastGood) / gap;
-    if (lastGoodIndex >= 0 || missing > 0) {
-        v = newVelocity * v + (1 - newVelocity) * velocity;
+    feet_.push_back(c);
+    QPointF v = (c - lastGood_) / gap;
+    if (lastGoodIndex_ >= 0 || missing > 0) {
+        v = newVelocity * v + (1 - newVelocity) * velocity_;
     }
-    velocity = v;
-    lastGood = c;
-    lastGoodIndex = n;
-    path->correct(c);
+    velocity_ = v;
+    lastGood_ = c;
+    lastGoodIndex_ = n;
+    path_->correct(c);
 }
 
 bool Follower::sameKitAt(const Frame& frame, QPointF foot) const
 {
-    if (!kit) {
+    if (!kit_) {
         return true;
     }
     const auto [m, hidden] = seenAt(frame, boxAt(foot));
@@ -326,16 +358,16 @@ bool Follower::sameKitAt(const Frame& frame, QPointF foot) const
 
 QRectF Follower::watchArea(QPointF foot) const
 {
-    return boxAt(foot).adjusted(-watchAcross * size.width(), -watchDown * size.height(), watchAcross * size.width(),
-                                watchDown * size.height());
+    return boxAt(foot).adjusted(-watchAcross * size_.width(), -watchDown * size_.height(), watchAcross * size_.width(),
+                                watchDown * size_.height());
 }
 
 void Follower::learnStature(const std::vector<Frame::Figure>& figures, QPointF foot, double widest)
 {
     for (const Frame::Figure& figure : figures) {
-        if (figure.foot && figure.body <= widest && length(*figure.foot - foot) < footReach * size.height()) {
+        if (figure.foot && figure.body <= widest && length(*figure.foot - foot) < footReach * size_.height()) {
             const double tall = figure.bounds.height();
-            stature = stature > 0 ? stature + kitLearning * (tall - stature) : tall;
+            stature_ = stature_ > 0 ? stature_ + kitLearning * (tall - stature_) : tall;
             return;
         }
     }
@@ -344,9 +376,9 @@ void Follower::learnStature(const std::vector<Frame::Figure>& figures, QPointF f
 std::optional<QPointF> Follower::crowdChoice(const Frame& frame, const std::vector<Frame::Figure>& figures,
                                              QPointF expected, double widest) const
 {
-    const double reach = path->reach();
-    const double margin = pathMargin * size.height();
-    const bool unsure = stature > 0 && reach > sureReach * size.height();
+    const double reach = path_->reach();
+    const double margin = pathMargin * size_.height();
+    const bool unsure = stature_ > 0 && reach > sureReach * size_.height();
     // The nearest figure to his path, and how near the next one stands.
     std::optional<QPointF> his;
     double nearest = reach, next = reach;
@@ -355,8 +387,8 @@ std::optional<QPointF> Follower::crowdChoice(const Frame& frame, const std::vect
             continue;
         }
         const double tall = figure.bounds.height();
-        if (tall < wholeStature * stature
-            || (unsure && (tall > mergedStature * stature || figure.body > mergedBody * body))) {
+        if (tall < wholeStature * stature_
+            || (unsure && (tall > mergedStature * stature_ || figure.body > mergedBody * body_))) {
             continue;
         }
         const QPointF foot = *figure.foot;
@@ -367,7 +399,7 @@ std::optional<QPointF> Follower::crowdChoice(const Frame& frame, const std::vect
         // Nearer another's path than his, it is the other; about as near,
         // it could be either.
         double theirs = std::numeric_limits<double>::infinity();
-        for (const Neighbour& other : neighbours) {
+        for (const Neighbour& other : neighbours_) {
             if (other.sameKit) {
                 theirs = std::min(theirs, length(foot - other.path.predicted()));
             }
@@ -397,8 +429,8 @@ std::optional<QPointF> Follower::crowdChoice(const Frame& frame, const std::vect
 void Follower::watch(const Frame& frame, const std::vector<Frame::Figure>& figures, std::optional<QPointF> his, int n,
                      double widest)
 {
-    const QPointF at = his ? *his : path->predicted();
-    const double apart = path->reach() + pathMargin * size.height();
+    const QPointF at = his ? *his : path_->predicted();
+    const double apart = path_->reach() + pathMargin * size_.height();
     for (const Frame::Figure& figure : figures) {
         if (!figure.foot || figure.body > widest) {
             continue;
@@ -410,7 +442,7 @@ void Follower::watch(const Frame& frame, const std::vector<Frame::Figure>& figur
         }
         Neighbour* nearest = nullptr;
         double best = 0;
-        for (Neighbour& other : neighbours) {
+        for (Neighbour& other : neighbours_) {
             const double e = length(foot - other.path.predicted());
             if (e < other.path.reach() && e < d && (!nearest || e < best)) {
                 nearest = &other;
@@ -422,14 +454,14 @@ void Follower::watch(const Frame& frame, const std::vector<Frame::Figure>& figur
                 nearest->path.correct(foot);
                 nearest->lastSeen = n;
             }
-        } else if (figure.bounds.height() >= someoneStature * stature) {
-            neighbours.push_back(Neighbour{PathFilter(foot, size.height()), n, sameKitAt(frame, foot)});
+        } else if (figure.bounds.height() >= someoneStature * stature_) {
+            neighbours_.push_back(Neighbour{PathFilter(foot, size_.height()), n, sameKitAt(frame, foot)});
         }
     }
     // Kept a little beyond where they are looked for, so that his own
     // wobbles do not make them strangers.
-    const QRectF around = watchArea(at).adjusted(0, -size.height(), 0, size.height());
-    std::erase_if(neighbours, [&](const Neighbour& other) {
+    const QRectF around = watchArea(at).adjusted(0, -size_.height(), 0, size_.height());
+    std::erase_if(neighbours_, [&](const Neighbour& other) {
         return n - other.lastSeen > coast_ || !around.contains(other.path.predicted());
     });
 }
@@ -468,6 +500,72 @@ std::vector<Result> unfollowed(const std::vector<QRectF>& boxes)
         early.push_back(Result{{}, true, Pt{box.center().x(), box.bottom()}});
     }
     return early;
+}
+
+// Steps every follower through the frames until they end, a camera cut
+// comes or every one is lost. False when no frame could be read to start on.
+bool followThrough(Motion::GridFrames& frames, std::vector<Follower>& followers, double start, double until,
+                   const std::function<void(double)>& report, const std::stop_token& stop)
+{
+    bool started = false;
+    int n = 0;
+    Frame::Thumbnail previous{};
+    Motion::CutTest cuts;
+    while (true) {
+        Motion::checkStop(stop);
+        const std::optional<Motion::GridFrames::Frame> picture = frames.nextReadable();
+        if (!picture) {
+            break;
+        }
+        const auto frame = Frame::make(picture->image);
+        if (!frame) {
+            continue;
+        }
+        const Frame::Thumbnail thumbnail = frame->thumbnail();
+        if (!started) {
+            for (Follower& follower : followers) {
+                follower.start(*frame);
+            }
+            previous = thumbnail;
+            started = true;
+            continue;
+        }
+        if (cuts.cut(Frame::difference(previous, thumbnail))) {
+            for (Follower& follower : followers) {
+                if (!follower.lost()) {
+                    follower.lose();
+                }
+            }
+            break;
+        }
+        previous = thumbnail;
+        for (Follower& follower : followers) {
+            if (!follower.lost()) {
+                follower.step(*frame, n);
+            }
+        }
+        ++n;
+        if (n % progressEvery == 0) {
+            report(std::min(1.0, (picture->time - start) / std::max(until - start, 0.01)));
+        }
+        if (std::all_of(followers.begin(), followers.end(), [](const Follower& f) { return f.lost(); })) {
+            break;
+        }
+    }
+    return started;
+}
+
+// A follower's result in picture fractions of a W × H analysis picture.
+Result resultOf(Follower& follower, double W, double H)
+{
+    follower.trim();
+    Result result;
+    for (const QPointF& p : smoothed(follower.origin(), follower.feet())) {
+        result.feet.push_back(Pt{p.x() / W, p.y() / H});
+    }
+    result.lost = follower.lost();
+    result.origin = Pt{follower.origin().x() / W, follower.origin().y() / H};
+    return result;
 }
 
 } // namespace
@@ -513,68 +611,12 @@ std::vector<Result> followAll(Motion::GridFrames& frames, double start, double u
     for (const QRectF& box : boxes) {
         followers.emplace_back(QRectF(box.x() * W, box.y() * H, box.width() * W, box.height() * H), coast);
     }
-
-    bool started = false;
-    int n = 0;
-    Frame::Thumbnail previous{};
-    Motion::CutTest cuts;
-    while (true) {
-        Motion::checkStop(stop);
-        const std::optional<Motion::GridFrames::Frame> picture = frames.nextReadable();
-        if (!picture) {
-            break;
-        }
-        const auto frame = Frame::make(picture->image);
-        if (!frame) {
-            continue;
-        }
-        const Frame::Thumbnail thumbnail = frame->thumbnail();
-        if (!started) {
-            for (Follower& follower : followers) {
-                follower.start(*frame);
-            }
-            previous = thumbnail;
-            started = true;
-            continue;
-        }
-        if (cuts.cut(Frame::difference(previous, thumbnail))) {
-            for (Follower& follower : followers) {
-                if (!follower.lost) {
-                    follower.lose();
-                }
-            }
-            break;
-        }
-        previous = thumbnail;
-        for (Follower& follower : followers) {
-            if (!follower.lost) {
-                follower.step(*frame, n);
-            }
-        }
-        ++n;
-        if (n % progressEvery == 0) {
-            report(std::min(1.0, (picture->time - start) / std::max(until - start, 0.01)));
-        }
-        if (std::all_of(followers.begin(), followers.end(), [](const Follower& f) { return f.lost; })) {
-            break;
-        }
-    }
+    const bool started = followThrough(frames, followers, start, until, report, stop);
     report(1);
 
     std::vector<Result> results;
     for (Follower& follower : followers) {
-        if (!started) {
-            results.push_back(Result{});
-            continue;
-        }
-        follower.trim();
-        Result result;
-        for (const QPointF& p : smoothed(follower.origin, follower.feet)) {
-            result.feet.push_back(Pt{p.x() / W, p.y() / H});
-        }
-        result.lost = follower.lost;
-        result.origin = Pt{follower.origin.x() / W, follower.origin.y() / H};
-        results.push_back(std::move(result));
+        results.push_back(started ? resultOf(follower, W, H) : Result{});
     }
     return results;
 }

@@ -81,22 +81,25 @@ public:
     };
     Seen seenAt(const Frame& frame, const QRectF& box) const;
 
-    QSizeF size;
-    QPointF offset;
-    QPointF origin;
-    std::optional<RGB> kit;
-    // How much of his shirt area his kit usually fills where he is seen whole.
-    double usualShare = 0;
-    double body = 0;
-    std::vector<QPointF> feet;
-    QPointF lastGood;
-    int lastGoodIndex = -1;
-    QPointF velocity;
-    QPointF correction;
-    bool lost = false;
-    QRectF initial;
-    // Where he is heading, and how sure that is.
-    std::optional<PathFilter> path;
+    // The start box's size, and how far his feet stood from its bottom centre.
+    QSizeF size() const { return size_; }
+    QPointF offset() const { return offset_; }
+    // His feet in the start frame.
+    QPointF origin() const { return origin_; }
+    // The shirt colour learnt, if his shirt could be told from the grass.
+    const std::optional<RGB>& kit() const { return kit_; }
+    // The width of his upper body.
+    double body() const { return body_; }
+    // One foot point a frame after the start, accepted or carried.
+    const std::vector<QPointF>& feet() const { return feet_; }
+    // Where he was last seen, and the frame (from 0; −1 for the start).
+    QPointF lastGood() const { return lastGood_; }
+    int lastGoodIndex() const { return lastGoodIndex_; }
+    // His pace, pixels a frame, blended over the frames he was seen in.
+    QPointF velocity() const { return velocity_; }
+    bool lost() const { return lost_; }
+
+private:
     // Someone else seen near him: where he is heading, the frame he was last
     // seen in, and whether he wears the same kit.
     struct Neighbour {
@@ -104,11 +107,28 @@ public:
         int lastSeen = 0;
         bool sameKit = true;
     };
-    std::vector<Neighbour> neighbours;
-    // How tall (pixels) his figure stands where he is seen alone.
-    double stature = 0;
+    // A point where he may stand in this frame, and whether it is feet found
+    // in the picture rather than where the object tracker's box puts them.
+    struct Candidate {
+        QPointF at;
+        bool foot = false;
+    };
 
-private:
+    // Whether someone in his kit is expected close to where he is heading.
+    bool crowded(QPointF expected) const;
+    // The decisions of a step in a crowd, on his path alone.
+    void decideInCrowd(const Frame& frame, const std::vector<Frame::Figure>& figures, QPointF expected, int n, int gap,
+                       double widest);
+    // The points the object tracker's box gives, its feet at `anchor`: the
+    // feet found under it, then where the box itself puts them.
+    std::vector<Candidate> candidates(const Frame& frame, QPointF anchor, double widest) const;
+    // Of the candidates near enough to `predicted`, the one that shows his
+    // kit best; the kit learns from it.
+    std::optional<Candidate> choose(const Frame& frame, const std::vector<Candidate>& candidates, QPointF predicted,
+                                    int gap);
+    // Where around `predicted` the shirt area shows most of his kit, the
+    // distance counted against it; nothing where none shows enough.
+    std::optional<QPointF> refind(const Frame& frame, QPointF predicted, int gap) const;
     // The decisions of a step while someone in his kit is close: only a
     // player standing alone where his path leads, and nearer it than to
     // every other path, is taken for him.
@@ -128,6 +148,27 @@ private:
     // He was seen at c: the carried frames are bridged and his pace learnt.
     void accept(QPointF c, int n, int gap);
 
+    QSizeF size_;
+    QPointF offset_;
+    QPointF origin_;
+    std::optional<RGB> kit_;
+    // How much of his shirt area his kit usually fills where he is seen whole.
+    double usualShare_ = 0;
+    double body_ = 0;
+    std::vector<QPointF> feet_;
+    QPointF lastGood_;
+    int lastGoodIndex_ = -1;
+    QPointF velocity_;
+    // What the feet found under the object tracker's box usually lie off
+    // where the box puts them.
+    QPointF correction_;
+    bool lost_ = false;
+    QRectF initial_;
+    // Where he is heading, and how sure that is.
+    std::optional<PathFilter> path_;
+    std::vector<Neighbour> neighbours_;
+    // How tall (pixels) his figure stands where he is seen alone.
+    double stature_ = 0;
     int coast_;
     std::optional<ObjectTracker> tracker_;
 };

@@ -289,6 +289,146 @@ QRect extentOf(const std::vector<std::pair<int, int>>& blob)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// The pieces of one blob on the mask as found, and which of them join into
+// one player.
+struct Pieces {
+    struct Piece {
+        QRect extent;
+        bool player = false;
+        int parent = 0; // the piece it joins, itself while it joins none
+    };
+    std::vector<Piece> all;
+    int players = 0;
+
+    // The piece a piece joins in the end.
+    int root(int p) const
+    {
+        while (all[std::size_t(p)].parent != p) {
+            p = all[std::size_t(p)].parent;
+        }
+        return p;
+    }
+};
+
+// The pieces of the mask as found under a blob of the grown mask, each
+// labelled in `label`; a piece stands as a player when it is taller than
+// the shortest player and fills enough of its extent.
+Pieces piecesOf(const std::vector<std::pair<int, int>>& blob, const Frame::Solid& found, QSizeF reference,
+                std::vector<std::uint8_t>& visited, std::vector<int>& label)
+{
+    const int w = found.rect.width();
+    const auto at = [w](int column, int row) { return std::size_t(row * w + column); };
+    Pieces pieces;
+    for (const auto& [j, k] : blob) {
+        if (!found.mask[at(j, k)] || visited[at(j, k)]) {
+            continue;
+        }
+        const auto piece = flood(found.mask, w, {j, k}, visited);
+        const int id = int(pieces.all.size());
+        for (const auto& [pj, pk] : piece) {
+            label[at(pj, pk)] = id;
+        }
+        const QRect e = extentOf(piece);
+        const bool player = e.height() > shortest * reference.height()
+            && double(piece.size()) >= filledShare * double(e.width()) * double(e.height());
+        pieces.all.push_back(Pieces::Piece{e, player, id});
+        pieces.players += player ? 1 : 0;
+    }
+    return pieces;
+}
+
+// Players whose pieces touch (their grown pixels meet within a few pixels)
+// are one, unless they stand side by side.
+void joinTouching(const std::vector<std::pair<int, int>>& blob, const std::vector<int>& label, int w, int h,
+                  Pieces& pieces)
+{
+    const auto at = [w](int column, int row) { return std::size_t(row * w + column); };
+    constexpr int touching = 3;
+    for (const auto& [j, k] : blob) {
+        const int a = label[at(j, k)];
+        if (a < 0 || !pieces.all[std::size_t(a)].player) {
+            continue;
+        }
+        for (int dk = 0; dk <= touching && k + dk < h; ++dk) {
+            for (int dj = -touching; dj <= touching; ++dj) {
+                const int jj = j + dj;
+                if (jj < 0 || jj >= w || (dk == 0 && dj <= 0)) {
+                    continue;
+                }
+                const int b = label[at(jj, k + dk)];
+                if (b < 0 || !pieces.all[std::size_t(b)].player || pieces.root(a) == pieces.root(b)) {
+                    continue;
+                }
+                Pieces::Piece& pa = pieces.all[std::size_t(pieces.root(a))];
+                Pieces::Piece& pb = pieces.all[std::size_t(pieces.root(b))];
+                if (pa.extent.right() < pb.extent.left() || pb.extent.right() < pa.extent.left()) {
+                    continue; // two players side by side
+                }
+                pa.extent = pa.extent.united(pb.extent);
+                pb.parent = pieces.root(a);
+            }
+        }
+    }
+}
+
+// Every other piece (a leg cut off by grain, a line) goes with the player in
+// whose columns it stands, or the nearest one: the leg a player steps out
+// with stays his, whoever it touches first.
+void joinRest(Pieces& pieces)
+{
+    const auto apart = [](const QRect& core, const QRect& e) {
+        const double c = e.left() + 0.5 * e.width(), m = e.top() + 0.5 * e.height();
+        const double across = std::max({0.0, core.left() - c, c - (core.right() + 1)});
+        const double down = std::max({0.0, core.top() - m, m - (core.bottom() + 1)});
+        return std::pair(across, down);
+    };
+    for (Pieces::Piece& piece : pieces.all) {
+        if (piece.player) {
+            continue;
+        }
+        std::optional<std::pair<double, double>> best;
+        for (std::size_t q = 0; q < pieces.all.size(); ++q) {
+            const Pieces::Piece& other = pieces.all[q];
+            if (!other.player || other.parent != int(q)) {
+                continue;
+            }
+            const auto d = apart(other.extent, piece.extent);
+            if (!best || d < *best) {
+                best = d;
+                piece.parent = int(q);
+            }
+        }
+    }
+}
+
+// The blob's pixels by the player they belong to: each grown pixel goes with
+// the piece it was grown from.
+std::vector<std::vector<std::pair<int, int>>> partsOf(const std::vector<std::pair<int, int>>& blob,
+                                                      const std::vector<int>& label, int w, int h, const Pieces& pieces)
+{
+    const auto at = [w](int column, int row) { return std::size_t(row * w + column); };
+    std::vector<int> groups;
+    std::vector<std::vector<std::pair<int, int>>> parts;
+    for (const auto& [j, k] : blob) {
+        int from = -1;
+        for (int dk = -1; dk <= 1 && from < 0; ++dk) {
+            for (int dj = -1; dj <= 1 && from < 0; ++dj) {
+                const int jj = j + dj, kk = k + dk;
+                if (jj >= 0 && jj < w && kk >= 0 && kk < h && label[at(jj, kk)] >= 0) {
+                    from = pieces.root(label[at(jj, kk)]);
+                }
+            }
+        }
+        const auto slot = std::size_t(std::find(groups.begin(), groups.end(), from) - groups.begin());
+        if (slot == groups.size()) {
+            groups.push_back(from);
+            parts.emplace_back();
+        }
+        parts[slot].emplace_back(j, k);
+    }
+    return parts;
+}
+
 // A blob of the grown mask split into the players standing side by side in
 // it. Growing the mask bridges the pixel or two of grass between two players
 // who merely touch; on the mask as found they stand apart, each as tall as a
@@ -302,115 +442,13 @@ std::vector<std::vector<std::pair<int, int>>> sideBySide(const std::vector<std::
                                                          std::vector<std::uint8_t>& visited, std::vector<int>& label)
 {
     const int w = found.rect.width(), h = found.rect.height();
-    const auto at = [w](int column, int row) { return std::size_t(row * w + column); };
-    struct Piece {
-        QRect extent;
-        bool player = false;
-        int parent = 0;
-    };
-    std::vector<Piece> pieces;
-    int players = 0;
-    for (const auto& [j, k] : blob) {
-        if (!found.mask[at(j, k)] || visited[at(j, k)]) {
-            continue;
-        }
-        const auto piece = flood(found.mask, w, {j, k}, visited);
-        const int id = int(pieces.size());
-        for (const auto& [pj, pk] : piece) {
-            label[at(pj, pk)] = id;
-        }
-        const QRect e = extentOf(piece);
-        const bool player = e.height() > shortest * reference.height()
-            && double(piece.size()) >= filledShare * double(e.width()) * double(e.height());
-        pieces.push_back(Piece{e, player, id});
-        players += pieces.back().player ? 1 : 0;
-    }
-    if (players < 2) {
+    Pieces pieces = piecesOf(blob, found, reference, visited, label);
+    if (pieces.players < 2) {
         return {blob};
     }
-
-    const auto root = [&](int p) {
-        while (pieces[std::size_t(p)].parent != p) {
-            p = pieces[std::size_t(p)].parent;
-        }
-        return p;
-    };
-    // Players whose pieces touch (their grown pixels meet within this many
-    // pixels) are one, unless they stand side by side.
-    constexpr int touching = 3;
-    for (const auto& [j, k] : blob) {
-        const int a = label[at(j, k)];
-        if (a < 0 || !pieces[std::size_t(a)].player) {
-            continue;
-        }
-        for (int dk = 0; dk <= touching && k + dk < h; ++dk) {
-            for (int dj = -touching; dj <= touching; ++dj) {
-                const int jj = j + dj;
-                if (jj < 0 || jj >= w || (dk == 0 && dj <= 0)) {
-                    continue;
-                }
-                const int b = label[at(jj, k + dk)];
-                if (b < 0 || !pieces[std::size_t(b)].player || root(a) == root(b)) {
-                    continue;
-                }
-                Piece& pa = pieces[std::size_t(root(a))];
-                Piece& pb = pieces[std::size_t(root(b))];
-                if (pa.extent.right() < pb.extent.left() || pb.extent.right() < pa.extent.left()) {
-                    continue; // two players side by side
-                }
-                pa.extent = pa.extent.united(pb.extent);
-                pb.parent = root(a);
-            }
-        }
-    }
-    // Every other piece (a leg cut off by grain, a line) goes with the player
-    // in whose columns it stands, or the nearest one: the leg a player steps
-    // out with stays his, whoever it touches first.
-    const auto apart = [](const QRect& core, const QRect& e) {
-        const double c = e.left() + 0.5 * e.width(), m = e.top() + 0.5 * e.height();
-        const double across = std::max({0.0, core.left() - c, c - (core.right() + 1)});
-        const double down = std::max({0.0, core.top() - m, m - (core.bottom() + 1)});
-        return std::pair(across, down);
-    };
-    for (Piece& piece : pieces) {
-        if (piece.player) {
-            continue;
-        }
-        std::optional<std::pair<double, double>> best;
-        for (std::size_t q = 0; q < pieces.size(); ++q) {
-            const Piece& other = pieces[q];
-            if (!other.player || other.parent != int(q)) {
-                continue;
-            }
-            const auto d = apart(other.extent, piece.extent);
-            if (!best || d < *best) {
-                best = d;
-                piece.parent = int(q);
-            }
-        }
-    }
-
-    // Each grown pixel goes with the piece it was grown from.
-    std::vector<int> groups;
-    std::vector<std::vector<std::pair<int, int>>> parts;
-    for (const auto& [j, k] : blob) {
-        int from = -1;
-        for (int dk = -1; dk <= 1 && from < 0; ++dk) {
-            for (int dj = -1; dj <= 1 && from < 0; ++dj) {
-                const int jj = j + dj, kk = k + dk;
-                if (jj >= 0 && jj < w && kk >= 0 && kk < h && label[at(jj, kk)] >= 0) {
-                    from = root(label[at(jj, kk)]);
-                }
-            }
-        }
-        const auto slot = std::size_t(std::find(groups.begin(), groups.end(), from) - groups.begin());
-        if (slot == groups.size()) {
-            groups.push_back(from);
-            parts.emplace_back();
-        }
-        parts[slot].emplace_back(j, k);
-    }
-    return parts;
+    joinTouching(blob, label, w, h, pieces);
+    joinRest(pieces);
+    return partsOf(blob, label, w, h, pieces);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 using fakes::Rig;
@@ -286,6 +287,48 @@ TEST(EditorJobs, AResultForADeletedDrawingChangesNothing)
     EXPECT_EQ(rig.undoDepth(), before);
     EXPECT_EQ(*e.project(), project);
     EXPECT_TRUE(rig.sentences.empty());
+}
+
+TEST(EditorJobs, AFollowJobEndsWithItsDrawing)
+{
+    // However the followed drawing leaves the document, its job stops at
+    // once; taking away another drawing leaves it running.
+    struct Case {
+        const char* name;
+        std::function<void(Editor&, const Uuid& followed, const Uuid& other)> take;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"the drawing deleted",
+         [](Editor& e, const Uuid& followed, const Uuid&) {
+             e.setSelected(followed);
+             e.deleteSelected();
+         },
+         false},
+        {"its adding undone", [](Editor& e, const Uuid&, const Uuid&) { e.undo(); }, false},
+        {"its pause deleted", [](Editor& e, const Uuid&, const Uuid&) { e.deletePause(); }, false},
+        {"another drawing deleted",
+         [](Editor& e, const Uuid&, const Uuid& other) {
+             e.setSelected(other);
+             e.deleteSelected();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        Opened rig;
+        Editor& e = *rig.editor;
+        const Drawing other(Kind::arrow, "#ffffff", {Pt{0.2, 0.6}, Pt{0.4, 0.6}});
+        const Drawing followed = ring();
+        rig.pauseWith(2, other);
+        e.add(followed);
+        e.follow(followed.id);
+        ASSERT_TRUE(e.tracking()) << c.name;
+        rig.changes = 0;
+        c.take(e, followed.id, other.id);
+        EXPECT_EQ(e.tracking().has_value(), c.runs) << c.name;
+        EXPECT_GT(rig.changes, 0) << c.name;
+        ASSERT_TRUE(rig.jobsIdle()) << c.name;
+    }
 }
 
 TEST(EditorJobs, SwitchingClipsStopsBothJobsAndSaysSoForTheCamera)

@@ -28,7 +28,8 @@ const QRectF start(90, 60, 20, 40);
 // An object-tracker result that puts the guess for the feet at `feet`.
 Tracker::ObjectTracker::Observation seenAt(const Tracker::Follower& f, QPointF feet)
 {
-    return {QRectF(feet.x() - f.size.width() / 2, feet.y() - f.size.height(), f.size.width(), f.size.height()), 1};
+    return {QRectF(feet.x() - f.size().width() / 2, feet.y() - f.size().height(), f.size().width(), f.size().height()),
+            1};
 }
 
 } // namespace
@@ -47,10 +48,10 @@ TEST(Follower, StartsAtTheBottomCentreWhenNoFeetAreFound)
     const auto frame = *Tracker::Frame::make(image);
     Tracker::Follower f(start, 30);
     f.start(frame);
-    EXPECT_EQ(f.origin, QPointF(100, 100));
-    EXPECT_EQ(f.offset, QPointF(0, 0));
-    EXPECT_DOUBLE_EQ(f.body, 0.6 * 20);
-    EXPECT_FALSE(f.kit);
+    EXPECT_EQ(f.origin(), QPointF(100, 100));
+    EXPECT_EQ(f.offset(), QPointF(0, 0));
+    EXPECT_DOUBLE_EQ(f.body(), 0.6 * 20);
+    EXPECT_FALSE(f.kit());
 
     // A player standing in the box keeps the offset between his feet and its bottom centre.
     QImage withPlayer = pitch();
@@ -58,10 +59,10 @@ TEST(Follower, StartsAtTheBottomCentreWhenNoFeetAreFound)
     const auto seen = *Tracker::Frame::make(withPlayer);
     Tracker::Follower g(start, 30);
     g.start(seen);
-    EXPECT_EQ(g.origin, QPointF(100, 97));
-    EXPECT_EQ(g.offset, QPointF(0, -3));
-    EXPECT_DOUBLE_EQ(g.body, 10);
-    ASSERT_TRUE(g.kit);
+    EXPECT_EQ(g.origin(), QPointF(100, 97));
+    EXPECT_EQ(g.offset(), QPointF(0, -3));
+    EXPECT_DOUBLE_EQ(g.body(), 10);
+    ASSERT_TRUE(g.kit());
 }
 
 TEST(Follower, ACandidateMustLieWithinTheRadiusOfThePrediction)
@@ -85,11 +86,11 @@ TEST(Follower, ACandidateMustLieWithinTheRadiusOfThePrediction)
         for (int n = 0; n < c.hidden; ++n) {
             f.decide(frame, n, std::nullopt);
         }
-        const QPointF candidate = f.lastGood + QPointF(c.ahead * 40, 0);
+        const QPointF candidate = f.lastGood() + QPointF(c.ahead * 40, 0);
         f.decide(frame, c.hidden, seenAt(f, candidate));
-        EXPECT_EQ(f.lastGoodIndex == c.hidden, c.accepted) << c.hidden << " " << c.ahead;
-        ASSERT_EQ(f.feet.size(), std::size_t(c.hidden + 1));
-        EXPECT_EQ(f.feet.back(), c.accepted ? candidate : f.lastGood) << c.hidden << " " << c.ahead;
+        EXPECT_EQ(f.lastGoodIndex() == c.hidden, c.accepted) << c.hidden << " " << c.ahead;
+        ASSERT_EQ(f.feet().size(), std::size_t(c.hidden + 1));
+        EXPECT_EQ(f.feet().back(), c.accepted ? candidate : f.lastGood()) << c.hidden << " " << c.ahead;
     }
 }
 
@@ -104,12 +105,12 @@ TEST(Follower, HiddenFramesAreBridgedOrTheFollowerIsLost)
     found.decide(frame, 0, std::nullopt);
     found.decide(frame, 1, std::nullopt);
     found.decide(frame, 2, seenAt(found, QPointF(106, 100)));
-    ASSERT_EQ(found.feet.size(), 3u);
-    EXPECT_EQ(found.feet[0], QPointF(102, 100));
-    EXPECT_EQ(found.feet[1], QPointF(104, 100));
-    EXPECT_FALSE(found.lost);
+    ASSERT_EQ(found.feet().size(), 3u);
+    EXPECT_EQ(found.feet()[0], QPointF(102, 100));
+    EXPECT_EQ(found.feet()[1], QPointF(104, 100));
+    EXPECT_FALSE(found.lost());
     // The first acceptance after carried frames gets 0.4 of its raw velocity.
-    EXPECT_EQ(found.velocity, QPointF(0.4 * 2, 0));
+    EXPECT_EQ(found.velocity(), QPointF(0.4 * 2, 0));
 
     // Hidden for longer than the coast limit: lost, keeping nothing carried.
     Tracker::Follower gone(start, 2);
@@ -117,17 +118,22 @@ TEST(Follower, HiddenFramesAreBridgedOrTheFollowerIsLost)
     for (int n = 0; n < 3; ++n) {
         gone.decide(frame, n, std::nullopt);
     }
-    EXPECT_TRUE(gone.lost);
-    EXPECT_TRUE(gone.feet.empty());
+    EXPECT_TRUE(gone.lost());
+    EXPECT_TRUE(gone.feet().empty());
 
-    // Carried out of the picture by more than his width: lost at once.
-    Tracker::Follower out(start, 30);
+    // Carried out of the picture by more than his width: lost then, long
+    // before the coast limit. He starts at the left edge and steps 14 pixels
+    // left a frame.
+    Tracker::Follower out(QRectF(0, 60, 20, 40), 30);
     out.start(frame);
-    out.decide(frame, 0, seenAt(out, QPointF(102, 100)));
-    out.velocity = QPointF(-400, 0);
+    out.decide(frame, 0, seenAt(out, QPointF(-4, 100)));
+    ASSERT_EQ(out.velocity(), QPointF(-14, 0));
     out.decide(frame, 1, std::nullopt);
-    EXPECT_TRUE(out.lost);
-    EXPECT_EQ(out.feet.size(), 1u);
+    EXPECT_FALSE(out.lost());
+    EXPECT_EQ(out.feet().back(), QPointF(-18, 100));
+    out.decide(frame, 2, std::nullopt);
+    EXPECT_TRUE(out.lost());
+    EXPECT_EQ(out.feet().size(), 1u);
 }
 
 TEST(Follower, VelocityIsRawAtFirstThenBlended)
@@ -137,9 +143,9 @@ TEST(Follower, VelocityIsRawAtFirstThenBlended)
     Tracker::Follower f(start, 30);
     f.start(frame);
     f.decide(frame, 0, seenAt(f, QPointF(105, 100)));
-    EXPECT_EQ(f.velocity, QPointF(5, 0));
+    EXPECT_EQ(f.velocity(), QPointF(5, 0));
     f.decide(frame, 1, seenAt(f, QPointF(105, 100)));
-    EXPECT_EQ(f.velocity, QPointF(0.6 * 5, 0));
+    EXPECT_EQ(f.velocity(), QPointF(0.6 * 5, 0));
 }
 
 TEST(Follower, SmoothingWeighsNeighboursOneTwoThreeTwoOne)
@@ -164,7 +170,7 @@ TEST(Follower, APlayerCrossingInFrontDoesNotTakeOver)
     QPainter(&first).fillRect(QRect(96, 64, 8, 32), red);
     Tracker::Follower f(start, 30);
     f.start(*Tracker::Frame::make(first));
-    ASSERT_EQ(f.origin, QPointF(100, 97));
+    ASSERT_EQ(f.origin(), QPointF(100, 97));
 
     QImage crossing = pitch();
     {
@@ -175,18 +181,18 @@ TEST(Follower, APlayerCrossingInFrontDoesNotTakeOver)
     const auto frame = *Tracker::Frame::make(crossing);
     // The fixture as meant: his feet are found under our box, close enough to
     // be taken, and his shirt area shows more than the 30 % of red that would do.
-    const auto foot = frame.feet(f.boxAt(f.origin), f.size, 17);
+    const auto foot = frame.feet(f.boxAt(f.origin()), f.size(), 17);
     ASSERT_TRUE(foot);
     ASSERT_LT(std::hypot(foot->foot.x() - 100, foot->foot.y() - 97), 0.18 * 40);
-    const auto theirs = frame.match(*f.kit, f.boxAt(foot->foot));
-    const auto ours = frame.match(*f.kit, f.boxAt(f.origin));
+    const auto theirs = frame.match(*f.kit(), f.boxAt(foot->foot));
+    const auto ours = frame.match(*f.kit(), f.boxAt(f.origin()));
     ASSERT_TRUE(theirs && ours);
     ASSERT_GT(theirs->share, 0.3);
     ASSERT_GT(ours->share, theirs->share);
 
-    f.decide(frame, 0, seenAt(f, f.origin - f.offset));
-    EXPECT_EQ(f.lastGoodIndex, 0);
-    EXPECT_EQ(f.lastGood, QPointF(100, 97));
+    f.decide(frame, 0, seenAt(f, f.origin() - f.offset()));
+    EXPECT_EQ(f.lastGoodIndex(), 0);
+    EXPECT_EQ(f.lastGood(), QPointF(100, 97));
 }
 
 TEST(Follower, APlayerCoveredByAnotherKitIsCarriedOnHisPath)
@@ -212,11 +218,11 @@ TEST(Follower, APlayerCoveredByAnotherKitIsCarriedOnHisPath)
     for (const auto& c : cases) {
         Tracker::Follower g(start, 30);
         g.start(*Tracker::Frame::make(first));
-        ASSERT_EQ(g.origin, QPointF(100, 97));
+        ASSERT_EQ(g.origin(), QPointF(100, 97));
         g.decide(frame, 0, c.seen ? std::optional(seenAt(g, *c.seen)) : std::nullopt);
-        EXPECT_EQ(g.lastGoodIndex, -1) << c.name;
-        ASSERT_EQ(g.feet.size(), 1u) << c.name;
-        EXPECT_EQ(g.feet.back(), QPointF(100, 97)) << c.name;
+        EXPECT_EQ(g.lastGoodIndex(), -1) << c.name;
+        ASSERT_EQ(g.feet().size(), 1u) << c.name;
+        EXPECT_EQ(g.feet().back(), QPointF(100, 97)) << c.name;
     }
 }
 
@@ -252,14 +258,14 @@ TEST(Follower, ATeammateCrossingIsLeftToGoHisWay)
         QImage image = scene(0);
         Tracker::Follower f(start, 30);
         f.start(*Tracker::Frame::make(image));
-        ASSERT_EQ(f.origin, QPointF(100, 97));
+        ASSERT_EQ(f.origin(), QPointF(100, 97));
         for (int n = 0; n < 50; ++n) {
             image = scene(n + 1);
             f.step(*Tracker::Frame::make(image), n);
         }
-        EXPECT_FALSE(f.lost) << nearer;
-        EXPECT_EQ(f.lastGoodIndex, 49) << nearer;
-        EXPECT_LT(std::hypot(f.lastGood.x() - (100 + 50), f.lastGood.y() - 97), 2) << nearer;
+        EXPECT_FALSE(f.lost()) << nearer;
+        EXPECT_EQ(f.lastGoodIndex(), 49) << nearer;
+        EXPECT_LT(std::hypot(f.lastGood().x() - (100 + 50), f.lastGood().y() - 97), 2) << nearer;
     }
 }
 
@@ -279,18 +285,18 @@ TEST(Follower, TwoHeCannotBeToldApartFromEndHisTrack)
     Tracker::Follower f(start, 10);
     f.start(*Tracker::Frame::make(image));
     int sure = -1;
-    for (int n = 0; n < 40 && !f.lost; ++n) {
+    for (int n = 0; n < 40 && !f.lost(); ++n) {
         image = scene(n + 1);
         f.step(*Tracker::Frame::make(image), n);
-        if (f.lastGoodIndex == n) {
+        if (f.lastGoodIndex() == n) {
             sure = n;
         }
     }
-    EXPECT_TRUE(f.lost);
-    ASSERT_EQ(int(f.feet.size()), sure + 1);
+    EXPECT_TRUE(f.lost());
+    ASSERT_EQ(int(f.feet().size()), sure + 1);
     // Every point he kept is where he was.
     for (int n = 0; n <= sure; ++n) {
-        EXPECT_LT(std::abs(f.feet[std::size_t(n)].x() - (100 + 2 * (n + 1))), 2) << n;
+        EXPECT_LT(std::abs(f.feet()[std::size_t(n)].x() - (100 + 2 * (n + 1))), 2) << n;
     }
     // He was followed up to the bunch, not beyond it.
     EXPECT_GE(sure, 8);

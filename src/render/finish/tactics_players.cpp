@@ -57,15 +57,14 @@ std::string keyOf(const QImage& frame, const Renderer::Scene& scene, Sport sport
     return key;
 }
 
-std::vector<Dot> find(const GrassMask::HalfRaster& raster, const Renderer::Scene& scene, Sport sport)
+// Which pixels of the raster may be people: neither grass nor line paint,
+// and standing on the pitch or near it.
+std::vector<unsigned char> peoplePixels(const GrassMask::HalfRaster& raster, const Renderer::Scene& scene, Sport sport)
 {
     const int w = raster.width;
     const int h = raster.height;
-    const double sx = scene.size.width() / w;
-    const double sy = scene.size.height() / h;
     const double length = PitchModel::length(sport);
     const double width = PitchModel::width(sport);
-
     std::vector<unsigned char> candidate(static_cast<std::size_t>(w) * h, 0);
     for (int r = 0; r < h; ++r) {
         for (int i = 0; i < w; ++i) {
@@ -87,8 +86,13 @@ std::vector<Dot> find(const GrassMask::HalfRaster& raster, const Renderer::Scene
             }
         }
     }
+    return candidate;
+}
 
-    // Blobs by 4-neighbour flood fill, started in raster order.
+// Blobs by 4-neighbour flood fill, started in raster order; specks of fewer
+// than a few pixels are left out.
+std::vector<Box> blobsOf(const std::vector<unsigned char>& candidate, int w, int h)
+{
     std::vector<Box> boxes;
     std::vector<unsigned char> taken(candidate.size(), 0);
     std::vector<int> stack;
@@ -132,7 +136,40 @@ std::vector<Dot> find(const GrassMask::HalfRaster& raster, const Renderer::Scene
         }
         boxes.push_back(std::move(box));
     }
+    return boxes;
+}
 
+// Whether `a` and `b` line up as the upper and lower parts of one person,
+// with G raster rows a metre at b's foot.
+bool fits(const Box& a, const Box& b, double G)
+{
+    if (a.y1 >= b.y1) {
+        return false;
+    }
+    const int overlap = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    const int narrower = std::min(a.x1 - a.x0, b.x1 - b.x0);
+    // Both are measured between first and last columns, so a box one
+    // column wide (a far player's leg at half size) overlaps by 0 even
+    // when it stands right under the other: narrow boxes join when they
+    // share a column.
+    if (narrower > 2 ? overlap < narrower / 3 : overlap < 0) {
+        return false;
+    }
+    const int gap = b.y0 - a.y1;
+    if (gap < -int(joinOverlap * G) || gap > int(joinGap * G)) {
+        return false;
+    }
+    return b.y1 - std::min(a.y0, b.y0) < joinHeight * G;
+}
+
+// Joins a blob to the one below it when they line up as the upper and lower
+// parts of one person; after every join the search starts over from the
+// first box, and the first pair in order that fits is joined.
+void joinCut(std::vector<Box>& boxes, const GrassMask::HalfRaster& raster, const Renderer::Scene& scene)
+{
+    const int w = raster.width;
+    const int h = raster.height;
+    const double sy = scene.size.height() / h;
     // Raster rows per metre at the foot of a box: depends only on its bottom
     // and columns, so it is kept per box and renewed when the box grows.
     const auto rowsPerMetre = [&](const Box& b) {
@@ -144,29 +181,6 @@ std::vector<Dot> find(const GrassMask::HalfRaster& raster, const Renderer::Scene
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         rows[i] = rowsPerMetre(boxes[i]);
     }
-
-    // Join a blob to the one below it when they line up as the upper and lower
-    // parts of one person; after every join the search starts over from the
-    // first box, and the first pair in order that fits is joined.
-    const auto fits = [&](const Box& a, const Box& b, double G) {
-        if (a.y1 >= b.y1) {
-            return false;
-        }
-        const int overlap = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
-        const int narrower = std::min(a.x1 - a.x0, b.x1 - b.x0);
-        // Both are measured between first and last columns, so a box one
-        // column wide (a far player's leg at half size) overlaps by 0 even
-        // when it stands right under the other: narrow boxes join when they
-        // share a column.
-        if (narrower > 2 ? overlap < narrower / 3 : overlap < 0) {
-            return false;
-        }
-        const int gap = b.y0 - a.y1;
-        if (gap < -int(joinOverlap * G) || gap > int(joinGap * G)) {
-            return false;
-        }
-        return b.y1 - std::min(a.y0, b.y0) < joinHeight * G;
-    };
     // Starting over need not test every pair again: a join changes only the
     // box that grew, so a box that came before it in the last search can at
     // most fit with that box now. The boxes before `settled`, other than
@@ -207,66 +221,90 @@ std::vector<Dot> find(const GrassMask::HalfRaster& raster, const Renderer::Scene
         settled = bi < ai ? ai - 1 : ai;
         grown = settled;
     }
+}
 
+// The mean colour of a box's shirt rows, or of the whole box when none of
+// its pixels lie in them, as "#rrggbb".
+std::string shirtColour(const Box& box, const GrassMask::HalfRaster& raster)
+{
+    const int w = raster.width;
+    const double top = box.y0 + shirtTop * (box.y1 - box.y0);
+    const double bottom = box.y0 + shirtBottom * (box.y1 - box.y0);
+    long sum[3] = {0, 0, 0};
+    long count = 0;
+    const auto add = [&](int index) {
+        const unsigned char* px = raster.rgb.data() + 3 * std::size_t(index);
+        sum[0] += px[0];
+        sum[1] += px[1];
+        sum[2] += px[2];
+        ++count;
+    };
+    for (const int index : box.pixels) {
+        const int row = index / w;
+        if (row >= top && row <= bottom) {
+            add(index);
+        }
+    }
+    if (count == 0) {
+        for (const int index : box.pixels) {
+            add(index);
+        }
+    }
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", unsigned(sum[0] / count), unsigned(sum[1] / count),
+                  unsigned(sum[2] / count));
+    return colour;
+}
+
+// Where a box stands on the ground (under the middle of its lowest rows),
+// when it is the size of a person there and fills enough of its extent.
+std::optional<Pt> personAt(const Box& box, const GrassMask::HalfRaster& raster, const Renderer::Scene& scene)
+{
+    const int w = raster.width;
+    const int h = raster.height;
+    if (box.pixels.size() < minDotPixels) {
+        return std::nullopt;
+    }
+    double columns = 0;
+    int feet = 0;
+    for (const int index : box.pixels) {
+        if (index / w >= box.y1 - 1) {
+            columns += index % w;
+            ++feet;
+        }
+    }
+    const double c = columns / feet;
+    const auto q = scene.ground(Pt{(c + 0.5) / w, (box.y1 + 1.0) / h});
+    if (!q) {
+        return std::nullopt;
+    }
+    const double s = scene.scale(*q);
+    const double boxWidth = box.x1 - box.x0 + 1;
+    const double boxHeight = box.y1 - box.y0 + 1;
+    const double tall = boxHeight * scene.size.height() / h;
+    const double wide = boxWidth * scene.size.width() / w;
+    if (!(tall > minHeight * s && tall < maxHeight * s) || !(wide > minWidth * s && wide < maxWidth * s)
+        || !(double(box.pixels.size()) / (boxWidth * boxHeight) > minFill)) {
+        return std::nullopt;
+    }
+    return q;
+}
+
+std::vector<Dot> find(const GrassMask::HalfRaster& raster, const Renderer::Scene& scene, Sport sport)
+{
+    std::vector<Box> boxes = blobsOf(peoplePixels(raster, scene, sport), raster.width, raster.height);
+    joinCut(boxes, raster, scene);
     std::vector<Dot> dots;
     for (const Box& box : boxes) {
-        if (box.pixels.size() < minDotPixels) {
-            continue;
-        }
-        double columns = 0;
-        int feet = 0;
-        for (const int index : box.pixels) {
-            if (index / w >= box.y1 - 1) {
-                columns += index % w;
-                ++feet;
-            }
-        }
-        const double c = columns / feet;
-        const auto q = scene.ground(Pt{(c + 0.5) / w, (box.y1 + 1.0) / h});
+        const std::optional<Pt> q = personAt(box, raster, scene);
         if (!q) {
             continue;
         }
-        const double s = scene.scale(*q);
-        const double boxWidth = box.x1 - box.x0 + 1;
-        const double boxHeight = box.y1 - box.y0 + 1;
-        const double tall = boxHeight * sy;
-        const double wide = boxWidth * sx;
-        if (!(tall > minHeight * s && tall < maxHeight * s) || !(wide > minWidth * s && wide < maxWidth * s)
-            || !(double(box.pixels.size()) / (boxWidth * boxHeight) > minFill)) {
-            continue;
-        }
-
-        const double top = box.y0 + shirtTop * (box.y1 - box.y0);
-        const double bottom = box.y0 + shirtBottom * (box.y1 - box.y0);
-        long sum[3] = {0, 0, 0};
-        long count = 0;
-        const auto add = [&](int index) {
-            const unsigned char* px = raster.rgb.data() + 3 * std::size_t(index);
-            sum[0] += px[0];
-            sum[1] += px[1];
-            sum[2] += px[2];
-            ++count;
-        };
-        for (const int index : box.pixels) {
-            const int row = index / w;
-            if (row >= top && row <= bottom) {
-                add(index);
-            }
-        }
-        if (count == 0) {
-            for (const int index : box.pixels) {
-                add(index);
-            }
-        }
-        char colour[8];
-        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", unsigned(sum[0] / count), unsigned(sum[1] / count),
-                      unsigned(sum[2] / count));
-
         const bool seen = std::any_of(dots.begin(), dots.end(), [&](const Dot& d) {
             return std::hypot(d.ground.x - q->x, d.ground.y - q->y) < sameSpot;
         });
         if (!seen) {
-            dots.push_back(Dot{*q, colour});
+            dots.push_back(Dot{*q, shirtColour(box, raster)});
         }
     }
     return dots;

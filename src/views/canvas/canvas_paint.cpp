@@ -65,19 +65,8 @@ struct CanvasView::Painted {
         QSize pixels;
         double pixelRatio = 1;
         QSize view;
-        QSizeF frameSize;
-        std::optional<int> pause;
-        qint64 image = 0;
-        qint64 mask = 0;
-        std::optional<double> clock;
-        std::optional<std::string> landmark;
         std::optional<std::string> hint;
-        bool playing = false;
-        bool calibrating = false;
-        bool tactics = false;
-        double fps = 0;
-        // The project but its pauses, of which only the active one shows.
-        ClipSettings clip;
+        Editor::Still::Picture editor;
 
         bool operator==(const Picture&) const = default;
     } picture;
@@ -101,39 +90,24 @@ std::optional<Pause> CanvasView::shownPause() const
 
 std::shared_ptr<const CanvasView::Painted> CanvasView::record(QSize pixels, double pixelRatio) const
 {
-    if (!editor_.project() || editor_.videoMoving()) return nullptr;
-    const Project& project = *editor_.project();
+    std::optional<Editor::Still> still = editor_.still();
+    if (!still) return nullptr;
     auto p = std::make_shared<Painted>();
-    Painted::Picture& picture = p->picture;
-    picture.pixels = pixels;
-    picture.pixelRatio = pixelRatio;
-    picture.view = size();
-    picture.frameSize = editor_.frameSize();
-    picture.pause = editor_.activeIndex();
-    picture.image = editor_.image() ? editor_.image()->cacheKey() : 0;
-    picture.mask = editor_.mask() ? editor_.mask()->cacheKey() : 0;
-    picture.clock = editor_.previewClock();
-    picture.landmark = editor_.activeLandmark();
-    picture.hint = hint();
-    picture.playing = editor_.playing();
-    picture.calibrating = editor_.calibrating();
-    picture.tactics = editor_.showTactics();
-    picture.fps = editor_.fps();
-    picture.clip = project;
-    p->document = editor_.documentRevision();
+    p->picture = Painted::Picture{pixels, pixelRatio, size(), hint(), std::move(still->picture)};
+    p->document = still->document;
     p->shown = shownPause();
-    p->selected = editor_.selected();
+    p->selected = still->selected;
     return p;
 }
 
 std::optional<QRect> CanvasView::changedArea(const Painted& before, const Painted& now) const
 {
-    const Painted::Picture& picture = now.picture;
-    if (!(before.picture == picture) || !before.shown || !now.shown || picture.clock || picture.calibrating)
-        return std::nullopt;
+    if (!(before.picture == now.picture)) return std::nullopt;
+    const Editor::Still::Picture& picture = now.picture.editor;
+    if (!before.shown || !now.shown || picture.clock || picture.modes.calibrating) return std::nullopt;
     const QRectF frame = frameRect();
     if (frame.isEmpty() || picture.frameSize.isEmpty()) return std::nullopt;
-    const double dpr = picture.pixelRatio;
+    const double dpr = now.picture.pixelRatio;
     const QSizeF size = PictureSpace::size(frame, dpr);
     // The picture as `paintPicture` hands it to the renderer, which the highlights find their players in.
     const QImage* image = editor_.image() ? &shownFrame(*editor_.image(), size.toSize()) : nullptr;
@@ -147,7 +121,7 @@ std::optional<QRect> CanvasView::changedArea(const Painted& before, const Painte
                                  .broadcast = editor_.project()->broadcast(),
                                  .project = editor_.project(),
                                  .frozen = true,
-                                 .tacticsView = picture.tactics && p.shown->tactics};
+                                 .tacticsView = picture.modes.showTactics && p.shown->tactics};
     };
     const std::optional<QRect> drawn = Renderer::changedArea(asked(before), asked(now));
     if (!drawn) return std::nullopt;
