@@ -130,9 +130,10 @@ public:
     void runExportAll(const std::vector<Project>& projects, const std::optional<std::filesystem::path>& folder,
                       const std::optional<std::filesystem::path>& joined);
     void cancelExport();
-    // Quit: a running export or send is cancelled first (as its Cancel does),
-    // then the window closes, asking about unsaved changes; when the answer
-    // keeps it open, the window that was in front comes back in front.
+    // Quit: while an export or send runs, asks first whether to stop it; when
+    // the answer is to stop, the job is cancelled as its Cancel does, then
+    // the window closes, asking about unsaved changes. When an answer keeps
+    // the program open, the window that was in front comes back in front.
     void quit();
     // The progress sheet of the running job, for tests; null when none shows.
     QWidget* progressSheet() const;

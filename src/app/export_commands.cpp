@@ -119,12 +119,29 @@ void AppDelegate::cancelExport()
 
 void AppDelegate::quit()
 {
-    // The window that had the keyboard comes back in front when the question
-    // about unsaved changes is answered with Cancel.
+    // The window that had the keyboard comes back in front when a question is
+    // answered with Cancel.
     const QPointer<QWidget> front = QApplication::activeWindow();
+    const auto keepOpen = [&] {
+        if (front && front != window_ && front->isVisible()) {
+            front->raise();
+            front->activateWindow();
+        }
+    };
+    if (busy()) {
+        // Minutes of work are one slip of the hand away from being thrown away.
+        const int choice = ask(QStringLiteral("An export is running. Stop it and quit?"),
+                               QStringLiteral("What it has made so far is not kept."),
+                               {QStringLiteral("Stop and Quit"), QStringLiteral("Cancel")});
+        if (choice != 0) {
+            keepOpen();
+            return;
+        }
+    }
+    // The job may have ended by itself while the question was up.
     if (busy()) {
         // The running job ends as its Cancel ends it, its partial output
-        // taken away, before anything is asked.
+        // taken away, before the unsaved changes are asked about.
         const std::shared_ptr<Job> job = job_;
         QEventLoop ended;
         job->onEnded = [&ended] { ended.quit(); };
@@ -133,10 +150,7 @@ void AppDelegate::quit()
         job->onEnded = nullptr;
     }
     if (window_->close()) return;
-    if (front && front != window_ && front->isVisible()) {
-        front->raise();
-        front->activateWindow();
-    }
+    keepOpen();
 }
 
 void AppDelegate::exportVideo()

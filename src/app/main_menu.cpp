@@ -16,9 +16,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -53,8 +56,22 @@ bool inTextField(const char* slot)
 void AppDelegate::buildMenu()
 {
     QMenuBar* bar = window_->menuBar();
+    // Escape closes a menu into the toolkit's keyboard walk of the menu bar,
+    // which keeps the keys until a second Escape: the arrows and Space would
+    // do nothing. The keys go back to whatever had them when the menu opened.
+    const auto keysBefore = std::make_shared<QPointer<QWidget>>();
+    const auto giveKeysBack = [this, bar, keysBefore] {
+        if (QApplication::focusWidget() != bar || QApplication::activePopupWidget() != nullptr) return;
+        QWidget* before = *keysBefore;
+        (before != nullptr && before->isVisible() && before->isEnabled() ? before : canvas_)->setFocus();
+    };
     const auto menu = [&](const QString& title, const std::vector<Item>& items) {
         QMenu* submenu = bar->addMenu(title);
+        connect(submenu, &QMenu::aboutToShow, this, [bar, keysBefore] {
+            if (QApplication::focusWidget() != bar) *keysBefore = QApplication::focusWidget();
+        });
+        connect(submenu, &QMenu::aboutToHide, this,
+                [this, giveKeysBack] { QTimer::singleShot(0, this, giveKeysBack); });
         for (const Item& item : items) {
             if (item.title.isEmpty()) {
                 submenu->addSeparator();

@@ -29,6 +29,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -53,34 +54,79 @@ constexpr int separatorHeight = 24;
 // Where the window's frame is kept between runs, in the user-defaults store:
 // the frame's top-left as the window manager placed it (decorations
 // included), the size of what is inside it, and whether it filled the screen.
+// Those are in points, which differ with the screen's scale: the frame of
+// each scale is kept apart under "scales", so a session at another scale
+// leaves this one's frame as it was. The last frame also stands at the top
+// level with its scale, where earlier versions kept their only one.
 constexpr const char* frameKey = "VellWindow";
+constexpr const char* scalesField = "scales";
+constexpr const char* scaleField = "scale";
+constexpr const char* earlierField = "earlier";
+
+std::string scaleName(const QWidget& window) { return QString::number(window.devicePixelRatio()).toStdString(); }
 
 void saveFrame(const QMainWindow& window)
 {
     const QRect inside = window.normalGeometry();
     const QPoint at = window.isMaximized() ? inside.topLeft() : window.frameGeometry().topLeft();
+    const nlohmann::json frame{{"x", at.x()},
+                               {"y", at.y()},
+                               {"width", inside.width()},
+                               {"height", inside.height()},
+                               {"maximized", window.isMaximized()}};
+    const std::string scale = scaleName(window);
     try {
-        Defaults::write(frameKey,
-                        {{"x", at.x()},
-                         {"y", at.y()},
-                         {"width", inside.width()},
-                         {"height", inside.height()},
-                         {"maximized", window.isMaximized()}});
+        const std::optional<nlohmann::json> before = Defaults::read(frameKey);
+        nlohmann::json scales = nlohmann::json::object();
+        nlohmann::json stored = frame;
+        if (before && before->is_object()) {
+            const auto kept = before->find(scalesField);
+            if (kept != before->end() && kept->is_object()) scales = *kept;
+            // A frame of an earlier version, of no known scale, still serves
+            // the scales that have none of their own.
+            const auto earlier = before->find(earlierField);
+            if (earlier != before->end()) {
+                stored[earlierField] = *earlier;
+            } else if (!before->contains(scaleField) && kept == before->end()) {
+                stored[earlierField] = *before;
+            }
+        }
+        scales[scale] = frame;
+        stored[scaleField] = scale;
+        stored[scalesField] = std::move(scales);
+        Defaults::write(frameKey, stored);
     } catch (const UserFailure&) {
         // Not remembering the frame only means the next launch centres the window.
     }
 }
 
+// The frame kept for the window's scale: its own, else one an earlier
+// version kept, which has no scale.
+std::optional<nlohmann::json> frameForScale(const nlohmann::json& stored, const std::string& scale)
+{
+    if (!stored.is_object()) return std::nullopt;
+    const auto scales = stored.find(scalesField);
+    if (scales != stored.end() && scales->is_object()) {
+        const auto own = scales->find(scale);
+        if (own != scales->end()) return *own;
+    }
+    const auto earlier = stored.find(earlierField);
+    if (earlier != stored.end()) return *earlier;
+    if (stored.contains(scaleField) || scales != stored.end()) return std::nullopt;
+    return stored;
+}
+
 // Puts the window where an earlier run kept it; false when nothing usable was kept.
 bool restoreFrame(QMainWindow& window)
 {
-    const std::optional<nlohmann::json> stored = Defaults::read(frameKey);
-    if (!stored) return false;
+    const std::optional<nlohmann::json> kept = Defaults::read(frameKey);
+    if (!kept) return false;
     // An earlier version kept the toolkit's own record of the frame.
-    if (stored->is_string()) {
-        return window.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(stored->get<std::string>())));
+    if (kept->is_string()) {
+        return window.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(kept->get<std::string>())));
     }
-    if (!stored->is_object()) return false;
+    const std::optional<nlohmann::json> stored = frameForScale(*kept, scaleName(window));
+    if (!stored || !stored->is_object()) return false;
     const auto number = [&](const char* name) -> std::optional<int> {
         const auto field = stored->find(name);
         if (field == stored->end() || !field->is_number_integer()) return std::nullopt;

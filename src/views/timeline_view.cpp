@@ -16,6 +16,8 @@ namespace {
 constexpr double tickHeight = 6;
 constexpr double diamondHalf = 7;
 constexpr double labelSize = 10;
+// Room between a time label and its tick, and between the last label and the view's edge.
+constexpr double labelGap = 3;
 
 } // namespace
 
@@ -68,6 +70,20 @@ void TimelineView::refresh(Changes what)
     update();
 }
 
+std::vector<std::pair<QRectF, QString>> TimelineView::labelBoxes() const
+{
+    std::vector<std::pair<QRectF, QString>> boxes;
+    if (!editor_.project()) return boxes;
+    const QFontMetricsF metrics(Style::digitsFont(labelSize, QFont::Medium));
+    const double top = bar().bottom() + 1;
+    for (auto& [t, text] : scale(editor_.duration()).labels) {
+        const double width = metrics.horizontalAdvance(text);
+        const double left = std::min(xOf(t) + labelGap, double(this->width()) - labelGap - width);
+        boxes.emplace_back(QRectF(left, top, width, metrics.height()), std::move(text));
+    }
+    return boxes;
+}
+
 QRectF TimelineView::track() const { return QRectF(rect()).adjusted(insetX, insetY, -insetX, -insetY); }
 
 QRectF TimelineView::bar() const
@@ -110,8 +126,8 @@ void TimelineView::paintEvent(QPaintEvent*)
     const QFontMetricsF labelMetrics(labelFont);
     p.setFont(labelFont);
     p.setPen(Style::faint());
-    for (const auto& [t, text] : s.labels)
-        p.drawText(QPointF(xOf(t) + 3, b.bottom() + 1 + labelMetrics.ascent()), text);
+    for (const auto& [box, text] : labelBoxes())
+        p.drawText(QPointF(box.left(), box.top() + labelMetrics.ascent()), text);
 
     const Pause* active = editor_.activePause();
     const QFont lengthFont = Style::font(labelSize, QFont::Bold);

@@ -37,6 +37,11 @@ public:
     // "6 s": a pause's length rounded to whole seconds, halves away from zero.
     static QString durationLabel(double seconds);
 
+    // Where the time scale's labels are drawn, each whole inside the view:
+    // just right of its tick, or moved left as far as it takes to end
+    // inside the view's right edge.
+    std::vector<std::pair<QRectF, QString>> labelBoxes() const;
+
     QRectF track() const;
     QRectF bar() const;
     // View x of a clip time.

@@ -10,6 +10,7 @@
 #include "model/settings.h"
 #include "platform/files/defaults_store.h"
 #include "platform/files/stored_settings.h"
+#include "platform/media/info.h"
 #include "selftest/sample_clips.h"
 #include "selftest/sample_freeze.h"
 #include "support/clip_maker.h"
@@ -24,6 +25,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -41,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <string>
@@ -51,6 +55,9 @@ namespace {
 
 // The longest a step of a job or of the window manager may take on a busy machine.
 constexpr int jobWaitMs = 30000;
+// A clip that takes an export some seconds, and how long it plays.
+constexpr int longClipFrames = 1500;
+constexpr double longClipSeconds = longClipFrames / 25.0;
 // The sample clip made longer, so that following a player outlasts the checks.
 constexpr double followedClipSeconds = 17;
 
@@ -87,6 +94,28 @@ protected:
         const fs::path file = dir_.filePath(name).toStdString();
         ClipMaker::make(file, ClipMaker::Spec{QSize(64, 48), 25, 50});
         return file;
+    }
+
+    // A clip long enough that a job on it is still running when the key comes.
+    fs::path longClip() const
+    {
+        const fs::path file = dir_.filePath("long.mp4").toStdString();
+        if (!fs::exists(file)) ClipMaker::make(file, ClipMaker::Spec{QSize(64, 48), 25, longClipFrames});
+        return file;
+    }
+
+    // Opens `first` with a second clip and a pause, and starts a job writing
+    // into a fresh folder, which it returns.
+    fs::path startAJobOn(const fs::path& first, const std::function<void(AppDelegate&, const fs::path&)>& start)
+    {
+        delegate->open(first);
+        delegate->addClips({clip("b.mp4")});
+        turn();
+        QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
+        const fs::path out = fs::path(dir_.path().toStdString()) / "out";
+        fs::create_directories(out);
+        start(*delegate, out);
+        return out;
     }
 
     // Runs the program's event loop as main() does, with `drive` done once it
@@ -270,7 +299,7 @@ TEST_F(LiveWindow, QuittingWithSettingsOpenEndsTheProgramFromEitherWindow)
     }
 }
 
-TEST_F(LiveWindow, QuittingDuringAJobCancelsItLeavingNothingThenAsksAboutChanges)
+TEST_F(LiveWindow, QuittingDuringAJobAsksFirstThenStopsItLeavingNothingAndAsksAboutChanges)
 {
     struct Case {
         const char* job;
@@ -292,31 +321,24 @@ TEST_F(LiveWindow, QuittingDuringAJobCancelsItLeavingNothingThenAsksAboutChanges
              app.runSend(app.editor().snapshotClips(), "Saturday", out / "send", false);
          }},
     };
-    // Long enough that the job is still running when the key comes.
-    const fs::path first = dir_.filePath("long.mp4").toStdString();
-    ClipMaker::make(first, ClipMaker::Spec{QSize(64, 48), 25, 1500});
+    const fs::path first = longClip();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.job);
         if (!delegate) launch();
-        delegate->open(first);
-        delegate->addClips({clip("b.mp4")});
-        turn();
-        QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
-        const fs::path out = fs::path(dir_.path().toStdString()) / "out";
-        fs::create_directories(out);
-        c.start(*delegate, out);
+        const fs::path out = startAJobOn(first, c.start);
         QWidget* sheet = delegate->progressSheet();
         ASSERT_NE(sheet, nullptr);
         auto* bar = sheet->findChild<QProgressBar*>();
         asked.clear();
-        answers = {2}; // Don't Save
+        answers = {0, 2}; // Stop and Quit, then Don't Save
         const bool ended = runsToTheEnd([&] {
             ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
             ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, jobWaitMs));
             QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
         });
         EXPECT_TRUE(ended);
-        EXPECT_EQ(asked, std::vector<QString>{"Save changes to this project?"});
+        EXPECT_EQ(asked,
+                  (std::vector<QString>{"An export is running. Stop it and quit?", "Save changes to this project?"}));
         EXPECT_TRUE(shownWindows().empty());
         // Said as its Cancel says it.
         EXPECT_TRUE(delegate->statusLabel()->text().endsWith("ancelled."))
@@ -324,6 +346,64 @@ TEST_F(LiveWindow, QuittingDuringAJobCancelsItLeavingNothingThenAsksAboutChanges
         EXPECT_TRUE(fs::is_empty(out)) << fs::directory_iterator(out)->path();
         fs::remove_all(out);
         delegate.reset();
+    }
+}
+
+TEST_F(LiveWindow, QuittingDuringAnExportAndChoosingCancelLetsItFinish)
+{
+    const fs::path out = startAJobOn(longClip(), [](AppDelegate& app, const fs::path& folder) {
+        app.runExport(app.editor().clips().front(), folder / "a.mp4");
+    });
+    QWidget* sheet = delegate->progressSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* bar = sheet->findChild<QProgressBar*>();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, jobWaitMs));
+    asked.clear();
+    answers = {1}; // Cancel
+    QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(asked, std::vector<QString>{"An export is running. Stop it and quit?"});
+    EXPECT_EQ(delegate->progressSheet(), sheet) << "the export did not go on";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate->busy(); }, 4 * jobWaitMs));
+    turn();
+    EXPECT_EQ(delegate->statusLabel()->text(), "Exported a.mp4.");
+    // The whole clip with its freeze.
+    const double freeze = delegate->editor().clips().front().pauses.at(0).duration;
+    EXPECT_NEAR(media::probe(out / "a.mp4").duration, longClipSeconds + freeze, 0.1);
+    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(LiveWindow, AMenuClosedWithEscapeGivesTheKeysBackToTheCanvas)
+{
+    delegate->open(clip("a.mp4"));
+    Editor& editor = delegate->editor();
+    QMenuBar* bar = delegate->window()->menuBar();
+    // Keys go where the window sends them: to the popup that is open, else
+    // to what has the keyboard.
+    const auto type = [](Qt::Key key) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QWidget* to = popup != nullptr ? popup : QApplication::focusWidget();
+        if (to == nullptr) return false;
+        QTest::keyClick(to, key);
+        return true;
+    };
+    for (QAction* title : bar->actions()) {
+        SCOPED_TRACE(title->text().toStdString());
+        editor.stopPreview();
+        editor.seek(1, true);
+        turn();
+        delegate->canvas()->setFocus();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == title->menu(); }));
+        ASSERT_TRUE(type(Qt::Key_Escape));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }));
+        turn();
+        ASSERT_TRUE(type(Qt::Key_Right));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(editor.time() - 1.04) < 1e-6; }))
+            << "the keys stayed with " << QApplication::focusWidget()->metaObject()->className();
+        ASSERT_TRUE(type(Qt::Key_Space));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.playing(); }));
     }
 }
 
@@ -549,6 +629,57 @@ TEST_F(LiveWindow, TheFrameComesBackWhereTheWindowManagerPutItAtEveryLaunch)
         EXPECT_EQ(delegate->window()->frameGeometry(), frame);
         EXPECT_EQ(delegate->window()->size(), inside);
     }
+}
+
+// A later session of the program at twice the scale, on the same display
+// and with the same stored settings, that opens the window and closes it.
+// Run as a process of its own by the test below.
+class LaterSessionAtTwiceTheScale : public LiveWindow {
+protected:
+    void SetUp() override { launch(); }
+};
+
+TEST_F(LaterSessionAtTwiceTheScale, DISABLED_OpensAndCloses)
+{
+    ASSERT_EQ(delegate->window()->devicePixelRatio(), 2);
+    // Its frame, fitted to the small screen, is kept as it closes.
+    ASSERT_TRUE(framed());
+    delegate->window()->close();
+}
+
+// Run at a scale of 1.
+TEST_F(LiveWindow, TheFrameComesBackAfterASessionAtAnotherScale)
+{
+    QMainWindow* window = delegate->window();
+    ASSERT_EQ(window->devicePixelRatio(), 1);
+    ASSERT_TRUE(framed());
+    const QPoint placed(300, 200);
+    ASSERT_TRUE(resizedByTheWindowSystem(window, QSize(1250, 820)));
+    window->move(placed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().topLeft() == placed; }));
+    const QRect frame = window->frameGeometry();
+    const QSize inside = window->size();
+    window->close();
+    delegate.reset();
+
+    QProcess later;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    later.setProcessEnvironment(environment);
+    later.setProcessChannelMode(QProcess::ForwardedChannels);
+    later.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=LaterSessionAtTwiceTheScale.*"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(later.waitForFinished(jobWaitMs * 2));
+    ASSERT_EQ(later.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(later.exitCode(), 0);
+
+    launch();
+    ASSERT_TRUE(framed());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->window()->frameGeometry() == frame; }))
+        << delegate->window()->frameGeometry().x() << "," << delegate->window()->frameGeometry().y() << " "
+        << delegate->window()->width() << "x" << delegate->window()->height();
+    EXPECT_EQ(delegate->window()->size(), inside);
 }
 
 } // namespace

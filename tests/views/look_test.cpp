@@ -18,11 +18,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 #include <QWindow>
 
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -415,6 +418,66 @@ TEST(Alert, IsDrawnInTheDarkLookUnderAShortTitleAndReturnPressesTheFirstButton)
     alert.present([&pressed](int index) { pressed = index; });
     QTest::keyClick(&alert, Qt::Key_Return);
     EXPECT_EQ(pressed, 0);
+}
+
+TEST(Alert, TheKeyboardReachesEveryButton)
+{
+    const QStringList buttons{"Save", "Cancel", "Don't Save"};
+    const struct {
+        const char* keys;
+        std::vector<QKeyCombination> typed;
+        int pressed;
+    } cases[] = {
+        {"Return", {Qt::Key_Return}, 0},
+        {"Space starts on the default", {Qt::Key_Space}, 0},
+        {"Escape", {Qt::Key_Escape}, -1},
+        {"Tab to the left end, Space", {Qt::Key_Tab, Qt::Key_Space}, 2},
+        {"Tab twice, Space", {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space}, 1},
+        {"Tab round to the default, Space", {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space}, 0},
+        {"Shift+Tab, Space", {Qt::ShiftModifier | Qt::Key_Tab, Qt::Key_Space}, 1},
+        {"Tab, Return presses the default", {Qt::Key_Tab, Qt::Key_Return}, 0},
+        {"Tab, Escape", {Qt::Key_Tab, Qt::Key_Escape}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        auto* alert =
+            new Alert(nullptr, QStringLiteral("Save changes to this project?"),
+                      QStringLiteral("Your pauses and drawings will be lost if you don't save them."), buttons);
+        std::optional<int> pressed;
+        alert->present([&pressed](int index) { pressed = index; });
+        ASSERT_TRUE(QTest::qWaitForWindowActive(alert));
+        for (const QKeyCombination key : c.typed) {
+            // Delivered as typed: to whatever has the keyboard.
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            ASSERT_TRUE(focus == alert || alert->isAncestorOf(focus));
+            QTest::keyClick(focus, key.key(), key.keyboardModifiers());
+        }
+        EXPECT_EQ(pressed, c.pressed);
+        // The alert deletes itself once it has ended.
+        const QPointer<Alert> gone = alert;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));
+    }
+}
+
+TEST(Alert, TheButtonWithTheKeyboardShowsIt)
+{
+    Alert alert(nullptr, QStringLiteral("Take this clip out of the project?"), QStringLiteral("Its freezes go too."),
+                {"Remove", "Cancel"});
+    alert.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&alert));
+    const auto faces = [&] {
+        std::vector<QImage> shown;
+        for (Button* button : alert.findChildren<Button*>()) shown.push_back(button->grab().toImage());
+        return shown;
+    };
+    const std::vector<QImage> before = faces();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const std::vector<QImage> after = faces();
+    ASSERT_EQ(after.size(), 2u);
+    // Both change: one gains the ring, the other loses it.
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_NE(after[1], before[1]);
 }
 
 TEST(OpenPanel, ShowsItsInstructionsInThePanel)

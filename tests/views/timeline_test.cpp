@@ -99,3 +99,32 @@ TEST(Timeline, PressesJumpToPausesOrScrub)
     EXPECT_NEAR(faded.green(), 0.7 * lime.green() + 0.3 * bar.green(), 2);
     EXPECT_NEAR(faded.red(), 0.7 * lime.red() + 0.3 * bar.red(), 2);
 }
+
+TEST(Timeline, EveryTimeLabelIsWholeAtEveryWidthTheWindowGivesIt)
+{
+    fakes::Rig rig;
+    rig.editor->openClip(fakes::clip(5, 750)); // 150 s: labels up to 2:30 at the very end
+    ASSERT_DOUBLE_EQ(rig.editor->duration(), 150);
+    TimelineView timeline(*rig.editor);
+    // From the window at its least size on a small screen to a wide one.
+    for (const int width : {690, 810, 1092, 1600}) {
+        SCOPED_TRACE(width);
+        timeline.resize(width, 64);
+        const auto boxes = timeline.labelBoxes();
+        ASSERT_EQ(boxes.size(), 16u);
+        EXPECT_EQ(boxes.back().second, "2:30");
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const QRectF& box = boxes[i].first;
+            EXPECT_TRUE(QRectF(timeline.rect()).contains(box)) << boxes[i].second.toStdString();
+            if (i > 0) {
+                EXPECT_LT(boxes[i - 1].first.right(), box.left()) << boxes[i].second.toStdString();
+            }
+        }
+        // As painted: no label runs into the right edge under the bar.
+        const QImage painted = timeline.grab().toImage();
+        const int edge = painted.width() - 1;
+        for (int y = int(timeline.bar().bottom()) + 1; y < painted.height(); ++y) {
+            ASSERT_EQ(painted.pixelColor(edge, y), Style::panel()) << "row " << y;
+        }
+    }
+}

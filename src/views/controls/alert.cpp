@@ -57,12 +57,19 @@ Alert::Alert(QWidget* window, const QString& message, const QString& informative
     row->addStretch(1);
     // The platform's alerts put the first button, the one Return presses,
     // at the right edge, in the accent.
+    // Unlike the main window's, an alert's buttons take the keyboard: Tab
+    // reaches each, Space presses the one that has it, and it starts on the
+    // default one.
+    Button* first = nullptr;
     for (int i = int(buttons.size()) - 1; i >= 0; --i) {
         auto* button = new Button(buttons[i], i == 0 ? Button::Kind::primary : Button::Kind::normal);
+        button->setFocusPolicy(Qt::StrongFocus);
         connect(button, &QAbstractButton::clicked, this, [this, i] { press(i); });
         row->addWidget(button);
+        first = button;
     }
     layout->addLayout(row);
+    if (first != nullptr) first->setFocus();
 }
 
 void Alert::present(std::function<void(int)> completion)

@@ -9,8 +9,10 @@
 class QWidget;
 
 // A small window-modal alert in the program's dark look, with the buttons in
-// the order given (the first is the default, pressed by Return), an optional accessory view under the text, and a
-// completion that receives the index of the button pressed (-1 when closed otherwise).
+// the order given (the first is the default, pressed by Return), an optional
+// accessory view under the text, and a completion that receives the index of
+// the button pressed (-1 when closed otherwise, Escape included). Tab moves
+// the keyboard between the buttons and Space presses the one that has it.
 class Alert : public QDialog {
     Q_OBJECT
 public:

@@ -25,6 +25,8 @@ constexpr double disabledForeground = 0.35;
 constexpr double iconRadius = 9;
 constexpr double swatchDisc = 20;
 constexpr double swatchRing = 27;
+constexpr double focusRing = 2;
+constexpr double focusInset = 2.5;
 
 QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha)); }
 
@@ -182,6 +184,15 @@ void Button::paintEvent(QPaintEvent*)
         QPixmapCache::insert(key, face);
     }
     p.drawPixmap(0, 0, face);
+    // Only an alert's buttons take the keyboard; the one that has it says so.
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(on ? Style::ink() : Style::lime(), focusRing));
+        p.setBrush(Qt::NoBrush);
+        const QRectF ring = QRectF(rect()).adjusted(focusInset, focusInset, -focusInset, -focusInset);
+        const double radius = kind_ == Kind::icon ? iconRadius - 2 : ring.height() / 2;
+        p.drawRoundedRect(ring, radius, radius);
+    }
     if (swatch_ || symbolShown) return;
 
     p.setRenderHint(QPainter::TextAntialiasing, true);

@@ -1,8 +1,9 @@
 #pragma once
 // The one self-drawn button of the main window: a flat, rounded, dark capsule
 // with a lime accent. The kind picks the look; a button can also be a toggle,
-// a symbol-only button or a colour swatch. Buttons never take the keyboard
-// focus, so Space and the arrow keys stay with the canvas.
+// a symbol-only button or a colour swatch. Buttons take no keyboard focus,
+// so Space and the arrow keys stay with the canvas; an alert gives its own
+// buttons the focus, and the one that has it shows a ring.
 
 #include <QAbstractButton>
 #include <QColor>
