@@ -2,6 +2,7 @@
 
 #include "editor/editor_change.h"
 #include "editor/editor_environment.h"
+#include "editor/member_view.h"
 #include "model/drawing.h"
 #include "model/pause.h"
 #include "model/project.h"
@@ -19,7 +20,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -77,7 +77,7 @@ public:
     int current() const { return current_; }
     // The open clips' documents in order, read in place (random access, with
     // size()); the live one is clips()[current()].
-    auto clips() const { return std::views::transform(clips_, &OpenClip::project); }
+    auto clips() const { return MemberView<OpenClip, &OpenClip::project>(clips_); }
     int clipCount() const { return int(clips_.size()); }
     // A copy of every open clip's document, for work that outlives this turn
     // (saving, exporting, sending); the heavy data stays shared.
