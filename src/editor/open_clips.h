@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/member_view.h"
 #include "model/project.h"
 
 #include <cstddef>
@@ -7,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,7 @@ public:
     // The live clip's document; null while none is open.
     const Project* live() const { return clips_.empty() ? nullptr : &clips_[std::size_t(current_)].project; }
     // The documents in order, read in place (random access, with size()).
-    auto projects() const { return std::views::transform(clips_, &Clip::project); }
+    auto projects() const { return MemberView<Clip, &Clip::project>(clips_); }
     const Project& at(int i) const { return clips_[std::size_t(i)].project; }
     std::uint64_t revision() const { return revision_; }
 

@@ -77,7 +77,9 @@ std::string exportName(const Project& project, std::set<std::string>& used)
 {
     const std::string base = project.clipURL().stem().string();
     for (int n = 1;; ++n) {
-        const std::string number = n == 1 ? std::string() : " " + std::to_string(n);
+        // Named rather than a temporary: GCC 12 wrongly warns (-Wrestrict) on "literal" + std::string&&.
+        const std::string count = std::to_string(n);
+        const std::string number = n == 1 ? std::string() : " " + count;
         const std::string tail = std::string(exportedSuffix) + number;
         const std::string stem = safeFileName(base, longestName - tail.size() - 4) + tail;
         if (used.insert(foldedName(stem)).second) {

@@ -262,7 +262,9 @@ File::File(const fs::path& folder, std::string_view extension, const std::string
 {
     const fs::path where = folder.empty() ? fs::path(".") : folder;
     for (int attempt = 0; lock_ < 0; ++attempt) {
-        path_ = where / ("." + Uuid::make().string() + std::string(extension));
+        // Named rather than a temporary: GCC 12 wrongly warns (-Wrestrict) on "literal" + std::string&&.
+        const std::string id = Uuid::make().string();
+        path_ = where / ("." + id + std::string(extension));
         lock_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (lock_ < 0) {
             if (errno != EEXIST || attempt >= 3) fail(sentence, errno);

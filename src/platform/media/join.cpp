@@ -246,7 +246,9 @@ JoinKind join(const std::vector<std::filesystem::path>& files, const std::filesy
         encodeJoin(scanned, target, progress);
         return JoinKind::encoded;
     }
-    const ScratchFile picture{target.parent_path() / ("." + target.filename().string() + ".picture.mp4")};
+    // Named rather than a temporary: GCC 12 wrongly warns (-Wrestrict) on "literal" + std::string&&.
+    const std::string name = target.filename().string();
+    const ScratchFile picture{target.parent_path() / ("." + name + ".picture.mp4")};
     encodeJoin(scanned, picture.path, progress);
     // The pictures are all written: the sound goes in beside them, and a
     // caller can still stop.

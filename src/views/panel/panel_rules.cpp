@@ -142,7 +142,9 @@ std::string listKey(const Pause* pause, const std::optional<Uuid>& selected)
         key += "#";
         for (const Drawing& d : pause->drawings) {
             // Lengths keep one drawing's text from reading as the next one's id.
-            key += "|" + d.id.string() + std::string(d.kind.rawValue()) + std::to_string(d.text.size()) + ":" + d.text
+            // Apart from the rest: GCC 12 wrongly warns (-Wrestrict) on "literal" + std::string&&.
+            key += "|";
+            key += d.id.string() + std::string(d.kind.rawValue()) + std::to_string(d.text.size()) + ":" + d.text
                 + (d.together ? "true" : "false");
         }
     }
