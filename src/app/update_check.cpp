@@ -9,11 +9,12 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QPushButton>
 #include <QThread>
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -48,9 +49,12 @@ QString info(const char* key, const char* builtIn)
 
 bool isLoopback(const QUrl& url)
 {
-    if (url.host() == QLatin1String("localhost")) return true;
-    const QHostAddress address(url.host());
-    return !address.isNull() && address.isLoopback();
+    const std::string host = url.host().toStdString();
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 // Only https travels beyond this computer; plain http is for a feed served on

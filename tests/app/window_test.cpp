@@ -400,6 +400,8 @@ TEST_F(WindowTest, EachToolDrawsWhatItsTipNames)
     turn();
     Editor& editor = delegate->editor();
     editor.ensurePause();
+    // The canvas takes no press before the pause's still has come.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.image() && editor.mask(); }));
     turn();
     CanvasView* canvas = delegate->canvas();
     const auto at = [&](Pt n) {
