@@ -150,6 +150,10 @@ public:
     // Alerts shown as sheets on the main window. Tests replace this to answer them.
     void alert(const QString& message, const QString& informative);
 
+    // Where file panels start: the project's folder (the clip's while the
+    // project was never saved), else the last panel's, else home.
+    std::filesystem::path panelFolder() const;
+
     // Where the file panels are asked for a path; tests replace them.
     std::function<std::vector<std::filesystem::path>(const QString& message, bool projects)> chooseFiles;
     std::function<std::optional<std::filesystem::path>(const QString& proposed, const std::filesystem::path& folder,

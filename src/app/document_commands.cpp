@@ -7,6 +7,7 @@
 #include "app/modal.h"
 #include "model/user_failure.h"
 #include "platform/desktop/recent_documents.h"
+#include "views/controls/file_panels.h"
 #include "views/controls/open_panel.h"
 
 #include <QApplication>
@@ -47,6 +48,17 @@ QString sentence(const std::exception& error) { return QString::fromUtf8(error.w
 
 } // namespace
 
+std::filesystem::path AppDelegate::panelFolder() const
+{
+    const std::filesystem::path project =
+        editor_->fileURL() ? editor_->fileURL()->parent_path() : std::filesystem::path();
+    const std::filesystem::path clip =
+        editor_->project() ? editor_->project()->clipURL().parent_path() : std::filesystem::path();
+    // A clip named without a folder lies in the working folder.
+    const std::filesystem::path clipFolder = editor_->project() && clip.empty() ? std::filesystem::path(".") : clip;
+    return FilePanels::startFolder({project, clipFolder, FilePanels::lastFolder()}, QDir::homePath().toStdString());
+}
+
 bool AppDelegate::isProjectFile(const std::filesystem::path& url)
 {
     const std::string extension = ExportNames::lowerExtension(url);
@@ -63,8 +75,10 @@ void AppDelegate::useStandardPanels()
         OpenPanel::showMessage(&panel, message);
         panel.setFileMode(QFileDialog::ExistingFiles);
         panel.setNameFilter(filter);
+        FilePanels::prepare(panel, panelFolder());
         std::vector<std::filesystem::path> urls;
         if (panel.exec() != QDialog::Accepted) return urls;
+        FilePanels::rememberChoice(panel);
         for (const QString& file : panel.selectedFiles()) {
             urls.emplace_back(file.toStdString());
         }
@@ -72,19 +86,25 @@ void AppDelegate::useStandardPanels()
     };
     chooseSaveFile = [this](const QString& proposed, const std::filesystem::path& folder,
                             const QString& filter) -> std::optional<std::filesystem::path> {
-        const QString start = QDir(QString::fromStdString(folder.string())).filePath(proposed);
-        const QString file = QFileDialog::getSaveFileName(window_, QString(), start, filter);
-        if (file.isEmpty()) return std::nullopt;
-        return std::filesystem::path(file.toStdString());
+        QFileDialog panel(window_);
+        panel.setAcceptMode(QFileDialog::AcceptSave);
+        panel.setNameFilter(filter);
+        FilePanels::prepare(panel, folder);
+        panel.selectFile(proposed);
+        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
+        FilePanels::rememberChoice(panel);
+        return std::filesystem::path(panel.selectedFiles().front().toStdString());
     };
     chooseFolder = [this](const QString& message, const QString& prompt,
                           const std::filesystem::path& folder) -> std::optional<std::filesystem::path> {
-        QFileDialog panel(window_, QString(), QString::fromStdString(folder.string()));
+        QFileDialog panel(window_);
         OpenPanel::showMessage(&panel, message);
         panel.setFileMode(QFileDialog::Directory);
         panel.setOption(QFileDialog::ShowDirsOnly);
         panel.setLabelText(QFileDialog::Accept, prompt);
+        FilePanels::prepare(panel, folder);
         if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
+        FilePanels::rememberChoice(panel);
         return std::filesystem::path(panel.selectedFiles().front().toStdString());
     };
     ask = [this](const QString& message, const QString& informative, const QStringList& buttons) {
@@ -288,7 +308,7 @@ void AppDelegate::saveDocumentAs()
     if (!editor_->project()) return;
     const std::filesystem::path clip = editor_->project()->clipURL();
     std::optional<std::filesystem::path> url =
-        chooseSaveFile(QString::fromStdString(clip.stem().string()) + QStringLiteral(".bvell"), clip.parent_path(),
+        chooseSaveFile(QString::fromStdString(clip.stem().string()) + QStringLiteral(".bvell"), panelFolder(),
                        QStringLiteral("Brenvik Vell project (*.bvell)"));
     if (!url) return;
     if (!isProjectFile(*url)) *url += ".bvell";

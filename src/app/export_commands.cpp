@@ -161,7 +161,7 @@ void AppDelegate::exportVideo()
     const std::filesystem::path clip = project.clipURL();
     std::optional<std::filesystem::path> url =
         chooseSaveFile(QString::fromStdString(clip.stem().string()) + QStringLiteral(" (Brenvik Vell).mp4"),
-                       clip.parent_path(), QStringLiteral("MPEG-4 movie (*.mp4)"));
+                       panelFolder(), QStringLiteral("MPEG-4 movie (*.mp4)"));
     if (!url) return;
     if (ExportNames::lowerExtension(*url) != ".mp4") *url += ".mp4";
     runExport(project, *url);
@@ -220,7 +220,7 @@ void AppDelegate::exportAll()
                            QStringLiteral("Each clip with its freezes and drawings, in the order of the Clips list."),
                            {QStringLiteral("One Video Each\u2026"), QStringLiteral("Cancel"),
                             QStringLiteral("Join Into One Video\u2026"), QStringLiteral("Only This Clip\u2026")});
-    const std::filesystem::path start = clips.front().clipURL().parent_path();
+    const std::filesystem::path start = panelFolder();
     if (choice == 0) {
         if (const auto folder = chooseFolder(QStringLiteral("Choose a folder for the %1 videos").arg(count),
                                              QStringLiteral("Export Here"), start)) {

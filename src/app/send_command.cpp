@@ -46,7 +46,7 @@ void AppDelegate::sendToBrenvik()
         const std::optional<std::filesystem::path> place =
             chooseFolder(QStringLiteral("Choose where to save the clips (a USB stick or shared folder). On the meeting "
                                         "computer, use File \u2192 Import Clips in Brenvik."),
-                         QStringLiteral("Save Here"), clips.front().clipURL().parent_path());
+                         QStringLiteral("Save Here"), panelFolder());
         if (!place) return;
         runSend(clips, name, ExportNames::anotherMacFolder(*place, name), false);
     }

@@ -16,6 +16,7 @@
 #include "support/paint_counter.h"
 #include "views/canvas/canvas_view.h"
 #include "views/controls/button.h"
+#include "views/controls/file_panels.h"
 #include "views/controls/label_field.h"
 #include "views/panel/inspector.h"
 #include "views/timeline_view.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QLabel>
@@ -897,6 +899,33 @@ TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)
     turn();
     EXPECT_EQ(asked.back().message, "Couldn't save");
     EXPECT_TRUE(delegate->window()->isWindowModified());
+}
+
+// File panels start where the coach last was: the project's folder, the
+// clip's while the project was never saved, else the last panel's folder
+// (kept between runs), else home.
+TEST_F(WindowTest, FilePanelsStartInTheProjectsFolderElseTheLastOneElseHome)
+{
+    EXPECT_EQ(delegate->panelFolder(), fs::path(QDir::homePath().toStdString()));
+    const fs::path kept = path("last used");
+    fs::create_directories(kept);
+    FilePanels::rememberFolder(kept);
+    EXPECT_EQ(delegate->panelFolder(), kept);
+
+    fs::create_directories(path("clips"));
+    delegate->open(clip("clips/match.mp4"));
+    delegate->exportVideo();
+    ASSERT_FALSE(proposals.empty());
+    EXPECT_EQ(proposals.back().toStdString(), (path("clips") / "match (Brenvik Vell).mp4").string());
+
+    fs::create_directories(path("projects"));
+    saveAnswer = path("projects/Saturday.bvell");
+    delegate->saveDocumentAs();
+    ASSERT_TRUE(fs::exists(*saveAnswer));
+    saveAnswer.reset();
+    delegate->exportVideo();
+    EXPECT_EQ(proposals.back().toStdString(), (path("projects") / "match (Brenvik Vell).mp4").string());
+    EXPECT_EQ(delegate->panelFolder(), path("projects"));
 }
 
 // A settings file broken by a hand edit: the window opens on the defaults,

@@ -3,3 +3,9 @@ bv_test(views_look_test
     ${CMAKE_CURRENT_LIST_DIR}/look_test.cpp
   LINK bv_views Qt6::Test
   WIDGETS)
+
+bv_test(views_file_panels_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/file_panels_test.cpp
+  LINK bv_views Qt6::Test
+  WIDGETS)

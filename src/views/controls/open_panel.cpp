@@ -1,5 +1,8 @@
 #include "views/controls/open_panel.h"
 
+#include "views/controls/file_panels.h"
+
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -63,8 +66,10 @@ void show(QWidget* window, const QString& message, const QString& filter, std::f
     panel->setWindowModality(Qt::WindowModal);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setNameFilter(filter);
+    FilePanels::prepare(*panel, FilePanels::startFolder({FilePanels::lastFolder()}, QDir::homePath().toStdString()));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(panel, &QFileDialog::finished, panel, [panel, done = std::move(done)](int result) {
+        if (result == QDialog::Accepted) FilePanels::rememberChoice(*panel);
         const QStringList files = panel->selectedFiles();
         done(result == QDialog::Accepted && !files.isEmpty() ? files.front() : QString());
     });
