@@ -641,3 +641,28 @@ TEST_F(HeardPreview, PictureFollowsTheSoundHeardAtTheProgramsOwnLatency)
         EXPECT_LE(std::abs(found.at(dip)), 0.045) << dip;
     }
 }
+
+TEST_F(HeardPreview, TheClockWaitsForTheFirstSoundAndThenNeverStandsStill)
+{
+    // Alone, the program gets a sink that still plays out what it rendered
+    // ahead before the preview's sound began: the clock must not run on
+    // before that sound is heard, nor wait for the sound to catch up after.
+    recorderLatencyMs.reset();
+    const fs::path clip = toneClip(support::freshFolder("preview_sound", "clip4"), 4);
+    std::map<double, double> ticks;
+    preview(clip, {}, ticks, 20);
+    // The longest the picture's time stood still between its first move and
+    // the last second of the clip.
+    double longest = 0;
+    std::optional<std::pair<double, double>> since; // (steady-clock moment, picture time)
+    for (const auto& [at, t] : ticks) {
+        if (t <= 0 || t >= 3) continue;
+        if (!since || t != since->second) {
+            since = {at, t};
+            continue;
+        }
+        longest = std::max(longest, at - since->first);
+    }
+    std::printf("the picture's time stood still for %.3f s at most\n", longest);
+    EXPECT_LT(longest, 0.3);
+}

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <thread>
@@ -340,12 +341,26 @@ private:
         }
     }
 
-    // Under the lock: the output frame being heard now.
-    std::size_t heardFrame() const
+    // Under the lock: the output frame being heard now, from the server's
+    // last timing report: what it had taken from the stream, less what its
+    // output still held ahead of what is heard, moved on by the time since
+    // while the stream plays. While the output still plays what it held
+    // before the stream began, that lies before the first frame and the
+    // first frame is what is heard: counted from nought instead, the clock
+    // would run on before anything is heard and then stand still until the
+    // sound caught up with it. It never goes back.
+    std::size_t heardFrame()
     {
-        pa_usec_t heard = 0;
-        if (pa_stream_get_time(stream_, &heard) < 0) heard = 0;
-        return std::size_t(double(heard) * PreviewSound::rate / 1e6);
+        const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+        if (!timing || timing->read_index_corrupt) return heard_;
+        constexpr double perMicrosecond = PreviewSound::rate / 1e6;
+        double frame = double(std::max<std::int64_t>(timing->read_index, 0)) / double(frameBytes);
+        if (pa_stream_is_corked(stream_) == 0 && pa_stream_is_suspended(stream_) == 0) {
+            frame += (double(timing->transport_usec) - double(timing->sink_usec)) * perMicrosecond;
+            if (timing->playing) frame += double(pa_timeval_age(&timing->timestamp)) * perMicrosecond;
+        }
+        heard_ = std::max(heard_, std::size_t(std::max(frame, 0.0)));
+        return heard_;
     }
 
     // Under the lock, once all is fed: true when the heard frame has not moved
@@ -477,6 +492,7 @@ private:
     bool off_ = false;                 // nothing to hear: no server, no sound, a failure
     std::optional<std::size_t> total_; // output frames in all, once fed to the end
     std::deque<Mark> marks_;
+    std::size_t heard_ = 0; // the output frame heard when last asked
     std::size_t lastHeard_ = 0;
     std::chrono::steady_clock::time_point lastMoved_;
     std::thread thread_;
