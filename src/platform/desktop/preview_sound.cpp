@@ -344,11 +344,11 @@ private:
     // Under the lock: the output frame being heard now, from the server's
     // last timing report: what it had taken from the stream, less what its
     // output still held ahead of what is heard, moved on by the time since
-    // while the stream plays. While the output still plays what it held
-    // before the stream began, that lies before the first frame and the
-    // first frame is what is heard: counted from nought instead, the clock
-    // would run on before anything is heard and then stand still until the
-    // sound caught up with it. It never goes back.
+    // the server took it while the stream plays. While the output still
+    // plays what it held before the stream began, that lies before the
+    // first frame and the first frame is what is heard: counted from nought
+    // instead, the clock would run on before anything is heard and then
+    // stand still until the sound caught up with it. It never goes back.
     std::size_t heardFrame()
     {
         const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
@@ -356,7 +356,7 @@ private:
         constexpr double perMicrosecond = PreviewSound::rate / 1e6;
         double frame = double(std::max<std::int64_t>(timing->read_index, 0)) / double(frameBytes);
         if (pa_stream_is_corked(stream_) == 0 && pa_stream_is_suspended(stream_) == 0) {
-            frame += (double(timing->transport_usec) - double(timing->sink_usec)) * perMicrosecond;
+            frame -= double(timing->sink_usec) * perMicrosecond;
             if (timing->playing) frame += double(pa_timeval_age(&timing->timestamp)) * perMicrosecond;
         }
         heard_ = std::max(heard_, std::size_t(std::max(frame, 0.0)));
