@@ -113,8 +113,6 @@ bool AppDelegate::startJob(const QString& title, std::function<void(Job&)> work,
                 if (job->onEnded) job->onEnded();
             };
             if (job->asking) {
-                // Finished work can no longer be cancelled from the sheet.
-                if (job->sheet) job->sheet->setEnabled(false);
                 job->endWhenAnswered = end;
                 return;
             }

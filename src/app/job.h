@@ -32,8 +32,8 @@ struct Job {
     // the outcome said): what waits for the job sets it.
     std::function<void()> onEnded;
     // While the quit question about this job is up, the job's end waits here
-    // for the answer: the sheet closing under the question would leave the
-    // keyboard with the window the question blocks.
+    // for the answer: the sheet closing under the question would take the
+    // question with it, or leave the keyboard with the window it blocks.
     bool asking = false;
     std::function<void()> endWhenAnswered;
     bool cancelled() const { return stop.stop_requested(); }
