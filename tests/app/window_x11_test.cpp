@@ -1,6 +1,7 @@
 // The live window on a real X11 display managed by openbox, driven only by
-// events on its widgets: quitting ends the program from any of its windows,
-// the mouse wheel scrolls the side panel instead of editing through its
+// events on its widgets and keys typed through the window system: quitting
+// ends the program from any of its windows, the quit question keeps the
+// keyboard when the export ends under it, the mouse wheel scrolls the side panel instead of editing through its
 // controls, the window with its title bar fits a small screen, and its frame
 // comes back where the window manager put it. Runs under a virtual display of
 // 1920 by 1200 pixels, at a scale of 2 (a screen of 960 by 600 points) unless
