@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -100,13 +101,22 @@ bool AppDelegate::startJob(const QString& title, std::function<void(Job&)> work,
         threads::post(this, [this, job, alive, finished] {
             if (alive.expired()) return;
             if (job->thread.joinable()) job->thread.join();
-            if (job->sheet) {
-                job->sheet->disconnect(this);
-                job->sheet->done(QDialog::Accepted);
-                job->sheet->deleteLater();
+            const auto end = [this, job, finished] {
+                if (QDialog* sheet = job->sheet) {
+                    sheet->disconnect(this);
+                    sheet->done(QDialog::Accepted);
+                    sheet->deleteLater();
+                    // The job is over from here, though the sheet is deleted later.
+                    job->sheet = nullptr;
+                }
+                finished(*job);
+                if (job->onEnded) job->onEnded();
+            };
+            if (job->asking) {
+                job->endWhenAnswered = end;
+                return;
             }
-            finished(*job);
-            if (job->onEnded) job->onEnded();
+            end();
         });
     });
     return true;
@@ -130,9 +140,15 @@ void AppDelegate::quit()
     };
     if (busy()) {
         // Minutes of work are one slip of the hand away from being thrown away.
+        const std::shared_ptr<Job> job = job_;
+        job->asking = true;
         const int choice = ask(QStringLiteral("An export is running. Stop it and quit?"),
                                QStringLiteral("What it has made so far is not kept."),
                                {QStringLiteral("Stop and Quit"), QStringLiteral("Cancel")});
+        job->asking = false;
+        // A job that ended while asked ends whole now, whatever the answer:
+        // its file is complete and kept.
+        if (const std::function<void()> end = std::exchange(job->endWhenAnswered, nullptr)) end();
         if (choice != 0) {
             keepOpen();
             return;

@@ -31,6 +31,11 @@ struct Job {
     // Run on the main thread once the end has been handled (the sheet gone,
     // the outcome said): what waits for the job sets it.
     std::function<void()> onEnded;
+    // While the quit question about this job is up, the job's end waits here
+    // for the answer: the sheet closing under the question would take the
+    // question with it, or leave the keyboard with the window it blocks.
+    bool asking = false;
+    std::function<void()> endWhenAnswered;
     bool cancelled() const { return stop.stop_requested(); }
 
     // From the worker: shows a new title and fraction on the sheet.

@@ -11,6 +11,8 @@ target_link_libraries(app_window_x11_test PRIVATE bv_app Qt6::Test Qt6::Widgets 
 find_program(XVFB_RUN xvfb-run REQUIRED)
 find_program(OPENBOX openbox REQUIRED)
 find_program(XPROP xprop REQUIRED)
+# Keys typed through the window system, to whichever window has the keyboard there.
+find_program(XDOTOOL xdotool REQUIRED)
 # The frame's place is tried at a scale of 1, where the window does not fill
 # the screen and can be put anywhere.
 foreach(run IN ITEMS "app_window_x11|2|-LiveWindow.TheFrameComesBack*" "app_window_x11_frame|1|LiveWindow.TheFrameComesBack*")

@@ -1,11 +1,13 @@
 // The live window on a real X11 display managed by openbox, driven only by
-// events on its widgets: quitting ends the program from any of its windows,
-// the mouse wheel scrolls the side panel instead of editing through its
+// events on its widgets and keys typed through the window system: quitting
+// ends the program from any of its windows, the quit question keeps the
+// keyboard when the export ends under it, the mouse wheel scrolls the side panel instead of editing through its
 // controls, the window with its title bar fits a small screen, and its frame
 // comes back where the window manager put it. Runs under a virtual display of
 // 1920 by 1200 pixels, at a scale of 2 (a screen of 960 by 600 points) unless
 // the run says otherwise.
 #include "app/app_delegate.h"
+#include "app/modal.h"
 
 #include "model/settings.h"
 #include "platform/files/defaults_store.h"
@@ -27,6 +29,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -372,6 +375,102 @@ TEST_F(LiveWindow, QuittingDuringAnExportAndChoosingCancelLetsItFinish)
     EXPECT_NEAR(media::probe(out / "a.mp4").duration, longClipSeconds + freeze, 0.1);
     EXPECT_TRUE(delegate->window()->isVisible());
     EXPECT_EQ(asked.size(), 1u);
+}
+
+// Keys typed as a person types them: through the window system to whichever
+// window has the keyboard there, not to a widget the test picks.
+bool typeOnTheDisplay(const QString& keys)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
+}
+
+// Runs `answer` once the program's own alert is up, inside the loop that
+// waits for its answer.
+void whenAsked(QTimer& poll, std::function<void(Alert&)> answer)
+{
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, answer = std::move(answer)] {
+        auto* alert = qobject_cast<Alert*>(QApplication::activeModalWidget());
+        if (alert == nullptr) return;
+        poll.stop();
+        answer(*alert);
+    });
+    poll.start();
+}
+
+TEST_F(LiveWindow, TheQuitQuestionKeepsTheKeysWhenTheExportEndsUnderIt)
+{
+    struct Case {
+        const char* key;
+        bool quits;
+    };
+    for (const Case& c : {Case{"Return", true}, Case{"Escape", false}}) {
+        SCOPED_TRACE(c.key);
+        if (!delegate) launch();
+        const fs::path out = startAJobOn(longClip(), [](AppDelegate& app, const fs::path& folder) {
+            app.runExport(app.editor().clips().front(), folder / "a.mp4");
+        });
+        const QPointer<QWidget> sheet = delegate->progressSheet();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        // The question is the program's own alert, answered with the keyboard;
+        // the one about changes that may follow is answered Don't Save.
+        asked.clear();
+        delegate->ask = [this](const QString& message, const QString& informative, const QStringList& buttons) {
+            asked.push_back(message);
+            return asked.size() == 1 && message.startsWith("An export")
+                ? askModal(delegate->window(), message, informative, buttons)
+                : 2;
+        };
+        // When the sheet goes, the window manager hands the keyboard to the
+        // window it belonged to, as openbox does on a busy machine, even
+        // though the question blocks that window.
+        struct Fallback : QObject {
+            QWidget* to = nullptr;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Hide) {
+                    QProcess::execute(QStringLiteral("xdotool"),
+                                      {QStringLiteral("windowfocus"), QString::number(to->winId())});
+                }
+                return false;
+            }
+        } fallback;
+        fallback.to = delegate->window();
+        sheet->installEventFilter(&fallback);
+        bool typed = false;
+        QTimer poll;
+        whenAsked(poll, [&](Alert& question) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&question));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(out / "a.mp4"); }, jobWaitMs))
+                << "the export never ended";
+            // Whatever the end of the export does to the window comes now;
+            // the sheet may stay until the question is answered.
+            static_cast<void>(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 1000));
+            typed = typeOnTheDisplay(QString::fromLatin1(c.key));
+        });
+        if (c.quits) {
+            EXPECT_TRUE(runsToTheEnd([] { ASSERT_TRUE(typeOnTheDisplay(QStringLiteral("ctrl+q"))); }))
+                << "the key never reached the question";
+            EXPECT_TRUE(shownWindows().empty());
+        } else {
+            ASSERT_TRUE(typeOnTheDisplay(QStringLiteral("ctrl+q")));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return typed && QApplication::activeModalWidget() == nullptr; }))
+                << "the key never reached the question";
+            EXPECT_TRUE(delegate->window()->isVisible());
+        }
+        EXPECT_TRUE(typed);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.front(), "An export is running. Stop it and quit?");
+        // The export had finished whole: it is kept either way.
+        EXPECT_EQ(delegate->statusLabel()->text(), "Exported a.mp4.");
+        const double freeze = delegate->editor().clips().front().pauses.at(0).duration;
+        EXPECT_NEAR(media::probe(out / "a.mp4").duration, longClipSeconds + freeze, 0.1);
+        fs::remove_all(out);
+        delegate->ask = [](const QString&, const QString&, const QStringList&) { return 2; };
+        delegate->window()->close();
+        delegate.reset();
+    }
 }
 
 TEST_F(LiveWindow, AMenuClosedWithEscapeGivesTheKeysBackToTheCanvas)
