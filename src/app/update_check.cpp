@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -157,13 +158,17 @@ constexpr int pollMs = 10;
 
 // Runs the transfer while this thread's events go on being handled, as the
 // request did before: a feed served by this very process (a test's loopback
-// server) is answered meanwhile.
-CURLcode perform(CURL* curl)
+// server) is answered meanwhile. Setting `stop` ends it within a poll.
+CURLcode perform(CURL* curl, const std::atomic<bool>* stop)
 {
     const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return CURLE_FAILED_INIT;
     int running = 1;
     while (running > 0) {
+        if (stop != nullptr && stop->load()) {
+            curl_multi_remove_handle(multi.get(), curl);
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
         if (running > 0) {
             curl_multi_poll(multi.get(), nullptr, 0, pollMs, nullptr);
@@ -187,7 +192,7 @@ constexpr int redirectLimit = 5;
 // neither the headers nor the body may grow past their limits: a feed that
 // never ends can hold the check no longer than the deadline, nor take more
 // memory than the limits.
-QByteArray fetch(const QUrl& url)
+QByteArray fetch(const QUrl& url, const std::atomic<bool>* stop)
 {
     static std::once_flag started;
     std::call_once(started, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -224,7 +229,8 @@ QByteArray fetch(const QUrl& url)
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, takeBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-        const CURLcode result = perform(curl);
+        const CURLcode result = perform(curl, stop);
+        if (result == CURLE_ABORTED_BY_CALLBACK) throw failed("the program quit while it was read");
         if (!transfer.refused.empty()) throw failed(transfer.refused);
         if (result == CURLE_OPERATION_TIMEDOUT)
             throw failed("it didn't arrive within " + std::to_string(deadlineMs / 1000) + " seconds");
@@ -315,7 +321,7 @@ std::optional<Latest> decode(const QByteArray& body)
     return latest;
 }
 
-Outcome run(bool force, double now)
+Outcome run(bool force, double now, const std::atomic<bool>* stop)
 {
     if (!force) {
         const double last = storedNumber(lastCheckKey);
@@ -332,7 +338,7 @@ Outcome run(bool force, double now)
     }
     QByteArray body;
     try {
-        body = fetch(*url);
+        body = fetch(*url, stop);
     } catch (const UserFailure& failure) {
         return {std::nullopt, failure.message()};
     }
@@ -361,8 +367,16 @@ void checkInBackground(bool force, QObject* context, std::function<void(Outcome)
 {
     const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     auto result = std::make_shared<Outcome>();
-    QThread* worker = QThread::create([result, force, now] { *result = run(force, now); });
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    QThread* worker = QThread::create([result, stop, force, now] { *result = run(force, now, stop.get()); });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    // A check still reading when the program quits hangs up and is waited
+    // for: a thread left inside the network library while the program takes
+    // itself apart can bring it down on the way out.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, worker, [worker, stop] {
+        *stop = true;
+        worker->wait();
+    });
     QObject::connect(worker, &QThread::finished, context, [result, done = std::move(done)] { done(*result); });
     worker->start();
 }

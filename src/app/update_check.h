@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -71,14 +72,16 @@ struct Outcome {
 };
 
 // Runs the check: blocks the calling thread for the fetch (at most deadlineMs)
-// and never throws. `now` is seconds since 1970. Call it away from the main thread.
-Outcome run(bool force, double now);
+// and never throws. `now` is seconds since 1970. Call it away from the main
+// thread. When another thread sets `stop`, the fetch ends at once as a failure.
+Outcome run(bool force, double now, const std::atomic<bool>* stop = nullptr);
 
 // run() for the callers that treat a failed read like nothing newer.
 std::optional<Latest> check(bool force, double now);
 
 // Runs run() on a worker thread with the current time and hands the outcome
-// to `done` on `context`'s thread, unless `context` is gone by then.
+// to `done` on `context`'s thread, unless `context` is gone by then. When the
+// application is about to quit, a check still reading stops and is waited for.
 void checkInBackground(bool force, QObject* context, std::function<void(Outcome)> done);
 
 // The offer: "Download", "Remind Me Later", "Skip This Version". Main thread.

@@ -1,4 +1,4 @@
-bv_test(app_update_check_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/update_check_test.cpp LINK bv_app Qt6::Network GUI
+bv_test(app_update_check_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/update_check_test.cpp LINK bv_app Qt6::Network Qt6::Test GUI
   SLOW
     UpdateCheckTest.AFeedThatDripsEndsAtTheDeadline
     UpdateCheckTest.CommandLinePrintsUpdateOrNoneOrWhyTheFeedCouldNotBeRead)

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -65,7 +66,10 @@ public:
                     });
                     drip->start(dripMs);
                 });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                    ++hangUps;
+                    socket->deleteLater();
+                });
             }
         });
     }
@@ -79,6 +83,8 @@ public:
     // When set, the body goes one byte at a time, this many milliseconds apart.
     int dripMs = 0;
     int requests = 0;
+    // Connections that have ended, whichever side ended them.
+    int hangUps = 0;
     QByteArray lastRequest;
 
 private:
@@ -318,6 +324,21 @@ TEST_F(UpdateCheckTest, AFeedThatDripsEndsAtTheDeadline)
               "Couldn't read the update feed " + server.url().toStdString() + " (it didn't arrive within 10 seconds).");
     EXPECT_EQ(server.requests, 1);
     EXPECT_EQ(lastCheck(), 0.0);
+}
+
+// Quitting while the feed is still being read hangs up on it on the way out,
+// instead of leaving the check inside the network library while the program
+// takes itself apart; it would otherwise read on until its deadline.
+TEST_F(UpdateCheckTest, QuittingHangsUpOnAFeedStillBeingRead)
+{
+    server.body = feedBody(42);
+    server.dripMs = 1000;
+    QObject context;
+    UpdateCheck::checkInBackground(true, &context, [](const UpdateCheck::Outcome&) {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests == 1; }, 5000));
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.hangUps == 1; }, 2000)) << "the check read on after the quit";
 }
 
 // A feed whose headers never end, in many lines or in one, is cut off as
