@@ -53,7 +53,7 @@ const MatchFiles& matchFiles()
         const fs::path sample = DevTools::makeSampleProject(folder);
         const std::string clip = ProjectFile::load(sample).clips.at(0).clipPath;
         Project match = BenchDocs::bigMatch(clip, firstPause, pauseSpacing);
-        const MatchFiles made{folder / "match.bvclips", folder / "one pause.bvclips"};
+        MatchFiles made{folder / "match.bvclips", folder / "one pause.bvclips"};
         ProjectFile::save(made.full, {match, match}, 0);
         match.pauses.erase(match.pauses.begin() + 1, match.pauses.end());
         ProjectFile::save(made.onePause, {match, match}, 0);

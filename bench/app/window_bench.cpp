@@ -42,7 +42,7 @@ std::unique_ptr<AppDelegate> quietDelegate()
 
 void BM_StartToFirstPicture(benchmark::State& state)
 {
-    const fs::path project = sampleProject();
+    const fs::path& project = sampleProject();
     for (auto _ : state) {
         auto delegate = quietDelegate();
         delegate->openOnLaunch = project;
@@ -61,7 +61,7 @@ BENCHMARK(BM_StartToFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(5)-
 // the sample clip was exported, as seen by a 5 ms timer.
 void BM_LongestMainThreadFrameDuringExport(benchmark::State& state)
 {
-    const fs::path project = sampleProject();
+    const fs::path& project = sampleProject();
     QTemporaryDir out;
     auto delegate = quietDelegate();
     delegate->openOnLaunch = project;

@@ -28,7 +28,7 @@ constexpr int sampleRate = 48000;
 fs::path folder()
 {
     const char* root = std::getenv("BV_BENCH_TMP");
-    const fs::path path = fs::path(root ? root : fs::temp_directory_path().string()) / "bv-export-all-bench";
+    fs::path path = fs::path(root ? root : fs::temp_directory_path().string()) / "bv-export-all-bench";
     fs::create_directories(path);
     return path;
 }
@@ -36,7 +36,7 @@ fs::path folder()
 // The grainy pitch with a steady tone under it, so the join has sound to lay out.
 fs::path clipWithSound()
 {
-    const fs::path file = folder() / "pitch-with-sound.mp4";
+    fs::path file = folder() / "pitch-with-sound.mp4";
     if (fs::exists(file)) {
         return file;
     }

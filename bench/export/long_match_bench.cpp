@@ -53,7 +53,7 @@ fs::path folder()
 // A clip of `minutes` with a tone under it, made once and kept for later runs.
 fs::path clip(int minutes)
 {
-    const fs::path file = folder() / ("match-" + std::to_string(minutes) + "min.mp4");
+    fs::path file = folder() / ("match-" + std::to_string(minutes) + "min.mp4");
     if (fs::exists(file)) return file;
     const fs::path making = folder() / ("." + file.filename().string());
     const std::string command = "ffmpeg -v error -y -f lavfi -i color=c=green:s=320x180:r=" + std::to_string(clipFps)
@@ -79,6 +79,7 @@ Peak inChild(const char* work, const std::vector<fs::path>& files)
     for (const fs::path& file : files) args.push_back(file.string());
     const fs::path& target = files.back();
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();

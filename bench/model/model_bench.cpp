@@ -15,13 +15,19 @@ const Homography camera{{14.2, -3.1, 260, 0.4, 6.3, 310, 0.0008, 0.0032, 1}, 1};
 std::vector<Pt> groundGrid(int n)
 {
     std::vector<Pt> out;
-    for (int i = 0; i < n; ++i) out.push_back({5.0 + 95.0 * (i % 7) / 6.0, 3.0 + 60.0 * (i / 7) / 4.0 + 0.3 * i});
+    out.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const int column = i % 7;
+        const int row = i / 7;
+        out.push_back({5.0 + 95.0 * column / 6.0, 3.0 + 60.0 * row / 4.0 + 0.3 * i});
+    }
     return out;
 }
 
 std::vector<Pt> imaged(const std::vector<Pt>& ground)
 {
     std::vector<Pt> out;
+    out.reserve(ground.size());
     for (Pt g : ground) out.push_back(*camera.apply(g));
     return out;
 }
@@ -96,7 +102,8 @@ BENCHMARK(BM_ProjectCopy)->Unit(benchmark::kMicrosecond);
 void BM_ProjectEquality(benchmark::State& state)
 {
     const auto a = bigDocument().front();
-    const Project b = a;
+    // A copy of its own, so that == compares two documents, not one with itself.
+    const Project b = a; // NOLINT(performance-unnecessary-copy-initialization)
     for (auto _ : state) benchmark::DoNotOptimize(a == b);
 }
 BENCHMARK(BM_ProjectEquality)->Unit(benchmark::kMicrosecond);

@@ -59,7 +59,7 @@ std::vector<QImage> pictures(int count)
 
 std::filesystem::path clip()
 {
-    const auto file = folder() / "clip1080.mp4";
+    auto file = folder() / "clip1080.mp4";
     if (!std::filesystem::exists(file)) {
         const auto frames = pictures(8);
         media::VideoWriter writer(file, fullHd, fps);

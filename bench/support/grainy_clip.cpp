@@ -38,8 +38,7 @@ struct XorShift {
 std::filesystem::path benchFolder()
 {
     const char* root = std::getenv("BV_BENCH_TMP");
-    const auto folder =
-        std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) / "bv-bench";
+    auto folder = std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) / "bv-bench";
     std::filesystem::create_directories(folder);
     return folder;
 }
@@ -49,7 +48,7 @@ std::filesystem::path benchFolder()
 std::filesystem::path grainyPitch(int frames)
 {
     const auto folder = benchFolder();
-    const auto file = folder / ("grainy-pitch-1080p30-" + std::to_string(frames) + ".mp4");
+    auto file = folder / ("grainy-pitch-1080p30-" + std::to_string(frames) + ".mp4");
     if (std::filesystem::exists(file)) return file;
     const auto partial = folder / ("." + file.filename().string());
     {
@@ -105,7 +104,7 @@ QImage grainySampleFrame(double at)
 std::filesystem::path grainySample(double at)
 {
     const auto folder = benchFolder();
-    const auto file = folder / ("grainy-sample-1080p30-" + std::to_string(int(at * 1000)) + ".mp4");
+    auto file = folder / ("grainy-sample-1080p30-" + std::to_string(int(at * 1000)) + ".mp4");
     if (std::filesystem::exists(file)) return file;
     const auto partial = folder / ("." + file.filename().string());
     {

@@ -171,6 +171,7 @@ std::string_view optionName(Tool tool)
 std::vector<std::string_view> optionNames()
 {
     std::vector<std::string_view> names;
+    names.reserve(options.size() + otherOptions.size());
     for (const Option& option : options) {
         names.push_back(option.name);
     }

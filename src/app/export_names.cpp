@@ -57,7 +57,7 @@ std::filesystem::path anotherMacFolder(const std::filesystem::path& place, const
         // folder name with its suffix and number: a long playlist name or a
         // long project's name proposed for it.
         const std::string suffix = " (Brenvik clips)" + (n == 1 ? std::string() : " " + std::to_string(n));
-        const std::filesystem::path folder =
+        std::filesystem::path folder =
             place / (Exporter::safeFileName(safe, Exporter::longestName - suffix.size()) + suffix);
         std::error_code error;
         // Anything there, a dangling link included, is taken; a place that

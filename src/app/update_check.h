@@ -39,9 +39,9 @@ constexpr double checkInterval = 86400;
 // The whole fetch, redirects and headers included, however the feed trickles in.
 constexpr int deadlineMs = 10'000;
 // A feed is a few hundred bytes; anything past this is not a feed.
-constexpr qint64 bodyLimit = 64 * 1024;
+constexpr qint64 bodyLimit = qint64{64} * 1024;
 // Nor are headers past this, all lines together.
-constexpr qint64 headerLimit = 64 * 1024;
+constexpr qint64 headerLimit = qint64{64} * 1024;
 
 // Where the feed lives unless UPDATE_FEED says otherwise.
 inline constexpr const char* builtInFeed = "https://updates.brenvik.com/vell/feed.json";

@@ -44,6 +44,51 @@ Pause emptyCopy(const Pause& pause)
     return copy;
 }
 
+// The pause's tracked drawings still shown at frame i after it, each at its
+// players' places of that frame (as drawn for the pause's own frame, -1).
+std::vector<Drawing> followedDrawings(const Pause& pause, std::int64_t i, double fps)
+{
+    std::vector<Drawing> followed;
+    for (const Drawing& d : pause.drawings) {
+        if (!d.isTracked() || std::max<std::int64_t>(i, 0) >= d.shownFrames(fps)) {
+            continue;
+        }
+        Drawing copy = d;
+        copy.together = false;
+        if (i >= 0) {
+            const auto at = static_cast<std::size_t>(i);
+            for (std::size_t k = 0; k < copy.points.size() && k < d.tracks.size(); ++k) {
+                if (d.tracks[k].size() > at) {
+                    copy.points[k] = d.tracks[k][at];
+                }
+            }
+        }
+        followed.push_back(std::move(copy));
+    }
+    return followed;
+}
+
+// The pause's drawings that stick to the pitch, moved with the camera by
+// `row` (where they were drawn without one).
+std::vector<Drawing> stickingDrawings(const Pause& pause, const CameraRow* row)
+{
+    std::vector<Drawing> sticking;
+    for (const Drawing& d : pause.drawings) {
+        if (!d.sticksToPitch()) {
+            continue;
+        }
+        Drawing copy = d;
+        copy.together = false;
+        if (row != nullptr) {
+            for (Pt& p : copy.points) {
+                p = CameraPath::apply(*row, p);
+            }
+        }
+        sticking.push_back(std::move(copy));
+    }
+    return sticking;
+}
+
 } // namespace
 
 std::optional<Pause> following(const Project& project, double t, double fps, const std::vector<Uuid>& held)
@@ -63,43 +108,11 @@ std::optional<Pause> following(const Project& project, double t, double fps, con
         }
         const CameraRow* row = cameraRow(pause, i);
 
-        std::vector<Drawing> followed;
-        for (const Drawing& d : pause.drawings) {
-            if (!d.isTracked() || std::max<std::int64_t>(i, 0) >= d.shownFrames(fps)) {
-                continue;
-            }
-            Drawing copy = d;
-            copy.together = false;
-            if (i >= 0) {
-                const auto at = static_cast<std::size_t>(i);
-                for (std::size_t k = 0; k < copy.points.size() && k < d.tracks.size(); ++k) {
-                    if (d.tracks[k].size() > at) {
-                        copy.points[k] = d.tracks[k][at];
-                    }
-                }
-            }
-            followed.push_back(std::move(copy));
-        }
-
-        std::vector<Drawing> sticking;
+        std::vector<Drawing> followed = followedDrawings(pause, i, fps);
         const bool followsCamera = own ? !pause.camera.empty() : row != nullptr;
         const bool sticks = followsCamera && pause.stickFor != 0
             && (pause.stickFor < 0 || own || t - pause.time <= pause.stickFor + half);
-        if (sticks) {
-            for (const Drawing& d : pause.drawings) {
-                if (!d.sticksToPitch()) {
-                    continue;
-                }
-                Drawing copy = d;
-                copy.together = false;
-                if (row != nullptr) {
-                    for (Pt& p : copy.points) {
-                        p = CameraPath::apply(*row, p);
-                    }
-                }
-                sticking.push_back(std::move(copy));
-            }
-        }
+        std::vector<Drawing> sticking = sticks ? stickingDrawings(pause, row) : std::vector<Drawing>{};
 
         if (followed.empty() && sticking.empty()) {
             continue;

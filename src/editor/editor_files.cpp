@@ -144,6 +144,7 @@ void Editor::openClips(const std::vector<std::filesystem::path>& urls)
     }
     const Settings settings = StoredSettings::current();
     std::vector<Project> opened;
+    opened.reserve(urls.size());
     for (const auto& url : urls) {
         opened.emplace_back(storedPath(url), settings);
     }

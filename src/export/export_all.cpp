@@ -168,6 +168,7 @@ std::vector<fs::path> exportAll(const std::vector<Project>& projects, const std:
     }
     std::set<std::string> used;
     std::vector<fs::path> targets;
+    targets.reserve(projects.size());
     for (const Project& project : projects) {
         targets.push_back(*folder / exportName(project, used));
     }

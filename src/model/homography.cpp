@@ -107,7 +107,7 @@ std::optional<Homography> Homography::from(std::span<const Pt> src, std::span<co
 {
     if (src.size() != 4 || dst.size() != 4) return std::nullopt;
     System M{};
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         const double x = src[i].x;
         const double y = src[i].y;
         const double u = dst[i].x;

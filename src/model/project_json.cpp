@@ -49,7 +49,11 @@ Calibration readCalibration(const json& value)
             marks->emplace(id, *p);
         }
     }
-    c.marks = marks ? std::move(*marks) : Calibration::standard().marks;
+    if (marks) {
+        c.marks = std::move(*marks);
+    } else {
+        c.marks = Calibration::standard().marks;
+    }
     return c;
 }
 

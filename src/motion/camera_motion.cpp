@@ -256,7 +256,7 @@ std::optional<QPointF> Gray::find(const Gray& source, Spot a, QPointF n) const
         float sc[lanes]{};
         for (int j = 0; j < side; ++j) {
             const float* row = window[dy + j];
-            const float* tr = t + j * side;
+            const float* tr = t + std::ptrdiff_t(j) * side;
             for (int i = 0; i < side; ++i) {
                 const float ti = tr[i];
                 for (int lane = 0; lane < lanes; ++lane) {

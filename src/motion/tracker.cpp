@@ -496,6 +496,7 @@ namespace {
 std::vector<Result> unfollowed(const std::vector<QRectF>& boxes)
 {
     std::vector<Result> early;
+    early.reserve(boxes.size());
     for (const QRectF& box : boxes) {
         early.push_back(Result{{}, true, Pt{box.center().x(), box.bottom()}});
     }
@@ -608,6 +609,7 @@ std::vector<Result> followAll(Motion::GridFrames& frames, double start, double u
     const int coast = coastLimit(frames.info().nominalFps);
 
     std::vector<Follower> followers;
+    followers.reserve(boxes.size());
     for (const QRectF& box : boxes) {
         followers.emplace_back(QRectF(box.x() * W, box.y() * H, box.width() * W, box.height() * H), coast);
     }
@@ -615,6 +617,7 @@ std::vector<Result> followAll(Motion::GridFrames& frames, double start, double u
     report(1);
 
     std::vector<Result> results;
+    results.reserve(followers.size());
     for (Follower& follower : followers) {
         results.push_back(started ? resultOf(follower, W, H) : Result{});
     }

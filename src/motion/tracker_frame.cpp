@@ -566,8 +566,8 @@ std::optional<Frame::Rgb> Frame::shirt(const std::vector<Rgb>& px)
         ++counts[std::size_t(binOf(c))];
     }
     const int bin = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
-    const Rgb centre{double((bin / 64) * binSize + binSize / 2), double(((bin / 8) % 8) * binSize + binSize / 2),
-                     double((bin % 8) * binSize + binSize / 2)};
+    const auto middleOf = [](int index) -> int { return index * binSize + binSize / 2; };
+    const Rgb centre{double(middleOf(bin / 64)), double(middleOf((bin / 8) % 8)), double(middleOf(bin % 8))};
     std::vector<Rgb> near;
     for (const auto& c : px) {
         if (c.distance(centre) < sameColour) {

@@ -151,7 +151,7 @@ void Sprite::take(const Alone& alone)
         memory.reset(new quint32[needed]);
         capacity = needed;
     }
-    pixels = QImage(reinterpret_cast<uchar*>(memory.get()), reach.width(), reach.height(), reach.width() * 4,
+    pixels = QImage(reinterpret_cast<uchar*>(memory.get()), reach.width(), reach.height(), qsizetype(reach.width()) * 4,
                     QImage::Format_ARGB32_Premultiplied);
     if (!reach.isEmpty()) copyArea(alone.pixels, reach.topLeft(), pixels, QRect(QPoint(0, 0), reach.size()));
 }

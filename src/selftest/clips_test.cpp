@@ -156,6 +156,7 @@ int clipsTest(const fs::path& folder, std::ostream& out)
         const std::vector<fs::path> videos =
             Exporter::exportAll(b.snapshotClips(), each, std::nullopt, [](int, double) {});
         std::vector<double> lengths;
+        lengths.reserve(videos.size());
         for (const fs::path& video : videos) {
             lengths.push_back(media::probe(video).duration);
         }

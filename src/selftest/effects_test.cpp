@@ -100,6 +100,7 @@ int run(const std::filesystem::path& folder, std::ostream& out)
     const Pt f = DevTools::foot(DevTools::players()[replayPlayer], replayAt);
     const std::vector<Pt> path{f, plus(f, 5, 3), plus(f, 10, 2), plus(f, 13, -2)};
     std::vector<Pt> points;
+    points.reserve(path.size());
     for (const Pt& g : path) {
         points.push_back(DevTools::fraction(g));
     }

@@ -87,7 +87,7 @@ std::filesystem::path makeSampleProject(const std::filesystem::path& folder)
 
     Project project(clip.string());
     project.pauses = {samplePause(2.0)};
-    const std::filesystem::path file = clip.parent_path() / "sample.bvell";
+    std::filesystem::path file = clip.parent_path() / "sample.bvell";
     AtomicFile::write(file, ModelJson::write(project).dump());
     return file;
 }

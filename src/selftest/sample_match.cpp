@@ -206,15 +206,16 @@ const Homography& camera()
 const std::vector<Player>& players()
 {
     static const std::vector<Player> made = [] {
-        std::vector<Player> list;
         const std::array<std::array<double, 2>, 7> home{
             {{78, 20}, {82, 34}, {80, 48}, {90, 28}, {92, 41}, {70, 30}, {72, 52}}};
+        const std::array<std::array<double, 2>, 6> away{{{96, 24}, {97, 33}, {96, 42}, {95, 52}, {88, 36}, {86, 22}}};
+        std::vector<Player> list;
+        list.reserve(home.size() + 1 + away.size());
         for (int i = 0; i < 7; ++i) {
             list.push_back({home[i][0], home[i][1], 1.6 + 0.4 * (i % 3), i % 2 == 0 ? 0.5 : -0.5, homeKit()});
         }
         // The away keeper stands by his goal line and only sways.
         list.push_back({101, 34, 0, -0.3, awayKit()});
-        const std::array<std::array<double, 2>, 6> away{{{96, 24}, {97, 33}, {96, 42}, {95, 52}, {88, 36}, {86, 22}}};
         for (int i = 0; i < 6; ++i) {
             list.push_back({away[i][0], away[i][1], 0.5, i % 2 == 0 ? 0.3 : -0.3, awayKit()});
         }

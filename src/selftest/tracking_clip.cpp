@@ -128,6 +128,7 @@ void paintRunners(QImage& image, double t, QPointF p, const std::vector<std::pai
         QColor kit;
     };
     std::vector<Figure> figures;
+    figures.reserve(runners.size());
     int index = 0;
     for (const auto& [foot, kit] : runners) {
         figures.push_back({index++, foot, kit});
@@ -220,6 +221,7 @@ void writeClip(const std::filesystem::path& file, int frames, const std::functio
             const int count = std::min(batch, frames - first);
             {
                 std::vector<std::jthread> painters;
+                painters.reserve(std::size_t(count));
                 for (int i = 0; i < count; ++i) {
                     painters.emplace_back([&shown, &paint, i, k = first + i] {
                         paint(shown[std::size_t(i)], k);

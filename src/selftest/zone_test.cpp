@@ -156,6 +156,7 @@ int zoneTest(const std::filesystem::path& png, std::ostream& out)
     report.check(strongest - weakest > 25, "stripes alternate across the zone");
 
     std::vector<Pt> side;
+    side.reserve(60);
     for (int k = 0; k < 60; ++k) {
         side.push_back({64 + 0.25 * k, 20});
     }

@@ -313,7 +313,8 @@ struct Listening {
 // tone with its dips, `shorter` seconds shorter than the picture.
 fs::path toneClip(const fs::path& folder, double length, double shorter = 0)
 {
-    const fs::path picture = folder / "picture.mp4", clip = folder / "tone.mp4";
+    const fs::path picture = folder / "picture.mp4";
+    fs::path clip = folder / "tone.mp4";
     ClipMaker::make(picture, ClipMaker::Spec{QSize(64, 48), fps, int(std::lround(length * fps))});
     media::Pcm sound{rate, 1, {}};
     sound.samples.resize(std::size_t((length - shorter) * rate));

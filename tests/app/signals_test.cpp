@@ -45,6 +45,7 @@ int stoppedWhileWriting(const fs::path& folder, int signal)
     const std::string target = (folder / "sample.mp4").string();
     std::vector<std::string> words{BV_PROGRAM, "--make-sample", target};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -95,11 +95,11 @@ private:
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n");
         if (headers == Headers::endlessLine) socket->write("X-Filler: ");
         const QByteArray piece = headers == Headers::endlessLine
-            ? QByteArray(16 * 1024, 'a')
+            ? QByteArray(qsizetype{16} * 1024, 'a')
             : QByteArray("X-Filler: ") + QByteArray(100, 'a') + "\r\n";
         QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, piece] {
             if (socket->bytesToWrite() > 0) return;
-            for (int k = 0; k < 64 * 1024 / piece.size() + 1; ++k) socket->write(piece);
+            for (qsizetype k = 0; k < qsizetype{64} * 1024 / piece.size() + 1; ++k) socket->write(piece);
         });
     }
 

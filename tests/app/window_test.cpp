@@ -106,7 +106,7 @@ protected:
 
     fs::path clip(const QString& name, int frames = 10) const
     {
-        const fs::path file = path(name);
+        fs::path file = path(name);
         ClipMaker::make(file, ClipMaker::Spec{QSize(64, 48), 25, frames});
         return file;
     }
@@ -130,7 +130,7 @@ protected:
         delegate->open(clip("a.mp4", 50));
         Editor& editor = delegate->editor();
         editor.ensurePause();
-        const Drawing ring(Kind::ring, "#ff4d4d", {Pt{0.5, 0.6}});
+        Drawing ring(Kind::ring, "#ff4d4d", {Pt{0.5, 0.6}});
         editor.add(ring);
         editor.setSelected(std::nullopt);
         EXPECT_TRUE(QTest::qWaitFor([&] { return editor.image() && editor.mask(); }));

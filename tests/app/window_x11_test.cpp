@@ -94,7 +94,7 @@ protected:
 
     fs::path clip(const QString& name) const
     {
-        const fs::path file = dir_.filePath(name).toStdString();
+        fs::path file = dir_.filePath(name).toStdString();
         ClipMaker::make(file, ClipMaker::Spec{QSize(64, 48), 25, 50});
         return file;
     }
@@ -102,7 +102,7 @@ protected:
     // A clip long enough that a job on it is still running when the key comes.
     fs::path longClip() const
     {
-        const fs::path file = dir_.filePath("long.mp4").toStdString();
+        fs::path file = dir_.filePath("long.mp4").toStdString();
         if (!fs::exists(file)) ClipMaker::make(file, ClipMaker::Spec{QSize(64, 48), 25, longClipFrames});
         return file;
     }
@@ -115,7 +115,7 @@ protected:
         delegate->addClips({clip("b.mp4")});
         turn();
         QTest::mouseClick(delegate->addPauseButton(), Qt::LeftButton);
-        const fs::path out = fs::path(dir_.path().toStdString()) / "out";
+        fs::path out = fs::path(dir_.path().toStdString()) / "out";
         fs::create_directories(out);
         start(*delegate, out);
         return out;

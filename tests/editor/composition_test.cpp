@@ -18,6 +18,7 @@ Drawing drawing(Kind kind, std::string tag, std::vector<Pt> points = {{0.5, 0.5}
 std::vector<Pt> track(int length)
 {
     std::vector<Pt> positions;
+    positions.reserve(std::size_t(length));
     for (int k = 0; k < length; ++k) {
         positions.push_back({k / 1000.0, 0.1});
     }

@@ -131,7 +131,7 @@ TEST(EditorFiles, RefusedProjects)
     const fs::path dir = fakes::scratch();
     const auto files = copies(dir, 3);
     const std::string a = (dir / "gone-a.mp4").string(), b = (dir / "gone-b.mp4").string();
-    const auto session = [&](std::vector<std::string> paths) {
+    const auto session = [&](const std::vector<std::string>& paths) {
         nlohmann::json clips = nlohmann::json::array();
         for (const auto& p : paths) {
             clips.push_back({{"clipPath", p}});

@@ -71,7 +71,7 @@ constexpr double matchPause = 0.6; // on frame 15
 
 std::filesystem::path matchClip(const std::filesystem::path& folder, std::optional<double> cutAt = std::nullopt)
 {
-    const auto file = folder / (cutAt ? "cut.mp4" : "match.mp4");
+    auto file = folder / (cutAt ? "cut.mp4" : "match.mp4");
     media::VideoWriter writer(file, DevTools::size, matchFps);
     for (int k = 0; k < int(3 * matchFps); ++k) {
         const double t = k / matchFps;

@@ -51,7 +51,7 @@ fs::path scratch(const std::string& name) { return support::freshFolder("export"
 // A 1 s clip of 25 frames, each showing its index.
 fs::path makeClip(const fs::path& folder, double toneHz = 0, int rotation = 0, QSize size = clipSize)
 {
-    const fs::path file = folder / "clip.mp4";
+    fs::path file = folder / "clip.mp4";
     ClipMaker::make(file, {size, fps, 25, toneHz, rotation});
     return file;
 }

@@ -146,7 +146,7 @@ TEST(SoundSegments, PlaceTheSoundWithSilenceBetween)
     EXPECT_EQ(placed.channels(), 2);
     // Handed out in pieces that straddle the stretches' ends.
     std::vector<float> left;
-    std::vector<float> piece(2 * 4);
+    std::vector<float> piece(std::size_t{2} * 4);
     while (const std::size_t frames = placed.read(piece.data(), 4)) {
         for (std::size_t i = 0; i < frames; ++i) {
             left.push_back(piece[2 * i]);

@@ -136,6 +136,7 @@ TEST(Homography, FromAndFitReproduceAMap)
 {
     const std::vector<Pt> ground{{0, 0}, {105, 0}, {105, 68}, {0, 68}, {52.5, 34}, {88.5, 13.84}, {11, 34}};
     std::vector<Pt> image;
+    image.reserve(ground.size());
     for (Pt g : ground) image.push_back(*camera.apply(g));
 
     const std::span<const Pt> four(ground.data(), 4);
@@ -182,6 +183,7 @@ TEST(Homography, SignFollowsTheDivisorAtTheMeanSourcePoint)
     const Homography negative{{1, 0, 0, 0, 1, 0, -1, 0, 1}, -1};
     const std::vector<Pt> src{{2, 1}, {3, 1}, {3, 2}, {2, 2}};
     std::vector<Pt> dst;
+    dst.reserve(src.size());
     for (Pt p : src) dst.push_back(*negative.apply(p));
     const auto h = Homography::from(src, dst);
     ASSERT_TRUE(h.has_value());

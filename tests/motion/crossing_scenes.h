@@ -97,11 +97,12 @@ inline std::vector<Scene> table()
             const std::string where = std::to_string(int(std::abs(nearer))) + "_"
                 + std::to_string(int(std::lround(std::abs(nearer) * 10)) % 10) + "m_"
                 + (nearer > 0 ? "nearer" : "farther");
-            scenes.push_back(pair(who + "_" + where, along.meet, along.direction, run.metresASecond, nearer, opponent));
+            const std::string name = who + "_" + where;
+            scenes.push_back(pair(name, along.meet, along.direction, run.metresASecond, nearer, opponent));
             for (const Pace& pace : {brisk, slow}) {
                 for (const Line& line : lines) {
-                    scenes.push_back(pair(who + "_" + where + "_" + pace.name + "_" + line.name, line.meet,
-                                          line.direction, pace.metresASecond, nearer, opponent));
+                    const std::string walk = name + "_" + pace.name + "_" + line.name;
+                    scenes.push_back(pair(walk, line.meet, line.direction, pace.metresASecond, nearer, opponent));
                 }
             }
         }

@@ -66,7 +66,7 @@ QImage panned(int k, int cut)
 
 template <typename Picture> std::filesystem::path clip(const std::string& name, int frames, Picture picture)
 {
-    const auto file = scratch(name);
+    auto file = scratch(name);
     media::VideoWriter writer(file, picture(0).size(), fps);
     for (int k = 0; k < frames; ++k) {
         writer.write(picture(k), k / fps);

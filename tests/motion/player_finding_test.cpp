@@ -201,6 +201,7 @@ TEST(PlayerFinding, PlayersMerelyTouchingAreFiguresOfTheirOwn)
             continue;
         }
         std::vector<QPointF> feet;
+        feet.reserve(figures.size());
         for (const auto& figure : figures) {
             feet.push_back(figure.foot.value_or(QPointF(-1, -1)));
         }

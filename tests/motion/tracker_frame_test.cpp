@@ -37,7 +37,7 @@ TEST(TrackerFrame, PaddedRowsDoNotShiftPixels)
 {
     // 5 pixels a row in rows of 32 bytes: 12 bytes of padding each.
     constexpr int width = 5, height = 4, row = 32;
-    std::vector<uchar> memory(row * height, 0);
+    std::vector<uchar> memory(std::size_t{row} * height, 0);
     QImage picture(memory.data(), width, height, row, QImage::Format_ARGB32_Premultiplied);
     picture.fill(0xff000000);
     picture.setPixel(3, 2, qRgb(200, 100, 50));

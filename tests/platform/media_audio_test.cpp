@@ -77,7 +77,7 @@ TEST(MediaAudio, SoundBesideCopiedPicture)
     ClipMaker::make(folder / "picture.mp4", {.size = {64, 48}, .fps = 25, .frames = 25});
     // Half a second of sound, then half a second of silence.
     media::Pcm sound = tone(1.0, 880);
-    std::fill(sound.samples.begin() + sound.samples.size() / 2, sound.samples.end(), 0.0f);
+    std::fill(sound.samples.begin() + std::ptrdiff_t(sound.samples.size() / 2), sound.samples.end(), 0.0f);
     media::muxWithAudio(folder / "picture.mp4", sound, folder / "both.mp4");
 
     const media::Info info = media::probe(folder / "both.mp4");

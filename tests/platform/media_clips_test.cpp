@@ -87,10 +87,11 @@ TEST(MediaClips, BroadcastStreamStartsAtItsFirstFrame)
     const media::Pcm sound = media::decodeAudio(ts);
     EXPECT_NEAR(sound.duration(), frames / fps, 0.1);
     double early = 0;
-    for (long i = 0; i < sound.rate / 10; ++i) {
+    const long tenth = sound.rate / 10;
+    for (long i = 0; i < tenth; ++i) {
         early += std::abs(sound.samples[std::size_t(i)]);
     }
-    EXPECT_GT(early / (sound.rate / 10), 0.1);
+    EXPECT_GT(early / double(tenth), 0.1);
 }
 
 TEST(MediaClips, DamagedAndCutShortClipsGiveEveryFrameThatDecodes)

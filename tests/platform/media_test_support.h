@@ -66,7 +66,7 @@ inline void makeChangingSound(const std::filesystem::path& file, int monoRate = 
 {
     const std::filesystem::path folder = file.parent_path();
     const auto tone = [&](const char* name, int hz, int rate, const char* layout) {
-        const auto path = folder / name;
+        auto path = folder / name;
         commandOutput("ffmpeg -v error -y -f lavfi -i sine=f=" + std::to_string(hz) + ":d=1:r=" + std::to_string(rate)
                       + " -af 'pan=" + layout + "' -c:a mp2 " + quoted(path));
         return path;

@@ -136,7 +136,7 @@ TEST(PitchText, PaintedFlatAndStanding)
     // above it in the darker side colour.
     EXPECT_TRUE(fixtures::near(fixtures::at(upright, s.center().x(), s.center().y()), red, 3));
     const QColor side = fixtures::at(upright, s.center().x(), s.top() - 10);
-    EXPECT_TRUE(fixtures::near(side, QColor(int(255 * 0.45 + 0.5), int(0x4d * 0.45 + 0.5), int(0x4d * 0.45 + 0.5)), 3))
+    EXPECT_TRUE(fixtures::near(side, QColor(qRound(255 * 0.45), qRound(0x4d * 0.45), qRound(0x4d * 0.45)), 3))
         << side.name().toStdString();
     // The shadow lies flat on the grass on the letters' top side, 0.6 of their height long.
     EXPECT_NEAR(fixtures::at(shadow, s.center().x(), 300 - 0.3 * s.height()).alpha(), 0.32 * 255, 3);

@@ -36,14 +36,16 @@ fs::path scratch(const std::string& name) { return support::freshFolder("selftes
 double meanDifference(const QImage& a, const QImage& b)
 {
     double sum = 0;
+    int pixels = 0;
     for (int y = 0; y < a.height(); y += 3) {
         for (int x = 0; x < a.width(); x += 3) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
             sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            ++pixels;
         }
     }
-    return sum / (3.0 * ((a.height() + 2) / 3) * ((a.width() + 2) / 3));
+    return sum / (3.0 * pixels);
 }
 
 // Root mean square of the samples between two times.

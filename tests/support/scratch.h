@@ -17,7 +17,7 @@ inline std::filesystem::path testRoot()
 // An empty folder <root>/<area>/<name>, emptied first if a run before left it.
 inline std::filesystem::path freshFolder(const std::string& area, const std::string& name)
 {
-    const std::filesystem::path folder = testRoot() / area / name;
+    std::filesystem::path folder = testRoot() / area / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

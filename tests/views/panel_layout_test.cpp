@@ -73,76 +73,23 @@ QRect inDoc(const QWidget* widget, const QWidget* doc)
     return QRect(widget->mapTo(doc, QPoint(0, 0)), widget->size());
 }
 
-// What is wrong with the shown rows of the panel's visible tab, one sentence each.
-std::vector<std::string> faults(Inspector& inspector)
+// A widget as a fault names it: its kind, its title, what holds it and where.
+std::string described(const QWidget* w)
 {
-    std::vector<std::string> found;
-    auto* scroll = inspector.findChild<QScrollArea*>();
-    QWidget* doc = scroll->widget();
-    // The scroll bar, when shown, takes the right margin and nothing of the column.
-    const QRect column(margin, 0, std::min(panelWidth - 2 * margin, scroll->viewport()->width() - margin),
-                       doc->height());
-    QWidget* box = inspector.boxes.at(inspector.tab());
-    auto name = [](const QWidget* w) {
-        QString text;
-        if (const auto* label = qobject_cast<const QLabel*>(w)) text = label->text();
-        if (const auto* button = qobject_cast<const QAbstractButton*>(w)) text = button->text();
-        const QRect g = w->geometry();
-        return std::string(w->metaObject()->className()) + " \"" + text.left(40).toStdString() + "\" in "
-            + w->parentWidget()->metaObject()->className() + " at " + std::to_string(g.x()) + ","
-            + std::to_string(g.y()) + " " + std::to_string(g.width()) + "×" + std::to_string(g.height());
-    };
+    QString text;
+    if (const auto* label = qobject_cast<const QLabel*>(w)) text = label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w)) text = button->text();
+    const QRect g = w->geometry();
+    return std::string(w->metaObject()->className()) + " \"" + text.left(40).toStdString() + "\" in "
+        + w->parentWidget()->metaObject()->className() + " at " + std::to_string(g.x()) + "," + std::to_string(g.y())
+        + " " + std::to_string(g.width()) + "×" + std::to_string(g.height());
+}
 
-    std::vector<QWidget*> shown;
-    for (QWidget* w : box->findChildren<QWidget*>()) {
-        // A row whose views are all hidden shows nothing and has no size.
-        if (w->isVisibleTo(&inspector) && !w->isWindow() && !w->size().isEmpty()
-            && !qobject_cast<QComboBox*>(w->parentWidget())) {
-            shown.push_back(w);
-        }
-    }
-    for (QWidget* w : shown) {
-        const QRect r = inDoc(w, doc);
-        if (!column.contains(r)) {
-            found.push_back(name(w) + " lies outside the panel's column");
-        }
-        if (!QRect(QPoint(0, 0), w->parentWidget()->size()).contains(w->geometry())) {
-            found.push_back(name(w) + " is cut by what holds it");
-        }
-        // A size set on the widget stands before the one it hints at.
-        const QSize least(w->minimumWidth() > 0 ? w->minimumWidth() : w->minimumSizeHint().width(),
-                          w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height());
-        if (w->height() < least.height() || w->width() < least.width()) {
-            found.push_back(name(w) + " is smaller than its least size");
-        }
-        if (const auto* label = qobject_cast<const QLabel*>(w); label != nullptr && !label->text().isEmpty()) {
-            const QFontMetricsF metrics(label->font(), label);
-            const QRectF room = label->contentsRect();
-            const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
-            const QRectF needed = metrics.boundingRect(room, flags, label->text());
-            if (needed.width() > room.width() + 0.5 || needed.height() > room.height() + 0.5) {
-                found.push_back(name(w) + " needs " + std::to_string(needed.width()) + "×"
-                                + std::to_string(needed.height()) + " and shows " + std::to_string(room.width()) + "×"
-                                + std::to_string(room.height()));
-            }
-        } else if (!qobject_cast<QLabel*>(w) && w->layout() == nullptr && w->height() < w->sizeHint().height()) {
-            found.push_back(name(w) + " is lower than its size");
-        }
-        if (qobject_cast<const QCheckBox*>(w) != nullptr && w->width() < w->sizeHint().width()) {
-            found.push_back(name(w) + " cuts its title");
-        }
-        if (const auto* button = qobject_cast<const Button*>(w);
-            button != nullptr && !button->text().isEmpty() && !button->swatch()) {
-            const QFontMetricsF metrics(button->font(), button);
-            if (metrics.horizontalAdvance(button->text()) + titleRoom > button->width()) {
-                found.push_back(name(w) + " cuts its title");
-            }
-        }
-    }
-    // Views side by side or one above the other keep at least their stack's
-    // spacing between them.
-    shown.push_back(box);
-    for (QWidget* holder : shown) {
+// Views side by side or one above the other keep at least their stack's
+// spacing between them: adds to `found` those of `holders`' stacks that do not.
+void spacingFaults(const std::vector<QWidget*>& holders, std::vector<std::string>& found)
+{
+    for (QWidget* holder : holders) {
         const auto* stack = qobject_cast<const QBoxLayout*>(holder->layout());
         if (stack == nullptr) continue;
         const bool across = stack->direction() == QBoxLayout::LeftToRight;
@@ -155,13 +102,74 @@ std::vector<std::string> faults(Inspector& inspector)
                 const QRect b = w->geometry();
                 const int gap = across ? b.left() - a.right() - 1 : b.top() - a.bottom() - 1;
                 if (gap < stack->spacing()) {
-                    found.push_back(name(w) + " is " + std::to_string(gap) + " from " + name(before) + ", not "
-                                    + std::to_string(stack->spacing()));
+                    found.push_back(described(w) + " is " + std::to_string(gap) + " from " + described(before)
+                                    + ", not " + std::to_string(stack->spacing()));
                 }
             }
             before = w;
         }
     }
+}
+
+// What is wrong with the shown rows of the panel's visible tab, one sentence each.
+std::vector<std::string> faults(Inspector& inspector)
+{
+    std::vector<std::string> found;
+    auto* scroll = inspector.findChild<QScrollArea*>();
+    QWidget* doc = scroll->widget();
+    // The scroll bar, when shown, takes the right margin and nothing of the column.
+    const QRect column(margin, 0, std::min(panelWidth - 2 * margin, scroll->viewport()->width() - margin),
+                       doc->height());
+    QWidget* box = inspector.boxes.at(inspector.tab());
+
+    std::vector<QWidget*> shown;
+    for (QWidget* w : box->findChildren<QWidget*>()) {
+        // A row whose views are all hidden shows nothing and has no size.
+        if (w->isVisibleTo(&inspector) && !w->isWindow() && !w->size().isEmpty()
+            && !qobject_cast<QComboBox*>(w->parentWidget())) {
+            shown.push_back(w);
+        }
+    }
+    for (QWidget* w : shown) {
+        const QRect r = inDoc(w, doc);
+        if (!column.contains(r)) {
+            found.push_back(described(w) + " lies outside the panel's column");
+        }
+        if (!QRect(QPoint(0, 0), w->parentWidget()->size()).contains(w->geometry())) {
+            found.push_back(described(w) + " is cut by what holds it");
+        }
+        // A size set on the widget stands before the one it hints at.
+        const QSize least(w->minimumWidth() > 0 ? w->minimumWidth() : w->minimumSizeHint().width(),
+                          w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height());
+        if (w->height() < least.height() || w->width() < least.width()) {
+            found.push_back(described(w) + " is smaller than its least size");
+        }
+        if (const auto* label = qobject_cast<const QLabel*>(w); label != nullptr && !label->text().isEmpty()) {
+            const QFontMetricsF metrics(label->font(), label);
+            const QRectF room = label->contentsRect();
+            const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+            const QRectF needed = metrics.boundingRect(room, flags, label->text());
+            if (needed.width() > room.width() + 0.5 || needed.height() > room.height() + 0.5) {
+                found.push_back(described(w) + " needs " + std::to_string(needed.width()) + "×"
+                                + std::to_string(needed.height()) + " and shows " + std::to_string(room.width()) + "×"
+                                + std::to_string(room.height()));
+            }
+        } else if (!qobject_cast<QLabel*>(w) && w->layout() == nullptr && w->height() < w->sizeHint().height()) {
+            found.push_back(described(w) + " is lower than its size");
+        }
+        if (qobject_cast<const QCheckBox*>(w) != nullptr && w->width() < w->sizeHint().width()) {
+            found.push_back(described(w) + " cuts its title");
+        }
+        if (const auto* button = qobject_cast<const Button*>(w);
+            button != nullptr && !button->text().isEmpty() && !button->swatch()) {
+            const QFontMetricsF metrics(button->font(), button);
+            if (metrics.horizontalAdvance(button->text()) + titleRoom > button->width()) {
+                found.push_back(described(w) + " cuts its title");
+            }
+        }
+    }
+    shown.push_back(box);
+    spacingFaults(shown, found);
     return found;
 }
 

@@ -34,7 +34,7 @@ QImage scratch(int slot, QSize size, bool clear)
     const std::size_t n = std::size_t(size.width()) * std::size_t(size.height());
     if (buffer.size() < n) buffer.resize(n);
     if (clear) std::fill_n(buffer.data(), n, 0u);
-    return QImage(reinterpret_cast<uchar*>(buffer.data()), size.width(), size.height(), size.width() * 4,
+    return QImage(reinterpret_cast<uchar*>(buffer.data()), size.width(), size.height(), qsizetype(size.width()) * 4,
                   QImage::Format_ARGB32_Premultiplied);
 }
 

@@ -255,8 +255,8 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
     const std::size_t shadowBytes = std::size_t(grown.width()) * std::size_t(grown.height()) * 4;
     // Read only: a caller that wrote to it would get a copy of its own.
     const auto shadowOfKept = [&](const Kept& k) {
-        return QImage(static_cast<const uchar*>(k.shadow.bytes.get()), grown.width(), grown.height(), grown.width() * 4,
-                      QImage::Format_ARGB32_Premultiplied);
+        return QImage(static_cast<const uchar*>(k.shadow.bytes.get()), grown.width(), grown.height(),
+                      qsizetype(grown.width()) * 4, QImage::Format_ARGB32_Premultiplied);
     };
     auto same = [&](const Kept& k) {
         if (k.size != shape.size() || k.sigma != sigma || k.colour != rgba || k.pad != pad || k.phase != phase)
@@ -294,7 +294,7 @@ QImage cachedShadowOf(const QImage& shape, double sigma, const QColor& colour, i
     uchar* pixels = k.pixels.atLeast(n);
     for (int y = 0; y < shape.height(); ++y)
         std::memcpy(pixels + std::size_t(y) * rowBytes, shape.constScanLine(y), rowBytes);
-    QImage out(k.shadow.atLeast(shadowBytes), grown.width(), grown.height(), grown.width() * 4,
+    QImage out(k.shadow.atLeast(shadowBytes), grown.width(), grown.height(), qsizetype(grown.width()) * 4,
                QImage::Format_ARGB32_Premultiplied);
     shadowOf(shape, sigma, colour, pad, phase, out);
     keptBytes += k.bytes();

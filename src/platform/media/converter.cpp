@@ -361,7 +361,7 @@ void Converter::getReady(const AVFrame* like, QSize size, int rotation)
         for (const Span& span : spans) {
             uchar* end = span.begin + span.bytes * (band + 1) / count;
             for (uchar* at = span.begin + span.bytes * band / count; at < end;
-                 at = reinterpret_cast<uchar*>((reinterpret_cast<std::uintptr_t>(at) / page + 1) * page))
+                 at += page - reinterpret_cast<std::uintptr_t>(at) % page)
                 *at = 0;
         }
     });

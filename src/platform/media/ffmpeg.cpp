@@ -197,7 +197,9 @@ std::optional<double> indexedLength(const AVStream* stream)
     int64_t bytes = 0;
     for (int i = 0, count = avformat_index_get_entries_count(s); i < count; ++i)
         bytes += avformat_index_get_entry(s, i)->size;
-    const double length = double(bytes / c->block_align) / c->sample_rate;
+    // Whole sample frames only: a block cut short holds no sound.
+    const int64_t frames = bytes / c->block_align;
+    const double length = double(frames) / c->sample_rate;
     return length > 0 ? std::optional(length) : std::nullopt;
 }
 

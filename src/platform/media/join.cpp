@@ -238,6 +238,7 @@ JoinKind join(const std::vector<std::filesystem::path>& files, const std::filesy
     JoinedSound sound(scanned);
     if (copy) {
         std::vector<ff::JoinPart> parts;
+        parts.reserve(scanned.size());
         for (const Scanned& s : scanned) parts.push_back(s.part);
         ff::copyJoin(parts, sound.empty() ? nullptr : &sound, target, progress);
         return JoinKind::copied;

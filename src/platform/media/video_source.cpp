@@ -14,6 +14,26 @@
 
 namespace media::ff {
 
+namespace {
+
+// The index of the packet shown earliest between `first` and `last`, else of
+// the last one shown before `first`; the count of packets when there is none.
+std::size_t shownBetween(const std::vector<PacketPtr>& packets, int64_t first, int64_t last)
+{
+    std::size_t chosen = packets.size();
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        const int64_t pts = packets[i]->pts;
+        if (pts >= first && pts <= last && (chosen == packets.size() || pts < packets[chosen]->pts)) chosen = i;
+    }
+    if (chosen == packets.size())
+        for (std::size_t i = 0; i < packets.size(); ++i)
+            if (packets[i]->pts < first && (chosen == packets.size() || packets[i]->pts > packets[chosen]->pts))
+                chosen = i;
+    return chosen;
+}
+
+} // namespace
+
 VideoSource::VideoSource(const std::filesystem::path& file)
     : format_(openInput(file, Probing::container)), packet_(makePacket())
 {
@@ -262,16 +282,7 @@ bool VideoSource::pictureBetween(int64_t first, int64_t last, AVFrame* picture, 
     }
     if (packets.empty()) return false;
 
-    // The earliest between `first` and `last`, else the last before `first`.
-    std::size_t chosen = packets.size();
-    for (std::size_t i = 0; i < packets.size(); ++i) {
-        const int64_t pts = packets[i]->pts;
-        if (pts >= first && pts <= last && (chosen == packets.size() || pts < packets[chosen]->pts)) chosen = i;
-    }
-    if (chosen == packets.size())
-        for (std::size_t i = 0; i < packets.size(); ++i)
-            if (packets[i]->pts < first && (chosen == packets.size() || packets[i]->pts > packets[chosen]->pts))
-                chosen = i;
+    const std::size_t chosen = shownBetween(packets, first, last);
     if (chosen >= mostPackets) return false;
     const int64_t wanted = packets[chosen]->pts;
     shownUntil = ended ? INT64_MAX : exactly ? wanted + 1 : packets.back()->dts + 1;

@@ -28,7 +28,7 @@ class Context;
 namespace BoardInset {
 
 // Board texts longer than this are refused unread: real boards are a few kilobytes.
-inline constexpr std::size_t maxTextBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t maxTextBytes = std::size_t{4} * 1024 * 1024;
 
 // Coordinates are pitch metres: x along the length, y from the far touchline.
 struct Team {

@@ -429,7 +429,7 @@ std::filesystem::path keepLogo(const std::filesystem::path& source)
         throw UserFailure("Couldn't create the folder for logos (" + error.message() + ").");
     }
     // The new name is one path component made here, so the copy stays in the folder.
-    const fs::path target = folder / (Uuid::make().string() + "." + lowerExtension(source));
+    fs::path target = folder / (Uuid::make().string() + "." + lowerExtension(source));
     QSaveFile out(QString::fromStdString(target.string()));
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
         throw UserFailure("Couldn't copy the logo into the data folder (" + out.errorString().toStdString() + ").");

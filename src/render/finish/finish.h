@@ -59,8 +59,8 @@ inline constexpr double wipeTime = 0.75;
 
 // Logo files larger than this, or decoding to more pixels than maxLogoPixels,
 // are refused when a logo is kept.
-inline constexpr std::uintmax_t maxLogoBytes = 64 * 1024 * 1024;
-inline constexpr std::int64_t maxLogoPixels = 64 * 1024 * 1024;
+inline constexpr std::uintmax_t maxLogoBytes = std::uintmax_t{64} * 1024 * 1024;
+inline constexpr std::int64_t maxLogoPixels = std::int64_t{64} * 1024 * 1024;
 
 // How strongly the freeze background shows, 0 to 1: rises over the first 0.5 s,
 // falls over the last 0.4 s of the pause; 1 without a clock.

@@ -70,7 +70,7 @@ void Button::setSymbol(std::optional<QString> name)
 void Button::setSwatch(std::optional<QColor> colour)
 {
     if (swatch_ == colour) return;
-    swatch_ = std::move(colour);
+    swatch_ = colour;
     update();
 }
 

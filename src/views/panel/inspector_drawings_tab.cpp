@@ -33,7 +33,7 @@ QLabel* valueLabel(const char* text)
     return Style::label(QString::fromUtf8(text), 12, QFont::DemiBold, Style::text());
 }
 
-QWidget* swatchRow(std::vector<QWidget*> views)
+QWidget* swatchRow(const std::vector<QWidget*>& views)
 {
     auto* row = new QWidget();
     auto* layout = new QHBoxLayout(row);
@@ -178,6 +178,7 @@ void Inspector::buildDrawingsTab()
         return button;
     };
     std::vector<QWidget*> inks;
+    inks.reserve(Style::inks.size());
     for (std::string_view ink : Style::inks) {
         inks.push_back(swatch(ink, false));
     }
