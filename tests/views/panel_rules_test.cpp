@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 using namespace PanelRules;
 
@@ -119,45 +120,33 @@ TEST(PanelRules, MapStatusForMarksAsCoachesPlaceThem)
         const Pt p = *h->toImage.apply(PitchModel::landmark(Sport::football, id)->p);
         return Pt{(p.x + dx) / 1920, (p.y + dy) / 1080};
     };
-    const auto with = [&](std::map<std::string, Pt> marks) { return Calibration(Sport::football, std::move(marks)); };
+    const std::map<std::string, Pt> four{{"box-r-gf", placed("box-r-gf", 3, -2)},
+                                         {"box-r-gn", placed("box-r-gn", -2, 3)},
+                                         {"box-r-en", placed("box-r-en", 2, 2)},
+                                         {"box-r-ef", placed("box-r-ef", -3, -1)}};
+    auto five = four;
+    five["spot-r"] = placed("spot-r", 1, -3);
+    auto onAnother = four;
+    onAnother["box-r-gn"] = four.at("box-r-gf");
+    auto swapped = four;
+    std::swap(swapped["box-r-gf"], swapped["box-r-gn"]);
+    const std::map<std::string, Pt> inLine{
+        {"box-r-gf", {0.2, 0.5}}, {"box-r-gn", {0.4, 0.5}}, {"box-r-en", {0.6, 0.5}}, {"box-r-ef", {0.8, 0.5}}};
     const QString tooClose = "These points are too close to a line. Add one off to the side.";
     const struct {
         const char* name;
-        Calibration calibration;
+        const std::map<std::string, Pt>& marks;
         QString status;
     } cases[] = {
-        {"four a few pixels off",
-         with({{"box-r-gf", placed("box-r-gf", 3, -2)},
-               {"box-r-gn", placed("box-r-gn", -2, 3)},
-               {"box-r-en", placed("box-r-en", 2, 2)},
-               {"box-r-ef", placed("box-r-ef", -3, -1)}}),
-         "✓ Lined up with 4 points"},
-        {"five a few pixels off",
-         with({{"box-r-gf", placed("box-r-gf", 3, -2)},
-               {"box-r-gn", placed("box-r-gn", -2, 3)},
-               {"box-r-en", placed("box-r-en", 2, 2)},
-               {"box-r-ef", placed("box-r-ef", -3, -1)},
-               {"spot-r", placed("spot-r", 1, -3)}}),
-         "✓ Lined up with 5 points"},
-        {"four along one line",
-         with({{"box-r-gf", {0.2, 0.5}}, {"box-r-gn", {0.4, 0.5}}, {"box-r-en", {0.6, 0.5}}, {"box-r-ef", {0.8, 0.5}}}),
-         tooClose},
-        {"one placed on another",
-         with({{"box-r-gf", placed("box-r-gf", 0, 0)},
-               {"box-r-gn", placed("box-r-gf", 0, 0)},
-               {"box-r-en", placed("box-r-en", 0, 0)},
-               {"box-r-ef", placed("box-r-ef", 0, 0)}}),
-         tooClose},
-        {"the goal-line marks swapped",
-         with({{"box-r-gf", placed("box-r-gn", 0, 0)},
-               {"box-r-gn", placed("box-r-gf", 0, 0)},
-               {"box-r-en", placed("box-r-en", 0, 0)},
-               {"box-r-ef", placed("box-r-ef", 0, 0)}}),
-         tooClose},
+        {"four a few pixels off", four, "✓ Lined up with 4 points"},
+        {"five a few pixels off", five, "✓ Lined up with 5 points"},
+        {"four along one line", inLine, tooClose},
+        {"one placed on another", onAnother, tooClose},
+        {"the goal-line marks swapped", swapped, tooClose},
     };
     for (const auto& c : cases) {
         Pause pause(1.0);
-        pause.calibration = c.calibration;
+        pause.calibration = Calibration(Sport::football, c.marks);
         const MapStatus status = mapStatus(pause, std::nullopt);
         EXPECT_EQ(status.text, c.status) << c.name;
         EXPECT_EQ(status.lit, c.status != tooClose) << c.name;
