@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -53,8 +55,13 @@ TEST(CameraMotion, SpotsNeedTextureAndRoom)
     for (const auto& c : cases) {
         EXPECT_EQ(!grayOf(c.image).spots().empty(), c.any) << c.name;
     }
+    // At most one in each cell of 20 by 20 pixels from the margin, so that
+    // they spread over the picture rather than bunch on its busiest corner.
+    std::set<std::pair<int, int>> cells;
     for (const auto& spot : grayOf(textured({200, 100})).spots()) {
         EXPECT_TRUE(spot.x() >= 15 && spot.x() < 185 && spot.y() >= 15 && spot.y() < 85);
+        EXPECT_TRUE(cells.insert({(int(spot.x()) - 15) / 20, (int(spot.y()) - 15) / 20}).second)
+            << spot.x() << ", " << spot.y();
     }
 }
 
