@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -39,6 +40,8 @@ const Trouble troubles[] = {
      },
      greyAt},
 };
+
+void PrintTo(const Trouble& trouble, std::ostream* out) { *out << trouble.name; }
 
 // The scene's pictures with the trouble put in as they are handed out.
 Motion::GridFrames::Source spoilt(Motion::GridFrames::Source source, const Trouble& trouble)
