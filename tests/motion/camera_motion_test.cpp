@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -51,8 +55,13 @@ TEST(CameraMotion, SpotsNeedTextureAndRoom)
     for (const auto& c : cases) {
         EXPECT_EQ(!grayOf(c.image).spots().empty(), c.any) << c.name;
     }
+    // At most one in each cell of 20 by 20 pixels from the margin, so that
+    // they spread over the picture rather than bunch on its busiest corner.
+    std::set<std::pair<int, int>> cells;
     for (const auto& spot : grayOf(textured({200, 100})).spots()) {
         EXPECT_TRUE(spot.x() >= 15 && spot.x() < 185 && spot.y() >= 15 && spot.y() < 85);
+        EXPECT_TRUE(cells.insert({(int(spot.x()) - 15) / 20, (int(spot.y()) - 15) / 20}).second)
+            << spot.x() << ", " << spot.y();
     }
 }
 
@@ -101,6 +110,67 @@ TEST(CameraMotion, FollowFindsAShift)
     auto spots = key.spots();
     spots.resize(11);
     EXPECT_FALSE(CameraPath::follow(key, spots, later, CameraPath::Matrix::identity(), random));
+}
+
+// The later picture of FollowFindsAShift as a camera or a decoder may spoil
+// it: grain of its own, a change of exposure, a little blur, half of it lost
+// to a damaged slice, or all of it lost. The shift must still be found where
+// enough of the picture is left, and nothing be made of a picture with none.
+TEST(CameraMotion, FollowThroughSpoiltPictures)
+{
+    const auto key = grayOf(textured({320, 180}));
+    const auto spoilt = [](const std::function<int(const QImage&, int, int)>& level) {
+        const QImage sharp = textured({320, 180}, 4);
+        QImage out(sharp.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < out.height(); ++y) {
+            for (int x = 0; x < out.width(); ++x) {
+                const int v = std::clamp(level(sharp, x, y), 0, 255);
+                out.setPixel(x, y, qRgb(v, v, v));
+            }
+        }
+        return out;
+    };
+    const auto at = [](const QImage& image, int x, int y) {
+        return qGray(image.pixel(std::clamp(x, 0, image.width() - 1), std::clamp(y, 0, image.height() - 1)));
+    };
+    std::mt19937 grain(3);
+    std::uniform_int_distribution<int> speck(-18, 18);
+    const struct {
+        const char* name;
+        std::function<int(const QImage&, int, int)> level;
+        bool found;
+    } cases[] = {
+        {"grain", [&](const QImage& i, int x, int y) { return at(i, x, y) + speck(grain); }, true},
+        {"brighter", [&](const QImage& i, int x, int y) { return at(i, x, y) * 4 / 5 + 60; }, true},
+        {"darker", [&](const QImage& i, int x, int y) { return at(i, x, y) * 3 / 4; }, true},
+        {"blurred",
+         [&](const QImage& i, int x, int y) {
+             int sum = 0;
+             for (int j = -1; j <= 1; ++j) {
+                 for (int k = -1; k <= 1; ++k) {
+                     sum += at(i, x + k, y + j);
+                 }
+             }
+             return sum / 9;
+         },
+         true},
+        {"lower half lost", [&](const QImage& i, int x, int y) { return y < 90 ? at(i, x, y) : 128; }, true},
+        {"all lost", [](const QImage&, int, int) { return 128; }, false},
+    };
+    for (const auto& c : cases) {
+        std::mt19937 random(1);
+        const auto m =
+            CameraPath::follow(key, key.spots(), grayOf(spoilt(c.level)), CameraPath::Matrix::identity(), random);
+        ASSERT_EQ(m.has_value(), c.found) << c.name;
+        if (!m) {
+            continue;
+        }
+        for (const QPointF p : {QPointF(50, 50), QPointF(280, 50), QPointF(50, 150), QPointF(280, 150)}) {
+            const QPointF q = CameraPath::map(*m, p);
+            EXPECT_NEAR(q.x(), p.x() - 4, 0.2) << c.name << " at " << p.x() << ", " << p.y();
+            EXPECT_NEAR(q.y(), p.y(), 0.2) << c.name << " at " << p.x() << ", " << p.y();
+        }
+    }
 }
 
 // Pitch lines across the top of the picture and squares of grain-like blocks
@@ -168,6 +238,61 @@ TEST(CameraMotion, SpotsOnLinesCountOnlyAcrossThem)
     EXPECT_LT(line.weigh(1, 0), 0.05);
     EXPECT_NEAR(line.weigh(0, 1), 1, 0.05);
     EXPECT_GT(corner.weakest(), 0.1);
+}
+
+// Matches as a real clip gives them: a camera that pans and zooms a little,
+// most spots found within grain of where they went, some on players running
+// their own way, a few matched somewhere else altogether. The map must still
+// put the grass where the camera shows it, or, where too few matches agree,
+// be refused rather than guessed.
+TEST(CameraMotion, TheFitKeepsToTheGrassThroughGrainAndStrayMatches)
+{
+    CameraPath::Matrix camera;
+    camera.m = {1.015, 0.004, -9.5, -0.003, 1.012, 4.2, 1.2e-5, -0.8e-5, 1};
+    const QPointF grass[] = {{40, 40}, {1240, 40}, {640, 360}, {40, 680}, {1240, 680}};
+    enum class Stray { none, one, runners, most };
+    const struct {
+        const char* name;
+        double grain; // each match lies up to this far off (pixels, each way)
+        Stray stray;  // which matches are not on the grass
+        bool fits;
+        double allowed; // pixels the mapped grass may lie off
+    } cases[] = {
+        {"exact", 0, Stray::none, true, 0.01},
+        {"grain of half a pixel", 0.5, Stray::none, true, 0.5},
+        {"one match 40 pixels off", 0, Stray::one, true, 0.01},
+        {"one match off, grain", 0.4, Stray::one, true, 0.5},
+        {"a third on runners", 0.4, Stray::runners, true, 0.5},
+        {"fewer than a quarter on the grass", 0.4, Stray::most, false, 0},
+    };
+    for (const auto& c : cases) {
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> off(-c.grain, c.grain), anywhere(0, 1280);
+        std::vector<Pt> from, to;
+        for (int k = 0; k < 60; ++k) {
+            const QPointF a(60 + (k % 10) * 128, 50 + (k / 10) * 120);
+            QPointF b = CameraPath::map(camera, a);
+            const bool runner = c.stray == Stray::runners && k % 3 == 1;
+            if (runner) {
+                b += QPointF(6, -3); // running across the grass, all one way
+            }
+            if ((c.stray == Stray::one && k == 27) || (c.stray == Stray::most && k % 5 != 0)) {
+                b = QPointF(anywhere(random), anywhere(random) * 0.56);
+            }
+            from.push_back({a.x(), a.y()});
+            to.push_back({b.x() + off(random), b.y() + off(random)});
+        }
+        const auto m = CameraPath::robustFit(from, to, random);
+        ASSERT_EQ(m.has_value(), c.fits) << c.name;
+        if (!m) {
+            continue;
+        }
+        for (const QPointF p : grass) {
+            const QPointF want = CameraPath::map(camera, p), got = CameraPath::map(*m, p);
+            EXPECT_LT(std::hypot(got.x() - want.x(), got.y() - want.y()), c.allowed)
+                << c.name << " at " << p.x() << ", " << p.y();
+        }
+    }
 }
 
 TEST(CameraMotion, EnoughPairsMustAgree)

@@ -49,6 +49,31 @@ TEST(PlayerFinding, FeetLieOnTheLowerEdgeOfTheGrownBlob)
     EXPECT_FALSE(frame.feet(box, QSizeF(20, 100), box.width()));
 }
 
+// Boxes drawn round him as loosely as a coach draws them: the feet are his
+// wherever in the box he stands, also where its middle falls on the grass
+// beside him.
+TEST(PlayerFinding, FeetUnderALooselyDrawnBox)
+{
+    QImage image = pitch();
+    player(image, 50, 40, 79);
+    const auto frame = frameOf(image);
+    const struct {
+        const char* name;
+        QRectF box;
+    } cases[] = {
+        {"round him", QRectF(45, 38, 20, 44)},
+        {"its middle on his left edge", QRectF(40, 36, 20, 44)},
+        {"its middle on the grass to his right", QRectF(53, 40, 20, 44)},
+        {"its middle on the grass to his left", QRectF(36, 38, 20, 44)},
+    };
+    for (const auto& c : cases) {
+        const auto found = frame.feet(c.box, c.box.size(), c.box.width());
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_DOUBLE_EQ(found->foot.x(), 55) << c.name;
+        EXPECT_DOUBLE_EQ(found->foot.y(), 79 + 2) << c.name;
+    }
+}
+
 TEST(PlayerFinding, NoFeetWhereThereIsNoSinglePlayer)
 {
     QImage touching = pitch();

@@ -1,10 +1,16 @@
 // What the side panel reads for clips, freezes, line-ups and the drawing list,
 // and the small text and colour conversions it shares.
+#include "model/calibration.h"
+#include "model/pitch_model.h"
 #include "views/controls/colour_text.h"
 #include "views/controls/text_cut.h"
 #include "views/panel/panel_rules.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
 
 using namespace PanelRules;
 
@@ -99,6 +105,52 @@ TEST(PanelRules, MapStatusCountsReadyAndTooClose)
     const MapStatus placing = mapStatus(three, id);
     EXPECT_TRUE(placing.text.endsWith(": click it in the picture."));
     EXPECT_TRUE(placing.lit);
+}
+
+// Marks as a coach places them: a few pixels off the landmarks, or in a way
+// no picture of a pitch can show. The status says lined up only where the
+// marks give a map, and says how to mend the rest in a sentence.
+TEST(PanelRules, MapStatusForMarksAsCoachesPlaceThem)
+{
+    const Calibration standard = Calibration::standard();
+    const auto h = standard.homographies(1920, 1080);
+    ASSERT_TRUE(h);
+    // Where the standard line-up shows a landmark, moved by (dx, dy) pixels.
+    const auto placed = [&](const char* id, double dx, double dy) {
+        const Pt p = *h->toImage.apply(PitchModel::landmark(Sport::football, id)->p);
+        return Pt{(p.x + dx) / 1920, (p.y + dy) / 1080};
+    };
+    const std::map<std::string, Pt> four{{"box-r-gf", placed("box-r-gf", 3, -2)},
+                                         {"box-r-gn", placed("box-r-gn", -2, 3)},
+                                         {"box-r-en", placed("box-r-en", 2, 2)},
+                                         {"box-r-ef", placed("box-r-ef", -3, -1)}};
+    auto five = four;
+    five["spot-r"] = placed("spot-r", 1, -3);
+    auto onAnother = four;
+    onAnother["box-r-gn"] = four.at("box-r-gf");
+    auto swapped = four;
+    std::swap(swapped["box-r-gf"], swapped["box-r-gn"]);
+    const std::map<std::string, Pt> inLine{
+        {"box-r-gf", {0.2, 0.5}}, {"box-r-gn", {0.4, 0.5}}, {"box-r-en", {0.6, 0.5}}, {"box-r-ef", {0.8, 0.5}}};
+    const QString tooClose = "These points are too close to a line. Add one off to the side.";
+    const struct {
+        const char* name;
+        const std::map<std::string, Pt>& marks;
+        QString status;
+    } cases[] = {
+        {"four a few pixels off", four, "✓ Lined up with 4 points"},
+        {"five a few pixels off", five, "✓ Lined up with 5 points"},
+        {"four along one line", inLine, tooClose},
+        {"one placed on another", onAnother, tooClose},
+        {"the goal-line marks swapped", swapped, tooClose},
+    };
+    for (const auto& c : cases) {
+        Pause pause(1.0);
+        pause.calibration = Calibration(Sport::football, c.marks);
+        const MapStatus status = mapStatus(pause, std::nullopt);
+        EXPECT_EQ(status.text, c.status) << c.name;
+        EXPECT_EQ(status.lit, c.status != tooClose) << c.name;
+    }
 }
 
 TEST(PanelRules, PreviousPauseIsTheLatestEarlierOne)
