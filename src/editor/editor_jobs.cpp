@@ -133,7 +133,8 @@ void Editor::follow(const Uuid& id)
             if (writeTracks(pauseId, id, clip, Tracker::tracks(points, results, firstForAll))) {
                 status(followSentence(Tracker::followed(results), players, fps));
             }
-        });
+        },
+        [this](const std::string& sentence) { status(sentence); });
 }
 
 bool Editor::writeTracks(const Uuid& pause, const Uuid& drawing, const std::filesystem::path& clip,

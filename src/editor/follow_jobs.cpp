@@ -1,11 +1,14 @@
 #include "editor/follow_jobs.h"
 
+#include "model/user_failure.h"
+#include "motion/job.h"
 #include "platform/threads/handoff.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
 
 #include <exception>
+#include <string>
 #include <utility>
 
 namespace {
@@ -71,7 +74,8 @@ bool FollowJobs::stopCamera()
 }
 
 void FollowJobs::follow(const Uuid& drawing, Work<std::vector<Tracker::Result>> work,
-                        std::function<void(const std::vector<Tracker::Result>&)> done)
+                        std::function<void(const std::vector<Tracker::Result>&)> done,
+                        std::function<void(const std::string& sentence)> failed)
 {
     const auto task = renewed(trackTask_);
     tracking_ = Tracking{drawing, 0};
@@ -95,12 +99,19 @@ void FollowJobs::follow(const Uuid& drawing, Work<std::vector<Tracker::Result>> 
                     });
                 },
                 task->get_token());
-        } catch (const std::exception&) {
-            // A cancelled job and a clip that cannot be read both end quietly.
+        } catch (const std::exception& error) {
+            // A cancelled job ends quietly; a clip that can no longer be read
+            // (moved, or on a drive taken away) says so, or the coach would
+            // be left waiting for a follow that never comes.
+            const bool cancelled = dynamic_cast<const Motion::Cancelled*>(&error) != nullptr;
+            const auto* failure = dynamic_cast<const UserFailure*>(&error);
+            const std::string sentence =
+                failure != nullptr ? failure->message() : "Couldn't read the clip to follow the player.";
             onMainThread(self, [=](FollowJobs& jobs) {
                 if (jobs.trackTask_ == task) {
                     jobs.tracking_.reset();
                     jobs.tell();
+                    if (!cancelled && !task->stop_requested()) failed(sentence);
                 }
             });
             return;

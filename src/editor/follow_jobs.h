@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 // The two jobs that follow what moves after a pause: the players a drawing
@@ -47,10 +48,12 @@ public:
     const std::optional<FollowingCamera>& followingCamera() const { return followingCamera_; }
 
     // Follows the players of `drawing`: `done` receives what `work` found,
-    // after the job has ended. Work that throws (a clip that cannot be read,
-    // the job cancelled) ends the job without results.
+    // after the job has ended. Work that throws ends the job without
+    // results: a cancelled job quietly, any other failure through `failed`
+    // with its sentence, unless another job has taken its place.
     void follow(const Uuid& drawing, Work<std::vector<Tracker::Result>> work,
-                std::function<void(const std::vector<Tracker::Result>&)> done);
+                std::function<void(const std::vector<Tracker::Result>&)> done,
+                std::function<void(const std::string& sentence)> failed);
     // Follows the camera after `pause`: `done` receives the rows `work`
     // found, none when it threw.
     void followCamera(const Uuid& pause, Work<std::vector<CameraRow>> work,

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -250,6 +251,39 @@ TEST(EditorJobs, AFollowJobWritesTracksAsOneUndoStep)
         EXPECT_EQ(rig.sentences,
                   std::vector<std::string>{"Follows " + std::string(c.who) + " for " + tenths(double(frames) / matchFps)
                                            + " s after the pause" + c.ending});
+    }
+}
+
+// A clip that can no longer be read when the follow starts (moved away, or
+// spoilt on its drive) says why, and leaves the drawing as it was.
+TEST(EditorJobs, AFollowOnAClipThatCanNoLongerBeReadSaysSo)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> spoil;
+    };
+    const Case cases[] = {
+        {"moved away", [](const std::filesystem::path& clip) { std::filesystem::remove(clip); }},
+        {"spoilt",
+         [](const std::filesystem::path& clip) {
+             std::ofstream(clip, std::ios::binary | std::ios::trunc) << std::string(4096, 'Z');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened rig;
+        Editor& e = *rig.editor;
+        const auto clip = matchClip(fakes::scratch());
+        const Drawing drawing(Kind::ring, "#ffffff", {footOf(1)});
+        openMatch(rig, clip, drawing);
+        c.spoil(clip);
+        const int before = rig.undoDepth();
+        e.follow(drawing.id);
+        ASSERT_TRUE(rig.jobsIdle());
+        EXPECT_FALSE(e.tracking());
+        EXPECT_EQ(rig.undoDepth(), before);
+        EXPECT_TRUE(e.activePause()->drawings.front().tracks.empty());
+        EXPECT_EQ(rig.sentences, std::vector<std::string>{"Couldn't read the clip to follow the player."});
     }
 }
 
