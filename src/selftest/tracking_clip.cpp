@@ -212,7 +212,7 @@ void writeClip(const std::filesystem::path& file, int frames, const std::functio
         // settings at a low rate: the followers must prove themselves through
         // the texture it paints into the grass, which stays with its blocks
         // while the picture moves under them.
-        media::VideoWriter writer(file, canvas, fps, 0, {.averageBitRate = clipBitRate});
+        media::VideoWriter writer(file, canvas, fps, 0, {.averageBitRate = clipBitRate, .threads = clipEncoderThreads});
         // Painting a frame costs more than encoding it: a batch of frames is
         // painted on every core while the encoder works through the last.
         const int batch = std::max(2, QThread::idealThreadCount());

@@ -29,6 +29,9 @@ inline constexpr double pauseAt = 1.0;                 // the freeze following s
 inline constexpr double cutAt = 5.0;                   // the camera cut
 inline constexpr double length = 6.0;                  // 300 frames
 inline constexpr std::int64_t clipBitRate = 2'500'000; // bits per second
+// The encoder's threads for these clips: a fixed number, so a clip, and every
+// follow measured on it, is the same on a machine of two cores or sixty-four.
+inline constexpr int clipEncoderThreads = 12;
 
 const QColor& red();
 const QColor& blue();

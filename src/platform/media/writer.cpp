@@ -168,7 +168,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& file, QSize size, double f
     enc->color_trc = AVCOL_TRC_BT709;
     enc->colorspace = AVCOL_SPC_BT709;
     enc->color_range = AVCOL_RANGE_MPEG;
-    enc->thread_count = 0;
+    enc->thread_count = compression.threads;
     if (d->output->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     ff::check(av_opt_set(enc->priv_data, "profile", "high", 0));
     ff::check(avcodec_open2(enc, codec, nullptr));

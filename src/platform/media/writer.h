@@ -20,6 +20,10 @@ struct Compression {
     // few seconds of grainy footage). Another rate is left to the average-
     // rate control, as the files it imitates were written.
     std::int64_t averageBitRate = 0;
+    // Encoder threads; 0 takes as many as the machine suits. The encoder's
+    // choices depend on how many frames it works on at once, so a file that
+    // must come out the same on every machine names a number.
+    int threads = 0;
 };
 
 // Writes H.264 (High profile, 4:2:0, BT.709) in MP4 with the index at the
