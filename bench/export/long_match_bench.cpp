@@ -55,7 +55,7 @@ fs::path clip(int minutes)
 {
     fs::path file = folder() / ("match-" + std::to_string(minutes) + "min.mp4");
     if (fs::exists(file)) return file;
-    const fs::path making = folder() / ("." + file.filename().string());
+    const fs::path making = folder() / ('.' + file.filename().string());
     const std::string command = "ffmpeg -v error -y -f lavfi -i color=c=green:s=320x180:r=" + std::to_string(clipFps)
         + " -f lavfi -i sine=f=440:sample_rate=48000 -t " + std::to_string(minutes * 60)
         + " -ac 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k -f mp4 '" + making.string() + "'";

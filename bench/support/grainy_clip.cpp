@@ -50,7 +50,7 @@ std::filesystem::path grainyPitch(int frames)
     const auto folder = benchFolder();
     auto file = folder / ("grainy-pitch-1080p30-" + std::to_string(frames) + ".mp4");
     if (std::filesystem::exists(file)) return file;
-    const auto partial = folder / ("." + file.filename().string());
+    const auto partial = folder / ('.' + file.filename().string());
     {
         media::VideoWriter writer(partial, QSize(width, height), fps);
         QImage frame(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -106,7 +106,7 @@ std::filesystem::path grainySample(double at)
     const auto folder = benchFolder();
     auto file = folder / ("grainy-sample-1080p30-" + std::to_string(int(at * 1000)) + ".mp4");
     if (std::filesystem::exists(file)) return file;
-    const auto partial = folder / ("." + file.filename().string());
+    const auto partial = folder / ('.' + file.filename().string());
     {
         media::VideoWriter writer(partial, QSize(width, height), fps);
         const QImage frame = grainySampleFrame(at);

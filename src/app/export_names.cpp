@@ -56,7 +56,8 @@ std::filesystem::path anotherMacFolder(const std::filesystem::path& place, const
         // The name is cut (never inside a character) so that it fits a
         // folder name with its suffix and number: a long playlist name or a
         // long project's name proposed for it.
-        const std::string suffix = " (Brenvik clips)" + (n == 1 ? std::string() : " " + std::to_string(n));
+        std::string suffix = " (Brenvik clips)";
+        if (n > 1) suffix += ' ' + std::to_string(n);
         std::filesystem::path folder =
             place / (Exporter::safeFileName(safe, Exporter::longestName - suffix.size()) + suffix);
         std::error_code error;

@@ -691,7 +691,8 @@ TEST_F(WindowTest, TheEditMenuFollowsTheCanvasRulesAndItsKeysObeyThem)
         std::string items;
         for (QAction* item : edit->actions()) {
             if (QStringList{"Cut", "Copy", "Paste", "Duplicate"}.contains(item->text()) && item->isEnabled()) {
-                items += (items.empty() ? "" : " ") + item->text().toStdString();
+                if (!items.empty()) items += ' ';
+                items += item->text().toStdString();
             }
         }
         return items;

@@ -42,7 +42,7 @@ private:
 };
 
 // A path as one word of a shell command (the tests' own folders hold no quote).
-inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+inline std::string quoted(const std::filesystem::path& path) { return '\'' + path.string() + '\''; }
 
 // Everything a shell command writes to its standard output.
 inline std::string commandOutput(const std::string& command)

@@ -219,9 +219,9 @@ TEST(SampleClips, TargetsThatAreNoPlainFileAreRefusedAndLeftAlone)
 TEST(SampleClips, HiddenFilesOfAKilledMakerGoTheNextTimeTheFolderIsWritten)
 {
     const fs::path folder = scratch("stale");
-    const auto hidden = [&](const char* extension) { return folder / ("." + Uuid::make().string() + extension); };
+    const auto hidden = [&](const char* extension) { return folder / ('.' + Uuid::make().string() + extension); };
     const fs::path stale = hidden(".mp4"), staleSound = hidden(".m4a"), fresh = hidden(".mp4");
-    const fs::path others[] = {folder / ".notes.mp4", folder / ("." + Uuid::make().string() + ".txt")};
+    const fs::path others[] = {folder / ".notes.mp4", folder / ('.' + Uuid::make().string() + ".txt")};
     for (const fs::path& file : {stale, staleSound, fresh, others[0], others[1]}) {
         // The first box a video or sound file starts with, then the rest cut short.
         std::ofstream(file, std::ios::binary) << std::string("\0\0\0 ftypisom", 12) << "part of a clip";

@@ -42,7 +42,8 @@ void make(const std::filesystem::path& file, const Spec& spec)
     const std::filesystem::path sound = file.parent_path() / (file.stem().string() + ".sound.m4a");
     // A picture without reordered frames, so its time stamps can all move
     // by the same offset.
-    commandOutput("ffmpeg -v error -y -f lavfi -i color=c=green:s=64x48:r=" + std::to_string(spec.fps) + " -frames:v "
+    const std::string fps = std::to_string(spec.fps);
+    commandOutput("ffmpeg -v error -y -f lavfi -i color=c=green:s=64x48:r=" + fps + " -frames:v "
                   + std::to_string(spec.frames) + " -c:v libx264 -bf 0 -pix_fmt yuv420p " + quoted(picture));
     media::Pcm pcm{rate, 1, {}};
     pcm.samples.resize(std::size_t(std::lround(spec.soundSeconds * rate)));

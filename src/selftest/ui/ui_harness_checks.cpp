@@ -57,7 +57,8 @@ void firstToolChecks(UISession& s)
     std::optional<Drawing> arrow;
     if (const auto pause = s.activePause()) {
         for (const Drawing& d : pause->drawings) {
-            kinds += (kinds.empty() ? "" : ",") + std::string(d.kind.rawValue());
+            if (!kinds.empty()) kinds += ',';
+            kinds += d.kind.rawValue();
             if (!arrow && d.kind == Kind::arrow) {
                 arrow = d;
             }
