@@ -75,7 +75,7 @@ bool FollowJobs::stopCamera()
 
 void FollowJobs::follow(const Uuid& drawing, Work<std::vector<Tracker::Result>> work,
                         std::function<void(const std::vector<Tracker::Result>&)> done,
-                        std::function<void(const std::string& sentence)> failed)
+                        const std::function<void(const std::string& sentence)>& failed)
 {
     const auto task = renewed(trackTask_);
     tracking_ = Tracking{drawing, 0};

@@ -53,7 +53,7 @@ public:
     // with its sentence, unless another job has taken its place.
     void follow(const Uuid& drawing, Work<std::vector<Tracker::Result>> work,
                 std::function<void(const std::vector<Tracker::Result>&)> done,
-                std::function<void(const std::string& sentence)> failed);
+                const std::function<void(const std::string& sentence)>& failed);
     // Follows the camera after `pause`: `done` receives the rows `work`
     // found, none when it threw.
     void followCamera(const Uuid& pause, Work<std::vector<CameraRow>> work,

@@ -270,7 +270,8 @@ TEST(CameraMotion, TheFitKeepsToTheGrassThroughGrainAndStrayMatches)
         std::uniform_real_distribution<double> off(-c.grain, c.grain), anywhere(0, 1280);
         std::vector<Pt> from, to;
         for (int k = 0; k < 60; ++k) {
-            const QPointF a(60 + (k % 10) * 128, 50 + (k / 10) * 120);
+            const int column = k % 10, row = k / 10;
+            const QPointF a(60 + column * 128, 50 + row * 120);
             QPointF b = CameraPath::map(camera, a);
             const bool runner = c.stray == Stray::runners && k % 3 == 1;
             if (runner) {
