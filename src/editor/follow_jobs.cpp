@@ -1,7 +1,6 @@
 #include "editor/follow_jobs.h"
 
 #include "model/user_failure.h"
-#include "motion/job.h"
 #include "platform/threads/handoff.h"
 
 #include <QCoreApplication>
@@ -100,10 +99,10 @@ void FollowJobs::follow(const Uuid& drawing, Work<std::vector<Tracker::Result>> 
                 },
                 task->get_token());
         } catch (const std::exception& error) {
-            // A cancelled job ends quietly; a clip that can no longer be read
-            // (moved, or on a drive taken away) says so, or the coach would
-            // be left waiting for a follow that never comes.
-            const bool cancelled = dynamic_cast<const Motion::Cancelled*>(&error) != nullptr;
+            // A cancelled job (its stop requested) ends quietly; a clip that
+            // can no longer be read (moved, or on a drive taken away) says
+            // so, or the coach would be left waiting for a follow that never
+            // comes.
             const auto* failure = dynamic_cast<const UserFailure*>(&error);
             const std::string sentence =
                 failure != nullptr ? failure->message() : "Couldn't read the clip to follow the player.";
@@ -111,7 +110,7 @@ void FollowJobs::follow(const Uuid& drawing, Work<std::vector<Tracker::Result>> 
                 if (jobs.trackTask_ == task) {
                     jobs.tracking_.reset();
                     jobs.tell();
-                    if (!cancelled && !task->stop_requested()) failed(sentence);
+                    if (!task->stop_requested()) failed(sentence);
                 }
             });
             return;
