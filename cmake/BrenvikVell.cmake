@@ -15,12 +15,13 @@ function(bv_library name)
 endfunction()
 
 # bv_test(<name> SOURCES ... [LINK ...] [GUI | WIDGETS] [MEDIA] [SLOW Suite.Test ...])
-# One GoogleTest binary registered with ctest test by test. GUI binaries get a
-# main() that makes a QGuiApplication on the offscreen platform first.
-# Every test gets one label for what it needs: window (WIDGETS: drives real
-# widgets), media (MEDIA: makes or decodes clips and sound through FFmpeg) or
-# unit. The tests named after SLOW (over a second each) are labelled slow as
-# well; `ctest -LE slow` is the quick subset.
+# One GoogleTest binary, registered with ctest as one test a suite: a suite's
+# quick tests share a process, and each test named after SLOW (over a second
+# each) is a ctest test of its own, labelled slow as well; `ctest -LE slow` is
+# the quick subset. GUI binaries get a main() that makes a QGuiApplication on
+# the offscreen platform first. Every test gets one label for what it needs:
+# window (WIDGETS: drives real widgets), media (MEDIA: makes or decodes clips
+# and sound through FFmpeg) or unit.
 function(bv_test name)
   cmake_parse_arguments(ARG "GUI;WIDGETS;MEDIA" "" "SOURCES;LINK;SLOW" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -43,34 +44,29 @@ function(bv_test name)
   else()
     set(kind unit)
   endif()
-  include(GoogleTest)
-  # Each property value must be a single list item: gtest_discover_tests
-  # splits a value at ";", and the rest would be lost. Without BV_TEST_TMP the
-  # tests fall back to fixed folders in /tmp, shared with every other build
-  # tree's test run on the machine.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES
-      LABELS ${kind}
-      ENVIRONMENT "BV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
-      ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
-  if(ARG_SLOW)
-    # Two labels cannot pass through gtest_discover_tests (see above); this
-    # file runs after its list of tests is read. A name that is no longer a
-    # test fails as a test of its own rather than going unnoticed.
-    set(script "")
-    foreach(test IN LISTS ARG_SLOW)
-      # The list gtest_discover_tests leaves in ${name}_TESTS.
-      string(APPEND script "list(FIND ${name}_TESTS [==[${test}]==] found)\n"
-                           "if(found GREATER -1)\n"
-                           "  set_tests_properties([==[${test}]==] PROPERTIES LABELS \"${kind};slow\")\n"
-                           "else()\n"
-                           "  add_test([==[${name}: the slow test ${test} is gone]==] \"${CMAKE_COMMAND}\" -E false)\n"
-                           "endif()\n")
-    endforeach()
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_slow.cmake "${script}")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_slow.cmake)
+  # The suites are read from the program when ctest starts and it is newer
+  # than their list, as gtest_discover_tests' PRE_TEST mode does. Without
+  # BV_TEST_TMP the tests fall back to fixed folders in /tmp, shared with every
+  # other build tree's test run on the machine.
+  set(list ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake)
+  set(exe $<TARGET_FILE:${name}>)
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake CONTENT
+"if(EXISTS [==[${exe}]==])
+  if(NOT EXISTS [==[${list}]==] OR
+     NOT [==[${list}]==] IS_NEWER_THAN [==[${exe}]==] OR
+     NOT [==[${list}]==] IS_NEWER_THAN [==[${script}]==] OR
+     NOT [==[${list}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    include([==[${script}]==])
+    bv_write_suites([==[${exe}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${list}]==] ${name}_TESTS ${kind}
+      [==[BV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp]==] [==[QT_QPA_PLATFORM=set:offscreen]==] ${ARG_SLOW})
   endif()
+  include([==[${list}]==])
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
 endfunction()
 
 # bv_labels(<label>... TESTS <name>...)

@@ -1398,7 +1398,7 @@ TEST_F(WindowTest, ACommandThatFailsSaysSoAndTheWorkStaysOpen)
     }
 }
 
-TEST(ExportNames, CleansNamesAndFindsAFreeFolder)
+TEST(PlaylistNames, CleansNamesAndFindsAFreeFolder)
 {
     struct Case {
         const char* typed;
