@@ -265,12 +265,17 @@ File::File(const fs::path& folder, std::string_view extension, const std::string
         // Named rather than a temporary: GCC 12 wrongly warns (-Wrestrict) on "literal" + std::string&&.
         const std::string id = Uuid::make().string();
         path_ = where / ("." + id + std::string(extension));
+        // Listed before it is made: a signal arriving between the two would
+        // otherwise leave the file behind.
+        slot_ = enlist(path_);
         lock_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (lock_ < 0) {
-            if (errno != EEXIST || attempt >= 3) fail(sentence, errno);
+            const int error = errno;
+            release(slot_);
+            slot_ = -1;
+            if (error != EEXIST || attempt >= 3) fail(sentence, error);
             continue;
         }
-        slot_ = enlist(path_);
         // The lock is the mark of a living writer; it goes with the process.
         // A file system without locks (ENOLCK on some network shares) can't
         // mark it: it is written all the same, and a sweep, which can't lock
