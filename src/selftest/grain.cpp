@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <vector>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -14,39 +12,16 @@ namespace Grain {
 
 namespace {
 
-// Drawing a step for every pixel of every frame cost more than painting the
-// frame. The steps are drawn once, into a pool far longer than a row and
-// small enough to stay in the processor's cache, and each row of a frame
-// takes its steps from a place in the pool picked for that frame and row:
-// rows of one frame, and a row in two frames, share no pattern a follower
-// could lock on to.
-constexpr std::size_t poolPixels = std::size_t(1) << 16;
-// A row longer than this takes its steps in pieces, each from its own place.
-constexpr int piecePixels = 4096;
+// Each step takes four bits of a 64-bit draw, so one draw serves sixteen
+// pixels: drawing for every pixel on its own cost more than painting the
+// frame. Every row draws from its own sequence, picked by frame and row, so
+// no stretch of grain comes back elsewhere in the frame or in another one, as
+// it would if the steps were taken from a stock drawn once.
+constexpr int pixelsADraw = 16;
 constexpr int steps = 16; // from -8 to 7
-// Each byte of the pool holds its step plus `rest`, the byte that changes
-// nothing: the alpha's, and what lets one unsigned byte hold both signs.
+// A step is kept with `rest` added, the value that changes nothing (the
+// alpha's), so that one unsigned byte holds both signs.
 constexpr std::uint8_t rest = steps / 2;
-
-std::uint32_t xorshift(std::uint32_t s)
-{
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-}
-
-// Spreads every bit of its input over the whole result: neighbouring frames,
-// rows and pieces get unrelated places in the pool.
-std::uint32_t mixed(std::uint32_t h)
-{
-    h ^= h >> 16;
-    h *= 0x85ebca6bu;
-    h ^= h >> 13;
-    h *= 0xc2b2ae35u;
-    h ^= h >> 16;
-    return h;
-}
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 constexpr int alphaByte = 3;
@@ -54,55 +29,70 @@ constexpr int alphaByte = 3;
 constexpr int alphaByte = 0;
 #endif
 
-// Four bytes a pixel, in the picture's own order.
-const std::vector<std::uint8_t>& pool()
+// splitmix64: every draw of a sequence, and the first draws of sequences
+// started at neighbouring states, unrelated.
+std::uint64_t draw(std::uint64_t& state)
 {
-    static const std::vector<std::uint8_t> made = [] {
-        std::vector<std::uint8_t> p(4 * poolPixels, rest);
-        std::uint32_t s = 0x9e3779b9u;
-        for (std::size_t i = 0; i < poolPixels; ++i) {
-            s = xorshift(s);
-            for (int c = 0; c < 4; ++c) {
-                if (c != alphaByte) {
-                    p[4 * i + std::size_t(c)] = std::uint8_t(s % steps);
-                }
-            }
-        }
-        return p;
-    }();
-    return made;
+    state += 0x9e3779b97f4a7c15u;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    return z ^ (z >> 31);
 }
 
-// Adds each step, holding the result to 0..255: first what lifts, then what
-// sinks, each stopping at its end; one of the two is 0 for every byte.
-void addSteps(std::uint8_t* px, const std::uint8_t* grain, std::size_t bytes)
+// Pixel i of the draw's sixteen takes bits 4i to 4i + 3.
+void addSteps(std::uint8_t* px, std::uint64_t bits, int pixels)
 {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i middle = _mm_set1_epi8(char(rest));
-    for (; i + 16 <= bytes; i += 16) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
-        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grain + i));
-        const __m128i lift = _mm_subs_epu8(g, middle);
-        const __m128i sink = _mm_subs_epu8(middle, g);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), _mm_subs_epu8(_mm_adds_epu8(p, lift), sink));
-    }
-#endif
-    for (; i < bytes; ++i) {
-        px[i] = std::uint8_t(std::clamp(int(px[i]) + int(grain[i]) - rest, 0, 255));
+    for (int i = 0; i < pixels; ++i, px += 4) {
+        const int step = int((bits >> (4 * i)) & 15u) - rest;
+        for (int c = 0; c < 4; ++c) {
+            if (c != alphaByte) {
+                px[c] = std::uint8_t(std::clamp(int(px[c]) + step, 0, 255));
+            }
+        }
     }
 }
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// The same for all sixteen pixels, four at a time: each step spread over its
+// pixel's colour bytes, `rest` in its alpha byte; then added as what lifts
+// and what sinks, each stopping at its end, one of the two 0 for every byte.
+void addSixteenSteps(std::uint8_t* px, std::uint64_t bits)
+{
+    const __m128i nibble = _mm_set1_epi8(0x0f);
+    const __m128i b = _mm_cvtsi64_si128(std::int64_t(bits));
+    const __m128i low = _mm_and_si128(b, nibble);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(b, 4), nibble);
+    const __m128i each = _mm_unpacklo_epi8(low, high); // step i in byte i
+    const __m128i pairs[2] = {_mm_unpacklo_epi8(each, each), _mm_unpackhi_epi8(each, each)};
+    const __m128i colours = _mm_set1_epi32(std::int32_t(~(0xffu << (8 * alphaByte))));
+    const __m128i alphas = _mm_set1_epi32(std::int32_t(std::uint32_t(rest) << (8 * alphaByte)));
+    const __m128i middle = _mm_set1_epi8(char(rest));
+    for (int q = 0; q < 4; ++q) {
+        const __m128i pair = pairs[q / 2];
+        __m128i g = q % 2 == 0 ? _mm_unpacklo_epi16(pair, pair) : _mm_unpackhi_epi16(pair, pair);
+        g = _mm_or_si128(_mm_and_si128(g, colours), alphas);
+        __m128i* at = reinterpret_cast<__m128i*>(px + 16 * q);
+        const __m128i p = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_subs_epu8(_mm_adds_epu8(p, _mm_subs_epu8(g, middle)), _mm_subs_epu8(middle, g)));
+    }
+}
+#else
+void addSixteenSteps(std::uint8_t* px, std::uint64_t bits) { addSteps(px, bits, pixelsADraw); }
+#endif
 
 } // namespace
 
 void addToRow(std::uint8_t* row, int width, int k, int y)
 {
-    const std::vector<std::uint8_t>& grain = pool();
-    for (int x = 0; x < width; x += piecePixels) {
-        const std::uint32_t place = mixed(mixed(mixed(std::uint32_t(k)) ^ std::uint32_t(y)) ^ std::uint32_t(x));
-        const std::size_t from = 4 * (place % (poolPixels - piecePixels));
-        const std::size_t bytes = 4 * std::size_t(std::min(piecePixels, width - x));
-        addSteps(row + 4 * std::size_t(x), grain.data() + from, bytes);
+    // Distinct for every frame and row: the multiplier is odd.
+    std::uint64_t state = ((std::uint64_t(std::uint32_t(k)) << 32) | std::uint32_t(y)) * 0xd1b54a32d192ed03u;
+    int x = 0;
+    for (; x + pixelsADraw <= width; x += pixelsADraw) {
+        addSixteenSteps(row + 4 * std::size_t(x), draw(state));
+    }
+    if (x < width) {
+        addSteps(row + 4 * std::size_t(x), draw(state), width - x);
     }
 }
 

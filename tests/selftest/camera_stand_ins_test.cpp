@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -76,9 +77,9 @@ void PrintTo(const GrainCase& c, std::ostream* out) { *out << c.name; }
 class GrainTest : public testing::TestWithParam<GrainCase> { };
 
 // Every step from -8 to 7 as often as the others, alike in the three colours
-// and nowhere in the alpha, and the same again for the same frame; in a row
-// longer than the pool hands out at once, and in one not a whole number of
-// the steps done together.
+// and nowhere in the alpha, and the same again for the same frame; in a long
+// row, and in one whose width is no whole number of the pixels one draw
+// serves.
 TEST_P(GrainTest, StepsAreEvenAndFixedForTheFrame)
 {
     const QImage grey = filled(GetParam().size, QColor(128, 128, 128));
@@ -108,8 +109,7 @@ TEST_P(GrainTest, StepsAreEvenAndFixedForTheFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GrainTest,
-                         testing::Values(GrainCase{"analysis_size", {1280, 720}},
-                                         GrainCase{"row_longer_than_a_piece", {9001, 2}},
+                         testing::Values(GrainCase{"analysis_size", {1280, 720}}, GrainCase{"long_row", {9001, 2}},
                                          GrainCase{"odd_width", {37, 41}}),
                          [](const testing::TestParamInfo<GrainCase>& info) { return info.param.name; });
 
@@ -149,6 +149,25 @@ TEST(Grain, SharesNoPatternBetweenPixelsOrFrames)
     }
     EXPECT_LT(worstWithin, 0.1);
     EXPECT_LT(worstBetween, 0.1);
+}
+
+// Nor does any stretch of a row come back anywhere in the frame before, as
+// it would if the steps were taken from a stock drawn once.
+TEST(Grain, NoStretchOfARowComesBackInTheFrameBefore)
+{
+    const QImage grey = filled({1280, 720}, QColor(128, 128, 128));
+    const std::vector<int> before = steps(grained(grey, 60), 128);
+    const std::vector<int> after = steps(grained(grey, 61), 128);
+    constexpr int stretch = 24;
+    for (const QPoint from : {QPoint(600, 300), QPoint(0, 0), QPoint(1000, 719)}) {
+        const auto first = after.begin() + (from.y() * grey.width() + from.x());
+        for (int y = 0; y < grey.height(); ++y) {
+            const auto row = before.begin() + y * grey.width();
+            const auto found = std::search(row, row + grey.width(), first, first + stretch);
+            EXPECT_EQ(found, row + grey.width())
+                << "the stretch at " << from.x() << "," << from.y() << " comes back in row " << y;
+        }
+    }
 }
 
 // Mean change from a pixel to its right-hand neighbour, over pairs that
