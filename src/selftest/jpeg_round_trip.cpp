@@ -50,7 +50,9 @@ constexpr J_DCT_METHOD dct = JDCT_IFAST;
 // Encodes into `out`, of room for `size` bytes, and sets `size` to what the
 // encoding came to; a longer one libjpeg puts in a buffer of its own, which
 // `out` is then set to and the caller frees. False when libjpeg failed.
-bool encode(const QImage& picture, int quality, const RowTouch& touch, unsigned char*& out, unsigned long& size)
+// `copy` is room for one row.
+bool encode(const QImage& picture, int quality, const RowTouch& touch, std::vector<JSAMPLE>& copy, unsigned char*& out,
+            unsigned long& size)
 {
     jpeg_compress_struct info{};
     Failure failure;
@@ -71,7 +73,6 @@ bool encode(const QImage& picture, int quality, const RowTouch& touch, unsigned 
     jpeg_start_compress(&info, TRUE);
     // Each row is touched in a copy, still in the processor's cache when
     // libjpeg reads it.
-    std::vector<JSAMPLE> copy(std::size_t(picture.bytesPerLine()));
     for (int y = 0; y < picture.height(); ++y) {
         JSAMPROW row = copy.data();
         if (touch) {
@@ -139,7 +140,8 @@ void compress(const QImage& picture, int quality, QImage& out, const RowTouch& t
     room.resize(std::max<std::size_t>(std::size_t(in.width()) * std::size_t(in.height()), 4096));
     unsigned char* bytes = room.data();
     unsigned long size = room.size();
-    const bool encoded = encode(in, quality, touch, bytes, size);
+    std::vector<JSAMPLE> copy(std::size_t(in.bytesPerLine()));
+    const bool encoded = encode(in, quality, touch, copy, bytes, size);
     const bool decoded = encoded && decode(bytes, size, out);
     if (bytes != room.data()) {
         std::free(bytes);

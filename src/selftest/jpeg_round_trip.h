@@ -10,7 +10,7 @@
 // resolution and its lost detail.
 namespace JpegRoundTrip {
 
-// What the picture (any format; alpha is dropped) comes to through JPEG at
+// What the picture (opaque, any format) comes to through JPEG at
 // `quality` (1 to 100): opaque, in Format_ARGB32_Premultiplied. `touch`,
 // when given, changes a copy of each row (four bytes a pixel, its width and
 // y) just before it is encoded, while the copy is in the processor's cache;
