@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <numbers>
 
@@ -286,9 +287,18 @@ QImage sampleFrame(double t, std::span<const Person> people, QPointF pan, QSize 
 
 void paintFrame(QImage& canvas, double t, std::span<const Person> people, QPointF pan)
 {
-    canvas = pitchLayer(canvas.size(), pan);
-    if (canvas.isNull()) {
+    const QImage layer = pitchLayer(canvas.size(), pan);
+    if (layer.isNull()) {
+        canvas = layer;
         return;
+    }
+    // Copied into the canvas's own pixels rather than shared and copied on
+    // the first stroke: a caller painting frame after frame over one canvas
+    // then needs no new picture for each.
+    if (canvas.format() == layer.format() && canvas.bytesPerLine() == layer.bytesPerLine()) {
+        std::memcpy(canvas.bits(), layer.constBits(), std::size_t(layer.sizeInBytes()));
+    } else {
+        canvas = layer;
     }
     QPainter p(&canvas);
     p.setRenderHint(QPainter::Antialiasing);

@@ -4,9 +4,10 @@
 #include "motion/camera_path.h"
 #include "platform/media/error.h"
 #include "platform/media/writer.h"
+#include "selftest/grain.h"
+#include "selftest/jpeg_round_trip.h"
 #include "selftest/sample_match.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QThread>
 
@@ -28,40 +29,9 @@ constexpr QPointF centre{640, 360}; // picture units: the zoom keeps this point 
 
 QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
 
-// The same grain pattern for frame k on every run, different between frames.
-void addNoise(QImage& image, int k)
-{
-    std::uint32_t s = (std::uint32_t(k) * 2654435761u) | 1u;
-    for (int y = 0; y < image.height(); ++y) {
-        std::uint8_t* px = image.scanLine(y);
-        for (int x = 0; x < image.width(); ++x, px += 4) {
-            s ^= s << 13;
-            s ^= s >> 17;
-            const int n = int(s & 15u) - 8;
-            for (int c = 0; c < 3; ++c) {
-                px[c] = std::uint8_t(std::clamp(int(px[c]) + n, 0, 255));
-            }
-            s ^= s << 5;
-        }
-    }
-}
-
-// A picture as a compressed clip leaves it, at a fraction of the cost of
-// encoding and decoding one: through JPEG, whose blocks, colour at half the
-// resolution and lost detail the followers must see through as they do
-// through a camera's compression.
+// The blocks, colour at half the resolution and lost detail of a camera's
+// compression, which the followers must see through.
 constexpr int compressedQuality = 50;
-
-QImage compressed(const QImage& picture)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "JPEG", compressedQuality)) {
-        throw UserFailure("The painted picture could not be compressed.");
-    }
-    return QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
 
 } // namespace
 
@@ -225,7 +195,7 @@ void writeClip(const std::filesystem::path& file, int frames, const std::functio
                 for (int i = 0; i < count; ++i) {
                     painters.emplace_back([&shown, &paint, i, k = first + i] {
                         paint(shown[std::size_t(i)], k);
-                        addNoise(shown[std::size_t(i)], k);
+                        Grain::add(shown[std::size_t(i)], k);
                     });
                 }
             }
@@ -241,16 +211,33 @@ void writeClip(const std::filesystem::path& file, int frames, const std::functio
 
 Motion::GridFrames::Source paintedFrames(int frames, QSize size, const std::function<void(QImage&, int)>& paint)
 {
-    const auto next = std::make_shared<int>(0);
-    const auto shown = [frames, size, paint, next]() -> std::optional<media::Frame> {
-        const int k = (*next)++;
+    // One canvas painted over for every frame, and the pictures handed out
+    // written over again once their reader has let them go: a new picture
+    // of this size for every frame cost more in fresh memory than painting
+    // it.
+    struct Pictures {
+        int next = 0;
+        QImage canvas;
+        std::vector<QImage> shown;
+    };
+    const auto pictures = std::make_shared<Pictures>();
+    pictures->canvas = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    const auto shown = [frames, paint, pictures]() -> std::optional<media::Frame> {
+        const int k = pictures->next++;
         if (k >= frames) {
             return std::nullopt;
         }
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        paint(image, k);
-        addNoise(image, k);
-        return media::Frame{compressed(image), double(k) / fps};
+        paint(pictures->canvas, k);
+        auto spare = std::find_if(pictures->shown.begin(), pictures->shown.end(),
+                                  [](const QImage& picture) { return picture.isDetached(); });
+        if (spare == pictures->shown.end()) {
+            spare = pictures->shown.insert(spare, QImage());
+        }
+        // The grain goes on each row as it is encoded, while the row is in
+        // the processor's cache.
+        const auto grain = [k](std::uint8_t* row, int width, int y) { Grain::addToRow(row, width, k, y); };
+        JpegRoundTrip::compress(pictures->canvas, compressedQuality, *spare, grain);
+        return media::Frame{*spare, double(k) / fps};
     };
     media::Info info;
     info.hasVideo = true;

@@ -1,5 +1,5 @@
 # The table's rows, and the frames a decoder spoils, are painted in memory
-# and followed as a clip's pictures are, about a second each: all of them are
+# and followed as a clip's pictures are, about half a second each: all of them are
 # slow. A few rows are followed
 # through their own clip of two or three seconds of compressed 1080p, some
 # twenty seconds each. The rows are named by the table at run time, so they
