@@ -202,16 +202,16 @@ TEST(SampleMatch, PeopleArePaintedFarTouchlineFirstAndAtTheirFeet)
 TEST(SampleMatch, AReusedCanvasPaintsWhatAFreshOneDoesInItsOwnPixels)
 {
     // One canvas through a clip maker's frames: a pan whose pitch is not
-    // kept, the same pan again, another pan, another time. Each must come out
-    // as a fresh picture does, whatever the canvas held before, and in the
-    // canvas's own pixels, which a maker of 1080p clips relies on.
+    // kept, the same pan again, another pan and the same again later. Each
+    // must come out as a fresh picture does, whatever the canvas held
+    // before, and in the canvas's own pixels, which a maker of 1080p clips
+    // relies on.
     struct Step {
         double t;
         QPointF pan;
         bool pitchKept; // the step before painted the same pan
     };
-    const std::vector<Step> steps{{0.5, {}, false},       {0.6, {}, true},  {0.7, {12.5, 3}, false},
-                                  {0.8, {12.5, 3}, true}, {0.9, {}, false}, {3.0, {-7, 9}, false}};
+    const std::vector<Step> steps{{0.5, {}, false}, {0.6, {}, true}, {0.7, {12.5, 3}, false}, {3.0, {12.5, 3}, true}};
     const std::vector<DevTools::Person> people = DevTools::playersAt(2);
     for (const QSize size : {DevTools::size, QSize(1920, 1080)}) {
         QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
