@@ -16,6 +16,7 @@
 #include <cmath>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace DevTools {
 
@@ -90,8 +91,13 @@ int exportTest(const fs::path& folder, std::ostream& out)
         const int n = int(followed.feet.size());
         report.check(n >= shortestFollow, "spotlight follows its player (" + std::to_string(n) + " frames)");
 
+        std::vector<double> times;
         for (const Still& still : stills) {
-            writePicture(stillAt(exported, still.time), folder / ("frame-" + std::string(still.name) + ".png"));
+            times.push_back(still.time);
+        }
+        const std::vector<QImage> pictures = stillsAt(exported, times);
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            writePicture(pictures[i], folder / ("frame-" + std::string(stills[i].name) + ".png"));
         }
         report.note("PASS  frames written to " + folder.string());
     } catch (const std::exception& error) {

@@ -22,10 +22,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace DevTools {
 
@@ -294,15 +297,18 @@ int finishTest(const fs::path& folder, std::ostream& out)
                      format("slowing into the freeze adds about half a second (%.2f s, 13 without)", info.duration));
         report.check(info.hasAudio, "sound kept");
 
-        const QImage playing = stillAt(exported, 0.5);
+        constexpr std::array<std::pair<double, const char*>, 3> looks{
+            {{1.6, "slowing"}, {2.4, "wipe"}, {5.0, "frozen"}}};
+        const std::vector<QImage> stills = stillsAt(exported, {0.5, looks[0].first, looks[1].first, looks[2].first});
+        const QImage& playing = stills.front();
         const int width = playing.width();
         const int height = playing.height();
         const QColor corner = playing.pixelColor(width * 1230 / 1280, height * 54 / 720);
         const QColor opposite = playing.pixelColor(width * 50 / 1280, height * 666 / 720);
         report.check(std::abs(corner.valueF() - opposite.valueF()) > 0.05, "the logo is on the playing clip too");
 
-        for (const auto& [time, name] : {std::pair{1.6, "slowing"}, std::pair{2.4, "wipe"}, std::pair{5.0, "frozen"}}) {
-            writePicture(stillAt(exported, time), folder / ("export-" + std::string(name) + ".png"));
+        for (std::size_t i = 0; i < looks.size(); ++i) {
+            writePicture(stills[i + 1], folder / ("export-" + std::string(looks[i].second) + ".png"));
         }
 
         // The moved player's old place, exported.

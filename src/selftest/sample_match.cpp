@@ -156,37 +156,48 @@ void toPictureUnits(QPainter& p, QSize canvas, QPointF pan)
 }
 
 // The ground, lines and goal do not move: a clip maker paints them once and
-// only the people and the ball frame by frame. The last layer is kept; the
-// returned copy shares its pixels until the caller paints on it.
-QImage pitchLayer(QSize canvas, QPointF pan)
+// only the people and the ball frame by frame. The last layer is kept and
+// copied into the canvas's own pixels, so that a maker reusing one canvas
+// allocates nothing a frame (fresh pictures of a 1080p clip cost more in
+// page faults than in painting). False when the canvas cannot be had.
+bool paintPitchLayer(QImage& canvas, QPointF pan)
 {
     static std::mutex lock;
     static QImage kept;
     static QPointF keptPan;
+    const QSize size = canvas.size();
+    if (canvas.format() != QImage::Format_ARGB32_Premultiplied) {
+        canvas = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    if (canvas.isNull() || canvas.bits() == nullptr) {
+        return false;
+    }
     {
         const std::lock_guard guard(lock);
-        if (kept.size() == canvas && keptPan == pan) {
-            return kept;
+        if (kept.size() == size && keptPan == pan) {
+            std::memcpy(canvas.bits(), kept.constBits(), std::size_t(kept.sizeInBytes()));
+            return true;
         }
     }
     // Painted outside the lock: frames of a panning camera, painted side
     // by side, each need their own.
-    QImage layer(canvas, QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull()) {
-        return layer;
-    }
-    layer.fill(Qt::transparent);
-    QPainter p(&layer);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
     p.setRenderHint(QPainter::Antialiasing);
-    toPictureUnits(p, canvas, pan);
+    toPictureUnits(p, size, pan);
     p.fillRect(QRectF(pan.x() - 10, pan.y() - 10, 1300, 740), rgb(0.16, 0.17, 0.20));
     paintPitch(p);
     paintGoal(p);
     p.end();
     const std::lock_guard guard(lock);
-    kept = layer;
-    keptPan = pan;
-    return layer;
+    if (kept.size() != size) {
+        kept = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    if (!kept.isNull()) {
+        std::memcpy(kept.bits(), canvas.constBits(), std::size_t(kept.sizeInBytes()));
+        keptPan = pan;
+    }
+    return true;
 }
 
 } // namespace
@@ -287,18 +298,8 @@ QImage sampleFrame(double t, std::span<const Person> people, QPointF pan, QSize 
 
 void paintFrame(QImage& canvas, double t, std::span<const Person> people, QPointF pan)
 {
-    const QImage layer = pitchLayer(canvas.size(), pan);
-    if (layer.isNull()) {
-        canvas = layer;
+    if (!paintPitchLayer(canvas, pan)) {
         return;
-    }
-    // Copied into the canvas's own pixels rather than shared and copied on
-    // the first stroke: a caller painting frame after frame over one canvas
-    // then needs no new picture for each.
-    if (canvas.format() == layer.format() && canvas.bytesPerLine() == layer.bytesPerLine()) {
-        std::memcpy(canvas.bits(), layer.constBits(), std::size_t(layer.sizeInBytes()));
-    } else {
-        canvas = layer;
     }
     QPainter p(&canvas);
     p.setRenderHint(QPainter::Antialiasing);

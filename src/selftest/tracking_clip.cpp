@@ -4,12 +4,12 @@
 #include "motion/camera_path.h"
 #include "platform/media/error.h"
 #include "platform/media/writer.h"
+#include "platform/threads/side_by_side.h"
 #include "selftest/grain.h"
 #include "selftest/jpeg_round_trip.h"
 #include "selftest/sample_match.h"
 
 #include <QPainter>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,6 @@
 #include <numbers>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace TrackerTest {
@@ -149,9 +148,18 @@ void paintClipFrame(QImage& shown, int k)
 {
     const double t = double(k) / fps;
     const double z = zoom(t);
-    QImage scene(canvas, QImage::Format_ARGB32_Premultiplied);
+    if (z == 1) {
+        // Drawn unscaled, the opaque scene would only be copied over.
+        paintScene(shown, t);
+        return;
+    }
+    // Each painting thread keeps its scene picture for every frame it paints.
+    thread_local QImage scene;
+    if (scene.size() != canvas) {
+        scene = QImage(canvas, QImage::Format_ARGB32_Premultiplied);
+    }
     paintScene(scene, t);
-    shown.fill(Qt::black);
+    // Enlarged, the opaque scene covers every pixel of the frame.
     QPainter painter(&shown);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF((1 - z) * 960, (1 - z) * 540, 1920 * z, 1080 * z), scene);
@@ -184,21 +192,16 @@ void writeClip(const std::filesystem::path& file, int frames, const std::functio
         // while the picture moves under them.
         media::VideoWriter writer(file, canvas, fps, 0, {.averageBitRate = clipBitRate, .threads = clipEncoderThreads});
         // Painting a frame costs more than encoding it: a batch of frames is
-        // painted on every core while the encoder works through the last.
-        const int batch = std::max(2, QThread::idealThreadCount());
+        // painted on every core while the encoder works through the last, on
+        // threads that stay, so that what a painter keeps serves it again.
+        const int batch = std::max(2, pool::threads());
         std::vector<QImage> shown(std::size_t(batch), QImage(canvas, QImage::Format_ARGB32_Premultiplied));
         for (int first = 0; first < frames; first += batch) {
             const int count = std::min(batch, frames - first);
-            {
-                std::vector<std::jthread> painters;
-                painters.reserve(std::size_t(count));
-                for (int i = 0; i < count; ++i) {
-                    painters.emplace_back([&shown, &paint, i, k = first + i] {
-                        paint(shown[std::size_t(i)], k);
-                        Grain::add(shown[std::size_t(i)], k);
-                    });
-                }
-            }
+            pool::sideBySide(count, [&shown, &paint, first](int i) {
+                paint(shown[std::size_t(i)], first + i);
+                Grain::add(shown[std::size_t(i)], first + i);
+            });
             for (int i = 0; i < count; ++i) {
                 writer.write(shown[std::size_t(i)], double(first + i) / fps);
             }

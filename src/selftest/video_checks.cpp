@@ -11,10 +11,17 @@
 
 namespace DevTools {
 
-QImage stillAt(const std::filesystem::path& video, double t)
+QImage stillAt(const std::filesystem::path& video, double t) { return stillsAt(video, {t}).front(); }
+
+std::vector<QImage> stillsAt(const std::filesystem::path& video, const std::vector<double>& times)
 {
     media::FrameExtractor extractor(video);
-    return extractor.extract(t, true).image;
+    std::vector<QImage> stills;
+    stills.reserve(times.size());
+    for (const double t : times) {
+        stills.push_back(extractor.extract(t, true).image);
+    }
+    return stills;
 }
 
 int soundPeak(const std::filesystem::path& video, double from, double to)

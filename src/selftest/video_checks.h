@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <vector>
 
 // Looking into exported videos the way a viewer would see them.
 namespace DevTools {
@@ -12,6 +13,11 @@ class Report;
 // The picture shown at t seconds, upright at display size. Throws
 // media::Error when it cannot be decoded.
 QImage stillAt(const std::filesystem::path& video, double t);
+
+// The pictures shown at several times, read in one pass: later times decode
+// on from earlier ones instead of seeking back to a key frame for each.
+// Throws media::Error when one cannot be decoded.
+std::vector<QImage> stillsAt(const std::filesystem::path& video, const std::vector<double>& times);
 
 // The largest magnitude of the first sound track's samples between two times,
 // as 16-bit values (full scale 32768). Throws media::Error when the file has

@@ -64,6 +64,10 @@ bv_cli_test(misspelt_option ARGS --make-smaple s.mp4 STATUS 2 OUTPUT "^$"
   ERRORS "^There is no option --make-smaple.\n\nBrenvik Vell")
 bv_cli_test(make_sample_project SLOW ARGS --make-sample-project proj STATUS 0
   OUTPUT "^✔ /[^\n]*/proj/sample.bvell\n$" MAKES proj/sample.mp4)
+# The window runs open the project this run makes rather than each making
+# its own: they only read it.
+set_tests_properties(cli_make_sample_project PROPERTIES FIXTURES_SETUP sample_project)
+set(bv_sample_project ${bv_cli_work}/make_sample_project/proj/sample.bvell)
 bv_cli_test(snapshot_ui SLOW ARGS --snapshot-ui shot.png --delay 0.2 STATUS 0 MAKES shot.png)
 # The workflow self-tests make their own sample clips and export them.
 bv_cli_test(finish_test SLOW ARGS --finish-test finish STATUS 0 ALL_PASS CHECKS 21 MAKES finish/export-frozen.png)

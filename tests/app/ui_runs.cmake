@@ -14,6 +14,7 @@ set_tests_properties(cli_ui_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscre
 # window's. The script's ";" cannot travel in a CMake list, so it has its own runner.
 add_test(NAME cli_ui_script
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:brenvik-vell> -DWORK=${bv_cli_work}/ui_script
-    -P ${CMAKE_CURRENT_LIST_DIR}/support/run_ui_script.cmake)
-set_tests_properties(cli_ui_script PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    -DPROJECT=${bv_sample_project} -P ${CMAKE_CURRENT_LIST_DIR}/support/run_ui_script.cmake)
+set_tests_properties(cli_ui_script PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120
+  FIXTURES_REQUIRED sample_project)
 bv_labels(cli slow TESTS cli_ui_test cli_ui_script)

@@ -9,6 +9,7 @@
 #include "app/app_delegate.h"
 #include "app/modal.h"
 
+#include "model/project_json.h"
 #include "model/settings.h"
 #include "platform/files/defaults_store.h"
 #include "platform/files/stored_settings.h"
@@ -49,6 +50,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -559,9 +561,14 @@ std::vector<std::string> squeezedRows(Inspector* panel)
 
 TEST_F(LiveWindow, ThePanelStaysWholeAndUsableWhileAPlayerIsFollowed)
 {
-    const fs::path project = DevTools::makeSampleProject(dir_.filePath("sample").toStdString());
-    // A clip long enough that the player is followed for many steps.
-    DevTools::makeSample(project.parent_path() / "sample.mp4", followedClipSeconds);
+    // The sample project, its clip long enough that the player is followed
+    // for many steps.
+    const fs::path clip = dir_.filePath("sample.mp4").toStdString();
+    DevTools::makeSample(clip, followedClipSeconds);
+    Project sample(clip.string());
+    sample.pauses = {DevTools::samplePause(2.0)};
+    const fs::path project = dir_.filePath("sample.bvell").toStdString();
+    std::ofstream(project) << ModelJson::write(sample).dump();
     delegate->open(project);
     Editor& editor = delegate->editor();
     editor.seek(editor.project()->pauses.front().time, true);

@@ -199,4 +199,34 @@ TEST(SampleMatch, PeopleArePaintedFarTouchlineFirstAndAtTheirFeet)
     EXPECT_EQ(DevTools::sampleFrame(2), DevTools::sampleFrame(2));
 }
 
+TEST(SampleMatch, AReusedCanvasPaintsWhatAFreshOneDoesInItsOwnPixels)
+{
+    // One canvas through a clip maker's frames: a pan whose pitch is not
+    // kept, the same pan again, another pan and the same again later. Each
+    // must come out as a fresh picture does, whatever the canvas held
+    // before, and in the canvas's own pixels, which a maker of 1080p clips
+    // relies on.
+    struct Step {
+        double t;
+        QPointF pan;
+        bool pitchKept; // the step before painted the same pan
+    };
+    const std::vector<Step> steps{{0.5, {}, false}, {0.6, {}, true}, {0.7, {12.5, 3}, false}, {3.0, {12.5, 3}, true}};
+    const std::vector<DevTools::Person> people = DevTools::playersAt(2);
+    for (const QSize size : {DevTools::size, QSize(1920, 1080)}) {
+        QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(QColor(255, 0, 255, 128));
+        const uchar* pixels = canvas.constBits();
+        for (const Step& step : steps) {
+            const QImage fresh = DevTools::sampleFrame(step.t, people, step.pan, size);
+            if (!step.pitchKept) {
+                DevTools::sampleFrame(0, {}, {300, 300}, size); // another pitch is kept meanwhile
+            }
+            DevTools::paintFrame(canvas, step.t, people, step.pan);
+            EXPECT_EQ(canvas, fresh) << size.width() << " wide at " << step.t << " s";
+            EXPECT_EQ(canvas.constBits(), pixels) << "a new picture at " << step.t << " s";
+        }
+    }
+}
+
 } // namespace

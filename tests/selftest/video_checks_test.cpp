@@ -14,6 +14,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -68,6 +69,23 @@ TEST(VideoChecks, AFreezeIsSilentOnlyWhenNoSoundPlaysThroughIt)
         EXPECT_EQ(DevTools::checkSilent(report, clip, 1.2, 1.8), c.silent) << c.name;
         EXPECT_TRUE(out.str().starts_with(c.line)) << c.name << ": " << out.str();
         EXPECT_EQ(report.result(), c.silent ? 0 : 1) << c.name;
+    }
+}
+
+TEST(VideoChecks, StillsTakenInOnePassAreThePicturesShownAtTheirTimes)
+{
+    // Long enough for a second key frame, so that a pass decodes on, seeks
+    // past one, decodes on after it and goes back before it.
+    constexpr int longFrames = 400;
+    const fs::path clip = scratch("stills") / "clip.mp4";
+    ClipMaker::make(clip, ClipMaker::Spec{QSize(64, 48), fps, longFrames});
+    const std::vector<double> times{0.5, 3.0, 9.99, 10.0, 10.52, 15.9, 2.0, 0.0};
+    const std::vector<QImage> stills = DevTools::stillsAt(clip, times);
+    ASSERT_EQ(stills.size(), times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const int shown = int(std::floor(times[i] * fps + 1e-9));
+        EXPECT_EQ(ClipMaker::indexOf(stills[i]), shown) << times[i] << " s in one pass";
+        EXPECT_EQ(ClipMaker::indexOf(DevTools::stillAt(clip, times[i])), shown) << times[i] << " s alone";
     }
 }
 
