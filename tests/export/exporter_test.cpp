@@ -405,7 +405,7 @@ TEST(Export, FrameAfterAHoldCarriesWhatFollowsThePause)
     // Frame 10 holds for ten frames and is written once more as output frame
     // 20, after which the clip plays on with the drawing that follows the
     // pause: that frame shows the drawing where it was drawn on this picture.
-    const QSize size(640, 360);
+    const QSize size(320, 180);
     Drawing ring(Kind::ring, "#ff00ff", {{0.5, 0.6}});
     ring.size = 2.5;
     ring.tracks = {std::vector<Pt>(10, Pt{0.52, 0.6})};
