@@ -283,8 +283,9 @@ TEST(Compositor, EditingOverAKeptPictureMatchesAFreshPainting)
     // the result must match a painting on a thread that has kept nothing:
     // drawings under and over the one edited, players in front of it, and
     // what the kept picture itself holds (moved players, highlights, the
-    // players a freeze background keeps in focus, the frame, the mask).
-    const HeldFreeze held;
+    // players a freeze background keeps in focus, the frame, the mask). What
+    // is kept does not hang on the canvas's size: a quarter of its area does.
+    const HeldFreeze held{.view = QRectF(10, 8, 240, 135)};
     const std::vector<Pt>& players = held.players;
     auto spot = [&](Pt ground) { return held.spot(ground); };
     const QImage frames[] = {held.pitch(0), held.pitch(30)};
