@@ -187,9 +187,11 @@ inline std::filesystem::path scratch()
     return dir;
 }
 
-// Clips shared by the tests of one process, made once. Test processes run in
-// parallel, so each makes its own in a folder it removes when it ends.
-inline std::filesystem::path clip(double fps, int frames, int rotation = 0)
+// A file shared by the tests of one process, made once by `make` on its
+// path. Test processes run in parallel, so each makes its own in a folder it
+// removes when it ends.
+inline std::filesystem::path sharedFile(const std::string& name,
+                                        const std::function<void(const std::filesystem::path&)>& make)
 {
     struct Folder {
         std::filesystem::path path;
@@ -208,18 +210,26 @@ inline std::filesystem::path clip(double fps, int frames, int rotation = 0)
     };
     static Folder folder;
     static std::map<std::string, std::filesystem::path> made;
-    const std::string key = std::to_string(fps) + "-" + std::to_string(frames) + "-" + std::to_string(rotation);
-    if (auto found = made.find(key); found != made.end()) {
+    if (auto found = made.find(name); found != made.end()) {
         return found->second;
     }
-    auto file = folder.path / ("clip-" + key + ".mp4");
-    ClipMaker::Spec spec;
-    spec.fps = fps;
-    spec.frames = frames;
-    spec.rotation = rotation;
-    ClipMaker::make(file, spec);
-    made[key] = file;
+    auto file = folder.path / name;
+    make(file);
+    made[name] = file;
     return file;
+}
+
+// Clips shared by the tests of one process, made once.
+inline std::filesystem::path clip(double fps, int frames, int rotation = 0)
+{
+    const std::string key = std::to_string(fps) + "-" + std::to_string(frames) + "-" + std::to_string(rotation);
+    return sharedFile("clip-" + key + ".mp4", [&](const std::filesystem::path& file) {
+        ClipMaker::Spec spec;
+        spec.fps = fps;
+        spec.frames = frames;
+        spec.rotation = rotation;
+        ClipMaker::make(file, spec);
+    });
 }
 
 // The standard test clip: 10 s at 25 fps.

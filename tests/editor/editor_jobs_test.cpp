@@ -64,24 +64,25 @@ struct Opened : Rig {
 Drawing ring() { return Drawing(Kind::ring, "#ffffff", {Pt{0.5, 0.6}}); }
 
 // Footage the follow and stay-on-pitch jobs can work on: the sample match at
-// 25 fps from a fixed camera, 3 s long. From `cutAt` on the camera shows
-// another stretch of the pitch, as after a cut, and every followed player is
-// lost from view there.
+// 25 fps from a fixed camera, 2 s long, made once for all the tests that only
+// read it. From `cutAt` on the camera shows another stretch of the pitch, as
+// after a cut, and every followed player is lost from view there.
 constexpr double matchFps = 25;
 constexpr double matchPause = 0.6; // on frame 15
 
-std::filesystem::path matchClip(const std::filesystem::path& folder, std::optional<double> cutAt = std::nullopt)
+std::filesystem::path matchClip(std::optional<double> cutAt = std::nullopt)
 {
-    auto file = folder / (cutAt ? "cut.mp4" : "match.mp4");
-    media::VideoWriter writer(file, DevTools::size, matchFps);
-    for (int k = 0; k < int(3 * matchFps); ++k) {
-        const double t = k / matchFps;
-        const auto people = DevTools::playersAt(t);
-        const QPointF pan = cutAt && t >= *cutAt ? QPointF(-500, 150) : QPointF();
-        writer.write(DevTools::sampleFrame(t, people, pan), t);
-    }
-    writer.finish();
-    return file;
+    return fakes::sharedFile(cutAt ? "cut-" + std::to_string(*cutAt) + ".mp4" : "match.mp4",
+                             [&](const std::filesystem::path& file) {
+                                 media::VideoWriter writer(file, DevTools::size, matchFps);
+                                 for (int k = 0; k < int(2 * matchFps); ++k) {
+                                     const double t = k / matchFps;
+                                     const auto people = DevTools::playersAt(t);
+                                     const QPointF pan = cutAt && t >= *cutAt ? QPointF(-500, 150) : QPointF();
+                                     writer.write(DevTools::sampleFrame(t, people, pan), t);
+                                 }
+                                 writer.finish();
+                             });
 }
 
 // The match open in the rig with a pause at matchPause lined up with the
@@ -226,12 +227,11 @@ TEST(EditorJobs, AFollowJobWritesTracksAsOneUndoStep)
         {"two players lost at a cut", true, Drawing(Kind::chain, "#ffffff", {footOf(1), footOf(9)}), "the players",
          ", until one was lost from view."},
     };
-    const auto folder = fakes::scratch();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Opened rig;
         Editor& e = *rig.editor;
-        openMatch(rig, matchClip(folder, c.cut ? std::optional<double>(1.5) : std::nullopt), c.drawing);
+        openMatch(rig, matchClip(c.cut ? std::optional<double>(1.5) : std::nullopt), c.drawing);
         const int before = rig.undoDepth();
         e.follow(c.drawing.id);
         ASSERT_TRUE(e.tracking()) << testing::PrintToString(rig.sentences);
@@ -273,7 +273,9 @@ TEST(EditorJobs, AFollowOnAClipThatCanNoLongerBeReadSaysSo)
         SCOPED_TRACE(c.name);
         Opened rig;
         Editor& e = *rig.editor;
-        const auto clip = matchClip(fakes::scratch());
+        // A copy of its own, as the case spoils it.
+        const auto clip = fakes::scratch() / "match.mp4";
+        std::filesystem::copy_file(matchClip(), clip);
         const Drawing drawing(Kind::ring, "#ffffff", {footOf(1)});
         openMatch(rig, clip, drawing);
         c.spoil(clip);
@@ -291,7 +293,7 @@ TEST(EditorJobs, AStayOnPitchJobThatFindsTheCameraSaysForHowLong)
 {
     Opened rig;
     Editor& e = *rig.editor;
-    openMatch(rig, matchClip(fakes::scratch()), Drawing(Kind::arrow, "#ffe14d", {footOf(1), footOf(3)}));
+    openMatch(rig, matchClip(), Drawing(Kind::arrow, "#ffe14d", {footOf(1), footOf(3)}));
     const int before = rig.undoDepth();
     e.stickToPitch(-1);
     ASSERT_TRUE(e.followingCamera()) << testing::PrintToString(rig.sentences);

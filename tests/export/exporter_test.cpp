@@ -405,7 +405,7 @@ TEST(Export, FrameAfterAHoldCarriesWhatFollowsThePause)
     // Frame 10 holds for ten frames and is written once more as output frame
     // 20, after which the clip plays on with the drawing that follows the
     // pause: that frame shows the drawing where it was drawn on this picture.
-    const QSize size(640, 360);
+    const QSize size(320, 180);
     Drawing ring(Kind::ring, "#ff00ff", {{0.5, 0.6}});
     ring.size = 2.5;
     ring.tracks = {std::vector<Pt>(10, Pt{0.52, 0.6})};
@@ -699,12 +699,13 @@ int frozenIndex(const Output& out, int held)
 
 TEST(Export, AGrainyClipKeepsToItsAverageBitRate)
 {
-    // Four seconds of fresh grain in every pixel of every frame: the
-    // encoder's average-rate control alone wrote twice the rate asked for.
+    // Two seconds of fresh grain in every pixel of every frame: the
+    // encoder's average-rate control alone wrote over three times the rate
+    // asked for.
     const fs::path folder = scratch("grain");
     const fs::path clip = folder / "grain.mp4";
     const QSize size(1280, 720);
-    commandOutput("ffmpeg -v error -y -f lavfi -i testsrc2=s=1280x720:r=25:d=4"
+    commandOutput("ffmpeg -v error -y -f lavfi -i testsrc2=s=1280x720:r=25:d=2"
                   " -vf noise=alls=24:allf=t+u,format=yuv420p -c:v libx264 -preset ultrafast -qp 14 "
                   + quoted(clip));
     ASSERT_TRUE(fs::exists(clip));
@@ -714,7 +715,7 @@ TEST(Export, AGrainyClipKeepsToItsAverageBitRate)
 
     const media::Info info = media::probe(folder / "export.mp4");
     ASSERT_EQ(info.size, size);
-    ASSERT_NEAR(info.duration, 4, 0.05);
+    ASSERT_NEAR(info.duration, 2, 0.05);
     // The file is all picture but for an index of a few kilobytes.
     const double rate = double(fs::file_size(folder / "export.mp4")) * 8 / info.duration;
     const double asked = double(media::VideoWriter::bitRate(size));

@@ -376,8 +376,8 @@ TEST(DrawingJson, WhatNoCoachCanMakeIsRefused)
         std::string sentence; // empty: read
     };
     const Case cases[] = {
-        // 54 MB of text: refused before it is parsed.
-        {"a stroke of 3 million points", drawing("", 3'000'000), tooLarge},
+        // 18 MB of text: refused before it is parsed.
+        {"a stroke of a million points", drawing("", 1'000'000), tooLarge},
         {"a stroke one past the limit", drawing("", Drawing::maximumPoints + 1), pointsRefused},
         {"the longest stroke", drawing("", Drawing::maximumPoints), ""},
         {"a track one past the limit", drawing("", 1, Drawing::maximumPoints + 1), pointsRefused},

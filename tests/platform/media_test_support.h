@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -65,18 +66,17 @@ inline std::string commandOutput(const std::string& command)
 inline void makeChangingSound(const std::filesystem::path& file, int monoRate = 48000)
 {
     const std::filesystem::path folder = file.parent_path();
-    const auto tone = [&](const char* name, int hz, int rate, const char* layout) {
-        auto path = folder / name;
-        commandOutput("ffmpeg -v error -y -f lavfi -i sine=f=" + std::to_string(hz) + ":d=1:r=" + std::to_string(rate)
-                      + " -af 'pan=" + layout + "' -c:a mp2 " + quoted(path));
-        return path;
-    };
-    // The tone copied to both channels, at the same level as the mono one.
-    const auto stereo = tone("stereo.mp2", 440, 48000, "stereo|c0=c0|c1=c0");
-    const auto mono = tone("mono.mp2", 660, monoRate, "mono|c0=c0");
+    // The tone copied to both channels, at the same level as the mono one;
+    // both written by one run.
+    const auto stereo = folder / "stereo.mp2", mono = folder / "mono.mp2";
+    commandOutput("ffmpeg -v error -y -f lavfi -i sine=f=440:d=1:r=48000 -f lavfi -i sine=f=660:d=1:r="
+                  + std::to_string(monoRate) + " -map 0 -af 'pan=stereo|c0=c0|c1=c0' -c:a mp2 " + quoted(stereo)
+                  + " -map 1 -af 'pan=mono|c0=c0' -c:a mp2 " + quoted(mono));
     const auto joined = folder / "changing.mp2";
-    commandOutput("cat " + quoted(stereo) + " " + quoted(mono) + " " + quoted(stereo) + " " + quoted(mono) + " > "
-                  + quoted(joined));
+    {
+        std::ofstream out(joined, std::ios::binary);
+        for (const auto& part : {stereo, mono, stereo, mono}) out << std::ifstream(part, std::ios::binary).rdbuf();
+    }
     commandOutput("ffmpeg -v error -y -f lavfi -i testsrc=s=64x48:r=25:d=4 -i " + quoted(joined)
                   + " -c:v mpeg4 -c:a copy -shortest " + quoted(file));
     ASSERT_TRUE(std::filesystem::exists(file)) << file;

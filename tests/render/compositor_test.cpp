@@ -46,16 +46,19 @@ int largestDifference(const QImage& a, const QImage& b)
     return most;
 }
 
+// Painted at `picture` size; drawings and the mask are in picture fractions,
+// so the same pause lands in the same places at any size.
 Picture compose(const Pause& pause, const QImage* mask, std::optional<double> clock = std::nullopt,
-                const Project* project = nullptr, bool broadcast = false, const QTransform& view = {})
+                const Project* project = nullptr, bool broadcast = false, const QTransform& view = {},
+                QSizeF picture = hd)
 {
-    const QImage frame = plain(grass);
-    QImage image = plain(Qt::black);
+    const QImage frame = plain(grass, picture);
+    QImage image = plain(Qt::black, picture);
     gfx::Context ctx(image);
     ctx.concat(view);
     Renderer::draw(ctx,
                    {.frame = &frame,
-                    .size = hd,
+                    .size = picture,
                     .pause = pause,
                     .mask = mask,
                     .clock = clock,
@@ -280,8 +283,9 @@ TEST(Compositor, EditingOverAKeptPictureMatchesAFreshPainting)
     // the result must match a painting on a thread that has kept nothing:
     // drawings under and over the one edited, players in front of it, and
     // what the kept picture itself holds (moved players, highlights, the
-    // players a freeze background keeps in focus, the frame, the mask).
-    const HeldFreeze held;
+    // players a freeze background keeps in focus, the frame, the mask). What
+    // is kept does not hang on the canvas's size: a quarter of its area does.
+    const HeldFreeze held{.view = QRectF(10, 8, 240, 135)};
     const std::vector<Pt>& players = held.players;
     auto spot = [&](Pt ground) { return held.spot(ground); };
     const QImage frames[] = {held.pitch(0), held.pitch(30)};
@@ -577,7 +581,10 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
     // kept nothing. Players moving in the mask and the picture shown at
     // another place or size change what is kept, too. Drawings above a
     // dragged one are painted on a layer of their own and put over it, which
-    // must give what painting them over it one by one gives.
+    // must give what painting them over it one by one gives. What is kept
+    // and when does not depend on the picture's size: a quarter of 1080p's
+    // pixels shows it.
+    const QSizeF picture = hd / 2;
     const auto scene = standard();
     Pause pause(0, 8);
     auto put = [&](Kind kind, std::vector<Pt> ground, const char* style = nullptr) {
@@ -649,9 +656,9 @@ TEST(Compositor, AHeldFreezePaintedAgainIsTheSameAsAFreshPainting)
         SCOPED_TRACE(i);
         const Step& s = steps[i];
         const QImage* shown = s.mask ? s.mask : &mask;
-        const QImage again = compose(*s.pause, shown, s.clock, nullptr, false, s.view).image;
+        const QImage again = compose(*s.pause, shown, s.clock, nullptr, false, s.view, picture).image;
         QImage fresh;
-        std::thread([&] { fresh = compose(*s.pause, shown, s.clock, nullptr, false, s.view).image; }).join();
+        std::thread([&] { fresh = compose(*s.pause, shown, s.clock, nullptr, false, s.view, picture).image; }).join();
         ASSERT_EQ(again.size(), fresh.size());
         EXPECT_EQ(largestDifference(again, fresh), 0);
     }

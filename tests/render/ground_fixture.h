@@ -30,9 +30,9 @@ inline Pt at(const Renderer::Scene& scene, Pt ground)
 
 inline QPoint pixelOf(const Renderer::Scene& scene, Pt ground) { return scene.pixel(ground).value().toPoint(); }
 
-inline QImage plain(QColor colour = QColor(60, 60, 60))
+inline QImage plain(QColor colour = QColor(60, 60, 60), QSizeF size = hd)
 {
-    QImage image(hd.toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(colour);
     return image;
 }

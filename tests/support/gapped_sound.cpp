@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -36,15 +39,36 @@ void expectWindows(const media::Pcm& sound, const std::vector<Window>& windows)
     }
 }
 
-void make(const std::filesystem::path& file, const Spec& spec)
+namespace {
+
+// Writes the green picture of `spec`'s rate and length. Every clip of a rate
+// and length has the same one, so it is encoded once a process and written
+// again from memory after that.
+void writePicture(const std::filesystem::path& picture, const Spec& spec)
 {
-    const std::filesystem::path picture = file.parent_path() / (file.stem().string() + ".picture.mp4");
-    const std::filesystem::path sound = file.parent_path() / (file.stem().string() + ".sound.m4a");
+    static std::map<std::pair<double, int>, std::string> made;
+    const auto key = std::pair(spec.fps, spec.frames);
+    if (const auto found = made.find(key); found != made.end()) {
+        std::ofstream(picture, std::ios::binary | std::ios::trunc) << found->second;
+        return;
+    }
     // A picture without reordered frames, so its time stamps can all move
     // by the same offset.
     const std::string fps = std::to_string(spec.fps);
     commandOutput("ffmpeg -v error -y -f lavfi -i color=c=green:s=64x48:r=" + fps + " -frames:v "
                   + std::to_string(spec.frames) + " -c:v libx264 -bf 0 -pix_fmt yuv420p " + quoted(picture));
+    if (std::ifstream in(picture, std::ios::binary); in) {
+        made.emplace(key, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+}
+
+} // namespace
+
+void make(const std::filesystem::path& file, const Spec& spec)
+{
+    const std::filesystem::path picture = file.parent_path() / (file.stem().string() + ".picture.mp4");
+    const std::filesystem::path sound = file.parent_path() / (file.stem().string() + ".sound.m4a");
+    writePicture(picture, spec);
     media::Pcm pcm{rate, 1, {}};
     pcm.samples.resize(std::size_t(std::lround(spec.soundSeconds * rate)));
     for (std::size_t i = 0; i < pcm.samples.size(); ++i) {

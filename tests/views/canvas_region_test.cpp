@@ -276,6 +276,10 @@ TEST(CanvasRegion, RepaintingWhatChangedMatchesAWholePainting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CanvasRig rig;
+        // The picture at 320 by 180 view points, half the rig's: where a
+        // change repaints does not hang on the size, and half as many pixels
+        // each way are painted twice a step.
+        rig.canvas->resize(348, 208);
         // A second canvas on the same editor paints each state whole, on a
         // thread that has kept nothing of the paintings before, as an export
         // paints.

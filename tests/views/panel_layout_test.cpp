@@ -252,12 +252,16 @@ TEST(PanelLayout, EveryRowShowsWholeInsideTheColumnAtAnyHeight)
 {
     const double ratio = QApplication::primaryScreen()->devicePixelRatio();
     for (const Case& c : cases()) {
+        // Set up once, then laid out again at each height as the window is
+        // resized: the rows are measured afresh whatever height came before.
+        Panel p;
         for (int height : panelHeights) {
-            Panel p;
             p.window->resize(panelWidth, height);
             p.inspector->setGeometry(0, 0, panelWidth, height);
             p.window->show();
-            c.setUp(p);
+            if (height == panelHeights[0]) {
+                c.setUp(p);
+            }
             p.inspector->refresh();
             p.inspector->show(c.tab);
             const std::string what = c.what != nullptr
