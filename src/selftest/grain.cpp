@@ -72,7 +72,7 @@ void addSixteenSteps(std::uint8_t* px, std::uint64_t bits)
         const __m128i pair = pairs[q / 2];
         __m128i g = q % 2 == 0 ? _mm_unpacklo_epi16(pair, pair) : _mm_unpackhi_epi16(pair, pair);
         g = _mm_or_si128(_mm_and_si128(g, colours), alphas);
-        __m128i* at = reinterpret_cast<__m128i*>(px + 16 * q);
+        __m128i* at = reinterpret_cast<__m128i*>(px + std::ptrdiff_t{16} * q);
         const __m128i p = _mm_loadu_si128(at);
         _mm_storeu_si128(at, _mm_subs_epu8(_mm_adds_epu8(p, _mm_subs_epu8(g, middle)), _mm_subs_epu8(middle, g)));
     }
