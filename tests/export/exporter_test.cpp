@@ -699,13 +699,12 @@ int frozenIndex(const Output& out, int held)
 
 TEST(Export, AGrainyClipKeepsToItsAverageBitRate)
 {
-    // Two seconds of fresh grain in every pixel of every frame: the
-    // encoder's average-rate control alone wrote over three times the rate
-    // asked for.
+    // Four seconds of fresh grain in every pixel of every frame: the
+    // encoder's average-rate control alone wrote twice the rate asked for.
     const fs::path folder = scratch("grain");
     const fs::path clip = folder / "grain.mp4";
     const QSize size(1280, 720);
-    commandOutput("ffmpeg -v error -y -f lavfi -i testsrc2=s=1280x720:r=25:d=2"
+    commandOutput("ffmpeg -v error -y -f lavfi -i testsrc2=s=1280x720:r=25:d=4"
                   " -vf noise=alls=24:allf=t+u,format=yuv420p -c:v libx264 -preset ultrafast -qp 14 "
                   + quoted(clip));
     ASSERT_TRUE(fs::exists(clip));
@@ -715,7 +714,7 @@ TEST(Export, AGrainyClipKeepsToItsAverageBitRate)
 
     const media::Info info = media::probe(folder / "export.mp4");
     ASSERT_EQ(info.size, size);
-    ASSERT_NEAR(info.duration, 2, 0.05);
+    ASSERT_NEAR(info.duration, 4, 0.05);
     // The file is all picture but for an index of a few kilobytes.
     const double rate = double(fs::file_size(folder / "export.mp4")) * 8 / info.duration;
     const double asked = double(media::VideoWriter::bitRate(size));
