@@ -13,7 +13,6 @@ include_guard(GLOBAL)
 #                 <environment> <environment modification> <slow tests...>)
 function(bv_write_suites exe dir file list_var kind env env_mod)
   set(slow ${ARGN})
-  set(ENV{QT_QPA_PLATFORM} offscreen)
   execute_process(COMMAND "${exe}" --gtest_list_tests
     WORKING_DIRECTORY "${dir}" TIMEOUT 60
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
