@@ -1,6 +1,7 @@
 #include "app/export_names.h"
 
 #include "export/export_all.h"
+#include "platform/files/replaced_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,8 +22,7 @@ bool isSource(const std::filesystem::path& url, const std::vector<Project>& proj
     std::error_code error;
     const std::filesystem::path target = std::filesystem::weakly_canonical(std::filesystem::absolute(url), error);
     for (const Project& project : projects) {
-        std::error_code sameError;
-        if (std::filesystem::equivalent(url, project.clipURL(), sameError)) return true;
+        if (ReplacedFile::sameFile(url, project.clipURL())) return true;
         std::error_code clipError;
         const std::filesystem::path clip =
             std::filesystem::weakly_canonical(std::filesystem::absolute(project.clipURL()), clipError);

@@ -2,6 +2,7 @@
 
 #include "export/work_files.h"
 #include "model/user_failure.h"
+#include "platform/files/replaced_file.h"
 #include "platform/media/error.h"
 #include "platform/media/info.h"
 
@@ -31,7 +32,7 @@ void refuseClipTargets(const std::vector<Project>& projects, const std::vector<f
 {
     for (const fs::path& target : targets) {
         for (const Project& project : projects) {
-            if (sameFile(project.clipURL(), target)) {
+            if (ReplacedFile::sameFile(project.clipURL(), target)) {
                 throw UserFailure("The export can't replace the clip it is made from; choose another file.");
             }
         }
@@ -95,7 +96,7 @@ media::JoinKind join(const std::vector<fs::path>& files, const fs::path& target,
         throw UserFailure("Couldn't join the clips into one video.");
     }
     for (const fs::path& file : files) {
-        if (sameFile(file, target)) {
+        if (ReplacedFile::sameFile(file, target)) {
             throw UserFailure("The joined video can't replace one of the videos it is made from; choose another file.");
         }
         const std::string name = file.filename().string();
@@ -112,7 +113,14 @@ media::JoinKind join(const std::vector<fs::path>& files, const fs::path& target,
     if (stop.stop_requested()) {
         throw Cancelled();
     }
-    WorkFiles work(target.parent_path());
+    const std::string sentence = "Couldn't save the joined video there";
+    ReplacedFile::Kept kept;
+    kept.sources = files;
+    const fs::path written = ReplacedFile::through(target, sentence);
+    if (const auto why = ReplacedFile::refusal(written, kept)) {
+        throw UserFailure(sentence + " (" + *why + ").");
+    }
+    WorkFiles work(written.parent_path());
     const fs::path joined = work.make();
     media::JoinKind kind;
     try {
@@ -127,7 +135,7 @@ media::JoinKind join(const std::vector<fs::path>& files, const fs::path& target,
     } catch (const media::Error& error) {
         throw UserFailure(described("Couldn't join the clips into one video", error));
     }
-    work.moveInto(joined, target, "Couldn't save the joined video there");
+    work.moveInto(joined, written, sentence, kept);
     if (progress) {
         progress(1.0);
     }

@@ -5,7 +5,7 @@
 #include "export/timeline.h"
 #include "export/work_files.h"
 #include "model/user_failure.h"
-#include "platform/files/hidden_files.h"
+#include "platform/files/replaced_file.h"
 #include "platform/graphics/context.h"
 #include "platform/graphics/paint_thread.h"
 #include "platform/media/error.h"
@@ -347,7 +347,7 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     if (!info.hasVideo) {
         throw UserFailure("This file has no video picture.");
     }
-    if (sameFile(clip, target)) {
+    if (ReplacedFile::sameFile(clip, target)) {
         throw UserFailure("The export can't replace the clip it is made from; choose another file.");
     }
 
@@ -355,12 +355,17 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     std::stable_sort(pauses.begin(), pauses.end(), [](const Pause& a, const Pause& b) { return a.time < b.time; });
     const bool withSound = project.keepSound && info.hasAudio;
 
-    // The finished file is renamed over the target: a folder, a device or a
-    // pipe there would be replaced, not written to.
-    if (const auto why = HiddenFiles::refusal(target)) {
-        throw UserFailure("Couldn't save the export there (" + *why + ").");
+    // The finished file is renamed over the target, as a save is: through a
+    // link onto the file it names, never over a folder, a device, a pipe, a
+    // read-only file or the clip. Said now rather than after the work.
+    const std::string sentence = "Couldn't save the export there";
+    ReplacedFile::Kept kept;
+    kept.sources = {clip};
+    const fs::path written = ReplacedFile::through(target, sentence);
+    if (const auto why = ReplacedFile::refusal(written, kept)) {
+        throw UserFailure(sentence + " (" + *why + ").");
     }
-    WorkFiles temporary(target.parent_path());
+    WorkFiles temporary(written.parent_path());
     const fs::path video = temporary.make();
 
     std::optional<media::FrameReader> reader;
@@ -397,7 +402,7 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
             }
         });
     }
-    temporary.moveInto(finished, target, "Couldn't save the export there");
+    temporary.moveInto(finished, written, sentence, kept);
     if (shortfall) {
         shortfall->readUpTo = loop.readUpTo;
     }

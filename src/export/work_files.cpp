@@ -14,12 +14,6 @@ std::string described(const std::string& sentence, const std::exception& error, 
     return sentence + " (" + (detail.empty() ? unknown : detail) + ").";
 }
 
-bool sameFile(const fs::path& a, const fs::path& b)
-{
-    std::error_code error;
-    return fs::equivalent(a, b, error);
-}
-
 WorkFiles::WorkFiles(fs::path folder) : folder_(std::move(folder)) { HiddenFiles::sweep(folder_); }
 
 WorkFiles::~WorkFiles() = default;
@@ -42,9 +36,10 @@ HiddenFiles::File& WorkFiles::find(const fs::path& file)
 
 void WorkFiles::hold(const fs::path& file) { find(file).hold(); }
 
-void WorkFiles::moveInto(const fs::path& file, const fs::path& target, const std::string& sentence)
+void WorkFiles::moveInto(const fs::path& file, const fs::path& target, const std::string& sentence,
+                         const ReplacedFile::Kept& kept)
 {
-    find(file).moveInto(target, sentence);
+    find(file).moveInto(target, sentence, kept);
 }
 
 namespace {

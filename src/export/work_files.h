@@ -17,9 +17,6 @@ namespace Exporter {
 // sentence + " (" + the error's description, or `unknown` when it has none + ")."
 std::string described(const std::string& sentence, const std::exception& error, const char* unknown = "unknown error");
 
-// True when both paths name one existing file.
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
-
 // Hidden files beside a target, for results that must appear whole or not at all.
 // Those a killed export left in the folder are removed when it is taken.
 class WorkFiles {
@@ -34,10 +31,12 @@ public:
     std::filesystem::path make();
     // Marks the file again after a writer replaced it with its own.
     void hold(const std::filesystem::path& file);
-    // Renames a finished file over `target`, refusing a target that is a
-    // folder, a device or a pipe. Throws UserFailure with `sentence`
-    // and the reason when it cannot.
-    void moveInto(const std::filesystem::path& file, const std::filesystem::path& target, const std::string& sentence);
+    // Renames a finished file over `target` (not a link: see
+    // ReplacedFile::through) with the mode of the file it replaces, refusing
+    // what ReplacedFile::refusal refuses with `kept`. Throws UserFailure
+    // with `sentence` and the reason when it cannot.
+    void moveInto(const std::filesystem::path& file, const std::filesystem::path& target, const std::string& sentence,
+                  const ReplacedFile::Kept& kept);
 
 private:
     HiddenFiles::File& find(const std::filesystem::path& file);

@@ -43,7 +43,7 @@ template <typename Write> void writeSampleFile(const std::filesystem::path& file
         throw UserFailure("No file name was given.");
     }
     const std::string sentence = "Couldn't write the sample clip " + file.string();
-    if (const auto why = HiddenFiles::refusal(file)) {
+    if (const auto why = ReplacedFile::refusal(file)) {
         throw UserFailure(sentence + " (" + *why + ").");
     }
     HiddenFiles::sweep(file.parent_path());

@@ -1,9 +1,8 @@
 #include "selftest/sample_freeze.h"
 
 #include "model/project.h"
-#include "model/project_json.h"
 #include "model/user_failure.h"
-#include "platform/files/atomic_file.h"
+#include "platform/files/project_file.h"
 #include "selftest/sample_clips.h"
 #include "selftest/sample_match.h"
 
@@ -88,7 +87,7 @@ std::filesystem::path makeSampleProject(const std::filesystem::path& folder)
     Project project(clip.string());
     project.pauses = {samplePause(2.0)};
     std::filesystem::path file = clip.parent_path() / "sample.bvell";
-    AtomicFile::write(file, ModelJson::write(project).dump());
+    ProjectFile::save(file, {project}, 0);
     return file;
 }
 

@@ -249,15 +249,6 @@ extern "C" void removeAndStop(int signal)
 
 } // namespace
 
-std::optional<std::string> refusal(const fs::path& target)
-{
-    struct stat info { };
-    if (::stat(target.c_str(), &info) != 0) return std::nullopt; // nothing there yet, or the write itself will say why
-    if (S_ISDIR(info.st_mode)) return "it is a folder";
-    if (!S_ISREG(info.st_mode)) return "it is a device or a pipe, not a file";
-    return std::nullopt;
-}
-
 File::File(const fs::path& folder, std::string_view extension, const std::string& sentence)
 {
     const fs::path where = folder.empty() ? fs::path(".") : folder;
@@ -355,9 +346,19 @@ void File::write(std::string_view bytes, const std::string& sentence)
     if (::fsync(lock_) != 0) fail(sentence, errno);
 }
 
-void File::moveInto(const fs::path& target, const std::string& sentence)
+void File::takeModeOf(const fs::path& target)
 {
-    if (const auto why = refusal(target)) throw UserFailure(sentence + " (" + *why + ").");
+    // The file now at the name: a writer may have replaced the one made here.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return; // gone already: the move into place will say so
+    ReplacedFile::takeModeOf(fd, target);
+    ::close(fd);
+}
+
+void File::moveInto(const fs::path& target, const std::string& sentence, const ReplacedFile::Kept& kept)
+{
+    if (const auto why = ReplacedFile::refusal(target, kept)) throw UserFailure(sentence + " (" + *why + ").");
+    takeModeOf(target);
     if (std::rename(path_.c_str(), target.c_str()) != 0) fail(sentence, errno);
     moved_ = true;
     release(slot_);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/files/replaced_file.h"
+
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,11 +14,6 @@
 // removed: at once when it is stopped by a signal it can catch (logout's
 // SIGTERM or SIGHUP, Ctrl-C), else by the next write into the folder.
 namespace HiddenFiles {
-
-// Why a finished file can't be moved to `target`, in a few words for a
-// sentence ("it is a folder"), or nothing when the target is missing or a
-// plain file. Moving a file over a device node or a pipe would replace it.
-std::optional<std::string> refusal(const std::filesystem::path& target);
 
 // A new hidden file in a folder, "." + a UUID + the extension, created empty
 // and marked in use for as long as this object lives, so that sweep() in any
@@ -42,9 +38,16 @@ public:
     // UserFailure with `sentence` and the system's reason.
     void write(std::string_view bytes, const std::string& sentence);
 
-    // Renames the finished file over `target`. Throws UserFailure with
-    // `sentence` and the system's reason when it can't.
-    void moveInto(const std::filesystem::path& target, const std::string& sentence);
+    // Gives the file the permissions, group and owner of the file at
+    // `target` where the system allows (ReplacedFile::takeModeOf).
+    void takeModeOf(const std::filesystem::path& target);
+
+    // Renames the finished file over `target`, which is not a link, with the
+    // mode of the file it replaces. Throws UserFailure with `sentence` and
+    // the reason when the rules of ReplacedFile::refusal, with `kept`, or the
+    // system refuse.
+    void moveInto(const std::filesystem::path& target, const std::string& sentence,
+                  const ReplacedFile::Kept& kept = {});
 
 private:
     std::filesystem::path path_;

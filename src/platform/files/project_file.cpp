@@ -9,7 +9,10 @@ namespace ProjectFile {
 
 void save(const std::filesystem::path& file, const std::vector<Project>& clips, std::int64_t current)
 {
-    AtomicFile::write(file, encode(clips, current));
+    ReplacedFile::Kept kept;
+    kept.textOnly = true;
+    for (const Project& clip : clips) kept.sources.push_back(clip.clipURL());
+    AtomicFile::write(file, encode(clips, current), kept);
 }
 
 Contents load(const std::filesystem::path& file)
