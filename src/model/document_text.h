@@ -24,7 +24,9 @@ constexpr std::int64_t maxBytes = 256LL << 20;
 // followed points) nests about ten levels.
 constexpr int maxDepth = 64;
 // A long match's project keeps some twenty thousand values besides its packed
-// positions and camera rows; a tree of a million takes about 100 MB.
+// positions and camera rows; a tree of a million takes about 80 MB. A project
+// file is read with a bound of its own, that of everything the editor's
+// limits allow (ProjectFile::maxValues).
 constexpr std::size_t maxValues = 1'000'000;
 
 // Why a document was not read. The sentence names the file; callers that know
@@ -44,7 +46,8 @@ struct Unreadable : UserFailure {
 
 // The JSON value of `text`, packed as asked (see JsonTree). Throws Unreadable
 // (notJson) when it isn't JSON, nests deeper than maxDepth or holds more than
-// maxValues values.
-nlohmann::json parse(std::string_view text, JsonTree::Packing packing = JsonTree::Packing::none);
+// `values` values (a project file, whose own bound is larger, says how many).
+nlohmann::json parse(std::string_view text, JsonTree::Packing packing = JsonTree::Packing::none,
+                     std::size_t values = maxValues);
 
 } // namespace DocumentText

@@ -293,11 +293,46 @@ void refuseWhatNoProjectHolds(const json& value)
     if (drawings > maxDrawings) refuse(maxDrawings, "drawings");
 }
 
+// Refuses a document the reader would refuse, before any of its text is made.
+void refuseWhatCouldNotBeOpened(const std::vector<Project>& clips)
+{
+    std::size_t pauses = 0, drawings = 0;
+    for (const Project& clip : clips) {
+        pauses += clip.pauses.size();
+        for (const Pause& pause : clip.pauses) drawings += pause.drawings.size();
+    }
+    const auto refuse = [](std::size_t limit, const char* what) {
+        throw UserFailure("This project has more than " + std::to_string(limit) + " " + what
+                          + ", more than a project file can be opened with, so it wasn't saved.");
+    };
+    if (clips.size() > maxClips) refuse(maxClips, "clips");
+    if (pauses > maxPauses) refuse(maxPauses, "freezes");
+    if (drawings > maxDrawings) refuse(maxDrawings, "drawings");
+    if (values(clips) > maxValues) {
+        throw UserFailure("This project holds more freezes, drawings, landmarks and followed players than a project "
+                          "file can be opened with, so it wasn't saved.");
+    }
+}
+
 } // namespace
+
+std::size_t values(const std::vector<Project>& clips)
+{
+    std::size_t n = clips.size() == 1 ? 0 : sessionValues;
+    for (const Project& clip : clips) {
+        n += clipValues;
+        for (const Pause& pause : clip.pauses) {
+            n += pauseValues + markValues * pause.calibration.marks.size();
+            for (const Drawing& drawing : pause.drawings) n += drawingValues + trackValues * drawing.tracks.size();
+        }
+    }
+    return n;
+}
 
 std::string encode(const std::vector<Project>& clips, std::int64_t current, std::int64_t limit)
 {
     using Style = ModelJson::Writer::Style;
+    refuseWhatCouldNotBeOpened(clips);
     std::string out = encodeAs(clips, current, Style::pretty);
     if (std::int64_t(out.size()) <= limit) return out;
     out.clear();
@@ -312,7 +347,7 @@ Contents decode(std::string_view text)
 {
     json value;
     try {
-        value = DocumentText::parse(text, JsonTree::Packing::geometry);
+        value = DocumentText::parse(text, JsonTree::Packing::geometry, maxValues + packingValues);
     } catch (const DocumentText::Unreadable& e) {
         throw UserFailure("This file isn't a readable project (" + e.detail + ").");
     }

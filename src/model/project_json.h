@@ -59,16 +59,44 @@ constexpr std::size_t maxClips = 1000;
 constexpr std::size_t maxPauses = 10'000;
 constexpr std::size_t maxDrawings = 50'000;
 
+// What one record puts in the reader's tree (DocumentText), as the writer
+// writes it: every key, always, and each list of points or camera rows
+// packed into one value.
+constexpr std::size_t sessionValues = 4; // the object, "clips", "current" and "version"
+constexpr std::size_t clipValues = 11;   // the object and its ten keys
+// The object, its ten keys, the calibration's two and the zoom centre's two.
+constexpr std::size_t pauseValues = 15;
+constexpr std::size_t markValues = 3; // a landmark's point: the object and its two numbers
+// The object, its 33 keys and the label offset's two.
+constexpr std::size_t drawingValues = 36;
+constexpr std::size_t trackValues = 1; // the positions of one followed player
+// Landmarks a freeze is lined up on at most: the larger pitch has 37.
+constexpr std::size_t mostMarks = 40;
+// A point or a camera row counts while it is read, until it is packed.
+constexpr std::size_t packingValues = 10;
+// The most values a project file's tree holds: every clip, freeze and drawing
+// the limits above allow, each at its largest, every freeze lined up on every
+// landmark and every drawing following a player. Some 3.2 million, about
+// 260 MB of tree: the reader stays bounded against a hostile file, and a
+// document the editor can make opens again. A save of more is refused.
+constexpr std::size_t maxValues = sessionValues + maxClips * clipValues
+    + maxPauses * (pauseValues + mostMarks * markValues) + maxDrawings * (drawingValues + trackValues);
+
+// The values the reader's tree holds for the file of these clips.
+std::size_t values(const std::vector<Project>& clips);
+
 // The file's text: a project object for exactly one clip, else a session object
 // with version 2. Indenting can make a file of many drawings ten times larger:
 // a text that would pass maxFileBytes is written compactly, and one that is
-// too large even so is refused, since it could not be opened again. Throws
-// UserFailure then and when a number is not finite. `limit` is
+// too large even so is refused, since it could not be opened again; so is a
+// document of more clips, freezes, drawings or values than decode reads.
+// Throws UserFailure then and when a number is not finite. `limit` is
 // maxFileBytes but for tests.
 std::string encode(const std::vector<Project>& clips, std::int64_t current, std::int64_t limit = maxFileBytes);
 // Tries the several-clip form first, then one project (giving a list of one and
 // current 0). When both fail, the single-clip error is thrown. A text that
-// lists more clips, freezes or drawings than the limits above is refused.
+// lists more clips, freezes or drawings than the limits above, or holds more
+// than maxValues values, is refused.
 Contents decode(std::string_view text);
 
 } // namespace ProjectFile

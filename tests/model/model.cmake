@@ -5,4 +5,7 @@ bv_test(model_tests
     ${_model_tests}/project_test.cpp
     ${_model_tests}/colour_slow_in_test.cpp
     ${_model_tests}/geometry_test.cpp
-  LINK bv_model bv_platform)
+  LINK bv_model bv_platform
+  SLOW
+    ProjectFile.AProjectAtTheEditorsLimitsOpensAgain
+    ProjectFile.WhatNoCoachsProjectHoldsIsRefused)

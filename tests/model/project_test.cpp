@@ -1,4 +1,5 @@
 #include "model/json_stream.h"
+#include "model/pitch_model.h"
 #include "model/project.h"
 #include "model/project_json.h"
 #include "model/settings.h"
@@ -552,7 +553,8 @@ TEST(ProjectFile, WhatNoCoachsProjectHoldsIsRefused)
     const Case cases[] = {
         // 25 MB of 2.5 million empty pauses.
         {"empty pauses", withPauses(repeated(R"({"time":1})", 2'500'000)),
-         "This file isn't a readable project (it holds more than 1000000 values)."},
+         "This file isn't a readable project (it holds more than "
+             + std::to_string(ProjectFile::maxValues + ProjectFile::packingValues) + " values)."},
         {"pauses", withPauses(repeated(R"({"time":1})", ProjectFile::maxPauses + 1)),
          "This file lists more than 10000 freezes" + refused},
         {"drawings",
@@ -576,6 +578,151 @@ TEST(ProjectFile, WhatNoCoachsProjectHoldsIsRefused)
     // Up to the limits a file reads.
     EXPECT_EQ(ProjectFile::decode(withPauses(repeated(R"({"time":1})", ProjectFile::maxPauses))).clips[0].pauses.size(),
               ProjectFile::maxPauses);
+}
+
+namespace {
+
+// A freeze lined up on every landmark either pitch has, and more, up to the
+// most a freeze is counted with.
+Calibration everyMark()
+{
+    Calibration c(Sport::football);
+    for (const Sport sport : {Sport::football, Sport::rugby}) {
+        for (const Landmark& l : PitchModel::landmarks(sport)) {
+            if (c.marks.size() < ProjectFile::mostMarks) c.marks[l.id] = {0.1 + 0.001 * double(c.marks.size()), 0.7};
+        }
+    }
+    return c;
+}
+
+// A drawing of `kind` with every field away from its default and one
+// followed player.
+Drawing everyField(Kind kind, int n)
+{
+    Drawing d(kind, "#ff4d4d", {{0.4, 0.6}, {0.45, 0.62}}, "No. " + std::to_string(n));
+    d.size = 1.5;
+    d.behind = false;
+    d.height = 2;
+    d.together = true;
+    d.straight = true;
+    d.style = "area";
+    d.tracks = {{{0.41, 0.6}, {0.42, 0.61}, {0.43, 0.62}}};
+    d.followFor = 3;
+    d.font = "marker";
+    d.color2 = "#000000";
+    d.ringStyle = "double";
+    d.labelOffset = {0.01, -0.02};
+    d.logo = "/home/coach/club.png";
+    d.textSize = 1.2;
+    d.box = "dark";
+    d.textColor = "#ffffff";
+    d.boxOpacity = 0.8;
+    d.angle = 12;
+    d.badge = "9";
+    d.showArrow = false;
+    d.board = R"({"players":[]})";
+    d.boardStep = 2;
+    d.boardPlay = true;
+    d.stayBefore = 0.5;
+    d.stayAfter = 1;
+    d.fill = "stripes";
+    d.fillOpacity = 0.4;
+    d.edge = "dashed";
+    return d;
+}
+
+} // namespace
+
+// The editor's limits all reached at once, each record at its largest: a
+// thousand clips, ten thousand freezes lined up on every landmark, fifty
+// thousand drawings of every kind with every field and a followed player.
+// It saves and opens again as it was; one followed player more is refused
+// by the save, which keeps the file it would have replaced.
+TEST(ProjectFile, AProjectAtTheEditorsLimitsOpensAgain)
+{
+    for (const Sport sport : {Sport::football, Sport::rugby}) {
+        ASSERT_LE(PitchModel::landmarks(sport).size(), ProjectFile::mostMarks);
+    }
+    const std::size_t pausesPerClip = ProjectFile::maxPauses / ProjectFile::maxClips;
+    const std::size_t drawingsPerPause = ProjectFile::maxDrawings / ProjectFile::maxPauses;
+    Pause pause(1, 4, everyMark());
+    pause.zoom = 1.5;
+    pause.zoomCentre = {0.4, 0.6};
+    pause.tactics = true;
+    pause.stickFor = -1;
+    pause.camera = {{1, 0, 0.01, 0, 1, -0.02, 0, 0, 1}};
+    std::vector<Project> clips;
+    int n = 0;
+    for (std::size_t c = 0; c < ProjectFile::maxClips; ++c) {
+        Project clip("/media/matches/clip " + std::to_string(c) + ".mp4");
+        clip.look = "classic";
+        clip.logo = "/home/coach/club.png";
+        for (std::size_t k = 0; k < pausesPerClip; ++k) {
+            pause.id = Uuid::make();
+            pause.time = double(k) * 10;
+            pause.drawings.clear();
+            for (std::size_t d = 0; d < drawingsPerPause; ++d, ++n) {
+                pause.drawings.push_back(everyField(Kind::allCases()[std::size_t(n) % Kind::allCases().size()], n));
+            }
+            clip.pauses.push_back(pause);
+        }
+        clips.push_back(std::move(clip));
+    }
+    ASSERT_EQ(ProjectFile::values(clips), ProjectFile::maxValues);
+
+    const fs::path file = scratch("at-the-limits") / "season.bvell";
+    ProjectFile::save(file, clips, 7);
+    const ProjectFile::Contents read = ProjectFile::load(file);
+    EXPECT_EQ(read.omitted, 0);
+    EXPECT_EQ(read.current, 7);
+    EXPECT_TRUE(read.clips == clips);
+
+    const auto saved = fs::last_write_time(file);
+    const auto size = fs::file_size(file);
+    clips.back().pauses.back().drawings.back().tracks.edit().push_back({{0.5, 0.5}});
+    try {
+        ProjectFile::save(file, clips, 7);
+        ADD_FAILURE() << "saved a project that can't be opened";
+    } catch (const UserFailure& f) {
+        EXPECT_STREQ(f.what(), "This project holds more freezes, drawings, landmarks and followed players than a "
+                               "project file can be opened with, so it wasn't saved.");
+    }
+    EXPECT_EQ(fs::last_write_time(file), saved);
+    EXPECT_EQ(fs::file_size(file), size);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
+// More clips, freezes or drawings than a file is opened with are refused by
+// the save, before anything is written: the old file stays.
+TEST(ProjectFile, ASaveOfMoreThanAFileOpensWithKeepsTheOldFile)
+{
+    const fs::path file = scratch("past-the-limits") / "match.bvell";
+    ProjectFile::save(file, {fullProject()}, 0);
+    const std::string before = slurp(file);
+
+    std::vector<Project> clips(ProjectFile::maxClips + 1, Project("/a.mp4"));
+    Project freezes("/a.mp4");
+    freezes.pauses.assign(ProjectFile::maxPauses + 1, Pause(1));
+    Project drawings("/a.mp4");
+    drawings.pauses = {Pause(1)};
+    drawings.pauses[0].drawings.assign(ProjectFile::maxDrawings + 1, Drawing(Kind::ring, "#ffffff", {{0.5, 0.5}}));
+    const struct {
+        std::vector<Project> clips;
+        std::string sentence;
+    } cases[] = {
+        {clips, "This project has more than 1000 clips"},
+        {{freezes}, "This project has more than 10000 freezes"},
+        {{Project("/b.mp4"), drawings}, "This project has more than 50000 drawings"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ProjectFile::save(file, c.clips, 0);
+            ADD_FAILURE() << c.sentence << ": saved";
+        } catch (const UserFailure& f) {
+            EXPECT_EQ(f.what(), c.sentence + ", more than a project file can be opened with, so it wasn't saved.");
+        }
+        EXPECT_EQ(slurp(file), before) << c.sentence;
+    }
 }
 
 // A project holding one label of 5,000,000 characters (a 5 MB file) opens at
