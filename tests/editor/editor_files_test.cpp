@@ -4,6 +4,8 @@
 #include "model/user_failure.h"
 #include "platform/media/audio.h"
 
+#include <QImage>
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -185,6 +187,66 @@ TEST(EditorFiles, SavingNothingOrNowhere)
     EXPECT_NE(failure([&] { e.save(dir / "a-file" / "x.bvell"); }), "(nothing thrown)");
     EXPECT_FALSE(e.fileURL());
     EXPECT_TRUE(e.dirty());
+}
+
+// A save never replaces footage. A clip of the project however it is
+// reached (a link named as a project, the clip's own name, a hard link), and
+// any other video or picture, are refused with a sentence and left as they
+// were; the document stays unsaved. A text file or an earlier project is
+// replaced.
+TEST(EditorFiles, ASaveNeverReplacesAClipOrAnotherVideoOrPicture)
+{
+    const fs::path dir = fakes::scratch();
+    const fs::path match = dir / "Match.mp4";
+    fs::copy_file(fakes::tenSeconds(), match);
+    Rig rig;
+    Editor& e = *rig.editor;
+    e.openClip(match);
+    freezeWithRing(e, 2);
+
+    fs::create_symlink("Match.mp4", dir / "Match.bvell");
+    fs::create_hard_link(match, dir / "Copy.bvell");
+    fs::copy_file(fakes::clip(30, 10), dir / "Other.mp4");
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString((dir / "Frame.png").string())));
+    ASSERT_TRUE(picture.save(QString::fromStdString((dir / "Frame.jpg").string())));
+    // A camcorder's transport stream: 188-byte packets, each after a sync byte.
+    std::string packets;
+    for (int k = 0; k < 8; ++k) packets += std::string("\x47\x40\x00\x10", 4) + std::string(184, '\xff');
+    write(dir / "Camcorder.mts", packets);
+
+    const std::string clip = "it is one of this project's clips";
+    const std::string data = "it is a video, a picture or other data, not a project";
+    const struct {
+        const char* name;
+        std::string why;
+    } refused[] = {
+        {"Match.bvell", clip}, {"Match.mp4", clip},    {"Copy.bvell", clip},   {"Other.mp4", data},
+        {"Frame.png", data},   {"Frame.jpg", data},    {"Camcorder.mts", data},
+    };
+    std::map<std::string, std::string> before;
+    for (const auto& entry : fs::directory_iterator(dir)) before[entry.path().filename()] = read(entry.path());
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failure([&] { e.save(dir / c.name); }),
+                  "Couldn't save \"" + (dir / c.name).string() + "\" (" + c.why + ").");
+        EXPECT_FALSE(e.fileURL());
+        EXPECT_TRUE(e.dirty());
+    }
+    std::map<std::string, std::string> after;
+    for (const auto& entry : fs::directory_iterator(dir)) after[entry.path().filename()] = read(entry.path());
+    EXPECT_TRUE(after == before) << "a file was replaced or left beside";
+    EXPECT_TRUE(fs::is_symlink(dir / "Match.bvell"));
+
+    write(dir / "Notes.bvell", "notes of the last match\n");
+    for (const char* name : {"Notes.bvell", "Notes.bvell"}) {
+        e.save(dir / name);
+        EXPECT_FALSE(e.dirty());
+    }
+    Rig other;
+    other.editor->openProject(dir / "Notes.bvell");
+    EXPECT_EQ(other.editor->project()->pauses, e.project()->pauses);
 }
 
 TEST(EditorClips, OpeningClips)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -239,6 +241,101 @@ TEST(WorkingFiles, ASaveThroughALinkWritesTheFileItNames)
     EXPECT_TRUE(fs::is_symlink(desk / "loop-a.bvell"));
     EXPECT_EQ(names(desk),
               (std::vector<std::string>{"chain.bvell", "loop-a.bvell", "loop-b.bvell", "match.bvell", "new.bvell"}));
+}
+
+namespace {
+
+struct stat statOf(const fs::path& file)
+{
+    struct stat info { };
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return info;
+}
+
+std::string slurp(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+// A file written over another takes what the user set on it: its permissions
+// and its group, and as root its owner, through a link too, for a project as
+// for the settings. A new file gets what the umask gives.
+TEST(WorkingFiles, ANewFileTakesTheModeAndOwnerOfTheOneItReplaces)
+{
+    const fs::path folder = scratch("modes");
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 4321 : ::geteuid();
+    const gid_t group = root ? 4322 : ::getegid();
+    const std::function<void(const fs::path&)> writers[] = {
+        [](const fs::path& file) { ProjectFile::save(file, {Project("/match.mp4")}, 0); },
+        [](const fs::path& file) { AtomicFile::write(file, "{\"pauseLength\": 4}\n"); },
+    };
+    for (const mode_t mode : {0600, 0640, 0604, 0660, 0755}) {
+        for (const bool throughLink : {false, true}) {
+            for (const auto& write : writers) {
+                SCOPED_TRACE(std::to_string(mode) + (throughLink ? " through a link" : ""));
+                const fs::path file = folder / "private.bvell";
+                const fs::path link = folder / "desk.bvell";
+                std::ofstream(file) << "{}";
+                ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+                ASSERT_EQ(::chown(file.c_str(), owner, group), 0);
+                if (throughLink) fs::create_symlink(file.filename(), link);
+                write(throughLink ? link : file);
+                const struct stat info = statOf(file);
+                EXPECT_EQ(info.st_mode & 07777, mode);
+                EXPECT_EQ(info.st_uid, owner);
+                EXPECT_EQ(info.st_gid, group);
+                EXPECT_NE(slurp(file), "{}");
+                if (throughLink) {
+                    EXPECT_TRUE(fs::is_symlink(link));
+                }
+                fs::remove(link);
+                fs::remove(file);
+            }
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ProjectFile::save(folder / "new.bvell", {Project("/match.mp4")}, 0);
+    ::umask(mask);
+    EXPECT_EQ(statOf(folder / "new.bvell").st_mode & 07777, 0644u);
+    EXPECT_EQ(names(folder), std::vector<std::string>{"new.bvell"});
+}
+
+// A project or settings file set read-only, in a folder that can be written,
+// is refused with a sentence that says so and kept as it was, reached by its
+// name or through a link. Root is held to the mode too.
+TEST(WorkingFiles, AReadOnlyFileIsNeverReplaced)
+{
+    const fs::path folder = scratch("read-only");
+    const fs::path file = folder / "final.bvell";
+    ProjectFile::save(file, {Project("/final.mp4")}, 0);
+    fs::create_symlink("final.bvell", folder / "link.bvell");
+    const std::string before = slurp(file);
+    for (const mode_t mode : {0444, 0400, 0044}) {
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        for (const char* name : {"final.bvell", "link.bvell"}) {
+            SCOPED_TRACE(std::to_string(mode) + " " + name);
+            const std::string sentence = "Couldn't save \"" + (folder / name).string() + "\" (it is read-only).";
+            for (const auto& write : std::vector<std::function<void()>>{
+                     [&] { ProjectFile::save(folder / name, {Project("/other.mp4")}, 0); },
+                     [&] { AtomicFile::write(folder / name, "{}"); },
+                 }) {
+                try {
+                    write();
+                    ADD_FAILURE() << "replaced";
+                } catch (const UserFailure& f) {
+                    EXPECT_EQ(f.what(), sentence);
+                }
+            }
+            EXPECT_EQ(slurp(file), before);
+            EXPECT_EQ(statOf(file).st_mode & 07777, mode);
+            EXPECT_TRUE(fs::is_symlink(folder / "link.bvell"));
+            EXPECT_EQ(names(folder), (std::vector<std::string>{"final.bvell", "link.bvell"}));
+        }
+    }
 }
 
 // A save's sweep removes only what this program made and left: our exact
