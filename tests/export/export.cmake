@@ -8,6 +8,7 @@ bv_test(exporter_test
     Export.AGrainyClipKeepsToItsAverageBitRate
     Export.AviClipsFreezeTheirOwnFramesAndLastAsLongAsTheirSound
     Export.AHeaderClaimingDaysDoesNotLengthenTheClip
+    Export.ATargetIsReplacedAsASaveReplacesIt
     Export.DamagedAndCutShortClipsAreExportedWhole
     Export.DamagedSoundFramesAreSkippedWithSilence
     Export.FrameAfterAHoldCarriesWhatFollowsThePause

@@ -1,3 +1,4 @@
+#include "export/export_all.h"
 #include "export/exporter.h"
 #include "export/sound.h"
 
@@ -653,6 +654,79 @@ TEST(Export, UnusableInputIsRefusedWithASentence)
     std::vector<std::string> names = leftovers(folder);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"notes.mp4", "sound.m4a"}));
+}
+
+// An export replaces its target as a save does: through a link it writes the
+// file the link names and keeps the link, a dangling one too; the new video
+// takes the mode of the one it replaces; a read-only target, or a link to
+// the clip, is refused and left as it was. The joined video alike.
+TEST(Export, ATargetIsReplacedAsASaveReplacesIt)
+{
+    const fs::path folder = scratch("replaced");
+    const fs::path shared = folder / "shared";
+    fs::create_directories(shared);
+    const fs::path clip = makeClip(folder, 440);
+    const auto earlier = [](const fs::path& file, mode_t mode) {
+        std::ofstream(file) << "an earlier export";
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    };
+    const auto slurp = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto names = [](const fs::path& in) {
+        std::vector<std::string> found = leftovers(in);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto modeOf = [](const fs::path& file) {
+        struct stat info { };
+        EXPECT_EQ(::stat(file.c_str(), &info), 0);
+        return info.st_mode & 07777;
+    };
+    const std::function<void(const fs::path&)> writers[] = {
+        [&](const fs::path& target) { Exporter::exportClip(Project(clip.string()), target); },
+        [&](const fs::path& target) { Exporter::join({clip, clip}, target); },
+    };
+    for (const auto& write : writers) {
+        earlier(shared / "Final.mp4", 0600);
+        fs::create_symlink("shared/Final.mp4", folder / "Desk.mp4");
+        fs::create_symlink(shared / "New.mp4", folder / "New.mp4");
+        write(folder / "Desk.mp4");
+        write(folder / "New.mp4");
+        for (const char* name : {"Desk.mp4", "New.mp4"}) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(fs::is_symlink(folder / name));
+            EXPECT_TRUE(media::probe(folder / name).hasVideo);
+        }
+        EXPECT_EQ(modeOf(shared / "Final.mp4"), 0600u);
+        EXPECT_EQ(names(shared), (std::vector<std::string>{"Final.mp4", "New.mp4"}));
+
+        earlier(folder / "Read-only.mp4", 0444);
+        fs::create_symlink("Read-only.mp4", folder / "Read-only link.mp4");
+        fs::create_symlink("clip.mp4", folder / "Clip link.mp4");
+        for (const char* name : {"Read-only.mp4", "Read-only link.mp4"}) {
+            SCOPED_TRACE(name);
+            try {
+                write(folder / name);
+                ADD_FAILURE() << "replaced";
+            } catch (const UserFailure& f) {
+                EXPECT_TRUE(std::string(f.what()).ends_with(" there (it is read-only).")) << f.what();
+            }
+            EXPECT_EQ(slurp(folder / "Read-only.mp4"), "an earlier export");
+            EXPECT_EQ(modeOf(folder / "Read-only.mp4"), 0444u);
+        }
+        EXPECT_THROW(write(folder / "Clip link.mp4"), UserFailure);
+        EXPECT_TRUE(fs::is_symlink(folder / "Clip link.mp4"));
+        EXPECT_EQ(ClipMaker::indexOf(media::FrameReader(clip).next()->image), 0);
+        EXPECT_EQ(names(folder), (std::vector<std::string>{"Clip link.mp4", "Desk.mp4", "New.mp4", "Read-only link.mp4",
+                                                               "Read-only.mp4", "shared"}));
+        for (const char* name : {"Desk.mp4", "New.mp4", "Read-only.mp4", "Read-only link.mp4", "Clip link.mp4"}) {
+            fs::remove(folder / name);
+        }
+        fs::remove_all(shared);
+        fs::create_directories(shared);
+    }
 }
 
 TEST(Export, CornerLogoIsOnPlayingFrames)
