@@ -222,8 +222,8 @@ TEST(EditorFiles, ASaveNeverReplacesAClipOrAnotherVideoOrPicture)
         const char* name;
         std::string why;
     } refused[] = {
-        {"Match.bvell", clip}, {"Match.mp4", clip},    {"Copy.bvell", clip},   {"Other.mp4", data},
-        {"Frame.png", data},   {"Frame.jpg", data},    {"Camcorder.mts", data},
+        {"Match.bvell", clip}, {"Match.mp4", clip}, {"Copy.bvell", clip},    {"Other.mp4", data},
+        {"Frame.png", data},   {"Frame.jpg", data}, {"Camcorder.mts", data},
     };
     std::map<std::string, std::string> before;
     for (const auto& entry : fs::directory_iterator(dir)) before[entry.path().filename()] = read(entry.path());

@@ -686,7 +686,9 @@ TEST(Export, ATargetIsReplacedAsASaveReplacesIt)
     };
     const std::function<void(const fs::path&)> writers[] = {
         [&](const fs::path& target) { Exporter::exportClip(Project(clip.string()), target); },
-        [&](const fs::path& target) { Exporter::join({clip, clip}, target); },
+        [&](const fs::path& target) {
+            Exporter::join({clip, clip}, target);
+        },
     };
     for (const auto& write : writers) {
         earlier(shared / "Final.mp4", 0600);
@@ -719,8 +721,9 @@ TEST(Export, ATargetIsReplacedAsASaveReplacesIt)
         EXPECT_THROW(write(folder / "Clip link.mp4"), UserFailure);
         EXPECT_TRUE(fs::is_symlink(folder / "Clip link.mp4"));
         EXPECT_EQ(ClipMaker::indexOf(media::FrameReader(clip).next()->image), 0);
-        EXPECT_EQ(names(folder), (std::vector<std::string>{"Clip link.mp4", "Desk.mp4", "New.mp4", "Read-only link.mp4",
-                                                               "Read-only.mp4", "shared"}));
+        EXPECT_EQ(names(folder),
+                  (std::vector<std::string>{"Clip link.mp4", "Desk.mp4", "New.mp4", "Read-only link.mp4",
+                                            "Read-only.mp4", "shared"}));
         for (const char* name : {"Desk.mp4", "New.mp4", "Read-only.mp4", "Read-only link.mp4", "Clip link.mp4"}) {
             fs::remove(folder / name);
         }

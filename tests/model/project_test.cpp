@@ -684,8 +684,9 @@ TEST(ProjectFile, AProjectAtTheEditorsLimitsOpensAgain)
         ProjectFile::save(file, clips, 7);
         ADD_FAILURE() << "saved a project that can't be opened";
     } catch (const UserFailure& f) {
-        EXPECT_STREQ(f.what(), "This project holds more freezes, drawings, landmarks and followed players than a "
-                               "project file can be opened with, so it wasn't saved.");
+        EXPECT_STREQ(f.what(),
+                     "This project holds more freezes, drawings, landmarks and followed players than a "
+                     "project file can be opened with, so it wasn't saved.");
     }
     EXPECT_EQ(fs::last_write_time(file), saved);
     EXPECT_EQ(fs::file_size(file), size);

@@ -107,7 +107,8 @@ fs::path through(const fs::path& file, const std::string& sentence)
 
 bool sameFile(const fs::path& a, const fs::path& b)
 {
-    struct stat one { }, other{};
+    struct stat one { };
+    struct stat other { };
     return ::stat(a.c_str(), &one) == 0 && ::stat(b.c_str(), &other) == 0 && one.st_dev == other.st_dev
         && one.st_ino == other.st_ino;
 }
