@@ -1182,22 +1182,29 @@ TEST_F(WindowTest, ExportReportsRefusesItsSourceAndLeavesNothingWhenCancelled)
     EXPECT_EQ(fs::file_size(corner), before);
 }
 
+// Through a link, the file the export wrote is taken back and the link
+// stays, as the export kept it.
 TEST_F(WindowTest, AnExportCancelledAsItFinishesIsTakenBack)
 {
     delegate->open(clip("Corner kick.mp4"));
-    saveAnswer = path("Just done.mp4");
-    delegate->exportVideo();
-    // The export's end is handed to the main thread, which waits here without
-    // taking it in until the finished file is in place: the Cancel comes
-    // after the export finished and before its end is seen.
-    for (int i = 0; i < 6000 && !fs::exists(*saveAnswer); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(*saveAnswer));
-    delegate->cancelExport();
-    settle();
-    EXPECT_EQ(status(), "Export cancelled.");
-    EXPECT_FALSE(fs::exists(*saveAnswer));
-    EXPECT_TRUE(revealed.empty());
+    fs::create_symlink("Just done.mp4", path("Desk.mp4"));
+    for (const char* name : {"Just done.mp4", "Desk.mp4"}) {
+        SCOPED_TRACE(name);
+        saveAnswer = path(name);
+        delegate->exportVideo();
+        // The export's end is handed to the main thread, which waits here
+        // without taking it in until the finished file is in place: the
+        // Cancel comes after the export finished and before its end is seen.
+        for (int i = 0; i < 6000 && !fs::exists(*saveAnswer); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists(*saveAnswer));
+        delegate->cancelExport();
+        settle();
+        EXPECT_EQ(status(), "Export cancelled.");
+        EXPECT_FALSE(fs::exists(path("Just done.mp4")));
+        EXPECT_TRUE(revealed.empty());
+    }
+    EXPECT_TRUE(fs::is_symlink(path("Desk.mp4")));
 }
 
 // A copy cut short: its index tells of 6 s, its pictures stop about half way.
