@@ -19,7 +19,7 @@ void AtomicFile::write(const std::filesystem::path& file, std::string_view bytes
     // so a private project is never readable by others on the way.
     HiddenFiles::sweep(folder);
     HiddenFiles::File hidden(folder, ".tmp", sentence);
-    hidden.takeModeOf(target);
+    hidden.takePermissionsOf(target);
     hidden.write(bytes, sentence);
     hidden.moveInto(target, sentence, kept);
 }

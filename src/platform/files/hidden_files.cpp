@@ -346,19 +346,16 @@ void File::write(std::string_view bytes, const std::string& sentence)
     if (::fsync(lock_) != 0) fail(sentence, errno);
 }
 
-void File::takeModeOf(const fs::path& target)
-{
-    // The file now at the name: a writer may have replaced the one made here.
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return; // gone already: the move into place will say so
-    ReplacedFile::takeModeOf(fd, target);
-    ::close(fd);
-}
+void File::takePermissionsOf(const fs::path& target) { ReplacedFile::takePermissionsOf(lock_, target); }
 
 void File::moveInto(const fs::path& target, const std::string& sentence, const ReplacedFile::Kept& kept)
 {
     if (const auto why = ReplacedFile::refusal(target, kept)) throw UserFailure(sentence + " (" + *why + ").");
-    takeModeOf(target);
+    // The file now at the name: a writer may have replaced the one made here.
+    if (const int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
+        ReplacedFile::takeModeOf(fd, target);
+        ::close(fd);
+    }
     if (std::rename(path_.c_str(), target.c_str()) != 0) fail(sentence, errno);
     moved_ = true;
     release(slot_);

@@ -38,9 +38,9 @@ public:
     // UserFailure with `sentence` and the system's reason.
     void write(std::string_view bytes, const std::string& sentence);
 
-    // Gives the file the permissions, group and owner of the file at
-    // `target` where the system allows (ReplacedFile::takeModeOf).
-    void takeModeOf(const std::filesystem::path& target);
+    // Gives the file the permissions of the file at `target`
+    // (ReplacedFile::takePermissionsOf).
+    void takePermissionsOf(const std::filesystem::path& target);
 
     // Renames the finished file over `target`, which is not a link, with the
     // mode of the file it replaces. Throws UserFailure with `sentence` and

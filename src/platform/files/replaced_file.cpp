@@ -19,6 +19,10 @@ namespace {
 // Links followed before a chain of them is taken for a loop, as the system does.
 constexpr int mostLinks = 40;
 
+// Read, write and run for owner, group and others: no set-id or sticky bit
+// is carried over to a file this program wrote.
+constexpr mode_t permissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
+
 // Bytes read from the start of a file to tell text from a video or a
 // picture: every container and picture format has binary fields in its
 // first few dozen.
@@ -127,6 +131,13 @@ std::optional<std::string> refusal(const fs::path& target, const Kept& kept)
     return std::nullopt;
 }
 
+void takePermissionsOf(int fd, const fs::path& target)
+{
+    struct stat old { };
+    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+    [[maybe_unused]] const int set = ::fchmod(fd, old.st_mode & permissionBits);
+}
+
 void takeModeOf(int fd, const fs::path& target)
 {
     struct stat old { };
@@ -136,7 +147,7 @@ void takeModeOf(int fd, const fs::path& target)
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
         [[maybe_unused]] const int kept = ::fchown(fd, uid_t(-1), old.st_gid);
     }
-    [[maybe_unused]] const int set = ::fchmod(fd, old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO));
+    [[maybe_unused]] const int set = ::fchmod(fd, old.st_mode & permissionBits);
 }
 
 } // namespace ReplacedFile

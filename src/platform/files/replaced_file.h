@@ -38,10 +38,15 @@ struct Kept {
 // for root too); and what `kept` names.
 std::optional<std::string> refusal(const std::filesystem::path& target, const Kept& kept = {});
 
+// Gives the file open as `fd` the permissions of the file at `target`, set-id
+// bits left out; nothing when no plain file is there. A writer does so before
+// writing, so a private file is never readable by others on the way.
+void takePermissionsOf(int fd, const std::filesystem::path& target);
+
 // Gives the file open as `fd` the permissions, the group and the owner of
 // the file at `target`, as far as the system lets this process (the owner
-// only as root); nothing when no plain file is there. Set-id bits are not
-// carried over.
+// only as root). Done just before the rename: a working file given to
+// another owner would no longer be its writer's to sweep up after a kill.
 void takeModeOf(int fd, const std::filesystem::path& target);
 
 } // namespace ReplacedFile
