@@ -531,8 +531,8 @@ TEST(ProjectFile, PackedPointsAndRowsReadAsThePlainTree)
 }
 
 // A file that lists what no coach's project holds is refused with a sentence
-// as soon as it is read, before any of it is made: its reading costs no more
-// than a small multiple of its size, so the window answers at once.
+// as soon as it is read, before any of it is made: its reading stops at the
+// tree of the largest project the editor can make, however large the file.
 TEST(ProjectFile, WhatNoCoachsProjectHoldsIsRefused)
 {
     const auto repeated = [](const std::string& piece, std::size_t times) {
