@@ -211,8 +211,8 @@ void AppDelegate::runExport(const Project& project, const std::filesystem::path&
                 alert(QStringLiteral("Export failed"), job.failure());
             } else if (shortfall->readUpTo) {
                 // The export is whole, but not all of it is the clip: say so.
-                status(QStringLiteral("Exported ") + name(url) + QStringLiteral(". The clip could be read only up to ")
-                       + QString::fromStdString(Editor::clock(*shortfall->readUpTo))
+                status(QStringLiteral("Exported ") + name(url) + QStringLiteral(". ")
+                       + QString::fromStdString(Editor::readOnlyUpTo(*shortfall->readUpTo))
                        + QStringLiteral("; its last picture is held from there."));
                 reveal({url});
             } else {

@@ -119,7 +119,10 @@ std::shared_ptr<FrameSource> Editor::leaveFor(const Project& next)
 void Editor::enter(std::shared_ptr<FrameSource> source)
 {
     const media::Info info = source->info();
-    duration_ = info.duration;
+    // A file cut short is worked on as far as its pictures go: a pause or a
+    // follow past there would stand on the last picture there is.
+    readableUntil_ = source->readableUntil();
+    duration_ = readableUntil_ ? std::min(info.duration, *readableUntil_) : info.duration;
     fps_ = info.fps;
     frameSize_ = QSizeF(info.size);
     frames_ = std::move(source);
@@ -133,6 +136,7 @@ void Editor::enter(std::shared_ptr<FrameSource> source)
     setCalibrating(false);
     const auto& pauses = project()->pauses;
     seek(pauses.empty() ? 0.0 : pauses.front().time, true);
+    if (const std::optional<std::string> note = cutShortNote()) status(*note);
 }
 
 void Editor::openClip(const std::filesystem::path& url) { openClips({url}); }

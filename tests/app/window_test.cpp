@@ -1201,8 +1201,8 @@ TEST_F(WindowTest, AnExportCancelledAsItFinishesIsTakenBack)
 }
 
 // A copy cut short: its index tells of 6 s, its pictures stop about half way.
-// The export runs the whole length, holding the last picture, and the status
-// line says how far the clip could be read.
+// Opening it says how far it can be read; the export runs the whole length,
+// holding the last picture, and says so in the same words.
 TEST_F(WindowTest, ExportOfAClipCutShortSaysHowFarItCouldBeRead)
 {
     const fs::path whole = clip("Whole.mp4", 150);
@@ -1224,6 +1224,10 @@ TEST_F(WindowTest, ExportOfAClipCutShortSaysHowFarItCouldBeRead)
     ASSERT_LT(readUpTo, 4);
 
     delegate->open(cut);
+    settle();
+    EXPECT_EQ(status().toStdString(),
+              "Opened Cut.mp4. The clip could be read only up to " + Editor::clock(readUpTo)
+                  + "; its file ends there.");
     saveAnswer = path("Cut (Brenvik Vell).mp4");
     delegate->exportVideo();
     settle();
@@ -1232,8 +1236,10 @@ TEST_F(WindowTest, ExportOfAClipCutShortSaysHowFarItCouldBeRead)
                   + "; its last picture is held from there.");
     EXPECT_NEAR(media::probe(*saveAnswer).duration, 6, 0.1);
 
-    // A whole clip's export says nothing more.
+    // A whole clip's opening and export say nothing more.
     delegate->open(whole);
+    settle();
+    EXPECT_EQ(status().toStdString().find("could be read"), std::string::npos);
     saveAnswer = path("Whole (Brenvik Vell).mp4");
     delegate->exportVideo();
     settle();
