@@ -313,7 +313,7 @@ void AppDelegate::saveDocumentAs()
     if (!editor_->project()) return;
     const std::filesystem::path clip = editor_->project()->clipURL();
     std::optional<std::filesystem::path> url =
-        chooseSaveFile(QString::fromStdString(clip.stem().string()) + QStringLiteral(".bvell"), panelFolder(),
+        chooseSaveFile(ExportNames::proposedName(clip, QStringLiteral(".bvell")), panelFolder(),
                        QStringLiteral("Brenvik Vell project (*.bvell)"));
     if (!url) return;
     if (!isProjectFile(*url)) *url += ".bvell";

@@ -176,8 +176,8 @@ void AppDelegate::exportVideo()
     editor_->stopPreview();
     const std::filesystem::path clip = project.clipURL();
     std::optional<std::filesystem::path> url =
-        chooseSaveFile(QString::fromStdString(clip.stem().string()) + QStringLiteral(" (Brenvik Vell).mp4"),
-                       panelFolder(), QStringLiteral("MPEG-4 movie (*.mp4)"));
+        chooseSaveFile(ExportNames::proposedName(clip, QStringLiteral(" (Brenvik Vell).mp4")), panelFolder(),
+                       QStringLiteral("MPEG-4 movie (*.mp4)"));
     if (!url) return;
     if (ExportNames::lowerExtension(*url) != ".mp4") *url += ".mp4";
     runExport(project, *url);

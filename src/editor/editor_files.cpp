@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 
 #include "editor/frame_source.h"
+#include "model/plain_text.h"
 #include "model/project_json.h"
 #include "model/settings.h"
 #include "model/user_failure.h"
@@ -69,7 +70,9 @@ void Editor::openProject(const std::filesystem::path& url)
     for (const Project& clip : contents.clips) {
         std::error_code error;
         if (!std::filesystem::exists(clip.clipPath, error)) {
-            missing.push_back(clip.clipPath);
+            // The path comes from the file: marks hidden in it could make
+            // the sentence read as another.
+            missing.push_back(PlainText::shownName(clip.clipPath));
         }
     }
     if (!missing.empty()) {

@@ -133,6 +133,10 @@ TEST(EditorFiles, RefusedProjects)
     const fs::path dir = fakes::scratch();
     const auto files = copies(dir, 3);
     const std::string a = (dir / "gone-a.mp4").string(), b = (dir / "gone-b.mp4").string();
+    // Marks that turn the sentence around, separators and an escape that
+    // would start other lines or colours: shown without them.
+    const std::string hidden = (dir / "gone-\u202Emp4.exe\u2028Saved\u2029\x1b[2Jc.mp4").string();
+    const std::string shown = (dir / "gone-mp4.exe Saved  [2Jc.mp4").string();
     const auto session = [&](const std::vector<std::string>& paths) {
         nlohmann::json clips = nlohmann::json::array();
         for (const auto& p : paths) {
@@ -148,6 +152,8 @@ TEST(EditorFiles, RefusedProjects)
         {session({a, files[1].string(), b}),
          "These clips aren't where they were saved: " + a + ", " + b
              + ". Move them back, then open the project again."},
+        {session({hidden}),
+         "These clips aren't where they were saved: " + shown + ". Move them back, then open the project again."},
         {session({}), "This project has no clips."},
         {R"({"name": "not a project"})", ""},
         {"not JSON at all", ""},
