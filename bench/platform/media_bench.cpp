@@ -17,7 +17,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -154,6 +157,30 @@ void extractExact(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(extractor.extract(frame(random) / fps, true).time);
 }
 BENCHMARK(extractExact)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening a clip for single pictures, whole (0) and cut short (1): the first
+// 30 % of its pictures, its index whole. Finding how far the one cut short
+// can be read looks at the index and reads the last packets there are,
+// without decoding them; compare the two.
+void openClip(benchmark::State& state)
+{
+    std::filesystem::path file = clip();
+    if (state.range(0) != 0) {
+        const std::filesystem::path whole = file;
+        file = folder() / "cut1080.mp4";
+        if (!std::filesystem::exists(file)) {
+            std::ifstream in(whole, std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            const std::size_t pictures = bytes.find("mdat");
+            std::ofstream(file, std::ios::binary) << bytes.substr(0, pictures + (bytes.size() - pictures) * 3 / 10);
+        }
+    }
+    for (auto _ : state) {
+        media::FrameExtractor extractor(file);
+        benchmark::DoNotOptimize(extractor.readableUntil());
+    }
+}
+BENCHMARK(openClip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -146,7 +146,10 @@ void AppDelegate::openOne(const std::filesystem::path& url)
         alert(QStringLiteral("Couldn't open ") + name(url), sentence(error));
         return;
     }
-    if (editor_->project() && !editor_->project()->pauses.empty()) {
+    if (const std::optional<std::string> note = editor_->cutShortNote()) {
+        // What the editor said of a clip cut short stays in view.
+        status(QStringLiteral("Opened ") + name(url) + QStringLiteral(". ") + QString::fromStdString(*note));
+    } else if (editor_->project() && !editor_->project()->pauses.empty()) {
         status(QStringLiteral("Opened ") + name(url) + QStringLiteral("."));
     } else {
         status(QStringLiteral("Find a moment worth stopping on, then pick a tool and click the picture. "
@@ -226,9 +229,11 @@ void AppDelegate::open(const std::vector<std::filesystem::path>& urls)
             alert(QStringLiteral("Couldn't open those clips"), sentence(error));
             return;
         }
+        const std::optional<std::string> note = editor_->cutShortNote();
         status(QStringLiteral("Opened %1 clips. Switch between them in the Clips list; Export All Clips "
                               "(Shift+Ctrl+E) exports them together.")
-                   .arg(urls.size()));
+                   .arg(urls.size())
+               + (note ? QStringLiteral(" ") + QString::fromStdString(*note) : QString()));
     } else if (urls.size() == 1) {
         openOne(urls.front());
     }
@@ -308,7 +313,7 @@ void AppDelegate::saveDocumentAs()
     if (!editor_->project()) return;
     const std::filesystem::path clip = editor_->project()->clipURL();
     std::optional<std::filesystem::path> url =
-        chooseSaveFile(QString::fromStdString(clip.stem().string()) + QStringLiteral(".bvell"), panelFolder(),
+        chooseSaveFile(ExportNames::proposedName(clip, QStringLiteral(".bvell")), panelFolder(),
                        QStringLiteral("Brenvik Vell project (*.bvell)"));
     if (!url) return;
     if (!isProjectFile(*url)) *url += ".bvell";

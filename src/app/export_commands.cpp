@@ -191,8 +191,8 @@ void AppDelegate::exportVideo()
     editor_->stopPreview();
     const std::filesystem::path clip = project.clipURL();
     std::optional<std::filesystem::path> url =
-        chooseSaveFile(QString::fromStdString(clip.stem().string()) + QStringLiteral(" (Brenvik Vell).mp4"),
-                       panelFolder(), QStringLiteral("MPEG-4 movie (*.mp4)"));
+        chooseSaveFile(ExportNames::proposedName(clip, QStringLiteral(" (Brenvik Vell).mp4")), panelFolder(),
+                       QStringLiteral("MPEG-4 movie (*.mp4)"));
     if (!url) return;
     if (ExportNames::lowerExtension(*url) != ".mp4") *url += ".mp4";
     runExport(project, *url);
@@ -223,8 +223,8 @@ void AppDelegate::runExport(const Project& project, const std::filesystem::path&
                 alert(QStringLiteral("Export failed"), job.failure());
             } else if (shortfall->readUpTo) {
                 // The export is whole, but not all of it is the clip: say so.
-                status(QStringLiteral("Exported ") + name(url) + QStringLiteral(". The clip could be read only up to ")
-                       + QString::fromStdString(Editor::clock(*shortfall->readUpTo))
+                status(QStringLiteral("Exported ") + name(url) + QStringLiteral(". ")
+                       + QString::fromStdString(Editor::readOnlyUpTo(*shortfall->readUpTo))
                        + QStringLiteral("; its last picture is held from there."));
                 reveal({url});
             } else {

@@ -1,6 +1,7 @@
 #include "app/export_names.h"
 
 #include "export/export_all.h"
+#include "model/plain_text.h"
 #include "platform/files/replaced_file.h"
 
 #include <algorithm>
@@ -29,6 +30,15 @@ bool isSource(const std::filesystem::path& url, const std::vector<Project>& proj
         if (!error && !clipError && clip == target) return true;
     }
     return false;
+}
+
+QString proposedName(const std::filesystem::path& clip, const QString& suffix)
+{
+    // Measured as the panel hands the name back: in UTF-8.
+    const std::string stem = QString::fromStdString(clip.stem().string()).toStdString();
+    const std::string tail = suffix.toStdString();
+    const std::size_t room = Exporter::longestName > tail.size() ? Exporter::longestName - tail.size() : 0;
+    return QString::fromStdString(PlainText::cut(stem, room) + tail);
 }
 
 QString playlistName(const QString& typed)

@@ -18,6 +18,11 @@ std::string lowerExtension(const std::filesystem::path& url);
 // would destroy the footage the export reads.
 bool isSource(const std::filesystem::path& url, const std::vector<Project>& projects);
 
+// The name a save panel proposes for what is made of `clip`: its file name
+// without the extension, cut at a character so that with `suffix` it fits
+// in one file name, as the exports' own names are; then `suffix`.
+QString proposedName(const std::filesystem::path& clip, const QString& suffix);
+
 // The playlist name as typed, blanks and tabs trimmed; "Clips" when nothing is left.
 QString playlistName(const QString& typed);
 

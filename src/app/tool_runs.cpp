@@ -1,6 +1,7 @@
 #include "app/tool_runs.h"
 
 #include "app/update_check.h"
+#include "model/plain_text.h"
 #include "platform/files/defaults_store.h"
 #include "selftest/motion_tests.h"
 #include "selftest/picture_tests.h"
@@ -54,31 +55,14 @@ template <typename Paint> int painted(Paint paint)
     }
 }
 
-// The feed's version and notes come from outside: kept on the one output
-// line as text, without control characters that could move the terminal's
-// cursor or start an escape sequence (the C1 ones, U+0080 to U+009F, are
-// two bytes in UTF-8).
-std::string oneLine(const std::string& text)
-{
-    std::string line;
-    line.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80
-            && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if (c1) ++i;
-        line += c < 0x20 || c == 0x7f || c1 ? ' ' : text[i];
-    }
-    return line;
-}
-
 // "NONE" only when the feed was read (or not yet due) and offers nothing
 // newer; a feed that could not be read is said on standard error, status 1.
 int updateCheck(bool force)
 {
     // A store the check found unreadable and set aside is said once, as the
     // window's status line would.
-    Defaults::onUnreadable([](const std::string& sentence) { std::fputs((oneLine(sentence) + "\n").c_str(), stderr); });
+    Defaults::onUnreadable(
+        [](const std::string& sentence) { std::fputs((PlainText::oneLine(sentence) + "\n").c_str(), stderr); });
     UpdateCheck::Outcome outcome;
     QEventLoop loop;
     UpdateCheck::checkInBackground(force, &loop, [&](UpdateCheck::Outcome result) {
@@ -88,12 +72,12 @@ int updateCheck(bool force)
     loop.exec();
     Defaults::onUnreadable(nullptr);
     if (outcome.failure) {
-        std::fputs((oneLine(*outcome.failure) + "\n").c_str(), stderr);
+        std::fputs((PlainText::oneLine(*outcome.failure) + "\n").c_str(), stderr);
         return 1;
     }
     if (outcome.latest) {
-        line("UPDATE " + oneLine(outcome.latest->version) + " build " + std::to_string(outcome.latest->build) + ": "
-             + oneLine(outcome.latest->notes.value_or("")));
+        line("UPDATE " + PlainText::oneLine(outcome.latest->version) + " build " + std::to_string(outcome.latest->build)
+             + ": " + PlainText::oneLine(outcome.latest->notes.value_or("")));
     } else {
         line("NONE");
     }

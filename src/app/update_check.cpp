@@ -1,6 +1,7 @@
 #include "app/update_check.h"
 
 #include "app/modal.h"
+#include "model/plain_text.h"
 #include "model/user_failure.h"
 #include "platform/files/defaults_store.h"
 
@@ -71,35 +72,6 @@ bool fetchable(const QUrl& url)
 // carry line breaks and right-to-left marks that make the sentence around it
 // say something else.
 std::string shown(const QUrl& url) { return url.toEncoded().toStdString(); }
-
-// The marks that turn text around or break its line without being seen
-// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) are dropped;
-// the line and paragraph separators U+2028 and U+2029 become a space.
-std::string withoutHiddenControls(const std::string& text)
-{
-    std::string kept;
-    kept.reserve(text.size());
-    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (byte(i) == 0xD8 && byte(i + 1) == 0x9C) {
-            ++i;
-            continue;
-        }
-        if (byte(i) == 0xE2 && (byte(i + 1) == 0x80 || byte(i + 1) == 0x81)) {
-            const unsigned last = byte(i + 2);
-            const bool marks = byte(i + 1) == 0x80 ? last == 0x8E || last == 0x8F || (last >= 0xAA && last <= 0xAE)
-                                                   : last >= 0xA6 && last <= 0xA9;
-            const bool separator = byte(i + 1) == 0x80 && (last == 0xA8 || last == 0xA9);
-            if (marks || separator) {
-                if (separator) kept += ' ';
-                i += 2;
-                continue;
-            }
-        }
-        kept += text[i];
-    }
-    return kept;
-}
 
 // What one request brought back, and why it was cut short when it was.
 struct Transfer {
@@ -311,12 +283,12 @@ std::optional<Latest> decode(const QByteArray& body)
     if (build == object.end() || !build->is_number_integer()) return std::nullopt;
     if (url == object.end() || !url->is_string()) return std::nullopt;
     Latest latest;
-    latest.version = withoutHiddenControls(version->get<std::string>());
+    latest.version = PlainText::withoutHiddenControls(version->get<std::string>());
     latest.build = build->get<std::int64_t>();
     latest.url = url->get<std::string>();
     if (notes != object.end() && !notes->is_null()) {
         if (!notes->is_string()) return std::nullopt;
-        latest.notes = withoutHiddenControls(notes->get<std::string>());
+        latest.notes = PlainText::withoutHiddenControls(notes->get<std::string>());
     }
     return latest;
 }

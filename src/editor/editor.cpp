@@ -217,6 +217,14 @@ std::string Editor::clock(double t)
     return text;
 }
 
+std::string Editor::readOnlyUpTo(double seconds) { return "The clip could be read only up to " + clock(seconds); }
+
+std::optional<std::string> Editor::cutShortNote() const
+{
+    if (!readableUntil_) return std::nullopt;
+    return readOnlyUpTo(*readableUntil_) + "; its file ends there.";
+}
+
 // ---- Transactions and history
 
 void Editor::mutate(const std::optional<std::string>& key, const std::function<void(Project&)>& change)

@@ -88,7 +88,16 @@ public:
     std::uint64_t documentRevision() const { return clips_.revision(); }
 
     // ---- Live clip
+    // The part of the clip that can be shown: the file's length, or for a
+    // file that ends before its index does (a copy or a recording cut
+    // short) as far as its pictures can be read. Seeking, pauses, following
+    // and preview keep within it.
     double duration() const { return duration_; }
+    // For a live clip cut short, where its pictures end; nothing for a whole one.
+    std::optional<double> readableUntil() const { return readableUntil_; }
+    // What the status line says of a live clip cut short when it is shown;
+    // nothing for a whole one.
+    std::optional<std::string> cutShortNote() const;
     double fps() const { return fps_; }
     QSizeF frameSize() const { return frameSize_; }
     double time() const { return time_; }
@@ -166,6 +175,9 @@ public:
     double snap(double t) const;
     // "m:ss.hh", for status sentences and time labels.
     static std::string clock(double t);
+    // "The clip could be read only up to m:ss.hh": how a clip cut short is
+    // told, when it is shown and after its export.
+    static std::string readOnlyUpTo(double seconds);
 
     // ---- Edits of the live clip
     // The one road of every document edit. `change` runs once on a copy, which
@@ -319,6 +331,7 @@ private:
     std::optional<std::filesystem::path> fileURL_;
     bool dirty_ = false;
     double duration_ = 0;
+    std::optional<double> readableUntil_;
     double fps_ = 30;
     QSizeF frameSize_{1920, 1080};
     std::shared_ptr<FrameSource> frames_;

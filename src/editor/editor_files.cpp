@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 
 #include "editor/frame_source.h"
+#include "model/plain_text.h"
 #include "model/project_json.h"
 #include "model/settings.h"
 #include "model/user_failure.h"
@@ -69,7 +70,9 @@ void Editor::openProject(const std::filesystem::path& url)
     for (const Project& clip : contents.clips) {
         std::error_code error;
         if (!std::filesystem::exists(clip.clipPath, error)) {
-            missing.push_back(clip.clipPath);
+            // The path comes from the file: marks hidden in it could make
+            // the sentence read as another.
+            missing.push_back(PlainText::shownName(clip.clipPath));
         }
     }
     if (!missing.empty()) {
@@ -119,7 +122,10 @@ std::shared_ptr<FrameSource> Editor::leaveFor(const Project& next)
 void Editor::enter(std::shared_ptr<FrameSource> source)
 {
     const media::Info info = source->info();
-    duration_ = info.duration;
+    // A file cut short is worked on as far as its pictures go: a pause or a
+    // follow past there would stand on the last picture there is.
+    readableUntil_ = source->readableUntil();
+    duration_ = readableUntil_ ? std::min(info.duration, *readableUntil_) : info.duration;
     fps_ = info.fps;
     frameSize_ = QSizeF(info.size);
     frames_ = std::move(source);
@@ -133,6 +139,7 @@ void Editor::enter(std::shared_ptr<FrameSource> source)
     setCalibrating(false);
     const auto& pauses = project()->pauses;
     seek(pauses.empty() ? 0.0 : pauses.front().time, true);
+    if (const std::optional<std::string> note = cutShortNote()) status(*note);
 }
 
 void Editor::openClip(const std::filesystem::path& url) { openClips({url}); }

@@ -15,6 +15,8 @@ public:
     explicit FrameSource(const std::filesystem::path& file) : extractor(file) { }
 
     const media::Info& info() const { return extractor.info(); }
+    // Where the pictures of a file cut short end; nothing for a whole file.
+    std::optional<double> readableUntil() const { return extractor.readableUntil(); }
 
     // The frame at t, exactly or within the extractor's tolerance; nothing when
     // `wanted` says no once this job's turn has come (a newer request is

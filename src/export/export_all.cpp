@@ -1,6 +1,7 @@
 #include "export/export_all.h"
 
 #include "export/work_files.h"
+#include "model/plain_text.h"
 #include "model/user_failure.h"
 #include "platform/files/replaced_file.h"
 #include "platform/media/error.h"
@@ -64,14 +65,7 @@ std::string safeFileName(std::string_view name, std::size_t limit)
             safe += char(c);
         }
     }
-    if (safe.size() > limit) {
-        std::size_t cut = limit;
-        while (cut > 0 && (static_cast<unsigned char>(safe[cut]) & 0xc0) == 0x80) {
-            --cut; // never split a character
-        }
-        safe.resize(cut);
-    }
-    return safe;
+    return PlainText::cut(safe, limit);
 }
 
 std::string exportName(const Project& project, std::set<std::string>& used)

@@ -88,10 +88,13 @@ void sendToBrenvik(const std::vector<Project>& projects, const std::string& name
 {
     const fs::path folder = given.has_filename() ? given : given.parent_path(); // "…/Saturday/" names Saturday
     const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
+    // What the coach asked for is the clip folder, whatever the working
+    // folder it is built in: a place where it can't be made is named so.
+    const std::string cantMake = "Couldn't make the clip folder in " + parent.string();
     std::error_code error;
     fs::create_directories(parent, error);
     if (error) {
-        throw UserFailure("Couldn't make the folder " + parent.string() + " (" + error.message() + ").");
+        throw UserFailure(cantMake + " (" + error.message() + ").");
     }
     if (fs::exists(folder, error)) {
         throw UserFailure("A folder named \"" + folder.filename().string()
@@ -99,7 +102,7 @@ void sendToBrenvik(const std::vector<Project>& projects, const std::string& name
     }
     // Built under a hidden name of its own, so a failure removes only what
     // this send wrote and the meeting application never sees half a package.
-    WorkFolder built(parent, HiddenFiles::sendFolderPrefix);
+    WorkFolder built(parent, HiddenFiles::sendFolderPrefix, cantMake);
 
     std::vector<PlaylistClip> clips;
     for (std::size_t i = 0; i < projects.size(); ++i) {

@@ -45,12 +45,12 @@ void WorkFiles::moveInto(const fs::path& file, const fs::path& target, const std
 namespace {
 
 // `parent`, made when missing and rid of what killed exports left in it.
-const fs::path& swept(const fs::path& parent)
+const fs::path& swept(const fs::path& parent, const std::string& sentence)
 {
     std::error_code error;
     fs::create_directories(parent, error);
     if (error) {
-        throw UserFailure("Couldn't make a working folder for the export (" + error.message() + ").");
+        throw UserFailure(sentence + " (" + error.message() + ").");
     }
     HiddenFiles::sweep(parent);
     return parent;
@@ -58,8 +58,8 @@ const fs::path& swept(const fs::path& parent)
 
 } // namespace
 
-WorkFolder::WorkFolder(const fs::path& parent, std::string_view prefix)
-    : folder_(swept(parent), prefix, "Couldn't make a working folder for the export")
+WorkFolder::WorkFolder(const fs::path& parent, std::string_view prefix, const std::string& sentence)
+    : folder_(swept(parent, sentence), prefix, sentence)
 {
 }
 

@@ -51,9 +51,10 @@ private:
 // export or send left in `parent` is removed first.
 class WorkFolder {
 public:
-    // Creates the folder (and missing parents); throws UserFailure
-    // when it cannot.
-    WorkFolder(const std::filesystem::path& parent, std::string_view prefix);
+    // Creates the folder (and missing parents); throws UserFailure with
+    // `sentence` and the reason when it cannot.
+    WorkFolder(const std::filesystem::path& parent, std::string_view prefix,
+               const std::string& sentence = "Couldn't make a working folder for the export");
     ~WorkFolder();
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;

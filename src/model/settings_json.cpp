@@ -32,6 +32,9 @@ Settings readSettings(const json& value)
     if (!value.is_object()) throw UserFailure("The stored settings aren't a JSON object.");
     Settings s;
     readInto(value, "pauseLength", s.pauseLength);
+    if (!(s.pauseLength >= Settings::shortestPause && s.pauseLength <= Settings::longestPause)) {
+        s.pauseLength = Settings().pauseLength;
+    }
     readInto(value, "look", s.look);
     readInto(value, "keepSound", s.keepSound);
     readInto(value, "freezeBackground", s.freezeBackground);

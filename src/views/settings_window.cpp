@@ -85,7 +85,7 @@ SettingsWindow& SettingsWindow::shared()
 
 void SettingsWindow::build()
 {
-    length_ = new ScaledSlider(3, 1, 15);
+    length_ = new ScaledSlider(Settings().pauseLength, Settings::shortestPause, Settings::longestPause);
     length_->setFixedWidth(200);
     lengthLabel_ = new QLabel(QStringLiteral("3 s"));
     look_ = PopUp::make();

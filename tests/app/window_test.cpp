@@ -46,6 +46,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -902,6 +903,49 @@ TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)
     EXPECT_TRUE(delegate->window()->isWindowModified());
 }
 
+// A clip whose name fills a file name (251 bytes and ".mp4") gets names for
+// its export and its project that fit in one too, cut between characters:
+// accepted as they are, both are written.
+TEST_F(WindowTest, NamesProposedForAClipOfTheLongestNameCanBeWritten)
+{
+    // Three bytes a character, so a cut by bytes alone would split one.
+    std::string stem;
+    for (int i = 0; i < 83; ++i) stem += "\u20AC";
+    stem += "ab";
+    ASSERT_EQ(stem.size(), 251u);
+    const fs::path long_ = clip(QString::fromStdString(stem + ".mp4"));
+    delegate->open(long_);
+    const struct {
+        const char* suffix;
+        std::function<void()> command;
+        const char* said;
+    } commands[] = {
+        {" (Brenvik Vell).mp4", [&] { delegate->exportVideo(); }, "Exported "},
+        {".bvell", [&] { delegate->saveDocumentAs(); }, "Saved "},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.suffix);
+        saveAnswer.reset();
+        c.command();
+        ASSERT_FALSE(proposals.empty());
+        const fs::path proposed = proposals.back().toStdString();
+        const std::string name = proposed.filename().string();
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_EQ(QString::fromStdString(name).toStdString(), name); // whole characters only
+        EXPECT_TRUE(name.ends_with(c.suffix));
+        EXPECT_TRUE(stem.starts_with(name.substr(0, name.size() - std::strlen(c.suffix))));
+        EXPECT_GT(name.size(), 250u);
+
+        saveAnswer = proposed;
+        c.command();
+        settle();
+        std::error_code error;
+        EXPECT_TRUE(fs::exists(proposed, error)) << error.message();
+        EXPECT_EQ(status().toStdString(), c.said + name + ".");
+    }
+    EXPECT_TRUE(asked.empty());
+}
+
 // File panels start where the coach last was: the project's folder, the
 // clip's while the project was never saved, else the last panel's folder
 // (kept between runs), else home.
@@ -1208,8 +1252,8 @@ TEST_F(WindowTest, AnExportCancelledAsItFinishesIsTakenBack)
 }
 
 // A copy cut short: its index tells of 6 s, its pictures stop about half way.
-// The export runs the whole length, holding the last picture, and the status
-// line says how far the clip could be read.
+// Opening it says how far it can be read; the export runs the whole length,
+// holding the last picture, and says so in the same words.
 TEST_F(WindowTest, ExportOfAClipCutShortSaysHowFarItCouldBeRead)
 {
     const fs::path whole = clip("Whole.mp4", 150);
@@ -1231,6 +1275,10 @@ TEST_F(WindowTest, ExportOfAClipCutShortSaysHowFarItCouldBeRead)
     ASSERT_LT(readUpTo, 4);
 
     delegate->open(cut);
+    settle();
+    EXPECT_EQ(status().toStdString(),
+              "Opened Cut.mp4. The clip could be read only up to " + Editor::clock(readUpTo)
+                  + "; its file ends there.");
     saveAnswer = path("Cut (Brenvik Vell).mp4");
     delegate->exportVideo();
     settle();
@@ -1239,8 +1287,10 @@ TEST_F(WindowTest, ExportOfAClipCutShortSaysHowFarItCouldBeRead)
                   + "; its last picture is held from there.");
     EXPECT_NEAR(media::probe(*saveAnswer).duration, 6, 0.1);
 
-    // A whole clip's export says nothing more.
+    // A whole clip's opening and export say nothing more.
     delegate->open(whole);
+    settle();
+    EXPECT_EQ(status().toStdString().find("could be read"), std::string::npos);
     saveAnswer = path("Whole (Brenvik Vell).mp4");
     delegate->exportVideo();
     settle();

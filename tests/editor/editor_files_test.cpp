@@ -3,6 +3,7 @@
 #include "editor_fakes.h"
 #include "model/user_failure.h"
 #include "platform/media/audio.h"
+#include "platform/media/reader.h"
 
 #include <QImage>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -133,6 +135,10 @@ TEST(EditorFiles, RefusedProjects)
     const fs::path dir = fakes::scratch();
     const auto files = copies(dir, 3);
     const std::string a = (dir / "gone-a.mp4").string(), b = (dir / "gone-b.mp4").string();
+    // Marks that turn the sentence around, separators and an escape that
+    // would start other lines or colours: shown without them.
+    const std::string hidden = (dir / "gone-\u202Emp4.exe\u2028Saved\u2029\x1b[2Jc.mp4").string();
+    const std::string shown = (dir / "gone-mp4.exe Saved  [2Jc.mp4").string();
     const auto session = [&](const std::vector<std::string>& paths) {
         nlohmann::json clips = nlohmann::json::array();
         for (const auto& p : paths) {
@@ -148,6 +154,8 @@ TEST(EditorFiles, RefusedProjects)
         {session({a, files[1].string(), b}),
          "These clips aren't where they were saved: " + a + ", " + b
              + ". Move them back, then open the project again."},
+        {session({hidden}),
+         "These clips aren't where they were saved: " + shown + ". Move them back, then open the project again."},
         {session({}), "This project has no clips."},
         {R"({"name": "not a project"})", ""},
         {"not JSON at all", ""},
@@ -603,4 +611,63 @@ TEST(EditorClips, EveryClipKeepsItsDocumentAndHistoryThroughListChanges)
             EXPECT_EQ(e.canRedo(), held.redo || name(*e.project()) == live) << name(*e.project());
         }
     }
+}
+
+// A copy cut short: its index tells of 10 s, the file holds the first
+// pictures. It opens saying how far it can be read, in the export's words,
+// and seeking and pauses keep within that; a whole clip shown
+// after it says nothing and has its whole length again.
+TEST(EditorClips, AClipCutShortIsWorkedOnAsFarAsItCanBeRead)
+{
+    const fs::path dir = fakes::scratch();
+    const fs::path whole = copies(dir, 1)[0];
+    std::string bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t pictures = bytes.find("mdat");
+    ASSERT_NE(pictures, std::string::npos);
+    const fs::path cut = dir / "cut.mp4";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, pictures + (bytes.size() - pictures) * 3 / 10);
+    double readUpTo = 0;
+    int lastPicture = -1;
+    {
+        media::FrameReader reader(cut);
+        while (const auto frame = reader.next()) {
+            readUpTo = frame->time + 1 / 25.0;
+            lastPicture = ClipMaker::indexOf(frame->image);
+        }
+    }
+    ASSERT_GT(readUpTo, 1);
+    ASSERT_LT(readUpTo, 8);
+
+    Rig rig;
+    Editor& e = *rig.editor;
+    e.openClips({cut, whole});
+    ASSERT_FALSE(rig.sentences.empty());
+    EXPECT_EQ(rig.sentences.back(),
+              "The clip could be read only up to " + Editor::clock(readUpTo) + "; its file ends there.");
+    EXPECT_EQ(e.cutShortNote(), rig.sentences.back());
+    EXPECT_NEAR(e.duration(), readUpTo, 1e-6);
+
+    // Past the cut the editor stands on the last picture there is, and a
+    // pause made there is at that picture.
+    e.seek(9, true);
+    EXPECT_NEAR(e.time(), readUpTo - 1 / 25.0, 1e-6);
+    ASSERT_TRUE(fakes::waitFor([&] { return e.image() && ClipMaker::indexOf(*e.image()) == lastPicture; }));
+    e.ensurePause();
+    ASSERT_EQ(e.project()->pauses.size(), 1u);
+    EXPECT_LT(e.project()->pauses[0].time, readUpTo);
+
+    const std::size_t said = rig.sentences.size();
+    e.showClip(1);
+    EXPECT_NEAR(e.duration(), 10, 1e-6);
+    EXPECT_FALSE(e.cutShortNote());
+    for (std::size_t i = said; i < rig.sentences.size(); ++i) {
+        EXPECT_EQ(rig.sentences[i].find("could be read"), std::string::npos) << rig.sentences[i];
+    }
+    e.showClip(0);
+    EXPECT_EQ(rig.sentences.back(),
+              "The clip could be read only up to " + Editor::clock(readUpTo) + "; its file ends there.");
 }

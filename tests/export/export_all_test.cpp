@@ -9,6 +9,7 @@
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
 #include "support/clip_maker.h"
+#include "support/modes_kept.h"
 #include "support/processes.h"
 #include "support/scratch.h"
 
@@ -462,6 +463,47 @@ TEST(Package, FailureOrCancelMidwayLeavesNothing)
     Exporter::sendToBrenvik({}, "Nothing", library / "Empty");
     std::ifstream in(library / "Empty" / "playlist.json");
     EXPECT_TRUE(nlohmann::json::parse(in)["clips"].empty());
+}
+
+// A send into a place where its clip folder can't be made (a file, a
+// read-only folder) says that it couldn't make the clip folder, and where,
+// and leaves the place as it was.
+TEST(Package, APlaceWhereTheClipFolderCantBeMadeIsNamed)
+{
+    const fs::path folder = scratch();
+    const Project good(clip(folder / "good.mp4", 10).string());
+    std::ofstream(folder / "a file") << "kept";
+    fs::create_directories(folder / "read-only" / "inner");
+    fs::permissions(folder / "read-only", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    fs::permissions(folder / "read-only" / "inner",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const struct {
+        fs::path package;
+        fs::path place;
+        std::string why;
+    } cases[] = {
+        {folder / "a file" / "List", folder / "a file", "Not a directory"},
+        {folder / "a file" / "deeper" / "List", folder / "a file" / "deeper", "Not a directory"},
+        {folder / "read-only" / "List", folder / "read-only", "Permission denied"},
+        {folder / "read-only" / "inner" / "List", folder / "read-only" / "inner", "Permission denied"},
+        {folder / "read-only" / "new" / "List", folder / "read-only" / "new", "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
+        std::string said;
+        {
+            const ModesKept modes;
+            said = failureOf([&] { Exporter::sendToBrenvik({good}, "List", c.package); });
+        }
+        EXPECT_EQ(said, "Couldn't make the clip folder in " + c.place.string() + " (" + c.why + ").");
+    }
+    EXPECT_EQ(entries(folder / "read-only"), std::vector<fs::path>{"inner"});
+    EXPECT_TRUE(entries(folder / "read-only" / "inner").empty());
+    EXPECT_EQ(fs::file_size(folder / "a file"), 4u);
+    fs::permissions(folder / "read-only", fs::perms::owner_write, fs::perm_options::add);
+    fs::permissions(folder / "read-only" / "inner", fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST(Package, LibraryFollowsTheEnvironment)

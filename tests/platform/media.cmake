@@ -7,6 +7,7 @@ bv_test(media_test
   LINK bv_platform GUI MEDIA
   SLOW
     MediaClips.AviTimesBetweenFramesGiveTheFrameShownThen
+    MediaClips.HowFarAClipCutShortCanBeReadIsKnownWhenItOpens
     MediaClips.NonSquarePixelsAreDeliveredAtTheirDisplayShape
     MediaOddWidths.ReaderAndExtractorDecodeEveryWidth
     MediaProbe.RotationIsApplied

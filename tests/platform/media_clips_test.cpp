@@ -156,6 +156,49 @@ TEST(MediaClips, DamagedAndCutShortClipsGiveEveryFrameThatDecodes)
     EXPECT_EQ(ClipMaker::indexOf(extractor.extract(1.9, true).image), cutIndices.back());
 }
 
+// Where a clip cut short can be read up to is known when it opens, from its
+// index and its size, and is where reading it through ends: the end of the
+// last picture decoded. A whole file, however its index and pictures are
+// laid out, is not taken for one cut short.
+TEST(MediaClips, HowFarAClipCutShortCanBeReadIsKnownWhenItOpens)
+{
+    const ScratchFolder folder;
+    ClipMaker::make(folder / "own.mp4", {.size = {64, 48}, .fps = fps, .frames = 150});
+    // Reordered pictures (B-frames), as cameras and other encoders write them.
+    commandOutput("ffmpeg -v error -y -i " + quoted(folder / "own.mp4")
+                  + " -c:v libx264 -bf 3 -g 50 -movflags +faststart " + quoted(folder / "reordered.mp4"));
+    // The index after the pictures, and an index in pieces between them.
+    commandOutput("ffmpeg -v error -y -i " + quoted(folder / "own.mp4") + " -c copy " + quoted(folder / "late.mp4"));
+    commandOutput("ffmpeg -v error -y -i " + quoted(folder / "own.mp4") + " -c copy -movflags frag_keyframe+empty_moov "
+                  + quoted(folder / "fragmented.mp4"));
+
+    for (const char* whole : {"own.mp4", "reordered.mp4", "late.mp4", "fragmented.mp4"}) {
+        media::FrameExtractor extractor(folder / whole);
+        EXPECT_FALSE(extractor.readableUntil()) << whole;
+    }
+    for (const char* name : {"own.mp4", "reordered.mp4"}) {
+        const std::string bytes = bytesOf(folder / name);
+        const std::size_t pictures = bytes.find("mdat");
+        ASSERT_NE(pictures, std::string::npos);
+        for (const double part : {0.3, 0.5, 0.8}) {
+            const fs::path cut = folder / ("cut-" + std::string(name));
+            std::ofstream(cut, std::ios::binary)
+                << bytes.substr(0, pictures + std::size_t(double(bytes.size() - pictures) * part));
+            double readUpTo = 0;
+            {
+                media::FrameReader reader(cut);
+                while (const auto frame = reader.next()) readUpTo = std::max(readUpTo, frame->time + 1 / fps);
+            }
+            media::FrameExtractor extractor(cut);
+            ASSERT_TRUE(extractor.readableUntil()) << name << " " << part;
+            EXPECT_NEAR(*extractor.readableUntil(), readUpTo, 1e-6) << name << " " << part;
+            EXPECT_NEAR(extractor.info().duration, 6, 0.05);
+            // Finding it left the extractor at the start.
+            EXPECT_EQ(ClipMaker::indexOf(extractor.extract(0, true).image), 0);
+        }
+    }
+}
+
 TEST(MediaClips, NamesAreFilesAndOnlyPlainFilesAreOpened)
 {
     const ScratchFolder folder;

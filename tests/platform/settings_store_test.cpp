@@ -121,6 +121,20 @@ TEST_F(SettingsStore, ReadingStoredValues)
     EXPECT_EQ(first.zoneShape, "box");
     EXPECT_EQ((std::vector<bool>{first.keepSound, first.slowIn, first.straightArrows, first.playersInFront}),
               (std::vector<bool>{true, false, false, true}));
+    // A pause length outside what the settings window offers is read as one
+    // that can't be read, and the rest is still read: a freeze of 0 s would
+    // vanish from the export, and one of a year be refused by it.
+    const struct {
+        const char* length;
+        double read;
+    } lengths[] = {{"-1", 3},  {"0", 3},     {"0.99", 3},     {"1", 1},     {"4.5", 4.5},
+                   {"15", 15}, {"15.01", 3}, {"31536000", 3}, {"1e308", 3}, {"-1e308", 3}};
+    for (const auto& l : lengths) {
+        storeRaw(std::string(R"({"defaults":{"slowIn":true,"pauseLength":)") + l.length + "}}");
+        const Settings read = StoredSettings::current();
+        EXPECT_EQ(read.pauseLength, l.read) << l.length;
+        EXPECT_TRUE(read.slowIn) << l.length;
+    }
 }
 
 TEST_F(SettingsStore, AssignedValueReadsBackAndKeepsOtherKeys)

@@ -249,3 +249,36 @@ TEST_F(Stored, EscapePutsTheWindowAway)
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(heard.empty());
 }
+
+// Every length the window offers is read back as it was set, and a stored
+// length it doesn't offer (a hand-edited or damaged file) is read as the
+// default: the window shows that, and a freeze added now lasts that long.
+TEST_F(Stored, OnlyTheLengthsTheWindowOffersAreReadBack)
+{
+    using namespace operate;
+    window.show();
+    settle();
+    for (const double end : {0.0, 1.0}) {
+        slide(probe.length(), end);
+        const double set = file()["pauseLength"];
+        EXPECT_EQ(StoredSettings::current().pauseLength, set);
+        EXPECT_EQ(probe.lengthLabel()->text(), QString::asprintf("%.0f s", set));
+    }
+    window.hide();
+
+    for (const double stored : {0.0, 31536000.0}) {
+        SCOPED_TRACE(stored);
+        Defaults::write("defaults", {{"pauseLength", stored}, {"slowIn", true}});
+        window.show();
+        settle();
+        EXPECT_EQ(probe.lengthLabel()->text(), "3 s");
+        window.hide();
+        fakes::Rig rig(true);
+        rig.editor->openClip(fakes::clip(25, 10));
+        fakes::settle();
+        rig.editor->ensurePause();
+        ASSERT_NE(rig.editor->activePause(), nullptr);
+        EXPECT_EQ(rig.editor->activePause()->duration, 3);
+        EXPECT_TRUE(rig.editor->project()->slowIn);
+    }
+}

@@ -31,7 +31,13 @@ struct FrameExtractor::Impl {
     // The converter has got ready for the first picture.
     bool readied = false;
 
-    explicit Impl(const std::filesystem::path& file) : source(file), converter(ff::Converter::Threads::whenPrepared) { }
+    // Found once, when the file is opened: the source stands at its start again after it.
+    std::optional<double> readable;
+
+    explicit Impl(const std::filesystem::path& file)
+        : source(file), converter(ff::Converter::Threads::whenPrepared), readable(source.readableUntil())
+    {
+    }
 
     AVRational base() const { return source.stream()->time_base; }
     static int64_t pts(const ff::FramePtr& f) { return ff::VideoSource::ptsOf(f.get()); }
@@ -222,6 +228,8 @@ FrameExtractor::FrameExtractor(const std::filesystem::path& file) : d(std::make_
 FrameExtractor::~FrameExtractor() = default;
 
 const Info& FrameExtractor::info() const { return d->source.info(); }
+
+std::optional<double> FrameExtractor::readableUntil() const { return d->readable; }
 
 Frame FrameExtractor::extract(double t, bool exact)
 {

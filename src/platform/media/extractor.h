@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace media {
 
@@ -23,6 +24,10 @@ public:
     FrameExtractor& operator=(const FrameExtractor&) = delete;
 
     const Info& info() const;
+    // For a file cut short (it ends before its index does), the seconds up
+    // to which its pictures can be read; nothing for a whole file. Past
+    // there, extract() gives the last picture there is.
+    std::optional<double> readableUntil() const;
 
     // exact: the frame shown at t (the last one starting at or before t; the
     // first frame for earlier times, the last for later ones). Otherwise any

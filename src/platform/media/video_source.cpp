@@ -58,6 +58,41 @@ VideoSource::VideoSource(const std::filesystem::path& file)
         lateTicks_ = stream_->codecpar->video_delay * frameTicks_;
 }
 
+std::optional<double> VideoSource::readableUntil()
+{
+    if (!endsEarly(format_.get(), stream_)) return std::nullopt;
+    // The last packet the file holds whole; the index lists packets in
+    // decoding order, and a picture shown later than it may come before it.
+    const int64_t fileSize = avio_size(format_->pb);
+    int whole = avformat_index_get_entries_count(stream_) - 1;
+    for (; whole >= 0; --whole) {
+        const AVIndexEntry* entry = avformat_index_get_entry(stream_, whole);
+        if (entry && entry->pos + entry->size <= fileSize) break;
+    }
+    if (whole < 0) return 0.0;
+    // Pictures are put back in order over at most this many packets (the
+    // deepest reordering H.264 and HEVC allow): reading from that far back
+    // to the end finds the last picture shown.
+    constexpr int deepestReordering = 16;
+    const AVIndexEntry* from = avformat_index_get_entry(stream_, std::max(0, whole - deepestReordering));
+    // The demuxer hands out the packet the file ends in as far as it goes;
+    // it decodes to nothing, so only those up to the last whole one count.
+    const int64_t lastWhole = avformat_index_get_entry(stream_, whole)->timestamp;
+    int64_t last = lastWhole;
+    if (from
+        && av_seek_frame(format_.get(), stream_->index, from->timestamp, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD) >= 0) {
+        bool ended = false;
+        while (readPacketTolerantly(format_.get(), packet_.get(), ended)) {
+            if (packet_->stream_index == stream_->index && packet_->pts != AV_NOPTS_VALUE
+                && packet_->dts != AV_NOPTS_VALUE && packet_->dts <= lastWhole)
+                last = std::max(last, packet_->pts);
+            av_packet_unref(packet_.get());
+        }
+    }
+    seekToStart();
+    return secondsAt(last) + 1 / info_.fps;
+}
+
 CodecPtr VideoSource::openPictureDecoder(Threads threads)
 {
     return openDecoder(stream_, threads, [this](AVCodecContext* context) {

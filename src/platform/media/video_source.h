@@ -6,6 +6,8 @@
 
 #include "platform/media/ffmpeg.h"
 
+#include <optional>
+
 namespace media::ff {
 
 // The first video stream of an input with its decoder; hands out decoded
@@ -31,6 +33,12 @@ public:
     // Whether the file ended before its index did: frames are missing at
     // the end.
     bool cutShort() const { return cutShort_; }
+    // For a file that ends before its index does, the clip seconds up to
+    // which its pictures can be read (the end of the last one whose packet
+    // the file holds); nothing for a file that holds all it lists. Costs
+    // a look at the index and, only for a file cut short, a read of the
+    // last packets there are, none decoded. Leaves the source at the start.
+    std::optional<double> readableUntil();
     // Moves to a key frame from which the first frame decoded, put into
     // `first`, starts at or before `ticks` (or is the first of the clip),
     // and empties the decoder. False when nothing could be decoded.

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Texts from outside (file names, project files, an update feed) as they are
+// put into sentences and file names: UTF-8, byte by byte, never decoded, so
+// a text that is not valid UTF-8 passes through as it came.
+namespace PlainText {
+
+// `text` without the marks that turn text around or break its line without
+// being seen (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069),
+// with the line and paragraph separators U+2028 and U+2029 as a space: put
+// in a sentence, it can't make the sentence around it read as another.
+// Line breaks stay.
+std::string withoutHiddenControls(std::string_view text);
+
+// `text` on one line: every control character (U+0000 to U+001F, U+007F and
+// U+0080 to U+009F), line breaks and escapes among them, becomes a space, so
+// it can neither move a terminal's cursor nor start an escape sequence.
+std::string oneLine(std::string_view text);
+
+// A name from outside as it is shown inside a sentence: on one line and
+// without hidden controls.
+std::string shownName(std::string_view name);
+
+// `text` cut to at most `bytes` bytes, never inside a character.
+std::string cut(std::string_view text, std::size_t bytes);
+
+} // namespace PlainText
