@@ -169,7 +169,8 @@ TEST(MediaClips, HowFarAClipCutShortCanBeReadIsKnownWhenItOpens)
                   + " -c:v libx264 -bf 3 -g 50 -movflags +faststart " + quoted(folder / "reordered.mp4"));
     // The index after the pictures, and an index in pieces between them.
     commandOutput("ffmpeg -v error -y -i " + quoted(folder / "own.mp4") + " -c copy " + quoted(folder / "late.mp4"));
-    commandOutput("ffmpeg -v error -y -i " + quoted(folder / "own.mp4") + " -c copy -movflags frag_keyframe+empty_moov "
+    commandOutput("ffmpeg -v error -y -i " + quoted(folder / "own.mp4")
+                  + " -c copy -movflags empty_moov+default_base_moof -frag_duration 500000 "
                   + quoted(folder / "fragmented.mp4"));
 
     for (const char* whole : {"own.mp4", "reordered.mp4", "late.mp4", "fragmented.mp4"}) {
