@@ -35,6 +35,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -1180,6 +1182,106 @@ TEST_F(WindowTest, ExportReportsRefusesItsSourceAndLeavesNothingWhenCancelled)
     EXPECT_EQ(delegate->progressSheet(), nullptr);
     EXPECT_EQ(asked.back().message, "Export failed");
     EXPECT_EQ(fs::file_size(corner), before);
+}
+
+// The light text of a line in a picture of a dark sheet: which pixels carry
+// ink, and the runs of inked columns that are its letters.
+struct InkLine {
+    static constexpr int inked = 90; // grey level well above the panel, below the text
+
+    InkLine(const QImage& picture, const QRect& band)
+        : picture(picture.convertToFormat(QImage::Format_RGB32)), band(band)
+    {
+        int start = -1;
+        for (int x = band.left(); x <= band.right() + 1; ++x) {
+            const bool ink = x <= band.right() && column(x).has_value();
+            if (ink && start < 0) start = x;
+            if (!ink && start >= 0) {
+                letters.push_back(box(start, x - 1));
+                start = -1;
+            }
+        }
+    }
+    std::optional<std::pair<int, int>> column(int x) const
+    {
+        std::optional<std::pair<int, int>> rows;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            if (qGray(picture.pixel(x, y)) < inked) continue;
+            rows = rows ? std::pair{rows->first, y} : std::pair{y, y};
+        }
+        return rows;
+    }
+    QRect box(int left, int right) const
+    {
+        int top = band.bottom(), bottom = band.top();
+        for (int x = left; x <= right; ++x) {
+            const auto rows = column(x);
+            top = std::min(top, rows->first);
+            bottom = std::max(bottom, rows->second);
+        }
+        return QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+    QRect whole() const
+    {
+        QRect all;
+        for (const QRect& letter : letters) all |= letter;
+        return all;
+    }
+
+    QImage picture;
+    QRect band;
+    std::vector<QRect> letters;
+};
+
+// The sheet shows a long name whole in height, marks over its capitals
+// included, and ends it in "…" inside its margin rather than cutting a
+// letter at the edge.
+TEST_F(WindowTest, TheProgressSheetEndsALongNameInAnEllipsisAndKeepsItsAccents)
+{
+    const QString name = QString::fromUtf8("Kamp mot Ålesund – andre omgang, hjørnespark og mål");
+    delegate->open(clip(name + ".mp4"));
+    saveAnswer = path(name + " (Brenvik Vell).mp4");
+    delegate->exportVideo();
+    QWidget* sheet = delegate->progressSheet();
+    ASSERT_NE(sheet, nullptr);
+    // The sheet as it is first shown: the export's end waits for the event loop.
+    const QImage picture = sheet->grab().toImage();
+    const auto* bar = sheet->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    const QRect barOnSheet(bar->mapTo(sheet, QPoint(0, 0)), bar->size());
+    const InkLine line(picture, QRect(0, 0, picture.width(), barOnSheet.top()));
+    ASSERT_GE(line.letters.size(), 20u) << "the sheet shows no title";
+
+    // The same capitals painted freely in the title's font: how far the ring of
+    // Å rises above the top of an E.
+    const QFont font = sheet->findChild<QLabel*>()->font();
+    QImage plain(200, 60, QImage::Format_RGB32);
+    plain.fill(Qt::black);
+    {
+        QPainter painter(&plain);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(10, 40), QString::fromUtf8("E Å"));
+    }
+    const InkLine capitals(plain, plain.rect());
+    ASSERT_EQ(capitals.letters.size(), 2u);
+    const int ringAboveCapital = capitals.letters[0].top() - capitals.letters[1].top();
+    ASSERT_GE(ringAboveCapital, 2);
+
+    const QRect capitalE = line.letters.front();
+    EXPECT_GE(capitalE.top() - line.whole().top(), ringAboveCapital - 1)
+        << "the ring of Å is cut: the title's ink starts at row " << line.whole().top() << ", its E at "
+        << capitalE.top();
+    EXPECT_LT(line.whole().right(), picture.width() - 20) << "the title runs into the sheet's edge";
+    // The last three marks are the dots of "…", sitting on the line.
+    const int baseline = capitalE.bottom();
+    const int xHeight = (baseline - capitalE.top()) / 2;
+    for (std::size_t i = line.letters.size() - 3; i < line.letters.size(); ++i) {
+        const QRect dot = line.letters[i];
+        EXPECT_GT(dot.top(), baseline - xHeight) << "mark " << i << " is a letter, not a dot of \"…\"";
+        EXPECT_LE(dot.width(), xHeight) << "mark " << i << " is a letter, not a dot of \"…\"";
+    }
+    settle();
 }
 
 TEST_F(WindowTest, AnExportCancelledAsItFinishesIsTakenBack)
