@@ -12,7 +12,9 @@
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
 #include "platform/threads/handoff.h"
+#include "render/finish/tactics.h"
 #include "support/clip_maker.h"
+#include "support/operate.h"
 #include "support/paint_counter.h"
 #include "views/canvas/canvas_view.h"
 #include "views/controls/button.h"
@@ -640,6 +642,99 @@ TEST_F(WindowTest, ChangesOfOneTurnRefreshTheWindowOnceAndRepaintOnlyWhatShowsTh
     timeline.paints = 0;
     QTest::keyClick(delegate->canvas(), Qt::Key_Right);
     EXPECT_TRUE(QTest::qWaitFor([&] { return timeline.paints > 0; }));
+}
+
+// Where a normalised point of the clip's picture shows in the canvas, in view
+// points: in the camera picture, or on the tactics board (the plan the board
+// lays the ground on).
+QPointF onCanvas(const CanvasView& canvas, Pt point)
+{
+    const QRectF frame = canvas.frameRect();
+    return {frame.left() + point.x * frame.width(), frame.top() + point.y * frame.height()};
+}
+
+std::optional<Pt> onTheBoard(const Calibration& calibration, QSizeF size, Pt point)
+{
+    const auto maps = calibration.homographies(size.width(), size.height());
+    const auto plan = Tactics::topDown(size, calibration.sport);
+    if (!maps || !plan) return std::nullopt;
+    const auto ground = maps->toGround.apply(Pt{point.x * size.width(), point.y * size.height()});
+    const auto pixel = ground ? plan->apply(*ground) : std::nullopt;
+    if (!pixel) return std::nullopt;
+    return Pt{pixel->x / size.width(), pixel->y / size.height()};
+}
+
+// How many pixels of a colour a picture shows within `radius` of a point.
+int pixelsNear(const QImage& picture, QPointF at, double radius, const std::function<bool(QColor)>& is)
+{
+    int found = 0;
+    for (int y = int(at.y() - radius); y <= int(at.y() + radius); ++y) {
+        for (int x = int(at.x() - radius); x <= int(at.x() + radius); ++x) {
+            if (!picture.rect().contains(x, y) || std::hypot(x - at.x(), y - at.y()) > radius) continue;
+            if (is(picture.pixelColor(x, y))) ++found;
+        }
+    }
+    return found;
+}
+
+// "Flip to tactics view", then "Show it": the followed player's dotted path
+// lies on the board with the ring, where his run goes on the plan, not where
+// it went in the camera picture; and a freeze the tick makes longer says so.
+TEST_F(WindowTest, TheTacticsViewShowsTheFollowedPathOnTheBoardAndSaysWhenTheFreezeGrows)
+{
+    openAtAPause();
+    Editor& editor = delegate->editor();
+    // A player followed across the penalty box of the standard line-up.
+    const Pt from{0.5, 0.7}, to{0.75, 0.86};
+    editor.mutate(std::nullopt, [&](Project& p) {
+        Drawing& ring = p.pauses.at(0).drawings.at(0);
+        ring.color = "#ff00ff";
+        ring.points = {from};
+        std::vector<Pt> track;
+        for (int i = 1; i <= 25; ++i)
+            track.push_back({from.x + (to.x - from.x) * i / 25, from.y + (to.y - from.y) * i / 25});
+        ring.tracks.edit() = {track};
+    });
+    turn();
+    ASSERT_EQ(editor.activePause()->duration, 3);
+
+    Inspector* panel = delegate->inspector();
+    operate::click(operate::named<QAbstractButton>(panel, "Freeze"));
+    operate::click(operate::named<QAbstractButton>(panel, "Flip to tactics view"));
+    turn();
+    EXPECT_EQ(status().toStdString(),
+              "This freeze now lasts 6 s instead of 3 s, so that the picture has time to tilt into the "
+              "tactics view and back.");
+    EXPECT_EQ(panel->durationLabel->text(), "6 s");
+    operate::click(operate::named<QAbstractButton>(panel, "Show it"));
+    turn();
+
+    CanvasView& canvas = *delegate->canvas();
+    const QImage picture = canvas.grab().toImage();
+    const auto magenta = [](QColor c) { return c.red() > 200 && c.green() < 90 && c.blue() > 200; };
+    const double dot = 4; // the path's end dot, in view points
+    const auto end = onTheBoard(editor.activePause()->calibration, editor.frameSize(), to);
+    ASSERT_TRUE(end);
+    const QPointF onBoard = onCanvas(canvas, *end), inCamera = onCanvas(canvas, to);
+    ASSERT_GT(std::hypot(onBoard.x() - inCamera.x(), onBoard.y() - inCamera.y()), 40);
+    EXPECT_GE(pixelsNear(picture, onBoard, dot, magenta), 20)
+        << "no end of the path on the board at " << onBoard.x() << ", " << onBoard.y();
+    EXPECT_EQ(pixelsNear(picture, inCamera, 2 * dot, magenta), 0)
+        << "the path ends where it was in the camera picture, over the board";
+
+    // Unticked, and ticked again on a freeze long enough already: the length
+    // stays, unsaid.
+    for (const double length : {6.0, 9.0}) {
+        editor.updatePause(std::nullopt, [&](Pause& p) { p.duration = length; });
+        for (const bool ticked : {false, true}) {
+            delegate->status({});
+            operate::click(operate::named<QAbstractButton>(panel, "Flip to tactics view"));
+            turn();
+            EXPECT_EQ(editor.activePause()->tactics, ticked);
+            EXPECT_EQ(editor.activePause()->duration, length);
+            EXPECT_EQ(status().toStdString(), "") << length << " s, ticked " << ticked;
+        }
+    }
 }
 
 TEST_F(WindowTest, TheEditorAndTheViewsSayTheirSentencesInTheStatusLine)
