@@ -41,19 +41,25 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <deque>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <latch>
 #include <string>
 #include <thread>
 
@@ -735,6 +741,69 @@ TEST_F(WindowTest, TheTacticsViewShowsTheFollowedPathOnTheBoardAndSaysWhenTheFre
             EXPECT_EQ(status().toStdString(), "") << length << " s, ticked " << ticked;
         }
     }
+}
+
+// Scrolls the side panel down with the mouse wheel over it, as far as it goes.
+void scrollToTheEnd(Inspector& panel)
+{
+    auto* scroll = panel.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QWidget* over = scroll->viewport();
+    const QPointF at = QRectF(over->rect()).center();
+    for (int i = 0; i < 50 && scroll->verticalScrollBar()->value() < scroll->verticalScrollBar()->maximum(); ++i) {
+        QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &wheel);
+        QApplication::processEvents();
+    }
+}
+
+// Where a control shows on the screen.
+QRect onScreen(const QWidget* control) { return QRect(control->mapToGlobal(QPoint(0, 0)), control->size()); }
+
+// "Follow this player" clicked at the foot of a scrolled side panel: while
+// the job starts and when it ends, Delete and the button itself stay where
+// they are on the screen. (Its sentence takes a line less while it runs.)
+TEST_F(WindowTest, ControlsOfTheSidePanelStayWhereTheyAreWhileAFollowJobStarts)
+{
+    // A clip long enough that the job is seen running.
+    const fs::path file = path("Long run.mp4");
+    ClipMaker::make(file, ClipMaker::Spec{QSize(320, 180), 25, 375});
+    delegate->open(file);
+    Editor& editor = delegate->editor();
+    editor.ensurePause();
+    editor.add(Drawing(Kind::ring, "#ff4d4d", {Pt{0.5, 0.6}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.image() && editor.mask(); }));
+    turn();
+    Inspector& panel = *delegate->inspector();
+    ASSERT_EQ(panel.tab(), Inspector::Tab::drawings);
+    scrollToTheEnd(panel);
+    turn();
+
+    QAbstractButton* follow = operate::named<QAbstractButton>(&panel, "Follow this player");
+    QAbstractButton* remove = operate::named<QAbstractButton>(&panel, "Delete");
+    ASSERT_TRUE(follow && remove);
+    const QRect followWas = onScreen(follow), removeWas = onScreen(remove);
+    QTest::mouseClick(follow, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return follow->text().startsWith("Following"); }, 1));
+    turn();
+    ASSERT_TRUE(follow->text().startsWith("Following")) << "the job ended before it was seen running";
+    // The button, retitled with the job's progress, is still under the pointer.
+    EXPECT_EQ(onScreen(follow).topLeft(), followWas.topLeft()) << "while the job runs";
+    EXPECT_TRUE(onScreen(follow).contains(followWas.center())) << "while the job runs";
+    EXPECT_EQ(onScreen(remove), removeWas) << "while the job runs";
+
+    // The clip's blocks are no players: the job ends saying so.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !follow->text().startsWith("Following"); }, 30000));
+    turn();
+    EXPECT_EQ(follow->text(), "Follow this player");
+    EXPECT_EQ(onScreen(follow), followWas) << "after the job";
+    EXPECT_EQ(onScreen(remove), removeWas) << "after the job";
+
+    // Another tab starts at its top: the room kept below is let go.
+    operate::click(operate::named<QAbstractButton>(&panel, "Clip"));
+    turn();
+    EXPECT_EQ(panel.findChild<QScrollArea*>()->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(WindowTest, TheEditorAndTheViewsSayTheirSentencesInTheStatusLine)
