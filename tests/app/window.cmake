@@ -3,5 +3,6 @@ bv_test(app_window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
   SLOW
     WindowTest.AnUnreadableSettingsFileIsSetAsideAndSaidSo
     WindowTest.TheEditMenuFollowsTheCanvasRulesAndItsKeysObeyThem
-    WindowTest.ControlsOfTheSidePanelStayWhereTheyAreWhileAFollowJobStarts)
+    WindowTest.ControlsOfTheSidePanelStayWhereTheyAreWhileAFollowJobStarts
+    WindowTest.TheTacticsViewShowsTheFollowedPathOnTheBoardAndSaysWhenTheFreezeGrows)
 target_compile_definitions(app_window_test PRIVATE BV_TEST_GUARDED=1)
