@@ -336,7 +336,7 @@ void CanvasView::paintZoomFrame(gfx::Context& ctx, const Pause& pause) const
 
 CanvasView::Place CanvasView::trailPlace(const Pause& pause, bool tacticsView) const
 {
-    const Place inPicture = [](Pt p) { return std::optional<Pt>(p); };
+    Place inPicture = [](Pt p) { return std::optional<Pt>(p); };
     if (!tacticsView) return inPicture;
     // The board the renderer shows at a still: the plan itself. A pause the
     // renderer cannot put on a board shows its picture, and the trails on it.
