@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -74,7 +75,6 @@ bool AppDelegate::startJob(const QString& title, std::function<void(Job&)> work,
     sheet->setObjectName(QStringLiteral("progressSheet"));
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setWindowFlags(Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    sheet->setFixedSize(sheetWidth, sheetHeight);
     auto* back = new QVBoxLayout(sheet);
     back->setContentsMargins(0, 0, 0, 0);
     auto* fill = new Fill(Style::panel());
@@ -82,7 +82,8 @@ bool AppDelegate::startJob(const QString& title, std::function<void(Job&)> work,
     auto* stack = new QVBoxLayout(fill);
     stack->setContentsMargins(sheetInset, sheetInset, sheetInset, sheetInset);
     stack->setSpacing(sheetSpacing);
-    job->label = Style::label(title, 13, QFont::DemiBold, Style::text());
+    // A long file name ends in "…" within the sheet's width.
+    job->label = Style::oneLine(title, 13, QFont::DemiBold, Style::text());
     job->bar = new QProgressBar;
     job->bar->setRange(0, 1000);
     job->bar->setValue(0);
@@ -93,6 +94,9 @@ bool AppDelegate::startJob(const QString& title, std::function<void(Job&)> work,
     stack->addWidget(job->bar);
     stack->addWidget(cancel, 0, Qt::AlignLeft);
     stack->addStretch(1);
+    // This platform's bar and button are taller than the other's: the sheet
+    // grows to hold its rows whole rather than cut into its last one.
+    sheet->setFixedSize(sheetWidth, std::max(sheetHeight, sheet->sizeHint().height()));
     // Escape and closing the sheet mean Cancel; the sheet ends with the job.
     connect(sheet, &QDialog::rejected, this, [this] { cancelExport(); });
     // The sheet blocks the window and with it the menu; quitting still works.

@@ -43,6 +43,62 @@ public:
     }
 };
 
+// Capitals with the tallest marks of the Latin letters a coach's names use.
+// Many faces draw these marks above their ascent, into the line gap.
+const QString markedCapitals = QStringLiteral("\u00c5\u00c9\u00d6\u00c2");
+
+// One line that keeps to the width it is given: a longer text ends in "…"
+// rather than being cut off mid-letter, and the line is tall enough for the
+// marks over its capitals, which a label as tall as the face's ascent and
+// descent cuts off.
+class OneLineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font(), this);
+        return grown(int(std::ceil(metrics.horizontalAdvance(text()))), lineHeight());
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QFontMetricsF metrics(font(), this);
+        return grown(int(std::ceil(metrics.horizontalAdvance(QStringLiteral("\u2026")))), lineHeight());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QRect room = contentsRect();
+        const QFontMetricsF metrics(font(), this);
+        const QString shown = metrics.elidedText(text(), Qt::ElideRight, room.width());
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        const double top = room.top() + std::max(0, room.height() - lineHeight()) / 2.0;
+        painter.drawText(QPointF(room.left(), top + above(metrics)), shown);
+    }
+
+private:
+    // From the top of the line to the baseline: the ascent, or the tallest mark.
+    double above(const QFontMetricsF& metrics) const
+    {
+        const QRectF ink = metrics.boundingRect(markedCapitals + text());
+        return std::ceil(std::max(metrics.ascent(), -ink.top()));
+    }
+    int lineHeight() const
+    {
+        const QFontMetricsF metrics(font(), this);
+        const QRectF ink = metrics.boundingRect(markedCapitals + text());
+        return int(above(metrics) + std::ceil(std::max(metrics.descent(), ink.bottom())));
+    }
+    QSize grown(int width, int height) const
+    {
+        const QMargins margins = contentsMargins();
+        return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
+    }
+};
+
 constexpr double checkBoxRounding = 2;
 
 // The platform's check box draws its box in shades of the window colour,
@@ -174,6 +230,13 @@ QFont digitsFont(double size, QFont::Weight weight) { return sized(digitsFamily,
 QLabel* label(const QString& text, double size, QFont::Weight weight, const QColor& color)
 {
     return makeLabel(new QLabel(), text, font(size, weight), color);
+}
+
+QLabel* oneLine(const QString& text, double size, QFont::Weight weight, const QColor& color)
+{
+    QLabel* l = makeLabel(new OneLineLabel(), text, font(size, weight), color);
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return l;
 }
 
 QLabel* wrapping(const QString& text, double size, const QColor& color, double width)

@@ -44,6 +44,12 @@ QFont digitsFont(double size, QFont::Weight weight = QFont::Normal);
 QLabel* label(const QString& text, double size = 12, QFont::Weight weight = QFont::Normal,
               const QColor& color = muted());
 
+// A one-line label that keeps to the width its row gives it: a longer text
+// ends in "…". Its line leaves room for the marks over capitals (the ring of
+// Å). text() stays the whole text.
+QLabel* oneLine(const QString& text, double size = 12, QFont::Weight weight = QFont::Normal,
+                const QColor& color = muted());
+
 // A label that wraps onto further lines once it is wider than width. In a
 // stack it takes the stack's width up to that limit.
 QLabel* wrapping(const QString& text, double size = 12, const QColor& color = muted(), double width = 250);

@@ -12,7 +12,9 @@
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
 #include "platform/threads/handoff.h"
+#include "render/finish/tactics.h"
 #include "support/clip_maker.h"
+#include "support/operate.h"
 #include "support/paint_counter.h"
 #include "views/canvas/canvas_view.h"
 #include "views/controls/button.h"
@@ -35,15 +37,22 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -51,6 +60,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <latch>
 #include <string>
 #include <thread>
 
@@ -641,6 +651,162 @@ TEST_F(WindowTest, ChangesOfOneTurnRefreshTheWindowOnceAndRepaintOnlyWhatShowsTh
     EXPECT_TRUE(QTest::qWaitFor([&] { return timeline.paints > 0; }));
 }
 
+// Where a normalised point of the clip's picture shows in the canvas, in view
+// points: in the camera picture, or on the tactics board (the plan the board
+// lays the ground on).
+QPointF onCanvas(const CanvasView& canvas, Pt point)
+{
+    const QRectF frame = canvas.frameRect();
+    return {frame.left() + point.x * frame.width(), frame.top() + point.y * frame.height()};
+}
+
+std::optional<Pt> onTheBoard(const Calibration& calibration, QSizeF size, Pt point)
+{
+    const auto maps = calibration.homographies(size.width(), size.height());
+    const auto plan = Tactics::topDown(size, calibration.sport);
+    if (!maps || !plan) return std::nullopt;
+    const auto ground = maps->toGround.apply(Pt{point.x * size.width(), point.y * size.height()});
+    const auto pixel = ground ? plan->apply(*ground) : std::nullopt;
+    if (!pixel) return std::nullopt;
+    return Pt{pixel->x / size.width(), pixel->y / size.height()};
+}
+
+// How many pixels of a colour a picture shows within `radius` of a point.
+int pixelsNear(const QImage& picture, QPointF at, double radius, const std::function<bool(QColor)>& is)
+{
+    int found = 0;
+    for (int y = int(at.y() - radius); y <= int(at.y() + radius); ++y) {
+        for (int x = int(at.x() - radius); x <= int(at.x() + radius); ++x) {
+            if (!picture.rect().contains(x, y) || std::hypot(x - at.x(), y - at.y()) > radius) continue;
+            if (is(picture.pixelColor(x, y))) ++found;
+        }
+    }
+    return found;
+}
+
+// "Flip to tactics view", then "Show it": the followed player's dotted path
+// lies on the board with the ring, where his run goes on the plan, not where
+// it went in the camera picture; and a freeze the tick makes longer says so.
+TEST_F(WindowTest, TheTacticsViewShowsTheFollowedPathOnTheBoardAndSaysWhenTheFreezeGrows)
+{
+    openAtAPause();
+    Editor& editor = delegate->editor();
+    // A player followed across the penalty box of the standard line-up.
+    const Pt from{0.5, 0.7}, to{0.75, 0.86};
+    editor.mutate(std::nullopt, [&](Project& p) {
+        Drawing& ring = p.pauses.at(0).drawings.at(0);
+        ring.color = "#ff00ff";
+        ring.points = {from};
+        std::vector<Pt> track;
+        for (int i = 1; i <= 25; ++i)
+            track.push_back({from.x + (to.x - from.x) * i / 25, from.y + (to.y - from.y) * i / 25});
+        ring.tracks.edit() = {track};
+    });
+    turn();
+    ASSERT_EQ(editor.activePause()->duration, 3);
+
+    Inspector* panel = delegate->inspector();
+    operate::click(operate::named<QAbstractButton>(panel, "Freeze"));
+    operate::click(operate::named<QAbstractButton>(panel, "Flip to tactics view"));
+    turn();
+    EXPECT_EQ(status().toStdString(),
+              "This freeze now lasts 6 s instead of 3 s, so that the picture has time to tilt into the "
+              "tactics view and back.");
+    EXPECT_EQ(panel->durationLabel->text(), "6 s");
+    operate::click(operate::named<QAbstractButton>(panel, "Show it"));
+    turn();
+
+    CanvasView& canvas = *delegate->canvas();
+    const QImage picture = canvas.grab().toImage();
+    const auto magenta = [](QColor c) { return c.red() > 200 && c.green() < 90 && c.blue() > 200; };
+    const double dot = 4; // the path's end dot, in view points
+    const auto end = onTheBoard(editor.activePause()->calibration, editor.frameSize(), to);
+    ASSERT_TRUE(end);
+    const QPointF onBoard = onCanvas(canvas, *end), inCamera = onCanvas(canvas, to);
+    ASSERT_GT(std::hypot(onBoard.x() - inCamera.x(), onBoard.y() - inCamera.y()), 40);
+    EXPECT_GE(pixelsNear(picture, onBoard, dot, magenta), 20)
+        << "no end of the path on the board at " << onBoard.x() << ", " << onBoard.y();
+    EXPECT_EQ(pixelsNear(picture, inCamera, 2 * dot, magenta), 0)
+        << "the path ends where it was in the camera picture, over the board";
+
+    // Unticked, and ticked again on a freeze long enough already: the length
+    // stays, unsaid.
+    for (const double length : {6.0, 9.0}) {
+        editor.updatePause(std::nullopt, [&](Pause& p) { p.duration = length; });
+        for (const bool ticked : {false, true}) {
+            delegate->status({});
+            operate::click(operate::named<QAbstractButton>(panel, "Flip to tactics view"));
+            turn();
+            EXPECT_EQ(editor.activePause()->tactics, ticked);
+            EXPECT_EQ(editor.activePause()->duration, length);
+            EXPECT_EQ(status().toStdString(), "") << length << " s, ticked " << ticked;
+        }
+    }
+}
+
+// Scrolls the side panel down with the mouse wheel over it, as far as it goes.
+void scrollToTheEnd(Inspector& panel)
+{
+    auto* scroll = panel.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QWidget* over = scroll->viewport();
+    const QPointF at = QRectF(over->rect()).center();
+    for (int i = 0; i < 50 && scroll->verticalScrollBar()->value() < scroll->verticalScrollBar()->maximum(); ++i) {
+        QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &wheel);
+        QApplication::processEvents();
+    }
+}
+
+// Where a control shows on the screen.
+QRect onScreen(const QWidget* control) { return QRect(control->mapToGlobal(QPoint(0, 0)), control->size()); }
+
+// "Follow this player" clicked at the foot of a scrolled side panel: while
+// the job starts and when it ends, Delete and the button itself stay where
+// they are on the screen. (Its sentence takes a line less while it runs.)
+TEST_F(WindowTest, ControlsOfTheSidePanelStayWhereTheyAreWhileAFollowJobStarts)
+{
+    // A clip long enough that the job is seen running.
+    const fs::path file = path("Long run.mp4");
+    ClipMaker::make(file, ClipMaker::Spec{QSize(320, 180), 25, 375});
+    delegate->open(file);
+    Editor& editor = delegate->editor();
+    editor.ensurePause();
+    editor.add(Drawing(Kind::ring, "#ff4d4d", {Pt{0.5, 0.6}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.image() && editor.mask(); }));
+    turn();
+    Inspector& panel = *delegate->inspector();
+    ASSERT_EQ(panel.tab(), Inspector::Tab::drawings);
+    scrollToTheEnd(panel);
+    turn();
+
+    QAbstractButton* follow = operate::named<QAbstractButton>(&panel, "Follow this player");
+    QAbstractButton* remove = operate::named<QAbstractButton>(&panel, "Delete");
+    ASSERT_TRUE(follow && remove);
+    const QRect followWas = onScreen(follow), removeWas = onScreen(remove);
+    QTest::mouseClick(follow, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return follow->text().startsWith("Following"); }, 1));
+    turn();
+    ASSERT_TRUE(follow->text().startsWith("Following")) << "the job ended before it was seen running";
+    // The button, retitled with the job's progress, is still under the pointer.
+    EXPECT_EQ(onScreen(follow).topLeft(), followWas.topLeft()) << "while the job runs";
+    EXPECT_TRUE(onScreen(follow).contains(followWas.center())) << "while the job runs";
+    EXPECT_EQ(onScreen(remove), removeWas) << "while the job runs";
+
+    // The clip's blocks are no players: the job ends saying so.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !follow->text().startsWith("Following"); }, 30000));
+    turn();
+    EXPECT_EQ(follow->text(), "Follow this player");
+    EXPECT_EQ(onScreen(follow), followWas) << "after the job";
+    EXPECT_EQ(onScreen(remove), removeWas) << "after the job";
+
+    // Another tab starts at its top: the room kept below is let go.
+    operate::click(operate::named<QAbstractButton>(&panel, "Clip"));
+    turn();
+    EXPECT_EQ(panel.findChild<QScrollArea*>()->verticalScrollBar()->value(), 0);
+}
+
 TEST_F(WindowTest, TheEditorAndTheViewsSayTheirSentencesInTheStatusLine)
 {
     openAtAPause();
@@ -1224,6 +1390,106 @@ TEST_F(WindowTest, ExportReportsRefusesItsSourceAndLeavesNothingWhenCancelled)
     EXPECT_EQ(delegate->progressSheet(), nullptr);
     EXPECT_EQ(asked.back().message, "Export failed");
     EXPECT_EQ(fs::file_size(corner), before);
+}
+
+// The light text of a line in a picture of a dark sheet: which pixels carry
+// ink, and the runs of inked columns that are its letters.
+struct InkLine {
+    static constexpr int inked = 90; // grey level well above the panel, below the text
+
+    InkLine(const QImage& picture, const QRect& band)
+        : picture(picture.convertToFormat(QImage::Format_RGB32)), band(band)
+    {
+        int start = -1;
+        for (int x = band.left(); x <= band.right() + 1; ++x) {
+            const bool ink = x <= band.right() && column(x).has_value();
+            if (ink && start < 0) start = x;
+            if (!ink && start >= 0) {
+                letters.push_back(box(start, x - 1));
+                start = -1;
+            }
+        }
+    }
+    std::optional<std::pair<int, int>> column(int x) const
+    {
+        std::optional<std::pair<int, int>> rows;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            if (qGray(picture.pixel(x, y)) < inked) continue;
+            rows = rows ? std::pair{rows->first, y} : std::pair{y, y};
+        }
+        return rows;
+    }
+    QRect box(int left, int right) const
+    {
+        int top = band.bottom(), bottom = band.top();
+        for (int x = left; x <= right; ++x) {
+            const auto rows = column(x);
+            top = std::min(top, rows->first);
+            bottom = std::max(bottom, rows->second);
+        }
+        return QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+    QRect whole() const
+    {
+        QRect all;
+        for (const QRect& letter : letters) all |= letter;
+        return all;
+    }
+
+    QImage picture;
+    QRect band;
+    std::vector<QRect> letters;
+};
+
+// The sheet shows a long name whole in height, marks over its capitals
+// included, and ends it in "…" inside its margin rather than cutting a
+// letter at the edge.
+TEST_F(WindowTest, TheProgressSheetEndsALongNameInAnEllipsisAndKeepsItsAccents)
+{
+    const QString name = QString::fromUtf8("Kamp mot Ålesund – andre omgang, hjørnespark og mål");
+    delegate->open(clip(name + ".mp4"));
+    saveAnswer = path(name + " (Brenvik Vell).mp4");
+    delegate->exportVideo();
+    QWidget* sheet = delegate->progressSheet();
+    ASSERT_NE(sheet, nullptr);
+    // The sheet as it is first shown: the export's end waits for the event loop.
+    const QImage picture = sheet->grab().toImage();
+    const auto* bar = sheet->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    const QRect barOnSheet(bar->mapTo(sheet, QPoint(0, 0)), bar->size());
+    const InkLine line(picture, QRect(0, 0, picture.width(), barOnSheet.top()));
+    ASSERT_GE(line.letters.size(), 20u) << "the sheet shows no title";
+
+    // The same capitals painted freely in the title's font: how far the ring of
+    // Å rises above the top of an E.
+    const QFont font = sheet->findChild<QLabel*>()->font();
+    QImage plain(200, 60, QImage::Format_RGB32);
+    plain.fill(Qt::black);
+    {
+        QPainter painter(&plain);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(10, 40), QString::fromUtf8("E Å"));
+    }
+    const InkLine capitals(plain, plain.rect());
+    ASSERT_EQ(capitals.letters.size(), 2u);
+    const int ringAboveCapital = capitals.letters[0].top() - capitals.letters[1].top();
+    ASSERT_GE(ringAboveCapital, 2);
+
+    const QRect capitalE = line.letters.front();
+    EXPECT_GE(capitalE.top() - line.whole().top(), ringAboveCapital - 1)
+        << "the ring of Å is cut: the title's ink starts at row " << line.whole().top() << ", its E at "
+        << capitalE.top();
+    EXPECT_LT(line.whole().right(), picture.width() - 20) << "the title runs into the sheet's edge";
+    // The last three marks are the dots of "…", sitting on the line.
+    const int baseline = capitalE.bottom();
+    const int xHeight = (baseline - capitalE.top()) / 2;
+    for (std::size_t i = line.letters.size() - 3; i < line.letters.size(); ++i) {
+        const QRect dot = line.letters[i];
+        EXPECT_GT(dot.top(), baseline - xHeight) << "mark " << i << " is a letter, not a dot of \"…\"";
+        EXPECT_LE(dot.width(), xHeight) << "mark " << i << " is a letter, not a dot of \"…\"";
+    }
+    settle();
 }
 
 // Through a link, the file the export wrote is taken back and the link

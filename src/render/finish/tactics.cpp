@@ -226,11 +226,7 @@ Drawing flattened(const Drawing& drawing, const Renderer::Scene& base, const Ren
         return copy;
     }
     for (Pt& point : copy.points) {
-        const auto g = base.ground(point);
-        const auto q = g ? sc.pixel(*g) : std::nullopt;
-        if (q) {
-            point = Pt{q->x() / base.size.width(), q->y() / base.size.height()};
-        }
+        point = onBoard(point, base, sc).value_or(point);
     }
     return copy;
 }
@@ -249,6 +245,16 @@ Drawing laidFlat(Drawing drawing)
 }
 
 } // namespace
+
+std::optional<Pt> onBoard(Pt point, const Renderer::Scene& base, const Renderer::Scene& board)
+{
+    const auto g = base.ground(point);
+    const auto q = g ? board.pixel(*g) : std::nullopt;
+    if (!q) {
+        return std::nullopt;
+    }
+    return Pt{q->x() / base.size.width(), q->y() / base.size.height()};
+}
 
 void draw(gfx::Context& ctx, const QImage* frame, const Renderer::Scene& base, const Pause& pause, double t,
           std::span<const Renderer::Item> items)

@@ -41,6 +41,11 @@ std::optional<Homography> topDown(QSizeF size, Sport sport);
 // The camera tilting from the base camera (t = 0) to the plan (t = 1).
 std::optional<Renderer::Scene> scene(const Renderer::Scene& base, Sport sport, double t);
 
+// A point of the camera picture `base` moved onto the board shown through
+// `board`, by way of the ground, in normalised picture coordinates; nothing
+// for a point off the ground.
+std::optional<Pt> onBoard(Pt point, const Renderer::Scene& base, const Renderer::Scene& board);
+
 // Paints the board at flip progress t into a context set up in picture pixels;
 // items are the pause's appearing drawings in the compositor's order. Without a
 // frame the board has no player dots.

@@ -9,6 +9,7 @@
 #include "platform/graphics/paint_thread.h"
 #include "render/changes.h"
 #include "render/finish/finish.h"
+#include "render/finish/tactics.h"
 #include "render/ground/polyline.h"
 #include "render/renderer.h"
 #include "render/scene.h"
@@ -132,7 +133,8 @@ std::optional<QRect> CanvasView::changedArea(const Painted& before, const Painte
     if (!picture.playing) {
         gfx::Context trails(gfx::Context::Measuring{picture.frameSize.toSize()});
         for (const auto& [pause, other] : {std::pair{&*before.shown, &*now.shown}, {&*now.shown, &*before.shown}}) {
-            for (const Drawing* d : Renderer::differing(*pause, *other)) paintTrail(trails, *d);
+            const Place place = trailPlace(*pause, picture.modes.showTactics && pause->tactics);
+            for (const Drawing* d : Renderer::differing(*pause, *other)) paintTrail(trails, *d, place);
         }
         const double k = frame.width() / picture.frameSize.width();
         const QRectF reach = trails.paintedBounds();
@@ -264,7 +266,8 @@ void CanvasView::paintPicture(gfx::Context& ctx) const
         paintCalibration(ctx, *pause);
     } else {
         if (!clock && pause->zoom > 1.01) paintZoomFrame(ctx, *pause);
-        if (!editor_.playing()) paintTrails(ctx, *pause);
+        const bool tactics = editor_.showTactics() && pause->tactics && !clock;
+        if (!editor_.playing()) paintTrails(ctx, *pause, trailPlace(*pause, tactics));
     }
     ctx.restore();
 }
@@ -331,23 +334,43 @@ void CanvasView::paintZoomFrame(gfx::Context& ctx, const Pause& pause) const
     Renderer::pill(ctx, caption, QPointF(shown.left() + 52 * k, shown.top() + 18 * k), 12 * k, accent);
 }
 
-void CanvasView::paintTrails(gfx::Context& ctx, const Pause& pause) const
+CanvasView::Place CanvasView::trailPlace(const Pause& pause, bool tacticsView) const
 {
-    for (const Drawing& d : pause.drawings) paintTrail(ctx, d);
+    Place inPicture = [](Pt p) { return std::optional<Pt>(p); };
+    if (!tacticsView) return inPicture;
+    // The board the renderer shows at a still: the plan itself. A pause the
+    // renderer cannot put on a board shows its picture, and the trails on it.
+    const QSizeF frameSize = editor_.frameSize();
+    const std::optional<Renderer::Scene> base = Renderer::scene(pause, frameSize, editor_.project()->broadcast());
+    const std::optional<Renderer::Scene> board =
+        base ? Tactics::scene(*base, pause.calibration.sport, 1) : std::nullopt;
+    if (!board) return inPicture;
+    return [base = *base, board = *board](Pt p) { return Tactics::onBoard(p, base, board); };
 }
 
-void CanvasView::paintTrail(gfx::Context& ctx, const Drawing& d) const
+void CanvasView::paintTrails(gfx::Context& ctx, const Pause& pause, const Place& place) const
+{
+    for (const Drawing& d : pause.drawings) paintTrail(ctx, d, place);
+}
+
+void CanvasView::paintTrail(gfx::Context& ctx, const Drawing& d, const Place& place) const
 {
     if (!d.isTracked()) return;
     const QSizeF frameSize = editor_.frameSize();
     const double k = pixelFactor();
-    auto pixel = [&](const Pt& p) { return QPointF(p.x * frameSize.width(), p.y * frameSize.height()); };
+    std::vector<QPointF> path;
+    const auto add = [&](Pt p) {
+        if (const std::optional<Pt> at = place(p))
+            path.emplace_back(at->x * frameSize.width(), at->y * frameSize.height());
+    };
     const int shown = d.shownFrames(editor_.fps());
     for (std::size_t j = 0; j < d.tracks.size(); ++j) {
         if (j >= d.points.size() || d.tracks[j].empty()) continue;
-        std::vector<QPointF> path{pixel(d.points[j])};
+        path.clear();
+        add(d.points[j]);
         const std::size_t n = std::min<std::size_t>(std::size_t(std::max(shown, 0)), d.tracks[j].size());
-        for (std::size_t i = 0; i < n; ++i) path.push_back(pixel(d.tracks[j][i]));
+        for (std::size_t i = 0; i < n; ++i) add(d.tracks[j][i]);
+        if (path.empty()) continue;
         ctx.save();
         ctx.setStrokeColor(Renderer::color(d.color, 0.85));
         ctx.setLineWidth(2.5 * k);

@@ -164,8 +164,12 @@ private:
     void paintPicture(gfx::Context& ctx) const;
     void paintCalibration(gfx::Context& ctx, const Pause& pause) const;
     void paintZoomFrame(gfx::Context& ctx, const Pause& pause) const;
-    void paintTrails(gfx::Context& ctx, const Pause& pause) const;
-    void paintTrail(gfx::Context& ctx, const Drawing& drawing) const;
+    // Where a point of the camera picture shows: there, or on the tactics
+    // board when that is shown instead of the picture; nothing off the board.
+    using Place = std::function<std::optional<Pt>(Pt)>;
+    Place trailPlace(const Pause& pause, bool tacticsView) const;
+    void paintTrails(gfx::Context& ctx, const Pause& pause, const Place& place) const;
+    void paintTrail(gfx::Context& ctx, const Drawing& drawing, const Place& place) const;
     void paintHint(gfx::Context& ctx, const std::string& text) const; // view points
 
     Editor& editor_;

@@ -130,7 +130,8 @@ void Inspector::build()
     // The column keeps its width when the scroll bar shows: the bar takes the
     // right margin, as the other platform's scrollers lie over the content.
     stack->setFixedWidth(columnWidth);
-    auto* docLayout = new QVBoxLayout(doc);
+    auto* docLayout = new KeptColumn(doc);
+    column_ = docLayout;
     docLayout->setContentsMargins(margin, margin, 0, margin);
     docLayout->setSpacing(0);
     docLayout->addWidget(stack, 0, Qt::AlignLeft);
@@ -162,6 +163,9 @@ void Inspector::build()
 
 void Inspector::show(Tab tab)
 {
+    if (tab != tab_ && column_ != nullptr) {
+        column_->least = 0;
+    }
     tab_ = tab;
     for (int i = 0; i < int(tabs.size()); ++i) {
         tabs[std::size_t(i)]->setState(i == int(tab));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QVBoxLayout>
 #include <QWidget>
 
 // The standard headers of C++20 are more than moc can read; it needs only the class.
@@ -8,6 +9,7 @@
 #include "editor/editor_change.h"
 #include "model/uuid.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -38,6 +40,24 @@ class FlippedDoc : public QWidget {
 public:
     using QWidget::QWidget;
     QSize minimumSizeHint() const override;
+};
+
+// The content's column: a stack that never gets shorter than `least`
+// pixels, the room below its rows staying empty.
+class KeptColumn : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    int least = 0;
+
+    QSize minimumSize() const override { return atLeast(QVBoxLayout::minimumSize()); }
+    QSize sizeHint() const override { return atLeast(QVBoxLayout::sizeHint()); }
+    int heightForWidth(int width) const override { return atLeast(QVBoxLayout::heightForWidth(width)); }
+    int minimumHeightForWidth(int width) const override { return atLeast(QVBoxLayout::minimumHeightForWidth(width)); }
+
+private:
+    QSize atLeast(QSize size) const { return {size.width(), std::max(size.height(), least)}; }
+    // A height for a width, or -1 for a column that has none.
+    int atLeast(int height) const { return height < 0 ? height : std::max(height, least); }
 };
 
 // Runs a callback as a control's action (the board chooser refills its step
@@ -317,6 +337,7 @@ private:
     void tabTapped(int index);
 
     // Refreshing.
+    void refreshRows();
     void refreshClip();
     void rebuildClips();
     void markRows();
@@ -343,6 +364,7 @@ private:
     // A corner chosen while the clip had no logo, kept until the logo is chosen.
     std::optional<std::string> pendingCorner_;
     QScrollArea* scroll_ = nullptr;
+    KeptColumn* column_ = nullptr;
     // The pause the last refresh showed, by its place in the clip.
     std::optional<int> shownPause_;
 };

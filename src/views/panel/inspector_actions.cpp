@@ -19,6 +19,13 @@
 
 namespace {
 
+// Seconds a freeze that flips into the tactics view lasts at least: the flip
+// in and the flip back out, with time to look at the board between them.
+constexpr double tacticsLeast = 6;
+
+// A freeze's length as a coach reads it: "6 s", "2.5 s".
+std::string lasting(double seconds) { return QString::number(seconds, 'g', 4).toStdString() + " s"; }
+
 } // namespace
 
 // ---- Clip tab
@@ -182,14 +189,24 @@ void Inspector::zoomSpotTapped()
 void Inspector::tacticsChanged()
 {
     const bool on = tacticsCheck->isChecked();
-    editor.updatePause(std::nullopt, [on](Pause& p) {
+    double before = 0;
+    double after = 0;
+    editor.updatePause(std::nullopt, [&](Pause& p) {
         p.tactics = on;
+        before = p.duration;
         if (on) {
-            p.duration = std::max(6.0, p.duration);
+            p.duration = std::max(tacticsLeast, p.duration);
         }
+        after = p.duration;
     });
     if (!on) {
         editor.setShowTactics(false);
+    }
+    // The longer freeze shows only in the Freeze tab's "Freeze for", which
+    // the coach is not looking at: the status line says why it changed.
+    if (after != before) {
+        say("This freeze now lasts " + lasting(after) + " instead of " + lasting(before)
+            + ", so that the picture has time to tilt into the tactics view and back.");
     }
 }
 

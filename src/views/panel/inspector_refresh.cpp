@@ -15,6 +15,8 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 namespace {
@@ -74,6 +76,23 @@ void Inspector::editorChanged(Changes what)
 }
 
 void Inspector::refresh()
+{
+    const Tab tabBefore = tab_;
+    const std::optional<Uuid> selectedBefore = lastSelected;
+    const std::optional<int> pauseBefore = shownPause_;
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    const int shownBottom = scrolled > 0 ? scrolled + scroll_->viewport()->height() : 0;
+    refreshRows();
+    // Rows that get shorter while the panel is scrolled down (a job starts
+    // and its sentence takes a line less) must not pull the panel down with
+    // them: the content keeps reaching the bottom of what is shown, so every
+    // control above them stays under the pointer. Another tab, freeze or
+    // drawing brings rows of its own, which end where they end.
+    const bool same = tab_ == tabBefore && lastSelected == selectedBefore && shownPause_ == pauseBefore;
+    column_->least = same ? shownBottom : 0;
+}
+
+void Inspector::refreshRows()
 {
     shownPause_ = editor.activeIndex();
     if (editor.calibrating() && !lastCalibrating) {
