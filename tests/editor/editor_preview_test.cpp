@@ -276,6 +276,7 @@ TEST(PreviewAlone, TheVideoIsToldToStandStillAtEachPauseAndRunsOnToTheEnd)
                     time = pause.time;
                     holds.push_back(pause.time);
                 },
+            .stopped = [&](double t, const QImage&) { time = t; },
             .starting = [] {},
             .changed = [](Changes) {},
             .together = [](const std::function<void()>& changes) { changes(); },
