@@ -168,8 +168,7 @@ TEST_F(LivePicture, AStopShowsTheFrameItStoppedOnAtOnce)
             last = std::max(last, s.index);
             return older;
         });
-        EXPECT_EQ(back, seen.end()) << "frame " << back->index << " came " << back->at - pressed
-                                    << " s after the stop";
+        EXPECT_EQ(back, seen.end()) << "frame " << back->index << " came " << back->at - pressed << " s after the stop";
         EXPECT_EQ(seen.back().index, frame);
     };
     for (const double at : {2.2, 3.4}) {
@@ -236,16 +235,19 @@ TEST_F(LivePicture, AProjectOpenedAtLaunchShowsItsPictureBeforeItsDrawings)
     const double began = seconds(Clock::now());
     launch(saved);
     std::unique_ptr<ScreenWatch::Watch> watch;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        if (!watch && delegate->window()->isVisible() && !delegate->canvas()->frameRect().isEmpty())
-            watch = std::make_unique<ScreenWatch::Watch>(pictureOnScreen());
-        const auto seen = watch ? watch->seen() : std::vector<ScreenWatch::Seen>{};
-        return !seen.empty() && seen.back().magenta;
-    }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!watch && delegate->window()->isVisible() && !delegate->canvas()->frameRect().isEmpty())
+                watch = std::make_unique<ScreenWatch::Watch>(pictureOnScreen());
+            const auto seen = watch ? watch->seen() : std::vector<ScreenWatch::Seen>{};
+            return !seen.empty() && seen.back().magenta;
+        },
+        20000));
     watch->stop();
     const std::vector<ScreenWatch::Seen> seen = watch->seen();
     std::printf("from the launch:\n%s", shown(seen, began).c_str());
-    const auto first = std::find_if(seen.begin(), seen.end(), [](const ScreenWatch::Seen& s) { return s.index >= 0 || s.magenta; });
+    const auto first =
+        std::find_if(seen.begin(), seen.end(), [](const ScreenWatch::Seen& s) { return s.index >= 0 || s.magenta; });
     ASSERT_NE(first, seen.end());
     EXPECT_EQ(first->index, 50) << "the first picture is the freeze's frame";
     EXPECT_FALSE(first->magenta) << "the picture did not wait for its drawings";

@@ -56,9 +56,9 @@ Watch::Watch(QRect area, QRect beside) : area_(area), beside_(beside)
             if (grabbed && grabbed->bits_per_pixel == 32) {
                 Seen seen = read(*grabbed, at);
                 if (!beside_.isEmpty()) {
-                    if (XImage* other = XGetImage(display, DefaultRootWindow(display), beside_.x(), beside_.y(),
-                                                  unsigned(beside_.width()), unsigned(beside_.height()), AllPlanes,
-                                                  ZPixmap)) {
+                    if (XImage* other =
+                            XGetImage(display, DefaultRootWindow(display), beside_.x(), beside_.y(),
+                                      unsigned(beside_.width()), unsigned(beside_.height()), AllPlanes, ZPixmap)) {
                         seen.beside = hashOf(*other);
                         XDestroyImage(other);
                     }

@@ -23,9 +23,9 @@ inline double seconds(std::chrono::steady_clock::time_point t)
 
 // What the screen showed at a moment.
 struct Seen {
-    double at;    // steady-clock seconds
-    int index;    // the ClipMaker frame shown, or -1 when none can be read (black, or drawn over)
-    bool magenta; // some pixel is a strong magenta (#ff00ff), which no ClipMaker frame holds
+    double at;          // steady-clock seconds
+    int index;          // the ClipMaker frame shown, or -1 when none can be read (black, or drawn over)
+    bool magenta;       // some pixel is a strong magenta (#ff00ff), which no ClipMaker frame holds
     std::size_t beside; // the pixels of the second rectangle, hashed; 0 without one
 };
 
