@@ -162,9 +162,9 @@ TEST_F(LivePicture, AStopShowsTheFrameItStoppedOnAtOnce)
         ASSERT_FALSE(seen.empty());
         int last = -1;
         for (const auto& s : before)
-            if (s.at < pressed) last = s.index;
+            if (s.at < pressed && s.index >= 0) last = s.index;
         const auto back = std::find_if(seen.begin(), seen.end(), [&](const ScreenWatch::Seen& s) {
-            const bool older = s.index < last || s.index > frame;
+            const bool older = s.index >= 0 && (s.index < last || s.index > frame);
             last = std::max(last, s.index);
             return older;
         });
@@ -222,12 +222,13 @@ TEST_F(LivePicture, TheFreezesFrameComesOnTime)
 
 TEST_F(LivePicture, AProjectOpenedAtLaunchShowsItsPictureBeforeItsDrawings)
 {
-    // A fresh process, as the program is when it launches: the drawings'
-    // first painting (their fonts among it) and the grass mask come after
-    // the picture, which shows as soon as it is decoded.
+    // A fresh process, as the program is when it launches, opening a project
+    // at the sample freeze with a caption: their first painting (their fonts
+    // among it) and the grass mask come after the picture, which shows as
+    // soon as it is decoded.
     const fs::path file = clip(100);
     Project project(file.string(), Settings());
-    project.pauses.emplace_back(2.0, 3.0);
+    project.pauses.push_back(DevTools::samplePause(2.0));
     project.pauses.back().drawings.emplace_back(Kind::text, drawingColour, std::vector<Pt>{{0.5, 0.5}}, "Press");
     const fs::path saved = folder_ / "match.bvell";
     ProjectFile::save(saved, {project}, 0);
@@ -246,9 +247,12 @@ TEST_F(LivePicture, AProjectOpenedAtLaunchShowsItsPictureBeforeItsDrawings)
     watch->stop();
     const std::vector<ScreenWatch::Seen> seen = watch->seen();
     std::printf("from the launch:\n%s", shown(seen, began).c_str());
-    const auto first =
-        std::find_if(seen.begin(), seen.end(), [](const ScreenWatch::Seen& s) { return s.index >= 0 || s.magenta; });
-    ASSERT_NE(first, seen.end());
-    EXPECT_EQ(first->index, 50) << "the first picture is the freeze's frame";
-    EXPECT_FALSE(first->magenta) << "the picture did not wait for its drawings";
+    const auto picture =
+        std::find_if(seen.begin(), seen.end(), [](const ScreenWatch::Seen& s) { return s.index >= 0; });
+    const auto drawn = std::find_if(seen.begin(), seen.end(), [](const ScreenWatch::Seen& s) { return s.magenta; });
+    ASSERT_NE(picture, seen.end()) << "the picture never showed without its drawings";
+    EXPECT_EQ(picture->index, 50) << "the freeze's frame";
+    EXPECT_LT(picture - seen.begin(), drawn - seen.begin()) << "the picture waited for its drawings";
+    std::printf("the picture showed %.3f s after the launch, its drawings %.3f s after it\n", picture->at - began,
+                drawn->at - picture->at);
 }

@@ -12,8 +12,8 @@
 // What an X11 display shows in a rectangle of the screen, read over and over
 // by a thread of its own through a connection of its own, so that it sees
 // the screen whatever the program's own thread is doing. The picture there
-// is read as a ClipMaker frame; a second rectangle, read just after it, is
-// told apart by its pixels.
+// is read as a ClipMaker frame from the middle of its blocks; a second
+// rectangle, read just after it, is told apart by its pixels.
 namespace ScreenWatch {
 
 inline double seconds(std::chrono::steady_clock::time_point t)
@@ -23,9 +23,12 @@ inline double seconds(std::chrono::steady_clock::time_point t)
 
 // What the screen showed at a moment.
 struct Seen {
-    double at;          // steady-clock seconds
-    int index;          // the ClipMaker frame shown, or -1 when none can be read (black, or drawn over)
-    bool magenta;       // some pixel is a strong magenta (#ff00ff), which no ClipMaker frame holds
+    double at; // steady-clock seconds
+    // The ClipMaker frame shown, or -1 when none can be read (black, drawn
+    // over, or changing while it was read).
+    int index;
+    // Some pixel in the middle is a strong magenta (#ff00ff), which no ClipMaker frame holds.
+    bool magenta;
     std::size_t beside; // the pixels of the second rectangle, hashed; 0 without one
 };
 
