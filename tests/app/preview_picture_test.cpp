@@ -216,8 +216,10 @@ TEST_F(LivePicture, TheFreezesFrameComesOnTime)
     // on a busy machine; the picture does not wait for it. Read just before
     // the panel, the freeze's frame showed while the panel still showed the
     // moving video's.
-    const std::size_t moving = std::prev(arrived)->beside;
-    EXPECT_EQ(arrived->beside, moving) << "the picture came with the side panel, not before it";
+    const auto moving =
+        std::find_if(seen.rbegin(), seen.rend(), [&](const ScreenWatch::Seen& s) { return s.at < *due; });
+    ASSERT_NE(moving, seen.rend());
+    EXPECT_EQ(arrived->beside, moving->beside) << "the picture came with the side panel, not before it";
 }
 
 TEST_F(LivePicture, AProjectOpenedAtLaunchShowsItsPictureBeforeItsDrawings)
