@@ -290,6 +290,9 @@ private:
     void enter(std::shared_ptr<FrameSource> source);
     void loadFrame(bool exact);
     void applyFrame(FrameResult result);
+    // Shows the player's picture of the current frame until its still
+    // arrives; a null picture leaves the one shown.
+    void showMeanwhile(const QImage& shown);
     // How preview playback reads and moves the live clip.
     Preview::Clip previewClip();
     // The next pause's time after `pause`, else the clip's end, less a frame,

@@ -76,12 +76,19 @@ void Editor::loadFrame(bool exact)
             FrameResult result{job, t, atPause, frame.image, std::llround(frame.time * fps), std::nullopt, {}};
             // A mask belongs to the frame that was decoded, which an inexact
             // request may have taken from a neighbour of the one asked for.
+            bool handed = false;
             if (auto cached = near.find(result.decodedIndex); cached != near.end()) {
                 result.mask = cached->second;
             } else if (atPause) {
+                // The picture goes up at once; its drawings keep players in
+                // front once the mask follows.
+                hand(result);
+                handed = true;
                 result.mask = GrassMask::make(frame.image);
             }
-            hand(std::move(result));
+            if (!handed || (result.mask && *latest == job)) {
+                hand(std::move(result));
+            }
             // While the picture is looked at, the decoder gets ready for the
             // step that usually follows; any newer request comes first.
             try {

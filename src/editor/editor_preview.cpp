@@ -1,5 +1,18 @@
 #include "editor/editor.h"
 
+void Editor::showMeanwhile(const QImage& shown)
+{
+    if (shown.isNull()) {
+        return;
+    }
+    // Never an older picture while the still is on its way; at a pause the
+    // players stand in front again once their mask is known.
+    image_ = shown;
+    const auto mask = activeIndex() ? masks_.find(frameIndex(time_)) : masks_.end();
+    mask_ = mask != masks_.end() ? std::optional<QImage>(mask->second) : std::nullopt;
+    changed(Changes::picture);
+}
+
 Preview::Clip Editor::previewClip()
 {
     return Preview::Clip{
@@ -16,15 +29,13 @@ Preview::Clip Editor::previewClip()
         .hold =
             [this](const Pause& pause, const QImage& shown) {
                 time_ = pause.time;
-                if (!shown.isNull()) {
-                    // Never an older picture while the still is on its way;
-                    // the players stand in front again once their mask is known.
-                    image_ = shown;
-                    const auto mask = masks_.find(frameIndex(time_));
-                    mask_ = mask != masks_.end() ? std::optional<QImage>(mask->second) : std::nullopt;
-                    changed(Changes::picture);
-                }
+                showMeanwhile(shown);
                 loadFrame(true);
+            },
+        .stopped =
+            [this](double t, const QImage& shown) {
+                seek(t, true);
+                showMeanwhile(shown);
             },
         .starting =
             [this] {

@@ -176,6 +176,7 @@ void Preview::stop()
     if (!playing_) {
         return;
     }
+    const bool moved = moving();
     playing_ = false;
     player_->pause();
     removeObserver();
@@ -185,11 +186,21 @@ void Preview::stop()
     }
     clock_.reset();
     double t = player_->currentTime();
+    // Stopped while the video moved, the picture on screen is the player's:
+    // the editor stays on that frame, which its clock may have passed by a
+    // part of a frame.
+    QImage shown;
+    if (moved) {
+        shown = player_->frame();
+        if (!shown.isNull()) {
+            t = player_->frameTime();
+        }
+    }
     if (!std::isfinite(t)) {
         t = clip_.time();
     }
     clip_.together([&] {
-        clip_.seek(t, true);
+        clip_.stopped(t, shown);
         clip_.changed(Changes::playback);
     });
 }

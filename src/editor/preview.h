@@ -38,6 +38,10 @@ public:
         // still picture is loaded; `shown`, the player's picture at the pause
         // (or the last it played), stands until the still arrives.
         std::function<void(const Pause& pause, const QImage& shown)> hold;
+        // The preview stopped on the frame at t: the current time moves there
+        // and its still picture is loaded; `shown`, the player's picture of
+        // it (or null), stands until the still arrives.
+        std::function<void(double t, const QImage& shown)> stopped;
         // The preview starts: nothing stays selected and lining up ends.
         std::function<void()> starting;
         std::function<void(Changes)> changed;

@@ -74,6 +74,7 @@ struct Player final : media::Player {
     }
     double currentTime() const override { return time; }
     QImage frame() const override { return shown; }
+    double frameTime() const override { return shownTime; }
     int addObserver(std::function<void(double)> tick) override
     {
         observers[next] = std::move(tick);
@@ -109,6 +110,7 @@ struct Player final : media::Player {
     double speed = 0;
     std::optional<double> stop;
     QImage shown; // the moving video's picture
+    double shownTime = 0;
     std::vector<Seek> seeks;
     std::vector<double> rates;
     std::map<int, std::function<void(double)>> observers;

@@ -79,6 +79,27 @@ TEST(EditorFrames, OnlyTheLastSeekShows)
     EXPECT_EQ(ClipMaker::indexOf(*e.image()), 50);
 }
 
+TEST(EditorFrames, AtAPauseThePictureComesBeforeItsMask)
+{
+    // The picture is shown as soon as it is decoded; the grass mask that
+    // keeps players in front of the drawings follows it.
+    Opened rig;
+    Editor& e = *rig.editor;
+    e.seek(3, true);
+    e.ensurePause();
+    e.seek(0, true);
+    ASSERT_TRUE(rig.shows(0));
+    std::vector<std::pair<int, bool>> shown; // the picture's frame, and whether a mask came with it
+    e.onChange = [&](const EditorChange&) {
+        if (e.image()) shown.emplace_back(ClipMaker::indexOf(*e.image()), e.mask().has_value());
+    };
+    e.seek(3, true);
+    ASSERT_TRUE(fakes::waitFor([&] { return e.mask().has_value(); }));
+    const auto first = std::find_if(shown.begin(), shown.end(), [](const auto& s) { return s.first == 75; });
+    ASSERT_NE(first, shown.end());
+    EXPECT_FALSE(first->second) << "the picture waited for its mask";
+}
+
 TEST(EditorFrames, LeavingAPauseEndsLiningUpAndDropsItsSelection)
 {
     Opened rig;

@@ -235,6 +235,29 @@ TEST(EditorPreview, AHoldShowsThePausesOwnFrameFromItsFirstMoment)
     EXPECT_EQ(ClipMaker::indexOf(*e.image()), 125);
 }
 
+TEST(EditorPreview, AStopStaysOnThePlayersFrameAndShowsItUntilItsStillArrives)
+{
+    // The clock has passed the frame on screen by more than half a frame:
+    // the stop stays on that frame, and its picture is the player's until the
+    // still comes, never the still from where the preview started.
+    Previewing rig;
+    Editor& e = *rig.editor;
+    e.seek(1, true);
+    fakes::settle();
+    ASSERT_EQ(ClipMaker::indexOf(*e.image()), 25);
+    e.startPreview();
+    rig.player->completeSeeks();
+    rig.player->shown = ClipMaker::picture({64, 48}, 50);
+    rig.player->shownTime = 2.0;
+    rig.player->tick(2.03);
+    e.stopPreview();
+    EXPECT_DOUBLE_EQ(e.time(), 2.0);
+    ASSERT_TRUE(e.image());
+    EXPECT_EQ(ClipMaker::indexOf(*e.image()), 50);
+    fakes::settle();
+    EXPECT_EQ(ClipMaker::indexOf(*e.image()), 50);
+}
+
 TEST(EditorPreview, StartingKeepsTheLastPictureUntilTheVideoMoves)
 {
     Previewing rig;
@@ -276,6 +299,7 @@ TEST(PreviewAlone, TheVideoIsToldToStandStillAtEachPauseAndRunsOnToTheEnd)
                     time = pause.time;
                     holds.push_back(pause.time);
                 },
+            .stopped = [&](double t, const QImage&) { time = t; },
             .starting = [] {},
             .changed = [](Changes) {},
             .together = [](const std::function<void()>& changes) { changes(); },

@@ -303,6 +303,7 @@ void VideoPlayer::setSource(const std::filesystem::path& file)
     d->duration = 0;
     d->anchorTime = 0;
     d->shown = QImage();
+    d->shownTime = 0;
 }
 
 void VideoPlayer::seek(double t, std::function<void()> done)
@@ -337,6 +338,8 @@ void VideoPlayer::setRate(double rate) { d->setSpeed(rate); }
 double VideoPlayer::currentTime() const { return d->now(); }
 
 QImage VideoPlayer::frame() const { return d->shown; }
+
+double VideoPlayer::frameTime() const { return d->shownTime; }
 
 int VideoPlayer::addObserver(std::function<void(double)> tick)
 {

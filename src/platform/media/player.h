@@ -40,6 +40,8 @@ public:
     virtual double currentTime() const = 0;
     // The picture shown at currentTime(), null before the first seek completes.
     virtual QImage frame() const = 0;
+    // The clip time of the frame() picture; 0 while there is none.
+    virtual double frameTime() const = 0;
     // `tick` runs every tickInterval on the main thread with currentTime()
     // while the rate is above 0. Returns a token for removeObserver.
     virtual int addObserver(std::function<void(double)> tick) = 0;
@@ -68,6 +70,7 @@ public:
     void setRate(double rate) override;
     double currentTime() const override;
     QImage frame() const override;
+    double frameTime() const override;
     int addObserver(std::function<void(double)> tick) override;
     void removeObserver(int token) override;
 

@@ -66,6 +66,8 @@ struct CanvasView::Painted {
         QSize pixels;
         double pixelRatio = 1;
         QSize view;
+        // The picture without the pause's drawings, which follow.
+        bool alone = false;
         std::optional<std::string> hint;
         Editor::Still::Picture editor;
 
@@ -94,11 +96,19 @@ std::shared_ptr<const CanvasView::Painted> CanvasView::record(QSize pixels, doub
     std::optional<Editor::Still> still = editor_.still();
     if (!still) return nullptr;
     auto p = std::make_shared<Painted>();
-    p->picture = Painted::Picture{pixels, pixelRatio, size(), hint(), std::move(still->picture)};
+    p->picture = Painted::Picture{pixels, pixelRatio, size(), pictureAlone_, hint(), std::move(still->picture)};
     p->document = still->document;
     p->shown = shownPause();
     p->selected = still->selected;
     return p;
+}
+
+bool CanvasView::comingTo(const Painted& now) const
+{
+    if (!now.shown || now.picture.editor.image == 0) return false;
+    const Painted* last = painted_.get();
+    return !last || !last->shown || last->shown->id != now.shown->id || last->picture.editor.image == 0
+        || last->picture.alone;
 }
 
 std::optional<QRect> CanvasView::changedArea(const Painted& before, const Painted& now) const
@@ -152,6 +162,11 @@ QRect CanvasView::paint(QImage& target) const
     if (now && holdsLast && *now == *painted_) return {};
     const std::optional<QRect> area = now && holdsLast ? changedArea(*painted_, *now) : std::nullopt;
     painted_.reset();
+    // Qt shares smooth scaling among its pool's threads only when asked from
+    // outside the pool, so a new still is resampled here, before the painting
+    // moves onto a pool thread: a tenth of the time on a busy machine.
+    if (now && !pictureAlone_ && !editor_.videoMoving() && editor_.image() && !frameRect().isEmpty())
+        shownFrame(*editor_.image(), PictureSpace::size(frameRect(), target.devicePixelRatio()).toSize());
     // Large antialiased fills are handed out to Qt's pool in pieces unless
     // the painting thread is one of its threads; the main thread waits here.
     if (!area || !area->isEmpty()) gfx::paintInline([&] { paintAll(target, area); });
@@ -197,6 +212,7 @@ void CanvasView::paintAll(QImage& target, std::optional<QRect> area) const
         return;
     }
     paintPicture(ctx);
+    if (pictureAlone_) return;
     if (auto text = hint()) paintHint(ctx, *text);
 }
 
@@ -236,6 +252,14 @@ void CanvasView::paintPicture(gfx::Context& ctx) const
 
     ctx.save();
     const QSizeF size = PictureSpace::enter(ctx, frameRect());
+    if (pictureAlone_) {
+        // Scaled as it is drawn, as the moving video is: the painting that
+        // follows resamples it.
+        Renderer::image(ctx, *editor_.image(), size);
+        Finish::bug(ctx, size, &project);
+        ctx.restore();
+        return;
+    }
     const QImage& frame = shownFrame(*editor_.image(), size.toSize());
     if (!pause) {
         Renderer::image(ctx, frame, size);

@@ -31,17 +31,30 @@ void CanvasView::refresh()
     // The overlay is the canvas's child and is repainted with it. Asking it
     // for its own repaint as well would make Qt paint the canvas twice: once
     // as an opaque widget, and again beneath the transparent overlay.
+    // The canvas paints at once rather than at the window's next painting,
+    // so that the picture reaches the screen before the rest of the window
+    // has caught up with the change: the side panel building a freeze's
+    // controls takes longer than a frame.
+    const std::shared_ptr<const Painted> now = record(backing_.size(), backing_.devicePixelRatio());
+    // Come to a pause, the picture goes up alone and its drawings follow on
+    // the next turn: painting them the first time (their fonts, the picture
+    // under them) can take a third of a second.
+    if (now && comingTo(*now)) {
+        pictureAlone_ = true;
+        repaint();
+        pictureAlone_ = false;
+        update();
+        return;
+    }
     // A drawing dragged or recoloured over a still picture repaints where it
     // was and is, not the whole picture; a change the picture does not show
     // (the working colour, say) repaints nothing.
     const bool onScreen = painted_ && paintedTarget_ == backing_.cacheKey();
-    const std::shared_ptr<const Painted> now =
-        onScreen ? record(backing_.size(), backing_.devicePixelRatio()) : nullptr;
-    const std::optional<QRect> area = now ? changedArea(*painted_, *now) : std::nullopt;
+    const std::optional<QRect> area = now && onScreen ? changedArea(*painted_, *now) : std::nullopt;
     if (!area)
-        update();
+        repaint();
     else if (!area->isEmpty())
-        update(*area);
+        repaint(*area);
 }
 
 QRectF CanvasView::frameRect(QSizeF bounds, QSizeF frameSize)
@@ -88,7 +101,7 @@ void CanvasView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     overlay_->setGeometry(rect());
-    refresh();
+    update();
 }
 
 namespace {

@@ -77,7 +77,7 @@ public:
     // Where the canvas says what a gesture did or why it did nothing.
     std::function<void(const std::string&)> onStatus;
 
-    // Repaints the canvas and the overlay; called after every editor change.
+    // Repaints the canvas and the overlay at once; called after every editor change.
     void refresh();
 
     // ---- Geometry
@@ -153,6 +153,10 @@ private:
     // What a painting into a target of `pixels` at `pixelRatio` would show
     // now; nothing while the video moves.
     std::shared_ptr<const Painted> record(QSize pixels, double pixelRatio) const;
+    // Whether `now` shows a pause whose drawings the last painting did not
+    // show over a picture: one the preview or a seek has just come to, or the
+    // first picture of a clip.
+    bool comingTo(const Painted& now) const;
     // Where (view points) a painting of `now` differs from one of `before`,
     // when that is known to be confined to some drawings.
     std::optional<QRect> changedArea(const Painted& before, const Painted& now) const;
@@ -187,4 +191,6 @@ private:
     // The still frame at the picture's pixels, and the frame it was made from.
     mutable QImage shown_;
     mutable qint64 shownKey_ = 0;
+    // Set while the picture of a pause just come to is painted alone.
+    bool pictureAlone_ = false;
 };
