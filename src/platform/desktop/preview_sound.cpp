@@ -363,7 +363,7 @@ private:
     void uncorkWhenPrimed()
     {
         if (held_ || pa_stream_is_corked(stream_) == 0) return;
-        if (pa_stream_writable_size(stream_) < frameBytes || total_) uncork();
+        if (fed_ >= std::size_t(primed * PreviewSound::rate) || total_) uncork();
     }
 
     // Under the lock.
