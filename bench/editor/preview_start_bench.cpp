@@ -112,6 +112,15 @@ void lookFor(std::chrono::milliseconds time)
     }
 }
 
+// Seeks exactly to t and runs the event loop until a picture other than
+// the one shown before has come; false when none came.
+bool show(Editor& editor, double t)
+{
+    const qint64 before = editor.image() ? editor.image()->cacheKey() : 0;
+    editor.seek(t, true);
+    return waitFor([&] { return editor.image() && editor.image()->cacheKey() != before; }, limit);
+}
+
 void spaceToAMovingPicture(benchmark::State& state)
 {
     const bool withServer = state.range(0) != 0;
@@ -133,9 +142,9 @@ void spaceToAMovingPicture(benchmark::State& state)
     std::vector<double> frames;
     for (auto _ : state) {
         state.PauseTiming();
-        editor->seek(from, true);
-        const qint64 before = editor->image() ? editor->image()->cacheKey() : 0;
-        if (!waitFor([&] { return editor->image() && editor->image()->cacheKey() != before; }, limit)) {
+        // By way of the first frame, so that the still at the start is one
+        // decoded anew, whatever the decoder kept from the start before.
+        if (!show(*editor, 0) || !show(*editor, from)) {
             state.SkipWithError("The still did not show.");
             return;
         }
