@@ -224,9 +224,12 @@ struct Listening {
             double sum = 0;
             for (std::size_t j = i; j < i + block; ++j) sum += double(samples[j]) * samples[j];
             const double rms = std::sqrt(sum / block);
-            // A sample cannot have been played after it arrived: the earliest
-            // arrival against the count over the next half second pins it
-            // down (after a sink that stood still, the samples shift).
+            // The monitor hands over each block once the sink has played
+            // it, so a sample cannot have been played after it arrived: the
+            // earliest arrival against the count over the next half second
+            // pins it down (after a sink that stood still, the samples
+            // shift). It may still lie late by what the monitor held back,
+            // the sink's latency at most: 10 ms with the usual recorder.
             double played = 1e300;
             const auto first =
                 std::lower_bound(arrivals.begin(), arrivals.end(), i + block,
@@ -663,6 +666,10 @@ TEST_F(HeardPreview, EndsAtTheClipsEndWhateverTheSoundDoes)
 
 TEST_F(HeardPreview, PictureFollowsTheSoundHeardAtTheProgramsOwnLatency)
 {
+    // Without a latency of its own the recorder hears each dip late by what
+    // the monitor held back, up to the sink's latency, and the picture then
+    // looks ahead by as much: this bounds how far the picture runs ahead of
+    // the sound, not how far it falls behind.
     recorderLatencyMs.reset();
     const fs::path clip = toneClip(support::freshFolder("preview_sound", "clip7"), 7);
     std::map<double, double> ticks;
