@@ -162,7 +162,11 @@ struct VideoPlayer::Impl {
         bool first = true;
         try {
             std::unique_ptr<FrameExtractor> stepping;
-            if (standing) stepping = standing(t, [&] { return !run->cancelled; });
+            try {
+                if (standing) stepping = standing(t, [&] { return !run->cancelled; });
+            } catch (const Error&) {
+                // Decoding from the file on its own meets the fault, if any, again.
+            }
             if (run->cancelled) {
                 finish(run, first);
                 return;
