@@ -1,5 +1,6 @@
 #include "support/grainy_clip.h"
 
+#include "platform/media/audio.h"
 #include "platform/media/writer.h"
 #include "selftest/sample_match.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numbers>
 #include <random>
 #include <string>
 
@@ -43,16 +45,11 @@ std::filesystem::path benchFolder()
     return folder;
 }
 
-} // namespace
-
-std::filesystem::path grainyPitch(int frames)
+// Writes the pitch's frames into `partial`.
+void paintPitch(const std::filesystem::path& partial, int frames, double rate, media::Compression compression)
 {
-    const auto folder = benchFolder();
-    auto file = folder / ("grainy-pitch-1080p30-" + std::to_string(frames) + ".mp4");
-    if (std::filesystem::exists(file)) return file;
-    const auto partial = folder / ('.' + file.filename().string());
     {
-        media::VideoWriter writer(partial, QSize(width, height), fps);
+        media::VideoWriter writer(partial, QSize(width, height), rate, 0, compression);
         QImage frame(width, height, QImage::Format_ARGB32_Premultiplied);
         XorShift random;
         for (int k = 0; k < frames; ++k) {
@@ -75,10 +72,42 @@ std::filesystem::path grainyPitch(int frames)
                 painter.fillRect(x + 2, y + 44, 18, 30, QColor(25, 25, 30));
             }
             painter.end();
-            writer.write(frame, k / fps);
+            writer.write(frame, k / rate);
         }
         writer.finish();
     }
+}
+
+} // namespace
+
+std::filesystem::path grainyPitch(int frames)
+{
+    const auto folder = benchFolder();
+    auto file = folder / ("grainy-pitch-1080p30-" + std::to_string(frames) + ".mp4");
+    if (std::filesystem::exists(file)) return file;
+    const auto partial = folder / ('.' + file.filename().string());
+    paintPitch(partial, frames, fps, {});
+    std::filesystem::rename(partial, file);
+    return file;
+}
+
+std::filesystem::path grainyCamera()
+{
+    constexpr double cameraFps = 25;
+    constexpr int frames = 200;
+    constexpr double toneHz = 440;
+    const auto folder = benchFolder();
+    auto file = folder / "grainy-camera-1080p25-8mbit.mp4";
+    if (std::filesystem::exists(file)) return file;
+    const auto picture = folder / ".grainy-camera-picture.mp4";
+    paintPitch(picture, frames, cameraFps, media::Compression{8'000'000, 0});
+    media::Pcm sound{48000, 1, {}};
+    sound.samples.resize(std::size_t(frames / cameraFps * sound.rate));
+    for (std::size_t i = 0; i < sound.samples.size(); ++i)
+        sound.samples[i] = float(0.3 * std::sin(2 * std::numbers::pi * toneHz * double(i) / sound.rate));
+    const auto partial = folder / ('.' + file.filename().string());
+    media::muxWithAudio(picture, sound, partial);
+    std::filesystem::remove(picture);
     std::filesystem::rename(partial, file);
     return file;
 }

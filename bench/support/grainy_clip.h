@@ -15,6 +15,11 @@ namespace BenchClips {
 // temporary folder (BV_BENCH_TMP, else the system's) and reused.
 std::filesystem::path grainyPitch(int frames = 360);
 
+// Eight seconds of that pitch as a camera writes them: 1080p25 at 8 Mbit/s
+// with one key frame at the start, over a steady tone. Made once into the
+// same folder and reused.
+std::filesystem::path grainyCamera();
+
 // The sample match's still scene at `at` seconds, at 1080p with sensor grain.
 QImage grainySampleFrame(double at);
 // One second of that frame at 30 fps, for the sample freeze to stand on;

@@ -129,7 +129,9 @@ void Editor::enter(std::shared_ptr<FrameSource> source)
     fps_ = info.fps;
     frameSize_ = QSizeF(info.size);
     frames_ = std::move(source);
-    player().setSource(project()->clipURL());
+    player().setSource(project()->clipURL(), [frames = frames_](double t, const std::function<bool()>& goOn) {
+        return frames->handOver(t, goOn);
+    });
     // A key from the previous clip must not swallow this clip's first edit.
     clips_.renew();
     masks_.clear();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -12,33 +13,71 @@
 class FrameSource {
 public:
     // Throws media::Error when the file cannot be opened or has no video.
-    explicit FrameSource(const std::filesystem::path& file) : extractor(file) { }
+    explicit FrameSource(const std::filesystem::path& file)
+        : file_(file), extractor_(std::make_unique<media::FrameExtractor>(file)), info_(extractor_->info()),
+          readableUntil_(extractor_->readableUntil())
+    {
+    }
 
-    const media::Info& info() const { return extractor.info(); }
+    const media::Info& info() const { return info_; }
     // Where the pictures of a file cut short end; nothing for a whole file.
-    std::optional<double> readableUntil() const { return extractor.readableUntil(); }
+    std::optional<double> readableUntil() const { return readableUntil_; }
 
     // The frame at t, exactly or within the extractor's tolerance; nothing when
     // `wanted` says no once this job's turn has come (a newer request is
     // waiting, so scrubbing never works through a backlog). Throws media::Error.
     std::optional<media::Frame> extract(double t, bool exact, const std::function<bool()>& wanted)
     {
-        std::lock_guard guard(lock);
+        std::lock_guard guard(lock_);
         if (!wanted()) {
             return std::nullopt;
         }
-        return extractor.extract(t, exact);
+        return opened().extract(t, exact);
     }
 
     // Gets the extractor ready to step on from the picture it gave last,
     // until `goOn` says no (a newer request is waiting). Throws media::Error.
     void prepareToStepOn(const std::function<bool()>& goOn)
     {
-        std::lock_guard guard(lock);
-        extractor.prepareToStepOn(goOn);
+        std::lock_guard guard(lock_);
+        if (extractor_) {
+            extractor_->prepareToStepOn(goOn);
+        }
+    }
+
+    // The extractor itself, ready to step on, when it stands on the frame
+    // shown at t: a preview starting there goes on from the picture already
+    // decoded instead of decoding again from the key frame, which in a
+    // camera's clip can lie seconds back. Nothing when it stands elsewhere or
+    // `goOn` said no first. The next still opens the file anew. Throws
+    // media::Error.
+    std::unique_ptr<media::FrameExtractor> handOver(double t, const std::function<bool()>& goOn)
+    {
+        std::lock_guard guard(lock_);
+        if (!extractor_ || !extractor_->standsAt(t)) {
+            return nullptr;
+        }
+        extractor_->prepareToStepOn(goOn);
+        if (!goOn()) {
+            return nullptr;
+        }
+        return std::move(extractor_);
     }
 
 private:
-    std::mutex lock;
-    media::FrameExtractor extractor;
+    // Under the lock.
+    media::FrameExtractor& opened()
+    {
+        if (!extractor_) {
+            extractor_ = std::make_unique<media::FrameExtractor>(file_);
+        }
+        return *extractor_;
+    }
+
+    std::mutex lock_;
+    const std::filesystem::path file_;
+    std::unique_ptr<media::FrameExtractor> extractor_;
+    const media::Info info_;
+    // Kept from the first opening: the extractor may be handed to the player.
+    const std::optional<double> readableUntil_;
 };

@@ -23,3 +23,12 @@ foreach(case IN ITEMS SoundStopsForTheHoldAndGoesOnWithThePicture PictureWaitsWh
     ENVIRONMENT "BV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
   bv_labels(window slow TESTS app_preview_sound.${case})
 endforeach()
+# Space on a camera's clip, judged in the live window under a window manager
+# as a coach has it.
+add_test(NAME app_preview_sound.SpaceMovesACamerasPictureAtOnceWithItsSound
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=PULSE_SERVER QT_QPA_PLATFORM=xcb
+          "${XVFB_RUN}" -a -s "-screen 0 1920x1200x24" sh ${PROJECT_SOURCE_DIR}/tests/support/under_window_manager.sh
+          $<TARGET_FILE:app_preview_sound_test> --gtest_filter=HeardPreview.SpaceMovesACamerasPictureAtOnceWithItsSound)
+set_tests_properties(app_preview_sound.SpaceMovesACamerasPictureAtOnceWithItsSound PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
+  ENVIRONMENT "BV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+bv_labels(window slow TESTS app_preview_sound.SpaceMovesACamerasPictureAtOnceWithItsSound)

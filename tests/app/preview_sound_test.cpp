@@ -8,6 +8,8 @@
 
 #include "platform/files/defaults_store.h"
 #include "platform/media/audio.h"
+#include "platform/media/writer.h"
+#include "selftest/grain.h"
 #include "support/clip_maker.h"
 #include "support/scratch.h"
 #include "views/canvas/canvas_view.h"
@@ -222,9 +224,12 @@ struct Listening {
             double sum = 0;
             for (std::size_t j = i; j < i + block; ++j) sum += double(samples[j]) * samples[j];
             const double rms = std::sqrt(sum / block);
-            // A sample cannot have been played after it arrived: the earliest
-            // arrival against the count over the next half second pins it
-            // down (after a sink that stood still, the samples shift).
+            // The monitor hands over each block once the sink has played
+            // it, so a sample cannot have been played after it arrived: the
+            // earliest arrival against the count over the next half second
+            // pins it down (after a sink that stood still, the samples
+            // shift). It may still lie late by what the monitor held back,
+            // the sink's latency at most: 10 ms with the usual recorder.
             double played = 1e300;
             const auto first =
                 std::lower_bound(arrivals.begin(), arrivals.end(), i + block,
@@ -311,20 +316,52 @@ struct Listening {
 
 // A clip of `length` seconds of the frame-index picture whose sound is the
 // tone with its dips, `shorter` seconds shorter than the picture.
-fs::path toneClip(const fs::path& folder, double length, double shorter = 0)
+// `length` seconds of the tone with its dips.
+media::Pcm tone(double length)
 {
-    const fs::path picture = folder / "picture.mp4";
-    fs::path clip = folder / "tone.mp4";
-    ClipMaker::make(picture, ClipMaker::Spec{QSize(64, 48), fps, int(std::lround(length * fps))});
     media::Pcm sound{rate, 1, {}};
-    sound.samples.resize(std::size_t((length - shorter) * rate));
+    sound.samples.resize(std::size_t(length * rate));
     for (std::size_t i = 0; i < sound.samples.size(); ++i) {
         const double t = double(i) / rate;
         const double intoSecond = t - std::floor(t);
         const double level = intoSecond >= 0.5 && intoSecond < 0.5 + dipLength ? dipLevel : toneLevel;
         sound.samples[i] = float(level * std::sin(2 * std::numbers::pi * toneHz * t));
     }
-    media::muxWithAudio(picture, sound, clip);
+    return sound;
+}
+
+fs::path toneClip(const fs::path& folder, double length, double shorter = 0)
+{
+    const fs::path picture = folder / "picture.mp4";
+    fs::path clip = folder / "tone.mp4";
+    ClipMaker::make(picture, ClipMaker::Spec{QSize(64, 48), fps, int(std::lround(length * fps))});
+    media::muxWithAudio(picture, tone(length - shorter), clip);
+    return clip;
+}
+
+// Four seconds as a camera writes them, over the tone: 1080p with grain in
+// every pixel, at 8 Mbit/s with one key frame at the start. Whatever must be
+// decoded from the key frame on to reach a moment is costly here, as in a
+// match recording. Made once for the tests that share it.
+const fs::path& cameraClip()
+{
+    static const fs::path clip = [] {
+        constexpr double length = 4;
+        const fs::path folder = support::freshFolder("preview_sound", "camera");
+        const fs::path picture = folder / "picture.mp4";
+        {
+            media::VideoWriter writer(picture, QSize(1920, 1080), fps, 0, media::Compression{8'000'000, 0});
+            for (int k = 0; k < int(length * fps); ++k) {
+                QImage frame = ClipMaker::picture(QSize(1920, 1080), k).convertToFormat(QImage::Format_ARGB32);
+                Grain::add(frame, k);
+                writer.write(frame, k / fps);
+            }
+            writer.finish();
+        }
+        const fs::path made = folder / "camera.mp4";
+        media::muxWithAudio(picture, tone(length), made);
+        return made;
+    }();
     return clip;
 }
 
@@ -629,6 +666,10 @@ TEST_F(HeardPreview, EndsAtTheClipsEndWhateverTheSoundDoes)
 
 TEST_F(HeardPreview, PictureFollowsTheSoundHeardAtTheProgramsOwnLatency)
 {
+    // Without a latency of its own the recorder hears each dip late by what
+    // the monitor held back, up to the sink's latency, and the picture then
+    // looks ahead by as much: this bounds how far the picture runs ahead of
+    // the sound, not how far it falls behind.
     recorderLatencyMs.reset();
     const fs::path clip = toneClip(support::freshFolder("preview_sound", "clip7"), 7);
     std::map<double, double> ticks;
@@ -666,4 +707,77 @@ TEST_F(HeardPreview, TheClockWaitsForTheFirstSoundAndThenNeverStandsStill)
     }
     std::printf("the picture's time stood still for %.3f s at most\n", longest);
     EXPECT_LT(longest, 0.3);
+}
+
+TEST_F(HeardPreview, SpaceMovesACamerasPictureAtOnceWithItsSound)
+{
+    // Fifty frames past the clip's one key frame: decoding them again at
+    // each Space kept the picture still for most of a second.
+    constexpr double from = 2.0;
+    constexpr int starts = 3;
+    const int still = int(from * fps);
+    const fs::path& clip = cameraClip();
+    for (const bool withServer : {true, false}) {
+        SCOPED_TRACE(withServer ? "with a sound server" : "without one");
+        delegate.reset();
+        qputenv("PULSE_SERVER", QByteArray::fromStdString(server_->address + (withServer ? "" : "-gone")));
+        delegate = std::make_unique<AppDelegate>();
+        delegate->checkUpdatesOnLaunch = false;
+        delegate->noteRecentDocuments = false;
+        delegate->launch();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(delegate->window()));
+        delegate->open(clip);
+        Editor& editor = delegate->editor();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.duration() > 0; }));
+        std::vector<double> waits;
+        for (int start = 0; start < starts; ++start) {
+            editor.seek(from, true);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pictureIndex() == still; }, 20000));
+            std::optional<Recorder> recorder;
+            if (withServer) {
+                recorder.emplace(server_->address, recorderLatencyMs);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->size() > 0; }));
+            }
+            // The coach looks at the picture before pressing Space, long
+            // enough on a busy machine for the decoder to get ready to step
+            // on from it.
+            QTest::qWait(2500);
+            std::map<double, double> ticks;
+            const int token = editor.player().addObserver([&](double t) { ticks[seconds(Clock::now())] = t; });
+            delegate->canvas()->setFocus();
+            QTest::keyClick(delegate->canvas(), Qt::Key_Space);
+            const auto pressed = Clock::now();
+            int shown = still;
+            while (shown == still && Clock::now() - pressed < std::chrono::seconds(5)) {
+                QTest::qWait(2);
+                shown = pictureIndex();
+            }
+            waits.push_back(std::chrono::duration<double>(Clock::now() - pressed).count());
+            EXPECT_GT(shown, still) << "the picture moves on from where it stood";
+            // On past the first dip of the sound, and stopped.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return editor.time() > from + 0.7; }, 10000));
+            if (editor.playing()) QTest::keyClick(delegate->canvas(), Qt::Key_Space);
+            EXPECT_FALSE(editor.playing());
+            editor.player().removeObserver(token);
+            if (!recorder) continue;
+            const std::size_t recorded = recorder->size();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return recorder->size() > recorded + rate / 5; }));
+            recorder->stop();
+            const Listening heard = Listening::of(*recorder);
+            const std::vector<Stretch> sounds = heard.sounds(0.05);
+            const std::map<double, double> found = offsets(heard, ticks);
+            if (!sounds.empty()) report(sounds, found, seconds(pressed));
+            EXPECT_EQ(sounds.size(), 1u) << "the sound plays from Space to the stop without a gap";
+            ASSERT_TRUE(found.count(from + 0.5));
+            EXPECT_LE(std::abs(found.at(from + 0.5)), 0.045) << "the picture keeps with the sound";
+        }
+        std::sort(waits.begin(), waits.end());
+        std::printf("%s: the picture moved %.3f, %.3f, %.3f s after Space\n",
+                    withServer ? "with a sound server" : "without one", waits[0], waits[1], waits[2]);
+        // On 8 cores at a load of 20 to 40, decoding the fifty frames again
+        // took 0.39 to 0.92 s without a server and 1.0 to 2.2 s with one;
+        // going on from the picture shown, 0.05 to 0.13 s and 0.07 to
+        // 0.62 s, the sound's own start included.
+        EXPECT_LT(waits[starts / 2], withServer ? 0.7 : 0.3);
+    }
 }

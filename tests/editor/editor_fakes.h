@@ -57,7 +57,7 @@ struct Player final : media::Player {
         std::function<void()> done;
     };
 
-    void setSource(const std::filesystem::path& file) override { source = file; }
+    void setSource(const std::filesystem::path& file, Standing) override { source = file; }
     void seek(double t, std::function<void()> done) override
     {
         time = t;

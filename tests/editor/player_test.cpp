@@ -13,7 +13,7 @@
 TEST(VideoPlayer, SeeksPlaysAndPauses)
 {
     media::VideoPlayer player(std::make_unique<media::PreviewSound>());
-    player.setSource(fakes::tenSeconds());
+    player.setSource(fakes::tenSeconds(), {});
     EXPECT_TRUE(player.frame().isNull());
 
     // A seek interrupted by another still completes, and the later one shows.
@@ -100,7 +100,7 @@ TEST(VideoPlayer, PreviewHoldsAndRunsToTheEnd)
 TEST(VideoPlayer, StandsStillAtItsStopAndShowsAFrameItDecodedAtOnce)
 {
     media::VideoPlayer player;
-    player.setSource(fakes::tenSeconds());
+    player.setSource(fakes::tenSeconds(), {});
     player.setStop(1.52);
     int completed = 0;
     player.seek(1.0, [&] { ++completed; });

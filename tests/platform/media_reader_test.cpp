@@ -153,6 +153,47 @@ TEST_F(MediaClip, StepsOnFromASeekGiveThePlainDecodesFrames)
     }
 }
 
+TEST_F(MediaClip, StepsOnAsAMovingPictureFromTheFrameItStandsOn)
+{
+    std::vector<QImage> plain;
+    media::FrameReader reader(clip());
+    while (auto frame = reader.next()) plain.push_back(frame->image);
+    ASSERT_EQ(int(plain.size()), frames);
+
+    const struct {
+        int before;   // frame shown first, its preparation cut short after 2 packets; -1: none
+        int seek;     // frame it stands on when the picture starts to move
+        int prepared; // packets its preparation may read first (-1: all it wants)
+    } cases[] = {
+        {-1, 60, -1}, {-1, 60, 0}, {-1, 60, 7}, {90, 60, 3}, {20, 60, -1}, {-1, 0, 1}, {-1, 130, 2}, {-1, 257, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seek);
+        media::FrameExtractor extractor(clip());
+        EXPECT_FALSE(extractor.standsAt(0)) << "nothing fetched yet";
+        if (c.before >= 0) {
+            extractor.extract(c.before / fps, true);
+            int calls = 0;
+            extractor.prepareToStepOn([&] { return calls++ < 2; });
+        }
+        const media::Frame sought = extractor.extract(c.seek / fps, true);
+        int calls = 0;
+        extractor.prepareToStepOn([&] { return c.prepared < 0 || calls++ < c.prepared; });
+        EXPECT_TRUE(extractor.standsAt(c.seek / fps));
+        EXPECT_FALSE(extractor.standsAt((c.seek + 1) / fps));
+        extractor.prepareToStepOn([] { return true; });
+        for (int k = c.seek + 1; k < std::min(c.seek + 6, frames); ++k) {
+            const std::optional<media::Frame> step = extractor.stepOn();
+            ASSERT_TRUE(step) << k;
+            EXPECT_NEAR(step->time, k / fps, 1e-6) << k;
+            EXPECT_EQ(step->image, plain[k]) << k;
+        }
+    }
+    media::FrameExtractor atTheEnd(clip());
+    atTheEnd.extract((frames - 1) / fps, true);
+    EXPECT_FALSE(atTheEnd.stepOn()) << "nothing after the last frame";
+}
+
 namespace {
 
 // A short 720p clip, with pictures large enough to have their memory reused,

@@ -147,7 +147,7 @@ TEST(SoundReader, PlayerPlaysAClipWithSoundAtEveryRate)
     const auto file = folder / "tone.mp4";
     ClipMaker::make(file, {.size = {64, 48}, .fps = 25, .frames = 25, .toneHz = 440});
     media::VideoPlayer player(std::make_unique<media::PreviewSound>());
-    player.setSource(file);
+    player.setSource(file, {});
     player.seek(0);
     // Each wait lasts its full time however busy the machine is; the last one
     // ends as soon as playing has moved on, or after a time no loaded machine

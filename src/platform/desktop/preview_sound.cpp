@@ -44,6 +44,23 @@ constexpr double stillAtEnd = 0.25;
 constexpr double keptSeconds = 2.0;
 constexpr std::size_t frameBytes = sizeof(float) * PreviewSound::channels;
 
+// What a stream asks of the server.
+pa_buffer_attr asking()
+{
+    pa_buffer_attr attr{};
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = std::uint32_t(buffered * PreviewSound::rate) * std::uint32_t(frameBytes);
+    attr.prebuf = std::uint32_t(primed * PreviewSound::rate) * std::uint32_t(frameBytes);
+    attr.minreq = std::uint32_t(-1);
+    attr.fragsize = std::uint32_t(-1);
+    return attr;
+}
+
+const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, PreviewSound::rate, PreviewSound::channels};
+// Connected held: a stream is heard once it has what the output takes at once.
+const auto streamFlags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
+                                           | PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+
 void wake(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
 
 // One connection to the sound server, whose events the library handles on a
@@ -57,7 +74,13 @@ public:
         context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Brenvik Vell");
         if (!context_) return;
         pa_context_set_state_callback(
-            context_, [](pa_context*, void* loop) { wake(loop); }, loop_);
+            context_,
+            [](pa_context* context, void* self) {
+                auto* server = static_cast<Server*>(self);
+                if (pa_context_get_state(context) == PA_CONTEXT_READY) server->keep();
+                wake(server->loop_);
+            },
+            this);
         // Starting a server behind the user's back is not ours to do.
         pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
         pa_threaded_mainloop_start(loop_);
@@ -67,6 +90,10 @@ public:
     {
         if (!loop_) return;
         pa_threaded_mainloop_stop(loop_);
+        if (kept_) {
+            pa_stream_disconnect(kept_);
+            pa_stream_unref(kept_);
+        }
         if (context_) {
             pa_context_disconnect(context_);
             pa_context_unref(context_);
@@ -105,8 +132,23 @@ public:
     }
 
 private:
+    // On the library's thread, once connected: a stream that is never
+    // played keeps the output at the latency the preview asks for. Left to
+    // itself, an output nothing plays to renders silence far ahead in long
+    // blocks (two seconds on a null sink) and takes back no more than a
+    // stream's own latency of it when a stream starts: the preview's sound
+    // would be heard only after the rest, and the picture waits for it.
+    void keep()
+    {
+        if (kept_) return;
+        kept_ = pa_stream_new(context_, "Preview ready", &spec, nullptr);
+        const pa_buffer_attr attr = asking();
+        if (kept_) pa_stream_connect_playback(kept_, nullptr, &attr, streamFlags, nullptr, nullptr);
+    }
+
     pa_threaded_mainloop* loop_;
     pa_context* context_ = nullptr;
+    pa_stream* kept_ = nullptr;
 };
 
 class Locked {
@@ -261,7 +303,7 @@ public:
     {
         Locked locked(*server_);
         held_ = false;
-        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) uncork();
+        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) uncorkWhenPrimed();
     }
 
     std::optional<double> position()
@@ -302,26 +344,26 @@ private:
     {
         Locked locked(*server_);
         if (!server_->connected([this] { return cancelled_; })) return false;
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, PreviewSound::rate, PreviewSound::channels};
         stream_ = pa_stream_new(server_->context(), "Preview", &spec, nullptr);
         if (!stream_) return false;
         pa_stream_set_state_callback(
             stream_, [](pa_stream*, void* loop) { wake(loop); }, server_->loop());
         pa_stream_set_write_callback(
             stream_, [](pa_stream*, std::size_t, void* loop) { wake(loop); }, server_->loop());
-        pa_buffer_attr attr{};
-        attr.maxlength = std::uint32_t(-1);
-        attr.tlength = std::uint32_t(buffered * PreviewSound::rate) * std::uint32_t(frameBytes);
-        attr.prebuf = std::uint32_t(primed * PreviewSound::rate) * std::uint32_t(frameBytes);
-        attr.minreq = std::uint32_t(-1);
-        attr.fragsize = std::uint32_t(-1);
-        // Connected held all the same: release() may come while it connects.
-        const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
-                                             | PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
-        if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) return false;
+        const pa_buffer_attr attr = asking();
+        if (pa_stream_connect_playback(stream_, nullptr, &attr, streamFlags, nullptr, nullptr) < 0) return false;
         if (!waitFor([this] { return pa_stream_get_state(stream_) == PA_STREAM_READY; })) return false;
-        if (!held_) uncork();
         return true;
+    }
+
+    // Under the lock: lets an unheld stream play once what it waits for
+    // before it plays is there, or all of the sound is. Uncorked empty, the
+    // stream starts out run dry, and the server then counts what comes first
+    // as played at once: the clock would leap ahead of the sound.
+    void uncorkWhenPrimed()
+    {
+        if (held_ || pa_stream_is_corked(stream_) == 0) return;
+        if (fed_ >= std::size_t(primed * PreviewSound::rate) || total_) uncork();
     }
 
     // Under the lock.
@@ -419,6 +461,7 @@ private:
         Locked locked(*server_);
         if (!total_) {
             total_ = frames;
+            uncorkWhenPrimed();
             // A last piece shorter than the server waits for before it starts
             // still plays.
             if (pa_operation* started = pa_stream_trigger(stream_, nullptr, nullptr)) pa_operation_unref(started);
@@ -477,6 +520,8 @@ private:
         if (placed < 0) return false;
         written.replacing = false;
         written.frames += count;
+        fed_ = std::max(fed_, written.frames);
+        uncorkWhenPrimed();
         return true;
     }
 
@@ -493,6 +538,7 @@ private:
     std::optional<std::size_t> total_; // output frames in all, once fed to the end
     std::deque<Mark> marks_;
     std::size_t heard_ = 0; // the output frame heard when last asked
+    std::size_t fed_ = 0;   // output frames written, the most ever
     std::size_t lastHeard_ = 0;
     std::chrono::steady_clock::time_point lastMoved_;
     std::thread thread_;
@@ -517,12 +563,17 @@ struct PreviewSound::Impl {
         std::erase_if(retired, [](const std::unique_ptr<Playback>& old) { return old->exited(); });
     }
 
+    // A server that went away may be back: each start after that connects anew.
+    void connect()
+    {
+        if (!server || !server->alive()) server = std::make_shared<Server>();
+    }
+
     void begin(double t, std::optional<double> until, double speed, bool held)
     {
         retire();
         if (file.empty()) return;
-        // A server that went away may be back: each start after that connects anew.
-        if (!server || !server->alive()) server = std::make_shared<Server>();
+        connect();
         if (!server->loop()) return;
         playback = std::make_unique<Playback>(server, file, t, until, speed, held);
     }
@@ -540,6 +591,9 @@ void PreviewSound::setSource(const std::filesystem::path& file)
 {
     stop();
     d->file = file;
+    // Connected while the clip is looked at, the output is ready for the
+    // first start.
+    if (!file.empty()) d->connect();
 }
 
 void PreviewSound::prepare(double t, std::optional<double> until) { d->begin(t, until, 1, true); }

@@ -212,6 +212,14 @@ struct FrameExtractor::Impl {
         return true;
     }
 
+    // Whether `current` is the frame shown at `ticks`.
+    bool shows(int64_t ticks) const
+    {
+        if (!current) return false;
+        const int64_t shown = pts(current);
+        return next ? shown <= ticks && pts(next) > ticks : !onTrack && shown <= ticks && ticks < shownUntil;
+    }
+
     Frame deliver()
     {
         if (!converted) {
@@ -238,13 +246,7 @@ Frame FrameExtractor::extract(double t, bool exact)
     const int64_t slack = exact ? 0 : ff::ticksOf(tolerance, d->base());
     const auto within = [&](int64_t pts) { return pts >= wanted - slack && pts <= wanted + slack; };
 
-    if (d->current) {
-        const int64_t shown = Impl::pts(d->current);
-        const bool answers = !exact ? within(shown)
-            : d->next               ? shown <= wanted && Impl::pts(d->next) > wanted
-                                    : !d->onTrack && shown <= wanted && wanted < d->shownUntil;
-        if (answers) return d->deliver();
-    }
+    if (d->current && (exact ? d->shows(wanted) : within(Impl::pts(d->current)))) return d->deliver();
     if (d->canDecodeOnTo(wanted + slack)) {
         d->catchUp([] { return true; });
     } else {
@@ -268,6 +270,16 @@ void FrameExtractor::prepareToStepOn(const std::function<bool()>& goOn)
     if (!d->current || !d->catchUp(goOn) || !goOn()) return;
     d->peek(goOn);
     if (goOn()) d->converter.prepare(d->current.get(), d->source.info().size, d->source.info().rotation);
+}
+
+bool FrameExtractor::standsAt(double t) const { return d->shows(d->source.ticksAt(t, ff::VideoSource::Round::down)); }
+
+std::optional<Frame> FrameExtractor::stepOn()
+{
+    if (!d->current) return std::nullopt;
+    d->catchUp([] { return true; });
+    if (!d->advance()) return std::nullopt;
+    return d->deliver();
 }
 
 } // namespace media

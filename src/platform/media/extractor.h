@@ -45,6 +45,14 @@ public:
     // media::Error.
     void prepareToStepOn(const std::function<bool()>& goOn);
 
+    // Whether the picture fetched last is the frame shown at t, which
+    // extract(t, true) gives at once.
+    bool standsAt(double t) const;
+    // The frame after the one fetched or stepped to last, decoding on from
+    // it: a moving picture. Nothing after the clip's last frame, or before
+    // anything was fetched. Throws media::Error.
+    std::optional<Frame> stepOn();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -1,6 +1,7 @@
 #include "platform/media/player.h"
 
 #include "platform/media/error.h"
+#include "platform/media/extractor.h"
 #include "platform/media/reader.h"
 #include "platform/threads/handoff.h"
 
@@ -58,6 +59,7 @@ struct VideoPlayer::Impl {
     std::unique_ptr<SoundClock> sound; // the clock while it is heard
     QTimer ticker;
     std::filesystem::path file;
+    Standing standing;
     std::atomic<double> duration{0};
     std::shared_ptr<Job> job;
     std::vector<std::shared_ptr<Job>> retired;
@@ -149,18 +151,33 @@ struct VideoPlayer::Impl {
         stopJob();
         job = std::make_shared<Job>();
         job->done = std::move(done);
-        job->thread = std::thread([this, run = job, file = file, t] { decode(run, file, t); });
+        job->thread =
+            std::thread([this, run = job, file = file, standing = standing, t] { decode(run, file, standing, t); });
     }
 
     // Runs on the decoding thread.
-    void decode(const std::shared_ptr<Job>& run, const std::filesystem::path& source, double t)
+    void decode(const std::shared_ptr<Job>& run, const std::filesystem::path& source, const Standing& standing,
+                double t)
     {
         bool first = true;
         try {
-            FrameReader reader(source, FrameReader::Options{.start = t});
-            duration = reader.info().duration;
+            std::unique_ptr<FrameExtractor> stepping;
+            try {
+                if (standing) stepping = standing(t, [&] { return !run->cancelled; });
+            } catch (const Error&) {
+                // Decoding from the file on its own meets the fault, if any, again.
+            }
+            if (run->cancelled) {
+                finish(run, first);
+                return;
+            }
+            std::optional<FrameReader> reader;
+            if (!stepping) reader.emplace(source, FrameReader::Options{.start = t});
+            duration = stepping ? stepping->info().duration : reader->info().duration;
             while (!run->cancelled) {
-                std::optional<Frame> frame = reader.next();
+                std::optional<Frame> frame = !stepping ? reader->next()
+                    : first                            ? stepping->extract(t, true)
+                                                       : stepping->stepOn();
                 if (!frame) {
                     break;
                 }
@@ -180,6 +197,12 @@ struct VideoPlayer::Impl {
             // A clip that stops decoding plays on as a still picture; the
             // editor found the file readable when it loaded it.
         }
+        finish(run, first);
+    }
+
+    // Runs on the decoding thread as it leaves.
+    void finish(const std::shared_ptr<Job>& run, bool first)
+    {
         if (first && !run->cancelled) {
             threads::post(&context, [this, run] { ready(run); });
         }
@@ -294,11 +317,12 @@ VideoPlayer::VideoPlayer(std::unique_ptr<SoundClock> sound) : d(std::make_unique
 
 VideoPlayer::~VideoPlayer() = default;
 
-void VideoPlayer::setSource(const std::filesystem::path& file)
+void VideoPlayer::setSource(const std::filesystem::path& file, Standing standing)
 {
     d->setSpeed(0);
     d->stopJob();
     d->file = file;
+    d->standing = std::move(standing);
     d->sound->setSource(file);
     d->duration = 0;
     d->anchorTime = 0;

@@ -11,6 +11,8 @@
 
 namespace media {
 
+class FrameExtractor;
+
 // The preview player the editor drives: one clip at a time, exact seeks with a
 // completion, a playback rate, and a periodic tick while the video moves.
 // Everything is called and delivered on the main thread.
@@ -19,10 +21,18 @@ public:
     // Ticks while the video moves come this often.
     static constexpr double tickInterval = 1.0 / 60.0;
 
+    // A decoder of the clip that may already stand on the frame a start is
+    // made from, so that the moving video goes on from the picture shown
+    // instead of decoding from the key frame again. Called on the player's
+    // own thread with the start time and whether to go on; nothing when it
+    // stands elsewhere.
+    using Standing = std::function<std::unique_ptr<FrameExtractor>(double t, const std::function<bool()>& goOn)>;
+
     virtual ~Player() = default;
 
-    // Replaces the clip and stands still at its start; an empty path unloads it.
-    virtual void setSource(const std::filesystem::path& file) = 0;
+    // Replaces the clip and stands still at its start; an empty path unloads
+    // it. `standing`, when given, is asked first at every start.
+    virtual void setSource(const std::filesystem::path& file, Standing standing) = 0;
     // Moves to the frame shown at t. `done` runs later on the main thread once
     // the frame is ready, or when a newer seek or a new source interrupts it.
     // A frame the moving video has already decoded shows at once.
@@ -61,7 +71,7 @@ public:
     VideoPlayer(const VideoPlayer&) = delete;
     VideoPlayer& operator=(const VideoPlayer&) = delete;
 
-    void setSource(const std::filesystem::path& file) override;
+    void setSource(const std::filesystem::path& file, Standing standing) override;
     void seek(double t, std::function<void()> done = {}) override;
     void setStop(std::optional<double> t) override;
     void play() override;

@@ -252,7 +252,10 @@ struct SoundReader::Impl {
 SoundReader::SoundReader(const std::filesystem::path& file, double start, int rate, int channels)
     : d(std::make_unique<Impl>())
 {
-    d->input = ff::openInput(file);
+    // What the container says is enough: probing by decoding would decode
+    // the first picture too, a tenth of a second and more of a camera's
+    // 1080p clip, before the first sound.
+    d->input = ff::openInput(file, ff::Probing::container);
     d->index = ff::firstStream(d->input.get(), AVMEDIA_TYPE_AUDIO);
     d->stream = d->input->streams[d->index];
     for (unsigned i = 0; i < d->input->nb_streams; ++i) {
