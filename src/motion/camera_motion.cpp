@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace CameraPath {
@@ -43,6 +44,20 @@ constexpr std::size_t fewestAgreeing = 10;
 constexpr double lineGrip = 0.1;
 constexpr double sampleGrip = 0.3;
 constexpr std::size_t fewestSampled = 12;
+// A sample's smallest triangle must be at least as large as a right
+// triangle with legs of this share of the points' extent; a sample that
+// misses is drawn again up to `redraws` times.
+constexpr double sampleSpread = 0.08;
+constexpr int redraws = 20;
+// How firmly the motion so far holds the final fit's perspective: the weight
+// of each of its two entries, in coordinates scaled to about 1.
+constexpr double perspectiveWeight = 5;
+// A map that moves a corner of the pairs' extent further than this (pixels)
+// from where the motion so far puts it says more than the matches, each
+// found within Gray::reach of that motion, can tell: it is not trusted. The
+// corners lie beyond the matches, and the motion so far carries the last
+// frames' wobble, so the bound leaves room for both.
+constexpr double trustedDeparture = 2 * Gray::reach;
 // The final fit: rounds over the agreeing pairs, Gauss–Newton steps in each,
 // and a step small enough to stop at (units of the scaled coordinates).
 constexpr int refits = 3;
@@ -333,11 +348,29 @@ Grip Gray::grip(Spot a) const
 
 namespace {
 
+// The corners of the smallest upright rectangle around the points, clockwise
+// from the top left.
+std::array<Pt, 4> extent(const std::vector<Pt>& points)
+{
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (const Pt& p : points) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    return {Pt{x0, y0}, Pt{x1, y0}, Pt{x1, y1}, Pt{x0, y1}};
+}
+
 // The map refined by Gauss–Newton steps so that the grip-weighted squared
 // distances of the pairs `use` are least. Coordinates are moved to their
 // middle and scaled to about 1 first, which keeps the steps well conditioned.
+// With a `prior`, the map's perspective (how it tilts the picture) is also
+// held near the prior's, by `perspectiveWeight`: pairs that lie in one part
+// of the picture pin a pan and a zoom but leave the tilt loose, which swings
+// the picture's far side.
 Matrix refined(Matrix m, const std::vector<Pt>& from, const std::vector<Pt>& to, const std::vector<Grip>& grips,
-               const std::vector<std::size_t>& use)
+               const std::vector<std::size_t>& use, const Matrix* prior = nullptr)
 {
     double cx = 0, cy = 0;
     for (std::size_t k : use) {
@@ -363,6 +396,16 @@ Matrix refined(Matrix m, const std::vector<Pt>& from, const std::vector<Pt>& to,
     for (double& v : h.m) {
         v /= h.m[8];
     }
+    // The prior's perspective in the same coordinates, when it has one.
+    std::array<double, 2> tilt{};
+    bool tilted = false;
+    if (prior) {
+        const Matrix p = toUnit * *prior * *fromUnit;
+        tilted = std::abs(p(2, 2)) > flatEpsilon;
+        if (tilted) {
+            tilt = {p(2, 0) / p(2, 2), p(2, 1) / p(2, 2)};
+        }
+    }
     for (int step = 0; step < refineSteps; ++step) {
         cv::Matx<double, 8, 8> normal = cv::Matx<double, 8, 8>::zeros();
         cv::Vec<double, 8> gradient = cv::Vec<double, 8>::all(0);
@@ -382,6 +425,10 @@ Matrix refined(Matrix m, const std::vector<Pt>& from, const std::vector<Pt>& to,
             normal += g.xx * ju * ju.t() + g.xy * (ju * jv.t() + jv * ju.t()) + g.yy * jv * jv.t();
             gradient += g.xx * ru * ju + g.xy * (rv * ju + ru * jv) + g.yy * rv * jv;
         }
+        for (std::size_t i = 0; tilted && i < tilt.size(); ++i) {
+            normal(int(i) + 6, int(i) + 6) += perspectiveWeight;
+            gradient[int(i) + 6] += perspectiveWeight * (h.m[i + 6] - tilt[i]);
+        }
         cv::Vec<double, 8> delta;
         if (!cv::solve(normal, -gradient, delta, cv::DECOMP_CHOLESKY) || !std::isfinite(cv::norm(delta))) {
             break;
@@ -396,10 +443,38 @@ Matrix refined(Matrix m, const std::vector<Pt>& from, const std::vector<Pt>& to,
     return *fromUnit * h * toUnit;
 }
 
+// Twice the area of the triangle a, b, c.
+double twiceArea(Pt a, Pt b, Pt c) { return std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)); }
+
+// The smallest of the four triangles that three of the sample's points make
+// (twice its area): nought when three lie in a row or two coincide.
+double spread(const std::vector<Pt>& points, const std::array<std::size_t, 4>& sample)
+{
+    double least = std::numeric_limits<double>::infinity();
+    for (std::size_t left = 0; left < 4; ++left) {
+        std::array<Pt, 3> p{};
+        for (std::size_t i = 0, n = 0; i < 4; ++i) {
+            if (i != left) {
+                p[n++] = points[sample[i]];
+            }
+        }
+        least = std::min(least, twiceArea(p[0], p[1], p[2]));
+    }
+    return least;
+}
+
+// The spread a sample needs, from the extent of all the points.
+double smallestTriangle(const std::vector<Pt>& points)
+{
+    const std::array<Pt, 4> box = extent(points);
+    const double side = sampleSpread * std::hypot(box[2].x - box[0].x, box[2].y - box[0].y);
+    return side * side;
+}
+
 } // namespace
 
 std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<Pt>& to, std::mt19937& random,
-                                const std::vector<Grip>& grips)
+                                const std::vector<Grip>& grips, const std::optional<Matrix>& prior)
 {
     const std::size_t pairs = from.size();
     if (pairs < 4 || to.size() != pairs || (!grips.empty() && grips.size() != pairs)) {
@@ -423,11 +498,21 @@ std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<P
     // the trials are then counted on every core.
     std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
     std::vector<std::array<std::size_t, 4>> samples(trials);
+    const double least = smallestTriangle(from);
     for (auto& sample : samples) {
-        for (int drawn = 0; drawn < 4;) {
-            const std::size_t k = pool[pick(random)];
-            if (std::find(sample.begin(), sample.begin() + drawn, k) == sample.begin() + drawn) {
-                sample[std::size_t(drawn++)] = k;
+        // Four points close together, or three nearly in a row, fix a map
+        // that holds near them and swings wildly elsewhere, where it can
+        // still meet enough pairs on lines to win: such a sample is drawn
+        // again, a few times at most.
+        for (int draw = 0; draw < redraws; ++draw) {
+            for (int drawn = 0; drawn < 4;) {
+                const std::size_t k = pool[pick(random)];
+                if (std::find(sample.begin(), sample.begin() + drawn, k) == sample.begin() + drawn) {
+                    sample[std::size_t(drawn++)] = k;
+                }
+            }
+            if (spread(from, sample) >= least) {
+                break;
             }
         }
     }
@@ -441,11 +526,23 @@ std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<P
             }
         }
     };
-    std::vector<std::optional<Matrix>> maps(trials);
-    std::vector<std::size_t> counts(trials, 0);
-    std::vector<double> misses(trials, 0);
-    inParallel(cv::Range(0, trials), [&](const cv::Range& range) {
+    // The motion so far is weighed as one more trial, after the samples, so
+    // a frame whose samples all miss the camera's motion cannot be carried
+    // off by a map that only lines and a moving player agree with.
+    const std::size_t candidates = std::size_t(trials) + (prior ? 1 : 0);
+    std::vector<std::optional<Matrix>> maps(candidates);
+    std::vector<std::size_t> counts(candidates, 0);
+    std::vector<double> misses(candidates, 0);
+    inParallel(cv::Range(0, int(candidates)), [&](const cv::Range& range) {
         for (int trial = range.start; trial < range.end; ++trial) {
+            if (trial == trials) {
+                maps[std::size_t(trial)] = *prior;
+                agreeingWith(*prior, [&](std::size_t, double d) {
+                    ++counts[std::size_t(trial)];
+                    misses[std::size_t(trial)] += d;
+                });
+                continue;
+            }
             const auto& sample = samples[std::size_t(trial)];
             std::array<Pt, 4> src{}, dst{};
             for (std::size_t i = 0; i < 4; ++i) {
@@ -468,7 +565,7 @@ std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<P
     // most closely, since grain lets many maps near the true one gather the
     // same count; of those, the first.
     std::optional<std::size_t> chosen;
-    for (std::size_t trial = 0; trial < samples.size(); ++trial) {
+    for (std::size_t trial = 0; trial < maps.size(); ++trial) {
         if (maps[trial] && counts[trial] > 0
             && (!chosen || counts[trial] > counts[*chosen]
                 || (counts[trial] == counts[*chosen] && misses[trial] < misses[*chosen]))) {
@@ -493,7 +590,8 @@ std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<P
     }
     // The fit is weighed by grip and made again over every pair that agrees
     // with it, until that set stays the same.
-    Matrix m = refined(matrix(*fit), from, to, grips, best);
+    const Matrix* held = prior ? &*prior : nullptr;
+    Matrix m = refined(matrix(*fit), from, to, grips, best, held);
     for (int round = 0; round < refits; ++round) {
         std::vector<std::size_t> agreeing;
         agreeingWith(m, [&](std::size_t k, double) { agreeing.push_back(k); });
@@ -501,7 +599,7 @@ std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<P
             break;
         }
         best = std::move(agreeing);
-        m = refined(m, from, to, grips, best);
+        m = refined(m, from, to, grips, best, held);
     }
     return m;
 }
@@ -529,7 +627,17 @@ std::optional<Matrix> follow(const Gray& key, const std::vector<Spot>& spots, co
     if (from.size() < fewestPairs) {
         return std::nullopt;
     }
-    return robustFit(from, to, random, grips);
+    const auto fit = robustFit(from, to, random, grips, guess);
+    if (!fit) {
+        return std::nullopt;
+    }
+    for (const Pt& corner : extent(from)) {
+        const QPointF p = map(*fit, QPointF(corner.x, corner.y)), q = map(guess, QPointF(corner.x, corner.y));
+        if (!(std::hypot(p.x() - q.x(), p.y() - q.y()) <= trustedDeparture)) {
+            return std::nullopt;
+        }
+    }
+    return fit;
 }
 
 } // namespace CameraPath

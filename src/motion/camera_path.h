@@ -106,8 +106,11 @@ struct Gray {
 QPointF map(const Matrix& m, QPointF p);
 
 // The map from key-frame pixels to current-frame pixels, found from the key
-// spots matched around where `guess` puts them and a robust fit; nothing when
-// too little of the picture matches. `random` draws the samples of the fit.
+// spots matched around where `guess` puts them and a robust fit, in which the
+// guess (the motion so far) is weighed beside the random samples; nothing when
+// too little of the picture matches, or when the fit moves a corner of the
+// matched part of the picture further from the guess than the search reaches:
+// no match can tell so much. `random` draws the samples of the fit.
 std::optional<Matrix> follow(const Gray& key, const std::vector<Spot>& spots, const Gray& current, const Matrix& guess,
                              std::mt19937& random);
 
@@ -115,13 +118,15 @@ std::optional<Matrix> follow(const Gray& key, const std::vector<Spot>& spots, co
 // pairs when there are many, else at least ten.
 bool enoughAgreement(std::size_t pairs, std::size_t agreeing);
 
-// The robust fit alone: random samples of four well-pinned pairs, the largest
-// set of pairs that agree with one of them (of equal sets, the one they agree
-// with most closely), and a map fitted over that set, weighing each pair by
-// its grip; the map is then fitted again over every pair that agrees with it.
-// `grips` holds one grip for each pair, or none for even weights.
+// The robust fit alone: random samples of four well-pinned pairs spread over
+// the points, the largest set of pairs that agree with one of them or with
+// `prior` (of equal sets, the one they agree with most closely), and a map
+// fitted over that set, weighing each pair by its grip; the map is then
+// fitted again over every pair that agrees with it. `grips` holds one grip
+// for each pair, or none for even weights. A `prior` also holds the fit's
+// perspective lightly, which pairs in one part of the picture leave loose.
 std::optional<Matrix> robustFit(const std::vector<Pt>& from, const std::vector<Pt>& to, std::mt19937& random,
-                                const std::vector<Grip>& grips = {});
+                                const std::vector<Grip>& grips = {}, const std::optional<Matrix>& prior = {});
 
 // ---- The camera path job
 

@@ -176,12 +176,43 @@ QImage frame(double t)
     return image;
 }
 
-void makeClip(const std::filesystem::path& file, double seconds)
+namespace {
+
+// Paints `frames` frames with their grain and hands each to `take` in order.
+// Painting a frame costs more than encoding it: a batch of frames is painted
+// on every core while the encoder works through the last, on threads that
+// stay, so that what a painter keeps serves it again.
+void paintInTurn(int frames, const std::function<void(QImage&, int)>& paint,
+                 const std::function<void(const QImage&, int)>& take)
 {
-    writeClip(file, int(std::lround(std::min(seconds, length) * fps)), paintClipFrame);
+    const int batch = std::max(2, pool::threads());
+    std::vector<QImage> shown(std::size_t(batch), QImage(canvas, QImage::Format_ARGB32_Premultiplied));
+    for (int first = 0; first < frames; first += batch) {
+        const int count = std::min(batch, frames - first);
+        pool::sideBySide(count, [&shown, &paint, first](int i) {
+            paint(shown[std::size_t(i)], first + i);
+            Grain::add(shown[std::size_t(i)], first + i);
+        });
+        for (int i = 0; i < count; ++i) {
+            take(shown[std::size_t(i)], first + i);
+        }
+    }
 }
 
-void writeClip(const std::filesystem::path& file, int frames, const std::function<void(QImage&, int)>& paint)
+} // namespace
+
+void makeClip(const std::filesystem::path& file, double seconds, media::Compression compression)
+{
+    writeClip(file, int(std::lround(std::min(seconds, length) * fps)), paintClipFrame, compression);
+}
+
+void paintClip(int frames, const std::function<void(const QImage&, int)>& take)
+{
+    paintInTurn(frames, paintClipFrame, take);
+}
+
+void writeClip(const std::filesystem::path& file, int frames, const std::function<void(QImage&, int)>& paint,
+               media::Compression compression)
 {
     std::error_code ignored;
     std::filesystem::remove(file, ignored); // the writer reports a target it cannot replace
@@ -190,22 +221,8 @@ void writeClip(const std::filesystem::path& file, int frames, const std::functio
         // settings at a low rate: the followers must prove themselves through
         // the texture it paints into the grass, which stays with its blocks
         // while the picture moves under them.
-        media::VideoWriter writer(file, canvas, fps, 0, {.averageBitRate = clipBitRate, .threads = clipEncoderThreads});
-        // Painting a frame costs more than encoding it: a batch of frames is
-        // painted on every core while the encoder works through the last, on
-        // threads that stay, so that what a painter keeps serves it again.
-        const int batch = std::max(2, pool::threads());
-        std::vector<QImage> shown(std::size_t(batch), QImage(canvas, QImage::Format_ARGB32_Premultiplied));
-        for (int first = 0; first < frames; first += batch) {
-            const int count = std::min(batch, frames - first);
-            pool::sideBySide(count, [&shown, &paint, first](int i) {
-                paint(shown[std::size_t(i)], first + i);
-                Grain::add(shown[std::size_t(i)], first + i);
-            });
-            for (int i = 0; i < count; ++i) {
-                writer.write(shown[std::size_t(i)], double(first + i) / fps);
-            }
-        }
+        media::VideoWriter writer(file, canvas, fps, 0, compression);
+        paintInTurn(frames, paint, [&writer](const QImage& picture, int k) { writer.write(picture, double(k) / fps); });
         writer.finish();
     } catch (const media::Error& error) {
         throw UserFailure("clip failed: " + std::string(error.what()));

@@ -3,6 +3,7 @@
 #include "model/pause.h"
 #include "model/pt.h"
 #include "motion/clip_frames.h"
+#include "platform/media/writer.h"
 
 #include <QColor>
 #include <QImage>
@@ -29,9 +30,11 @@ inline constexpr double pauseAt = 1.0;                 // the freeze following s
 inline constexpr double cutAt = 5.0;                   // the camera cut
 inline constexpr double length = 6.0;                  // 300 frames
 inline constexpr std::int64_t clipBitRate = 2'500'000; // bits per second
-// The encoder's threads for these clips: a fixed number, so a clip, and every
-// follow measured on it, is the same on a machine of two cores or sixty-four.
-inline constexpr int clipEncoderThreads = 12;
+// How the clips are compressed: at a low average rate, with as many encoder
+// threads as the machine suits, as a camera or a broadcaster would. The
+// encoder's choices, and so the clip, differ with its threads: following
+// must hold on any of them.
+inline constexpr media::Compression clipCompression{.averageBitRate = clipBitRate};
 
 const QColor& red();
 const QColor& blue();
@@ -57,12 +60,19 @@ void paintRunners(QImage& image, double t, QPointF pan, const std::vector<std::p
 // enlarged by zoom(t) about the centre, with a fixed noise per frame; its
 // first `seconds` only when that is shorter. Throws UserFailure
 // "clip failed: …".
-void makeClip(const std::filesystem::path& file, double seconds = length);
+void makeClip(const std::filesystem::path& file, double seconds = length,
+              media::Compression compression = clipCompression);
 
 // Writes `frames` frames of the canvas size at fps, compressed as the clip
-// is: frame k is what `paint` paints over a picture of the canvas size, with
-// the grain of frame k. Throws UserFailure "clip failed: …".
-void writeClip(const std::filesystem::path& file, int frames, const std::function<void(QImage&, int)>& paint);
+// is unless told otherwise: frame k is what `paint` paints over a picture of
+// the canvas size, with the grain of frame k. Throws UserFailure
+// "clip failed: …".
+void writeClip(const std::filesystem::path& file, int frames, const std::function<void(QImage&, int)>& paint,
+               media::Compression compression = clipCompression);
+
+// The clip's first `frames` frames as makeClip writes them, grain included,
+// each handed to `take` in order: for footage written by other encoders.
+void paintClip(int frames, const std::function<void(const QImage&, int)>& take);
 
 // The same `frames` frames as writeClip's, grain and all, painted in memory
 // at `size` (the analysis size, 1280 by 720, paints picture units as they

@@ -153,9 +153,10 @@ inline std::function<void(QImage&, int)> painting(const Scene& s)
 
 inline int frameCount(const Scene& s) { return int(std::lround(s.seconds * TrackerTest::fps)); }
 
-inline void writeClip(const Scene& s, const std::filesystem::path& file)
+inline void writeClip(const Scene& s, const std::filesystem::path& file,
+                      media::Compression compression = TrackerTest::clipCompression)
 {
-    TrackerTest::writeClip(file, frameCount(s), painting(s));
+    TrackerTest::writeClip(file, frameCount(s), painting(s), compression);
 }
 
 // The scene's frames painted in memory at the analysis size, read as a
