@@ -8,6 +8,7 @@
 #include "editor/editor.h"
 #include "model/settings.h"
 #include "platform/files/stored_settings.h"
+#include "support/event_loop.h"
 #include "support/grainy_clip.h"
 
 #include <QCoreApplication>
@@ -89,18 +90,6 @@ private:
     pid_t pid_ = -1;
 };
 
-// Runs the event loop until `done` holds; false after `seconds`.
-bool waitFor(const std::function<bool()>& done, double seconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > seconds * 1000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
 // Runs the event loop for a while, as a coach looking at the picture.
 void lookFor(std::chrono::milliseconds time)
 {
@@ -118,7 +107,7 @@ bool show(Editor& editor, double t)
 {
     const qint64 before = editor.image() ? editor.image()->cacheKey() : 0;
     editor.seek(t, true);
-    return waitFor([&] { return editor.image() && editor.image()->cacheKey() != before; }, limit);
+    return BenchEvents::waitFor([&] { return editor.image() && editor.image()->cacheKey() != before; }, limit);
 }
 
 void spaceToAMovingPicture(benchmark::State& state)
@@ -153,7 +142,7 @@ void spaceToAMovingPicture(benchmark::State& state)
         const auto pressed = std::chrono::steady_clock::now();
         editor->togglePreview();
         qint64 first = 0;
-        const bool moved = waitFor(
+        const bool moved = BenchEvents::waitFor(
             [&] {
                 if (!editor->videoMoving()) return false;
                 const qint64 shown = editor->player().frame().cacheKey();
