@@ -14,7 +14,7 @@ foreach(case IN ITEMS SoundStopsForTheHoldAndGoesOnWithThePicture PictureWaitsWh
                      SoundAndPictureStayTogetherForAMinute SpaceKeepsThePictureAndTheHoldStartsOnThePausesOwnFrame
                      TheSoundStopsAtThePauseWhenTheMainThreadIsLate EndsAtTheClipsEndWhateverTheSoundDoes
                      PictureFollowsTheSoundHeardAtTheProgramsOwnLatency
-                     TheClockWaitsForTheFirstSoundAndThenNeverStandsStill)
+                     TheClockWaitsForTheFirstSoundAndThenNeverStandsStill ThePicturePlaysFromWhereSpaceWasPressed)
   add_test(NAME app_preview_sound.${case}
     COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=PULSE_SERVER QT_QPA_PLATFORM=xcb
             "${XVFB_RUN}" -a -s "-screen 0 1920x1200x24" $<TARGET_FILE:app_preview_sound_test>

@@ -35,6 +35,7 @@
 #include <mutex>
 #include <numbers>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -512,26 +513,40 @@ void report(const std::vector<Stretch>& sounds, const std::map<double, double>& 
 
 TEST_F(HeardPreview, SoundStopsForTheHoldAndGoesOnWithThePicture)
 {
-    const fs::path clip = toneClip(support::freshFolder("preview_sound", "clip7"), 7);
-    std::map<double, double> ticks;
-    const Listening heard = preview(clip, {{2.0, 3.0}}, ticks, 20);
+    // With the recorder's own short latency and with the program's, as a
+    // coach has it: an output that rendered far ahead lost the first part of
+    // each start's sound to what it had already handed on. At the program's
+    // latency the recorder hears each piece late by up to the output's lead,
+    // so the dips tell only that the picture keeps with the sound to that.
+    for (const std::optional<int> latency : {std::optional<int>(10), std::optional<int>()}) {
+        SCOPED_TRACE(latency ? "recorded at 10 ms" : "recorded at the program's latency");
+        recorderLatencyMs = latency;
+        const fs::path clip =
+            toneClip(support::freshFolder("preview_sound", "clip7-" + std::to_string(latency.value_or(0))), 7);
+        std::map<double, double> ticks;
+        const Listening heard = preview(clip, {{2.0, 3.0}}, ticks, 20);
 
-    const std::vector<Stretch> sounds = heard.sounds(0.05);
-    ASSERT_FALSE(sounds.empty());
-    report(sounds, offsets(heard, ticks), sounds.front().from);
-    ASSERT_EQ(sounds.size(), 2u) << "the tone plays to the pause, is silent for the hold, and plays on";
-    EXPECT_NEAR(sounds[0].to - sounds[0].from, 2.0, 0.1);
-    EXPECT_NEAR(sounds[1].from - sounds[0].to, 3.0, 0.1);
-    EXPECT_NEAR(sounds[1].to - sounds[1].from, 5.0 - 1 / fps, 0.1);
-    for (const Stretch& s : sounds) {
-        const std::vector<double> gaps = heard.gaps(s);
-        EXPECT_TRUE(gaps.empty() || gaps.front() < 0.05) << gaps.front();
-    }
+        const std::vector<Stretch> sounds = heard.sounds(0.05);
+        ASSERT_FALSE(sounds.empty());
+        report(sounds, offsets(heard, ticks), sounds.front().from);
+        ASSERT_EQ(sounds.size(), 2u) << "the tone plays to the pause, is silent for the hold, and plays on";
+        EXPECT_NEAR(sounds[0].to - sounds[0].from, 2.0, 0.1);
+        EXPECT_NEAR(sounds[1].from - sounds[0].to, 3.0, 0.1);
+        EXPECT_NEAR(sounds[1].to - sounds[1].from, 5.0 - 1 / fps, 0.1);
+        for (const Stretch& s : sounds) {
+            const std::vector<double> gaps = heard.gaps(s);
+            EXPECT_TRUE(gaps.empty() || gaps.front() < 0.05) << gaps.front();
+        }
+        // Every millisecond of the clip's sound is heard, whenever it was.
+        const auto sounding =
+            std::count_if(heard.ms.begin(), heard.ms.end(), [](Heard h) { return h != Heard::silence; });
+        EXPECT_NEAR(double(sounding) / 1000, 7.0 - 1 / fps, 0.05);
 
-    const std::map<double, double> found = offsets(heard, ticks);
-    for (const double dip : {0.5, 1.5, 2.5, 3.5}) {
-        ASSERT_TRUE(found.count(dip)) << dip;
-        EXPECT_LE(std::abs(found.at(dip)), 0.045) << dip;
+        const std::map<double, double> found = offsets(heard, ticks);
+        for (const double dip : {0.5, 1.5, 2.5, 3.5}) {
+            ASSERT_TRUE(found.count(dip)) << dip;
+            EXPECT_LE(std::abs(found.at(dip)), 0.045) << dip;
+        }
     }
 }
 
@@ -780,4 +795,130 @@ TEST_F(HeardPreview, SpaceMovesACamerasPictureAtOnceWithItsSound)
         // 0.62 s, the sound's own start included.
         EXPECT_LT(waits[starts / 2], withServer ? 0.7 : 0.3);
     }
+}
+
+TEST_F(HeardPreview, ThePicturePlaysFromWhereSpaceWasPressed)
+{
+    // The program alone on the sink, as a coach has it: nothing records, so
+    // nothing pulls the sink's latency down. The frame on screen is read every
+    // few milliseconds against the steady clock from Space. An output that
+    // took the first sound faster than it played it showed seconds of the
+    // clip in half a second, the sound skipping with it.
+    struct Freeze {
+        double time, hold;
+    };
+    struct Start {
+        bool camera; // the camera's clip, fifty frames past its one key frame
+        double from, look;
+        std::optional<Freeze> freeze = std::nullopt;
+        bool server = true;
+    };
+    const fs::path tone = toneClip(support::freshFolder("preview_sound", "clip10"), 10);
+    const std::vector<Start> starts{
+        {false, 1.0, 1},
+        {false, 1.0, 1},
+        {false, 1.0, 1},
+        {false, 0.0, 10},
+        {false, 1.0, 10},
+        {false, 1.0, 10},
+        {false, 3.0, 1, Freeze{3.0, 1.0}},
+        {false, 1.0, 1, Freeze{2.0, 1.0}},
+        {true, 2.0, 1},
+        {false, 1.0, 1, std::nullopt, false},
+        {false, 1.0, 1, Freeze{2.0, 1.0}, false},
+    };
+    std::vector<double> moved;
+    bool withServer = true;
+    for (const Start& start : starts) {
+        const Freeze freeze = start.freeze.value_or(Freeze{1e9, 0});
+        std::ostringstream name;
+        name << (start.camera ? "camera" : "tone") << " from " << start.from << " s after a look of " << start.look
+             << " s";
+        if (start.freeze) name << ", a freeze at " << freeze.time << " s held " << freeze.hold << " s";
+        if (!start.server) name << ", without a sound server";
+        SCOPED_TRACE(name.str());
+        const fs::path& clip = start.camera ? cameraClip() : tone;
+        if (start.server != withServer) {
+            // The window as launched without one.
+            withServer = start.server;
+            delegate.reset();
+            qputenv("PULSE_SERVER", QByteArray::fromStdString(server_->address + "-gone"));
+            delegate = std::make_unique<AppDelegate>();
+            delegate->checkUpdatesOnLaunch = false;
+            delegate->noteRecentDocuments = false;
+            delegate->launch();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(delegate->window()));
+        }
+        Editor& editor = delegate->editor();
+        if (!editor.project() || editor.project()->clipURL() != clip) {
+            delegate->open(clip);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor.project() && editor.duration() > 0; }));
+        }
+        editor.mutate(std::nullopt, [&](Project& p) {
+            p.pauses.clear();
+            if (start.freeze) p.pauses.emplace_back(freeze.time, freeze.hold);
+        });
+        editor.seek(start.from, true);
+        const int still = int(std::lround(start.from * fps));
+        const int frozen = int(std::lround(freeze.time * fps));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pictureIndex() == still; }, 20000));
+        QTest::qWait(int(start.look * 1000));
+        delegate->canvas()->setFocus();
+        QTest::keyClick(delegate->canvas(), Qt::Key_Space);
+        const auto pressed = Clock::now();
+        // Seconds from Space to the freeze, and the clip time due `since` then.
+        const double toFreeze = freeze.time - start.from;
+        const auto due = [&](double since) {
+            if (since < toFreeze) return start.from + since;
+            return since < toFreeze + freeze.hold ? freeze.time : freeze.time + since - toFreeze - freeze.hold;
+        };
+        const double watch = (start.freeze ? toFreeze + freeze.hold : 0) + 3.0;
+        double ahead = -1e9, behind = 0;
+        // Seconds from Space to the picture's first move, the moment it then
+        // showed less its clip time past the still: how late it started.
+        std::optional<double> firstMove, startedLate, frozenFrom, frozenUntil;
+        int shown = still;
+        for (;;) {
+            QTest::qWait(5);
+            shown = pictureIndex();
+            const double since = std::chrono::duration<double>(Clock::now() - pressed).count();
+            if (since > watch || due(since) > editor.duration() - 0.3) break;
+            if (shown != still && !firstMove) firstMove = since;
+            if (shown == frozen && start.freeze && toFreeze > 0 && !frozenFrom) frozenFrom = since;
+            if (shown != frozen && frozenFrom && !frozenUntil) frozenUntil = since;
+            // The frame on screen may be behind the clip time due by what
+            // painting takes, never ahead; once it moves it keeps the
+            // clip's speed.
+            ahead = std::max(ahead, shown / fps - due(since));
+            if (firstMove) {
+                if (!startedLate) startedLate = *firstMove - (shown - still) / fps - (toFreeze == 0 ? freeze.hold : 0);
+                if (since > *firstMove + 0.5) behind = std::max(behind, due(since - *startedLate) - shown / fps);
+            }
+        }
+        // A stop lands on the frame on screen at the key, or the next.
+        QTest::keyClick(delegate->canvas(), Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.playing(); }));
+        QTest::qWait(400); // the exact still
+        const int stopped = pictureIndex();
+        std::printf("%s: the picture moved %.3f s after Space; at most %+.3f s ahead and %.3f s behind; "
+                    "stopped on %d with %d on screen",
+                    name.str().c_str(), firstMove.value_or(-1), ahead, behind, stopped, shown);
+        if (frozenFrom)
+            std::printf("; the freeze's frame from %+.3f s to %+.3f s", *frozenFrom - *startedLate - toFreeze,
+                        frozenUntil.value_or(99) - *startedLate - toFreeze - freeze.hold);
+        std::printf("\n");
+        ASSERT_TRUE(firstMove);
+        if (!start.freeze || toFreeze > 0) moved.push_back(*firstMove);
+        EXPECT_LE(ahead, 0.25) << "the picture never runs ahead of the clip from Space";
+        EXPECT_LE(behind, 0.25) << "and plays it at the clip's speed";
+        EXPECT_GE(stopped, shown);
+        EXPECT_LE(stopped, shown + 1);
+        if (start.freeze && toFreeze > 0) {
+            ASSERT_TRUE(frozenFrom && frozenUntil) << "the freeze's frame was shown";
+            EXPECT_LT(std::abs(*frozenFrom - *startedLate - toFreeze), 1.5 / fps) << "the freeze comes on time";
+            EXPECT_GT(*frozenUntil - *frozenFrom, freeze.hold) << "and is seen for its whole hold";
+        }
+    }
+    std::sort(moved.begin(), moved.end());
+    EXPECT_LT(moved[moved.size() / 2], 0.2) << "Space moves the picture at once";
 }

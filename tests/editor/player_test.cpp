@@ -120,3 +120,55 @@ TEST(VideoPlayer, StandsStillAtItsStopAndShowsAFrameItDecodedAtOnce)
     ASSERT_TRUE(fakes::waitFor([&] { return completed == 2; }));
     EXPECT_EQ(ClipMaker::indexOf(player.frame()), 39);
 }
+
+namespace {
+
+// Sound whose output takes `leap` seconds of it the moment it starts, as an
+// output that rendered far ahead did, and plays on in step after that.
+class LeapingSound final : public media::SoundClock {
+public:
+    explicit LeapingSound(double leap) : leap_(leap) { }
+    void setSource(const std::filesystem::path&) override { }
+    void prepare(double, std::optional<double>) override { }
+    void start(double t, double speed, std::optional<double>) override
+    {
+        from_ = t;
+        speed_ = speed;
+        began_ = std::chrono::steady_clock::now();
+    }
+    void setSpeed(double speed) override { speed_ = speed; }
+    void stop() override { began_.reset(); }
+    std::optional<double> position() const override
+    {
+        if (!began_) return std::nullopt;
+        return from_ + leap_
+            + std::chrono::duration<double>(std::chrono::steady_clock::now() - *began_).count() * speed_;
+    }
+
+private:
+    double leap_, from_ = 0, speed_ = 1;
+    std::optional<std::chrono::steady_clock::time_point> began_;
+};
+
+} // namespace
+
+TEST(VideoPlayer, ThePictureNeverRunsFasterThanTheClipWhateverTheSoundDoes)
+{
+    media::VideoPlayer player(std::make_unique<LeapingSound>(4.0));
+    player.setSource(fakes::tenSeconds(), {});
+    int completed = 0;
+    player.seek(1.0, [&] { ++completed; });
+    ASSERT_TRUE(fakes::waitFor([&] { return completed == 1; }));
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::pair<double, double>> ticks; // seconds since the start, clip time
+    const int token = player.addObserver([&](double t) {
+        ticks.emplace_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), t);
+    });
+    player.play();
+    fakes::waitFor([&] { return !ticks.empty() && ticks.back().first > 0.5; });
+    player.removeObserver(token);
+    player.pause();
+    ASSERT_FALSE(ticks.empty());
+    for (const auto& [since, t] : ticks) EXPECT_LE(t, 1.0 + since * 1.15 + 0.02) << since;
+    EXPECT_GT(ticks.back().second, 1.4) << "it moves on";
+}

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <thread>
@@ -28,14 +30,13 @@ constexpr std::size_t piece = 1024;
 // change of speed replaces what is queued past the output's lead, so a long
 // queue does not delay it.
 constexpr double buffered = 1.2;
-// What it waits for before it plays, at the start and after running dry:
-// little, so that sound late on a busy machine is heard as soon as it comes
-// rather than after a whole buffer's worth.
-constexpr double primed = 0.05;
 // While the sound is slowed, what is queued ahead of what is heard: a change
 // of speed replaces it, past what the output has already taken and this margin.
 constexpr double slowedAhead = 0.2;
 constexpr double replaceMargin = 0.02;
+// What the stream kept while a clip is open asks for: it holds the output's
+// lead over what is heard to about half of it.
+constexpr double keptAhead = 0.1;
 // Once all of the sound is fed, an output that stands still this long has
 // run dry or stalled: the picture goes on by its own clock.
 constexpr double stillAtEnd = 0.25;
@@ -45,12 +46,14 @@ constexpr double keptSeconds = 2.0;
 constexpr std::size_t frameBytes = sizeof(float) * PreviewSound::channels;
 
 // What a stream asks of the server.
-pa_buffer_attr asking()
+pa_buffer_attr asking(double length)
 {
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
-    attr.tlength = std::uint32_t(buffered * PreviewSound::rate) * std::uint32_t(frameBytes);
-    attr.prebuf = std::uint32_t(primed * PreviewSound::rate) * std::uint32_t(frameBytes);
+    attr.tlength = std::uint32_t(length * PreviewSound::rate) * std::uint32_t(frameBytes);
+    // Played only while it holds all it asks for, at the start and after
+    // running dry: see Playback::uncorkWhenFull.
+    attr.prebuf = std::uint32_t(-1);
     attr.minreq = std::uint32_t(-1);
     attr.fragsize = std::uint32_t(-1);
     return attr;
@@ -133,16 +136,20 @@ public:
 
 private:
     // On the library's thread, once connected: a stream that is never
-    // played keeps the output at the latency the preview asks for. Left to
-    // itself, an output nothing plays to renders silence far ahead in long
-    // blocks (two seconds on a null sink) and takes back no more than a
-    // stream's own latency of it when a stream starts: the preview's sound
-    // would be heard only after the rest, and the picture waits for it.
+    // played keeps the output's lead short. Left to itself, an output nothing
+    // plays to renders silence far ahead in long blocks (two seconds on a
+    // null sink) and takes back no more than a stream's own latency of it
+    // when a stream starts: the preview's sound would be heard only after
+    // the rest, and the picture waits for it. Even what it takes back is
+    // lost where the output has already handed it on (a null sink's monitor,
+    // which a remote desktop plays): at the lead the preview's own stream
+    // asks for, the first fifth of a second of every start and of the way on
+    // after each hold went unheard.
     void keep()
     {
         if (kept_) return;
         kept_ = pa_stream_new(context_, "Preview ready", &spec, nullptr);
-        const pa_buffer_attr attr = asking();
+        const pa_buffer_attr attr = asking(keptAhead);
         if (kept_) pa_stream_connect_playback(kept_, nullptr, &attr, streamFlags, nullptr, nullptr);
     }
 
@@ -303,7 +310,7 @@ public:
     {
         Locked locked(*server_);
         held_ = false;
-        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) uncorkWhenPrimed();
+        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) uncorkWhenFull();
     }
 
     std::optional<double> position()
@@ -314,7 +321,11 @@ public:
         if (state == PA_STREAM_UNCONNECTED || state == PA_STREAM_CREATING) return start_;
         if (state != PA_STREAM_READY) return std::nullopt;
         const std::size_t frame = heardFrame();
-        if (total_ && (frame >= *total_ || standsStill(frame))) {
+        // Once the server has taken all there is, the output's clock tells
+        // little more (a null sink renders its silence after it in blocks of
+        // seconds), and the picture goes on from the moment last heard by
+        // its own.
+        if (total_ && (frame >= *total_ || takenFrames() >= *total_ || standsStill(frame))) {
             off_ = true;
             return std::nullopt;
         }
@@ -350,20 +361,23 @@ private:
             stream_, [](pa_stream*, void* loop) { wake(loop); }, server_->loop());
         pa_stream_set_write_callback(
             stream_, [](pa_stream*, std::size_t, void* loop) { wake(loop); }, server_->loop());
-        const pa_buffer_attr attr = asking();
+        const pa_buffer_attr attr = asking(buffered);
         if (pa_stream_connect_playback(stream_, nullptr, &attr, streamFlags, nullptr, nullptr) < 0) return false;
         if (!waitFor([this] { return pa_stream_get_state(stream_) == PA_STREAM_READY; })) return false;
         return true;
     }
 
-    // Under the lock: lets an unheld stream play once what it waits for
-    // before it plays is there, or all of the sound is. Uncorked empty, the
-    // stream starts out run dry, and the server then counts what comes first
-    // as played at once: the clock would leap ahead of the sound.
-    void uncorkWhenPrimed()
+    // Under the lock: lets an unheld stream play once it holds all the
+    // server asks for, or all of the sound. An output renders its whole
+    // latency ahead the moment a stream plays (half a second and more when
+    // the program is alone on it): a stream holding less runs dry at once,
+    // and the output then takes each later write as it comes, rendering it
+    // over what it had rendered ahead. The sound skipped on as fast as it
+    // was decoded, seconds of it in a fraction of one, and the clock with it.
+    void uncorkWhenFull()
     {
         if (held_ || pa_stream_is_corked(stream_) == 0) return;
-        if (fed_ >= std::size_t(primed * PreviewSound::rate) || total_) uncork();
+        if (pa_stream_writable_size(stream_) < frameBytes || total_) uncork();
     }
 
     // Under the lock.
@@ -385,24 +399,45 @@ private:
 
     // Under the lock: the output frame being heard now, from the server's
     // last timing report: what it had taken from the stream, less what its
-    // output still held ahead of what is heard, moved on by the time since
-    // the server took it while the stream plays. While the output still
-    // plays what it held before the stream began, that lies before the
-    // first frame and the first frame is what is heard: counted from nought
-    // instead, the clock would run on before anything is heard and then
-    // stand still until the sound caught up with it. It never goes back.
+    // output still held ahead of what is heard, moved on by the time since.
+    // The output plays out what it holds whether the stream still gives it
+    // more or has run dry (at a stop, at the end), but never past what it
+    // took. While the output still plays what it held before the stream
+    // began, that lies before the first frame and the first frame is what is
+    // heard: counted from nought instead, the clock would run on before
+    // anything is heard and then stand still until the sound caught up with
+    // it. It never goes back.
     std::size_t heardFrame()
     {
         const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
         if (!timing || timing->read_index_corrupt) return heard_;
+        if (std::getenv("BV_DBG")) {
+            static auto t0 = std::chrono::steady_clock::now();
+            std::fprintf(
+                stderr, "DBG %.3f start=%.2f read=%.3f write=%.3f sink=%.3f playing=%d corked=%d age=%.3f heard=%.3f\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), start_,
+                double(timing->read_index) / frameBytes / PreviewSound::rate,
+                double(timing->write_index) / frameBytes / PreviewSound::rate, timing->sink_usec / 1e6, timing->playing,
+                pa_stream_is_corked(stream_), pa_timeval_age(&timing->timestamp) / 1e6,
+                double(heard_) / PreviewSound::rate);
+        }
         constexpr double perMicrosecond = PreviewSound::rate / 1e6;
-        double frame = double(std::max<std::int64_t>(timing->read_index, 0)) / double(frameBytes);
+        const double taken = double(std::max<std::int64_t>(timing->read_index, 0)) / double(frameBytes);
+        double frame = taken;
         if (pa_stream_is_corked(stream_) == 0 && pa_stream_is_suspended(stream_) == 0) {
-            frame -= double(timing->sink_usec) * perMicrosecond;
-            if (timing->playing) frame += double(pa_timeval_age(&timing->timestamp)) * perMicrosecond;
+            frame += (double(pa_timeval_age(&timing->timestamp)) - double(timing->sink_usec)) * perMicrosecond;
+            if (!timing->playing) frame = std::min(frame, taken);
         }
         heard_ = std::max(heard_, std::size_t(std::max(frame, 0.0)));
         return heard_;
+    }
+
+    // Under the lock: the output frames the server has taken from the stream.
+    std::size_t takenFrames() const
+    {
+        const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+        if (!timing || timing->read_index_corrupt) return 0;
+        return std::size_t(std::max<std::int64_t>(timing->read_index, 0)) / frameBytes;
     }
 
     // Under the lock, once all is fed: true when the heard frame has not moved
@@ -418,6 +453,15 @@ private:
             return false;
         }
         return frame > 0 && std::chrono::duration<double>(now - lastMoved_).count() >= stillAtEnd;
+    }
+
+    // Under the lock: the output frames from what is heard to what the
+    // output has already been given, and `margin` seconds more.
+    std::size_t leadFrames(double margin) const
+    {
+        const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+        const double lead = (timing ? double(timing->sink_usec) / 1e6 : 0) + margin;
+        return std::size_t(lead * PreviewSound::rate);
     }
 
     // Under the lock: the source frame that output frame `frame` plays.
@@ -461,10 +505,15 @@ private:
         Locked locked(*server_);
         if (!total_) {
             total_ = frames;
-            uncorkWhenPrimed();
-            // A last piece shorter than the server waits for before it starts
-            // still plays.
-            if (pa_operation* started = pa_stream_trigger(stream_, nullptr, nullptr)) pa_operation_unref(started);
+            uncorkWhenFull();
+            // A sound shorter than the server waits for before it plays
+            // still plays. Only then: a trigger drops what the output has
+            // already rendered of the stream and renders on from what comes
+            // next, so a stream that plays skipped its output's whole lead.
+            const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream_);
+            if (!attr || frames * frameBytes < attr->prebuf) {
+                if (pa_operation* started = pa_stream_trigger(stream_, nullptr, nullptr)) pa_operation_unref(started);
+            }
         }
         return waitFor([&] { return speed_ != speed; });
     }
@@ -475,9 +524,7 @@ private:
     void respeed(double speed, const Decoded& sound, Stretching& stretching, Written& written)
     {
         Locked locked(*server_);
-        const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-        const double lead = (timing ? double(timing->sink_usec) / 1e6 : 0) + replaceMargin;
-        const std::size_t from = heardFrame() + std::size_t(lead * PreviewSound::rate);
+        const std::size_t from = heardFrame() + leadFrames(replaceMargin);
         if (from < written.frames) {
             const auto source = std::max(std::size_t(sourceAt(from)), sound.first());
             while (!marks_.empty() && marks_.back().frame >= from) marks_.pop_back();
@@ -494,13 +541,12 @@ private:
     bool write(double speed, Stretching& stretching, Written& written, std::vector<float>& out)
     {
         Locked locked(*server_);
-        // While slowed, little is queued, so that the next change of
-        // speed has little to play again.
-        const auto most = std::size_t(slowedAhead * PreviewSound::rate);
+        // While slowed, little is queued past the output's lead, so that
+        // the next change of speed has little to play again.
         if (!waitFor([&] {
                 return speed_ != speed
                     || (pa_stream_writable_size(stream_) >= frameBytes
-                        && (speed == 1 || written.frames < heardFrame() + most));
+                        && (speed == 1 || written.frames < heardFrame() + leadFrames(slowedAhead)));
             }))
             return false;
         if (speed_ != speed) return true;
@@ -520,8 +566,7 @@ private:
         if (placed < 0) return false;
         written.replacing = false;
         written.frames += count;
-        fed_ = std::max(fed_, written.frames);
-        uncorkWhenPrimed();
+        uncorkWhenFull();
         return true;
     }
 
@@ -538,7 +583,6 @@ private:
     std::optional<std::size_t> total_; // output frames in all, once fed to the end
     std::deque<Mark> marks_;
     std::size_t heard_ = 0; // the output frame heard when last asked
-    std::size_t fed_ = 0;   // output frames written, the most ever
     std::size_t lastHeard_ = 0;
     std::chrono::steady_clock::time_point lastMoved_;
     std::thread thread_;

@@ -29,6 +29,11 @@ constexpr std::size_t framesAhead = 4;
 
 using Clock = std::chrono::steady_clock;
 
+// How much faster than the clip the sound's clock may move the picture:
+// enough for the server's timing reports to put the clock right, never to
+// follow a skip of the sound.
+constexpr double fastest = 1.1;
+
 // The sound of a player handed none: never heard, so the steady clock leads.
 class Silence final : public SoundClock {
 public:
@@ -100,7 +105,11 @@ struct VideoPlayer::Impl {
         double t = anchorTime;
         if (speed > 0) {
             if (const std::optional<double> heard = sound->position()) {
-                t = *heard;
+                // However fast an output takes the sound, the picture never
+                // runs faster than the clip plays: it falls behind a sound
+                // that skips rather than leap with it.
+                const double since = std::chrono::duration<double>(Clock::now() - anchorWall).count();
+                t = std::min(*heard, anchorTime + since * std::max(speed, 1.0) * fastest);
                 // Anchored where the sound last moved: when it stops leading
                 // after standing still (run dry, or stalled at the end), the
                 // clock goes on from where the output really was by now.
