@@ -2,6 +2,7 @@
 
 #include "export/freeze_json.h"
 #include "export/work_files.h"
+#include "model/plain_text.h"
 #include "model/user_failure.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/xdg_folders.h"
@@ -108,7 +109,10 @@ void sendToBrenvik(const std::vector<Project>& projects, const std::string& name
     for (std::size_t i = 0; i < projects.size(); ++i) {
         const Project& project = projects[i];
         PlaylistClip clip;
-        clip.title = project.clipURL().stem().string();
+        // The playlist is JSON, whose text is UTF-8; a clip named in Latin-1
+        // is listed and written under one name, each stray byte as U+FFFD,
+        // so the file the playlist names is the one in the folder.
+        clip.title = PlainText::validUtf8(project.clipURL().stem().string());
         char number[24];
         std::snprintf(number, sizeof number, "%02zu ", i + 1);
         clip.file = number + safeFileName(clip.title, longestName - std::strlen(number) - 4) + ".mp4";

@@ -1,5 +1,6 @@
 #include "model/json_writer.h"
 
+#include "model/plain_text.h"
 #include "model/user_failure.h"
 
 #include <charconv>
@@ -11,37 +12,6 @@ namespace ModelJson {
 namespace {
 
 constexpr std::size_t indentWidth = 2;
-
-// Length of the valid UTF-8 sequence at the start of `s`, or 0.
-std::size_t utf8Length(std::string_view s)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = byte(0);
-    std::size_t n;
-    std::uint32_t cp;
-    if (c < 0x80) return 1;
-    if ((c & 0xE0) == 0xC0) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (s.size() < n) return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i) & 0x3F);
-    }
-    const bool overlong = (n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
-    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-    if (overlong || surrogate || cp > 0x10FFFF) return 0;
-    return n;
-}
 
 } // namespace
 
@@ -156,7 +126,7 @@ void Writer::quoted(std::string_view text)
         const char c = text.front();
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x80) {
-            const std::size_t n = utf8Length(text);
+            const std::size_t n = PlainText::characterLength(text);
             if (n == 0) {
                 throw UserFailure("The document holds text that isn't valid UTF-8, so it can't be written.");
             }

@@ -28,4 +28,16 @@ std::string shownName(std::string_view name);
 // `text` cut to at most `bytes` bytes, never inside a character.
 std::string cut(std::string_view text, std::size_t bytes);
 
+// The length in bytes of the UTF-8 character `text` starts with, or 0 when
+// it starts with none: a stray byte, a form cut short or too long, a
+// surrogate or a value past U+10FFFF, all of which a JSON reader refuses.
+std::size_t characterLength(std::string_view text);
+
+// True when every byte of `text` belongs to a UTF-8 character.
+bool isUtf8(std::string_view text);
+
+// `text` as valid UTF-8: every byte that belongs to no character becomes
+// U+FFFD. Valid text comes back as it was.
+std::string validUtf8(std::string_view text);
+
 } // namespace PlainText

@@ -4,9 +4,13 @@
 #include "model/json_fields.h"
 #include "model/json_stream.h"
 #include "model/json_tree.h"
+#include "model/plain_text.h"
 #include "model/user_failure.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace ModelJson {
 
@@ -143,11 +147,74 @@ Pause readPause(const json& value, int* omitted)
     return p;
 }
 
+namespace {
+
+constexpr char hexDigits[] = "0123456789abcdef";
+
+std::string hex(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text += hexDigits[b >> 4];
+        text += hexDigits[b & 0x0F];
+    }
+    return text;
+}
+
+std::optional<unsigned> hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return unsigned(c - '0');
+    if (c >= 'a' && c <= 'f') return unsigned(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return unsigned(c - 'A' + 10);
+    return std::nullopt;
+}
+
+std::optional<std::string> fromHex(std::string_view text)
+{
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const auto high = hexDigit(text[i]);
+        const auto low = hexDigit(text[i + 1]);
+        if (!high || !low) return std::nullopt;
+        bytes += char((*high << 4) | *low);
+    }
+    return bytes;
+}
+
+// The clip's path as saved. "clipPathBytes" stands for "clipPath" only
+// where it is the exact form of that text: a path edited by hand, or by a
+// program that doesn't know the key, is the one the file names.
+std::optional<std::string> clipPathOf(const json& value)
+{
+    auto shown = string(find(value, "clipPath"));
+    if (!shown) return std::nullopt;
+    if (const auto hexText = string(find(value, "clipPathBytes"))) {
+        if (auto bytes = fromHex(*hexText); bytes && PlainText::validUtf8(*bytes) == *shown) return bytes;
+    }
+    return shown;
+}
+
+} // namespace
+
 void write(Writer& w, const Project& p)
 {
     w.beginObject();
+    // A file name need not be UTF-8 (older cameras, memory cards and
+    // network shares write Latin-1), and a JSON string must be. Such a path
+    // is written readable, each stray byte as U+FFFD, so that a reader
+    // without the exact bytes finds the clip missing and says so, and its
+    // bytes follow in hex. A path in UTF-8 is written alone.
+    const bool exact = PlainText::isUtf8(p.clipPath);
     w.key("clipPath");
-    w.string(p.clipPath);
+    w.string(exact ? p.clipPath : PlainText::validUtf8(p.clipPath));
+    if (!exact) {
+        w.key("clipPathBytes");
+        w.string(hex(p.clipPath));
+    }
     w.key("freezeBackground");
     w.string(p.freezeBackground);
     w.key("freezeIn");
@@ -176,7 +243,7 @@ json write(const Project& p) { return tree(p); }
 Project readProject(const json& value, int* omitted)
 {
     if (!value.is_object()) throw UserFailure("This file doesn't hold a Brenvik Vell project.");
-    const auto clipPath = string(find(value, "clipPath"));
+    const auto clipPath = clipPathOf(value);
     // An empty path, or one cut short by a NUL that no file name holds,
     // names no file either: opening what comes before the NUL would open
     // another file than the one saved.
@@ -320,7 +387,7 @@ std::size_t values(const std::vector<Project>& clips)
 {
     std::size_t n = clips.size() == 1 ? 0 : sessionValues;
     for (const Project& clip : clips) {
-        n += clipValues;
+        n += clipValues + (PlainText::isUtf8(clip.clipPath) ? 0 : clipBytesValues);
         for (const Pause& pause : clip.pauses) {
             n += pauseValues + markValues * pause.calibration.marks.size();
             for (const Drawing& drawing : pause.drawings) n += drawingValues + trackValues * drawing.tracks.size();

@@ -27,7 +27,10 @@ Pause readPause(const nlohmann::json& value, int* omitted = nullptr);
 
 nlohmann::json write(const Project& project);
 // Needs "clipPath". A pause or drawing that can't be read is left out and
-// counted in `omitted` when given; the others are kept.
+// counted in `omitted` when given; the others are kept. A clip path that
+// isn't UTF-8 is written with each stray byte as U+FFFD under "clipPath"
+// and whole, in hex, under "clipPathBytes", which reading prefers when it
+// gives that "clipPath".
 Project readProject(const nlohmann::json& value, int* omitted = nullptr);
 
 nlohmann::json write(const EditorSession& session);
@@ -64,6 +67,8 @@ constexpr std::size_t maxDrawings = 50'000;
 // packed into one value.
 constexpr std::size_t sessionValues = 4; // the object, "clips", "current" and "version"
 constexpr std::size_t clipValues = 11;   // the object and its ten keys
+// "clipPathBytes", beside a clip path that isn't UTF-8.
+constexpr std::size_t clipBytesValues = 1;
 // The object, its ten keys, the calibration's two and the zoom centre's two.
 constexpr std::size_t pauseValues = 15;
 constexpr std::size_t markValues = 3; // a landmark's point: the object and its two numbers
@@ -75,11 +80,12 @@ constexpr std::size_t mostMarks = 40;
 // A point or a camera row counts while it is read, until it is packed.
 constexpr std::size_t packingValues = 10;
 // The most values a project file's tree holds: every clip, freeze and drawing
-// the limits above allow, each at its largest, every freeze lined up on every
-// landmark and every drawing following a player. Some 3.2 million, about
+// the limits above allow, each at its largest, every clip's path given in
+// bytes as well, every freeze lined up on every landmark and every drawing
+// following a player. Some 3.2 million, about
 // 260 MB of tree: the reader stays bounded against a hostile file, and a
 // document the editor can make opens again. A save of more is refused.
-constexpr std::size_t maxValues = sessionValues + maxClips * clipValues
+constexpr std::size_t maxValues = sessionValues + maxClips * (clipValues + clipBytesValues)
     + maxPauses * (pauseValues + mostMarks * markValues) + maxDrawings * (drawingValues + trackValues);
 
 // The values the reader's tree holds for the file of these clips.

@@ -257,6 +257,92 @@ TEST(EditorFiles, ASaveNeverReplacesAClipOrAnotherVideoOrPicture)
     EXPECT_EQ(other.editor->project()->pauses, e.project()->pauses);
 }
 
+// A clip is saved under the bytes its name holds, whatever they are: a
+// name in Latin-1 or cp1252, as older cameras, memory cards and network
+// shares write them, saves and opens again on the same clip, alone and among
+// others. The file stays readable JSON: "clipPath" holds the name with each
+// stray byte as U+FFFD, so a reader that knows only that key finds the clip
+// missing and says so. A name in UTF-8 is written as it always was.
+TEST(EditorFiles, AClipNamedInAnyBytesSavesAndOpensAgain)
+{
+    const fs::path dir = fakes::scratch();
+    const fs::path plain = copies(dir, 1)[0];
+    const std::string replaced = "\uFFFD";
+    const struct {
+        const char* label;
+        std::string name;  // under the case's folder
+        std::string shown; // as "clipPath" holds it
+    } cases[] = {
+        {"UTF-8", "Spiel_M\xc3\xbcnchen.mp4", "Spiel_M\xc3\xbcnchen.mp4"},
+        {"Latin-1", "Spiel_M\xfcnchen.mp4", "Spiel_M" + replaced + "nchen.mp4"},
+        {"cp1252 quotes around JSON's own marks", "\x93Press \\ \"1\"\x94.mp4",
+         replaced + "Press \\ \"1\"" + replaced + ".mp4"},
+        {"a UTF-8 letter cut short", "Spiel_M\xc3.mp4", "Spiel_M" + replaced + ".mp4"},
+        {"a surrogate", "Tor_\xed\xa0\x80.mp4", "Tor_" + replaced + replaced + replaced + ".mp4"},
+        {"a Latin-1 folder", "Z\xfcrich/Spiel.mp4", "Z" + replaced + "rich/Spiel.mp4"},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path folder = dir / ("case" + std::to_string(++row));
+        const fs::path clip = folder / c.name;
+        fs::create_directories(clip.parent_path());
+        fs::copy_file(fakes::tenSeconds(), clip);
+        const bool utf8 = c.name == c.shown;
+
+        Rig rig;
+        Editor& e = *rig.editor;
+        e.openClip(clip);
+        freezeWithRing(e, 2);
+        const std::string saved = failure([&] { e.save(folder / "one.bvell"); });
+        EXPECT_EQ(saved, "(nothing thrown)");
+        if (saved != "(nothing thrown)") continue;
+        const std::string text = read(folder / "one.bvell");
+        const auto json = nlohmann::json::parse(text);
+        EXPECT_EQ(json["clipPath"], (folder / c.shown).string());
+        std::vector<std::string> keys;
+        for (const auto& item : json.items()) keys.push_back(item.key());
+        std::vector<std::string> today{"clipPath", "freezeBackground", "freezeIn", "keepSound", "logo", "logoCorner",
+                                       "look",     "pauses",           "slowIn",   "version"};
+        if (!utf8) today.insert(today.begin() + 1, "clipPathBytes");
+        EXPECT_EQ(keys, today);
+        if (utf8) {
+            std::string escaped;
+            for (const char ch : clip.string()) escaped += ch == '/' ? std::string("\\/") : std::string(1, ch);
+            EXPECT_NE(text.find("{\n  \"clipPath\": \"" + escaped + "\",\n  \"freezeBackground\": \"none\",\n"),
+                      std::string::npos)
+                << text;
+        }
+
+        Rig one;
+        one.editor->openProject(folder / "one.bvell");
+        EXPECT_EQ(one.editor->project()->clipPath, clip.string());
+        EXPECT_EQ(one.editor->project()->pauses, e.project()->pauses);
+
+        e.addClips({plain});
+        ASSERT_EQ(failure([&] { e.save(folder / "two.bvell"); }), "(nothing thrown)");
+        Rig two;
+        two.editor->openProject(folder / "two.bvell");
+        EXPECT_EQ(two.editor->snapshotClips(), e.snapshotClips());
+
+        if (utf8) continue;
+        // Read as a reader that knows only "clipPath" reads it: the clip is missing.
+        auto older = json;
+        older.erase("clipPathBytes");
+        write(folder / "older.bvell", older.dump());
+        EXPECT_EQ(failure([&] { Rig().editor->openProject(folder / "older.bvell"); }),
+                  "These clips aren't where they were saved: " + (folder / c.shown).string()
+                      + ". Move them back, then open the project again.");
+        // A path set by hand is the one opened, whatever bytes are left beside it.
+        auto edited = json;
+        edited["clipPath"] = plain.string();
+        write(folder / "edited.bvell", edited.dump());
+        Rig third;
+        third.editor->openProject(folder / "edited.bvell");
+        EXPECT_EQ(third.editor->project()->clipPath, plain.string());
+    }
+}
+
 TEST(EditorClips, OpeningClips)
 {
     const fs::path dir = fakes::scratch();

@@ -435,6 +435,38 @@ TEST(Package, PlaylistKeysAndTypesReadBack)
     EXPECT_EQ(entries(package).size(), 4u);
 }
 
+// The playlist is JSON, whose text is UTF-8: a clip named in Latin-1 is
+// listed under the very name of the video written for it, so the meeting
+// application finds every clip of the folder.
+TEST(Package, EveryClipIsListedUnderTheNameOfItsVideo)
+{
+    const fs::path folder = scratch();
+    const struct {
+        std::string name;
+        std::string title;
+    } cases[] = {
+        {"Spiel_M\xc3\xbcnchen.mp4", "Spiel_M\xc3\xbcnchen"},
+        {"Spiel_M\xfcnchen.mp4", "Spiel_M\uFFFDnchen"},
+        {"\x93Press\x94.mp4", "\uFFFDPress\uFFFD"},
+    };
+    std::vector<Project> projects;
+    for (const auto& c : cases) projects.emplace_back(clip(folder / c.name, 5).string());
+    const fs::path package = folder / "library" / "Saturday";
+    Exporter::sendToBrenvik(projects, "Saturday", package);
+
+    std::ifstream in(package / "playlist.json");
+    const auto listed = nlohmann::json::parse(in)["clips"];
+    ASSERT_EQ(listed.size(), std::size(cases));
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE(cases[i].title);
+        EXPECT_EQ(listed[i]["title"], cases[i].title);
+        const fs::path video = package / listed[i]["file"].get<std::string>();
+        ASSERT_TRUE(fs::exists(video));
+        EXPECT_NEAR(media::probe(video).duration, listed[i]["duration"].get<double>(), 1e-9);
+    }
+    EXPECT_EQ(entries(package).size(), std::size(cases) + 1);
+}
+
 TEST(Package, FailureOrCancelMidwayLeavesNothing)
 {
     const fs::path folder = scratch();

@@ -371,7 +371,11 @@ TEST(ProjectFile, TextSurvivesEscapingAndBadTextIsRefused)
     EXPECT_EQ(ModelJson::decodeDrawing(ModelJson::encodeDrawing(pause.drawings[0])), pause.drawings[0]);
 
     for (const char* bad : {"\xff", "a\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"}) {
+        // A clip's path is a file name, which may hold any bytes; the
+        // document's other text is the coach's and must be UTF-8.
         Project q("/clips/" + std::string(bad) + ".mp4");
+        EXPECT_EQ(ProjectFile::decode(ProjectFile::encode({q}, 0)).clips.at(0), q) << "bytes of " << bad;
+        q.logo = bad;
         EXPECT_THROW(ProjectFile::encode({q}, 0), UserFailure) << "bytes of " << bad;
         Drawing d(Kind::text, "#ffffff", {}, bad);
         EXPECT_THROW(ModelJson::encodeDrawing(d), UserFailure);
@@ -654,7 +658,8 @@ TEST(ProjectFile, AProjectAtTheEditorsLimitsOpensAgain)
     std::vector<Project> clips;
     int n = 0;
     for (std::size_t c = 0; c < ProjectFile::maxClips; ++c) {
-        Project clip("/media/matches/clip " + std::to_string(c) + ".mp4");
+        // Named in Latin-1, so each path is written in bytes as well.
+        Project clip("/media/matches/M\xfcnchen " + std::to_string(c) + ".mp4");
         clip.look = "classic";
         clip.logo = "/home/coach/club.png";
         for (std::size_t k = 0; k < pausesPerClip; ++k) {
