@@ -8,8 +8,6 @@
 #include "editor/editor.h"
 #include "export/export_all.h"
 #include "export/exporter.h"
-#include "model/user_failure.h"
-#include "platform/files/replaced_file.h"
 #include "platform/threads/handoff.h"
 #include "views/controls/button.h"
 #include "views/controls/fill.h"
@@ -41,20 +39,6 @@ constexpr int sheetSpacing = 14;
 constexpr int backgroundNice = 10;
 
 QString name(const std::filesystem::path& url) { return QString::fromStdString(url.filename().string()); }
-
-// Removes the export written at `url`: through a link, the file the export
-// wrote, and the link stays as a save keeps it.
-void takeBack(const std::filesystem::path& url)
-{
-    std::filesystem::path written;
-    try {
-        written = ReplacedFile::through(url, "Couldn't take the export back");
-    } catch (const UserFailure&) {
-        return; // links made into a loop since: nothing of the export is there
-    }
-    std::error_code ignored; // what can't be removed stays, as the export left it
-    std::filesystem::remove(written, ignored);
-}
 
 } // namespace
 
@@ -219,9 +203,6 @@ void AppDelegate::runExport(const Project& project, const std::filesystem::path&
         },
         [this, url, shortfall](Job& job) {
             if (job.cancelled()) {
-                // A finished export that was cancelled at the last moment is
-                // taken back; an unfinished one never touched the target.
-                if (!job.error) takeBack(url);
                 status(QStringLiteral("Export cancelled."));
             } else if (job.error) {
                 alert(QStringLiteral("Export failed"), job.failure());

@@ -36,7 +36,11 @@ struct Job {
     // question with it, or leave the keyboard with the window it blocks.
     bool asking = false;
     std::function<void()> endWhenAnswered;
-    bool cancelled() const { return stop.stop_requested(); }
+    // The work stopped on a Cancel before it put anything in place, so the
+    // disk holds what it held before. A Cancel that came after the rename
+    // into place was too late: the work returned, the earlier file is gone,
+    // and the job is reported as done, with what it wrote.
+    bool cancelled() const { return error && stop.stop_requested(); }
 
     // From the worker: shows a new title and fraction on the sheet.
     void post(QString title, double fraction);

@@ -104,9 +104,7 @@ media::JoinKind join(const std::vector<fs::path>& files, const fs::path& target,
             throw UserFailure(name + " has no picture.");
         }
     }
-    if (stop.stop_requested()) {
-        throw Cancelled();
-    }
+    throwIfStopped(stop);
     const std::string sentence = "Couldn't save the joined video there";
     ReplacedFile::Kept kept;
     kept.sources = files;
@@ -119,9 +117,7 @@ media::JoinKind join(const std::vector<fs::path>& files, const fs::path& target,
     media::JoinKind kind;
     try {
         kind = media::join(files, joined, [&](double fraction) {
-            if (stop.stop_requested()) {
-                throw Cancelled();
-            }
+            throwIfStopped(stop);
             if (progress) {
                 progress(std::min(fraction, 0.99));
             }
@@ -129,6 +125,7 @@ media::JoinKind join(const std::vector<fs::path>& files, const fs::path& target,
     } catch (const media::Error& error) {
         throw UserFailure(described("Couldn't join the clips into one video", error));
     }
+    throwIfStopped(stop);
     work.moveInto(joined, written, sentence, kept);
     if (progress) {
         progress(1.0);

@@ -44,7 +44,8 @@ std::string exportName(const Project& project, std::set<std::string>& used);
 // packets when the files share one encoding (the clip export's files of one
 // size and rate always do), else encoded again at the first file's size,
 // the others fitted inside it with black bars. The target is written under
-// a hidden name beside it and replaces an earlier file only when complete.
+// a hidden name beside it and replaces an earlier file only when complete;
+// a stop that comes after that is too late (throwIfStopped).
 // Progress runs from 0 to 1. Throws UserFailure ("Press.mp4 has no
 // picture.", a target that is one of the files, no files at all) or Cancelled.
 media::JoinKind join(const std::vector<std::filesystem::path>& files, const std::filesystem::path& target,

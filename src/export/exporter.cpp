@@ -289,12 +289,7 @@ private:
         }
     }
 
-    void checkStop() const
-    {
-        if (stop_.stop_requested()) {
-            throw Cancelled();
-        }
-    }
+    void checkStop() const { throwIfStopped(stop_); }
 
     void report(double time) const
     {
@@ -396,12 +391,9 @@ std::vector<Freeze> exportClip(const Project& project, const fs::path& target, c
     if (withSound) {
         finished = temporary.make();
         // A match's sound takes a while to encode: a stop still ends it.
-        addSound(clip, info.duration, loop.holds, video, finished, [&](double) {
-            if (stop.stop_requested()) {
-                throw Cancelled();
-            }
-        });
+        addSound(clip, info.duration, loop.holds, video, finished, [&](double) { throwIfStopped(stop); });
     }
+    throwIfStopped(stop);
     temporary.moveInto(finished, written, sentence, kept);
     if (shortfall) {
         shortfall->readUpTo = loop.readUpTo;

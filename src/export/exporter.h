@@ -18,6 +18,18 @@ struct Cancelled : std::runtime_error {
     Cancelled() : std::runtime_error("The export was cancelled.") { }
 };
 
+// Throws Cancelled once `stop` has been requested. Every export asks last
+// just before the rename that puts its result in place, for that rename is
+// where it is done: a stop asked for before it leaves the earlier file as it
+// was, and one that comes after it is too late, so the call returns as
+// finished. (Taking a renamed result back would leave neither file.)
+inline void throwIfStopped(const std::stop_token& stop)
+{
+    if (stop.stop_requested()) {
+        throw Cancelled();
+    }
+}
+
 // Receives the fraction done, 0 to 1, on the exporting thread.
 using Progress = std::function<void(double)>;
 
@@ -43,7 +55,8 @@ struct Shortfall {
 //
 // The file is written beside the target under a hidden name and moved over
 // the target only when it is complete, so a failed or cancelled export leaves
-// an earlier target as it was and no partial file behind.
+// an earlier target as it was and no partial file behind. A stop that comes
+// after the move is too late (see throwIfStopped).
 //
 // Throws UserFailure with a sentence for the user, or Cancelled.
 std::vector<Freeze> exportClip(const Project& project, const std::filesystem::path& target,

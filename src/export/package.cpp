@@ -136,6 +136,7 @@ void sendToBrenvik(const std::vector<Project>& projects, const std::string& name
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     AtomicFile::write(built.path() / "playlist.json", playlistJson(name, now.count(), clips));
+    throwIfStopped(stop);
     publish(built.path(), folder);
     built.keep();
 }

@@ -35,7 +35,8 @@ std::string playlistJson(const std::string& name, long long madeUtcSeconds, cons
 // `folder`, making missing parent folders. The folder is built under a
 // hidden name beside it and appears under its own name only when complete;
 // an existing folder of that name is never touched or merged into. On any
-// failure, cancellation included, what this call wrote is removed.
+// failure, cancellation included, what this call wrote is removed; a stop
+// that comes once the folder has its name is too late (throwIfStopped).
 // Progress is (clip index, fraction of that clip's export).
 // Throws UserFailure or Cancelled.
 void sendToBrenvik(const std::vector<Project>& projects, const std::string& name, const std::filesystem::path& folder,

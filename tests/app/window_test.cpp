@@ -64,6 +64,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -1492,29 +1494,96 @@ TEST_F(WindowTest, TheProgressSheetEndsALongNameInAnEllipsisAndKeepsItsAccents)
     settle();
 }
 
-// Through a link, the file the export wrote is taken back and the link
-// stays, as the export kept it.
-TEST_F(WindowTest, AnExportCancelledAsItFinishesIsTakenBack)
+// Cancel pressed as a job ends: at once, long before the rename into place,
+// or once the rename has happened and before the job's end is seen (the main
+// thread takes in nothing while it waits for the disk). The status says what
+// the disk holds: cancelled with the older file's bytes as they were, or done
+// with the new video in place. Through a link, the file the link names is
+// written and the link stays.
+TEST_F(WindowTest, ACancelAsAJobEndsIsSaidAsTheDiskHoldsIt)
 {
-    delegate->open(clip("Corner kick.mp4"));
-    fs::create_symlink("Just done.mp4", path("Desk.mp4"));
-    for (const char* name : {"Just done.mp4", "Desk.mp4"}) {
-        SCOPED_TRACE(name);
-        saveAnswer = path(name);
-        delegate->exportVideo();
-        // The export's end is handed to the main thread, which waits here
-        // without taking it in until the finished file is in place: the
-        // Cancel comes after the export finished and before its end is seen.
-        for (int i = 0; i < 6000 && !fs::exists(*saveAnswer); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(fs::exists(*saveAnswer));
-        delegate->cancelExport();
-        settle();
-        EXPECT_EQ(status(), "Export cancelled.");
-        EXPECT_FALSE(fs::exists(path("Just done.mp4")));
-        EXPECT_TRUE(revealed.empty());
+    delegate->open(std::vector<fs::path>{clip("a.mp4"), clip("b.mp4")});
+    const auto bytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string older = bytes(clip("Older.mp4", 25)); // 1 s
+    fs::create_symlink("Named.mp4", path("Link.mp4"));
+    const auto exportTo = [this](const char* name) {
+        return [this, name] {
+            saveAnswer = path(name);
+            delegate->exportVideo();
+        };
+    };
+    const auto joinInto = [this](const char* name) {
+        return [this, name] {
+            answers = {2}; // Join Into One Video…
+            saveAnswer = path(name);
+            delegate->exportAll();
+        };
+    };
+    const QString saved = "Saved for another computer. In Brenvik there, choose File → Import Clips from Brenvik Vell.";
+    const struct {
+        const char* what;
+        std::function<void()> start;
+        fs::path written;   // the file or folder the job writes
+        bool replaces;      // an older 1 s video is there before
+        QString done;       // the status once the job is done
+        double seconds = 0; // the length of the video it writes
+        QString cancelled = "Export cancelled.";
+    } cases[] = {
+        {"export to a new name", exportTo("New.mp4"), path("New.mp4"), false, "Exported New.mp4.", 0.4},
+        {"export over a file", exportTo("Plain.mp4"), path("Plain.mp4"), true, "Exported Plain.mp4.", 0.4},
+        {"export onto a link", exportTo("Link.mp4"), path("Named.mp4"), true, "Exported Link.mp4.", 0.4},
+        {"join over a file", joinInto("Plain.mp4"), path("Plain.mp4"), true, "Exported all 2 clips as one video.", 0.8},
+        {"join onto a link", joinInto("Link.mp4"), path("Named.mp4"), true, "Exported all 2 clips as one video.", 0.8},
+        {"send to another computer",
+         [this] {
+             playlistAnswer = 2;
+             playlistName = "Late";
+             folderAnswer = path("stick");
+             delegate->sendToBrenvik();
+         },
+         path("stick/Late (Brenvik clips)"), false, saved, 0, "Cancelled."},
+    };
+    for (const auto& c : cases) {
+        for (const bool afterTheRename : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (afterTheRename ? ", Cancel after the rename" : ", Cancel at once"));
+            fs::remove_all(c.written);
+            if (c.replaces) std::ofstream(c.written, std::ios::binary) << older;
+            struct stat was { };
+            ::stat(c.written.c_str(), &was);
+            revealed.clear();
+            c.start();
+            ASSERT_TRUE(delegate->busy());
+            if (afterTheRename) {
+                const auto renamed = [&] {
+                    struct stat now { };
+                    return ::stat(c.written.c_str(), &now) == 0 && (now.st_ino != was.st_ino || !c.replaces);
+                };
+                for (int i = 0; i < 6000 && !renamed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                ASSERT_TRUE(renamed());
+            }
+            delegate->cancelExport();
+            settle();
+            if (!afterTheRename) {
+                EXPECT_EQ(status().toStdString(), c.cancelled.toStdString());
+                if (c.replaces)
+                    EXPECT_EQ(bytes(c.written), older);
+                else
+                    EXPECT_FALSE(fs::exists(c.written));
+                EXPECT_TRUE(revealed.empty());
+            } else {
+                EXPECT_EQ(status().toStdString(), c.done.toStdString());
+                if (c.seconds > 0)
+                    EXPECT_NEAR(fs::exists(c.written) ? media::probe(c.written).duration : 0, c.seconds, 0.05);
+                else
+                    EXPECT_TRUE(fs::exists(c.written / "playlist.json"));
+                EXPECT_FALSE(revealed.empty());
+            }
+        }
     }
-    EXPECT_TRUE(fs::is_symlink(path("Desk.mp4")));
+    EXPECT_TRUE(fs::is_symlink(path("Link.mp4")));
 }
 
 // A copy cut short: its index tells of 6 s, its pictures stop about half way.

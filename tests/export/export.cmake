@@ -18,4 +18,5 @@ bv_test(export_all_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/export_all_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/clip_maker.cpp
   LINK bv_export GUI MEDIA
   SLOW
+    ExportAll.AStopBeforeTheRenameLeavesTheDiskAsItWasAndAfterItIsTooLate
     WorkFolders.TheNextSendOrExportRemovesWhatAKilledOneLeft)

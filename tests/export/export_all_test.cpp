@@ -25,7 +25,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -303,6 +305,104 @@ TEST(ExportAll, JoinedReportsEachClipThenTheJoinAndLeavesNoWorkFolder)
     EXPECT_FALSE(fs::exists(folder / "again.mp4"));
     EXPECT_TRUE(entries(temp).empty());
     unsetenv("TMPDIR");
+}
+
+// The rename into place is where an export is done. A stop asked for at the
+// last report before it ends the work with the disk as it was; one asked for
+// at the report after it is too late, and the work returns with the new video
+// in place. Which report is the last is counted on a run that isn't stopped.
+TEST(ExportAll, AStopBeforeTheRenameLeavesTheDiskAsItWasAndAfterItIsTooLate)
+{
+    const fs::path folder = scratch();
+    const fs::path out = folder / "out";
+    const Project a(clip(folder / "a.mp4", 10).string()), b(clip(folder / "b.mp4", 10).string());
+    const fs::path older = clip(folder / "Older.mp4", 25); // 1 s
+    const auto bytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Every entry under `out`: a link's target, a folder, the older video's
+    // bytes or others.
+    const auto disk = [&] {
+        std::map<fs::path, std::string> seen;
+        for (const auto& entry : fs::recursive_directory_iterator(out)) {
+            std::string& what = seen[entry.path().lexically_relative(out)];
+            if (entry.is_symlink())
+                what = "a link to " + fs::read_symlink(entry.path()).string();
+            else if (entry.is_directory())
+                what = "a folder";
+            else
+                what = bytes(entry.path()) == bytes(older) ? "the older video" : "something else";
+        }
+        return seen;
+    };
+
+    using Run = std::function<void(const fs::path&, const Exporter::ClipProgress&, std::stop_token)>;
+    const Run exportOne = [&](const fs::path& target, const Exporter::ClipProgress& report, std::stop_token stop) {
+        Exporter::exportClip(
+            a, target, [&](double f) { report(0, f); }, stop);
+    };
+    const Run joinBoth = [&](const fs::path& target, const Exporter::ClipProgress& report, std::stop_token stop) {
+        Exporter::exportAll({a, b}, std::nullopt, target, report, stop);
+    };
+    const Run send = [&](const fs::path& target, const Exporter::ClipProgress& report, std::stop_token stop) {
+        Exporter::sendToBrenvik({a, b}, "Saturday", target, report, stop);
+    };
+    const struct {
+        const char* what;
+        Run run;
+        fs::path target;
+        int reportsAfterRename;
+        double seconds; // of the new video at out/Older.mp4
+    } cases[] = {
+        {"export over a file", exportOne, out / "Older.mp4", 1, 0.4},
+        {"export onto a link", exportOne, out / "Link.mp4", 1, 0.4},
+        {"join over a file", joinBoth, out / "Older.mp4", 1, 0.8},
+        {"join onto a link", joinBoth, out / "Link.mp4", 1, 0.8},
+        // The clip folder appears under its name last of all, and says nothing after.
+        {"send", send, out / "Saturday", 0, 0},
+    };
+    // An older video and a link to it.
+    const auto reset = [&] {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        fs::copy_file(older, out / "Older.mp4");
+        fs::create_symlink("Older.mp4", out / "Link.mp4");
+    };
+    reset();
+    const auto asItWas = disk();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Runs the job with a stop at report `stopAt` (none for -1): whether
+        // it ended Cancelled, and how many reports it made.
+        const auto run = [&](int stopAt) {
+            reset();
+            std::stop_source stop;
+            int reports = 0;
+            try {
+                c.run(
+                    c.target,
+                    [&](int, double) {
+                        if (reports++ == stopAt) stop.request_stop();
+                    },
+                    stop.get_token());
+            } catch (const Exporter::Cancelled&) {
+                return std::pair{true, reports};
+            }
+            return std::pair{false, reports};
+        };
+        const int lastBefore = run(-1).second - 1 - c.reportsAfterRename;
+        ASSERT_GT(lastBefore, 0);
+
+        EXPECT_TRUE(run(lastBefore).first);
+        EXPECT_EQ(disk(), asItWas);
+
+        if (c.reportsAfterRename == 0) continue;
+        EXPECT_FALSE(run(lastBefore + 1).first);
+        EXPECT_EQ(entries(out), (std::vector<fs::path>{"Link.mp4", "Older.mp4"}));
+        EXPECT_EQ(fs::read_symlink(out / "Link.mp4"), "Older.mp4");
+        EXPECT_NEAR(media::probe(out / "Older.mp4").duration, c.seconds, 0.05);
+    }
 }
 
 // kill -9 can't be caught: a send or a joined export killed midway leaves
