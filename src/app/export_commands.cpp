@@ -8,6 +8,7 @@
 #include "editor/editor.h"
 #include "export/export_all.h"
 #include "export/exporter.h"
+#include "model/plain_text.h"
 #include "model/user_failure.h"
 #include "platform/files/replaced_file.h"
 #include "platform/threads/handoff.h"
@@ -40,7 +41,7 @@ constexpr int sheetInset = 20;
 constexpr int sheetSpacing = 14;
 constexpr int backgroundNice = 10;
 
-QString name(const std::filesystem::path& url) { return QString::fromStdString(url.filename().string()); }
+QString name(const std::filesystem::path& url) { return QString::fromStdString(PlainText::shownName(url.filename())); }
 
 // Removes the export written at `url`: through a link, the file the export
 // wrote, and the link stays as a save keeps it.
