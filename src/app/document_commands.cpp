@@ -5,6 +5,7 @@
 
 #include "app/export_names.h"
 #include "app/modal.h"
+#include "model/plain_text.h"
 #include "model/user_failure.h"
 #include "platform/desktop/recent_documents.h"
 #include "views/controls/file_panels.h"
@@ -42,7 +43,7 @@ constexpr std::array<std::pair<const char*, const char*>, 3> clipTypes{{
 // How often a file handed over while a question or panel is up looks again.
 constexpr int handedFileRetryMs = 250;
 
-QString name(const std::filesystem::path& url) { return QString::fromStdString(url.filename().string()); }
+QString name(const std::filesystem::path& url) { return QString::fromStdString(PlainText::shownName(url.filename())); }
 
 QString sentence(const std::exception& error) { return QString::fromUtf8(error.what()); }
 

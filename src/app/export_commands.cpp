@@ -8,6 +8,7 @@
 #include "editor/editor.h"
 #include "export/export_all.h"
 #include "export/exporter.h"
+#include "model/plain_text.h"
 #include "platform/threads/handoff.h"
 #include "views/controls/button.h"
 #include "views/controls/fill.h"
@@ -38,7 +39,7 @@ constexpr int sheetInset = 20;
 constexpr int sheetSpacing = 14;
 constexpr int backgroundNice = 10;
 
-QString name(const std::filesystem::path& url) { return QString::fromStdString(url.filename().string()); }
+QString name(const std::filesystem::path& url) { return QString::fromStdString(PlainText::shownName(url.filename())); }
 
 } // namespace
 

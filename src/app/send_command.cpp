@@ -8,6 +8,7 @@
 #include "app/job.h"
 #include "app/modal.h"
 #include "export/package.h"
+#include "model/plain_text.h"
 #include "model/user_failure.h"
 #include "model/uuid.h"
 
@@ -78,7 +79,8 @@ void AppDelegate::runSend(const std::vector<Project>& projects, const QString& n
                       QStringLiteral("Start Brenvik's session as usual, then tap Clips on the iPad to play ")
                           + (count == 1 ? QStringLiteral("it") : QStringLiteral("them"))
                           + QStringLiteral(" on the TV.\n\nThe clips are in ")
-                          + QDir::toNativeSeparators(QString::fromStdString(folder.string())) + QStringLiteral("."));
+                          + QDir::toNativeSeparators(QString::fromStdString(PlainText::shownName(folder)))
+                          + QStringLiteral("."));
             } else {
                 status(QStringLiteral("Saved for another computer. In Brenvik there, choose File \u2192 Import Clips "
                                       "from Brenvik Vell."));

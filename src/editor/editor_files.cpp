@@ -26,7 +26,7 @@ std::string joined(const std::vector<std::string>& names)
 
 UserFailure unreadable(const std::filesystem::path& file, const media::Error& error)
 {
-    return UserFailure("Couldn't open the clip " + file.filename().string() + " (" + error.what() + ").");
+    return UserFailure("Couldn't open the clip " + PlainText::shownName(file.filename()) + " (" + error.what() + ").");
 }
 
 // The file's tracks and properties; nothing when the media layer cannot read it.
@@ -70,8 +70,6 @@ void Editor::openProject(const std::filesystem::path& url)
     for (const Project& clip : contents.clips) {
         std::error_code error;
         if (!std::filesystem::exists(clip.clipPath, error)) {
-            // The path comes from the file: marks hidden in it could make
-            // the sentence read as another.
             missing.push_back(PlainText::shownName(clip.clipPath));
         }
     }
@@ -175,7 +173,7 @@ void Editor::addClips(const std::vector<std::filesystem::path>& urls)
     for (const auto& url : urls) {
         const auto info = probed(url);
         if (!info || !info->hasVideo) {
-            refused.push_back(url.filename().string());
+            refused.push_back(PlainText::shownName(url.filename()));
             continue;
         }
         clips_.append(Project(storedPath(url), StoredSettings::current()));

@@ -93,7 +93,7 @@ media::JoinKind join(const std::vector<fs::path>& files, const fs::path& target,
         if (ReplacedFile::sameFile(file, target)) {
             throw UserFailure("The joined video can't replace one of the videos it is made from; choose another file.");
         }
-        const std::string name = file.filename().string();
+        const std::string name = PlainText::shownName(file.filename());
         media::Info info;
         try {
             info = media::probe(file);

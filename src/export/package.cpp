@@ -46,7 +46,7 @@ void publish(const fs::path& built, const fs::path& folder)
     }
     const int error = errno;
     if (error == EEXIST || error == ENOTEMPTY) {
-        throw UserFailure("A folder named \"" + folder.filename().string()
+        throw UserFailure("A folder named \"" + PlainText::shownName(folder.filename())
                           + "\" is already there; choose another name.");
     }
     throw UserFailure("Couldn't name the clip folder (" + std::generic_category().message(error) + ").");
@@ -69,7 +69,8 @@ std::string playlistJson(const std::string& name, long long madeUtcSeconds, cons
     nlohmann::json list = nlohmann::json::array();
     for (const PlaylistClip& clip : clips) {
         if (!std::isfinite(clip.duration)) {
-            throw UserFailure("Couldn't write the playlist: the length of " + clip.file + " couldn't be read.");
+            throw UserFailure("Couldn't write the playlist: the length of " + PlainText::shownName(clip.file)
+                              + " couldn't be read.");
         }
         nlohmann::json freezes = nlohmann::json::array();
         for (const Freeze& freeze : clip.freezes) {
@@ -91,14 +92,14 @@ void sendToBrenvik(const std::vector<Project>& projects, const std::string& name
     const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
     // What the coach asked for is the clip folder, whatever the working
     // folder it is built in: a place where it can't be made is named so.
-    const std::string cantMake = "Couldn't make the clip folder in " + parent.string();
+    const std::string cantMake = "Couldn't make the clip folder in " + PlainText::shownName(parent);
     std::error_code error;
     fs::create_directories(parent, error);
     if (error) {
         throw UserFailure(cantMake + " (" + error.message() + ").");
     }
     if (fs::exists(folder, error)) {
-        throw UserFailure("A folder named \"" + folder.filename().string()
+        throw UserFailure("A folder named \"" + PlainText::shownName(folder.filename())
                           + "\" is already there; choose another name.");
     }
     // Built under a hidden name of its own, so a failure removes only what
@@ -129,7 +130,8 @@ void sendToBrenvik(const std::vector<Project>& projects, const std::string& name
         try {
             clip.duration = media::probe(video).duration;
         } catch (const media::Error& failure) {
-            throw UserFailure(described("Couldn't read the exported " + clip.file + " back", failure));
+            throw UserFailure(
+                described("Couldn't read the exported " + PlainText::shownName(clip.file) + " back", failure));
         }
         clips.push_back(std::move(clip));
     }

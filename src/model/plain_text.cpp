@@ -53,7 +53,7 @@ std::string oneLine(std::string_view text)
     return line;
 }
 
-std::string shownName(std::string_view name) { return oneLine(withoutHiddenControls(name)); }
+std::string shownName(const std::filesystem::path& file) { return oneLine(withoutHiddenControls(file.native())); }
 
 std::string cut(std::string_view text, std::size_t bytes)
 {

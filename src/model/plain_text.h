@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,9 +22,11 @@ std::string withoutHiddenControls(std::string_view text);
 // it can neither move a terminal's cursor nor start an escape sequence.
 std::string oneLine(std::string_view text);
 
-// A name from outside as it is shown inside a sentence: on one line and
-// without hidden controls.
-std::string shownName(std::string_view name);
+// A file's path or name as a sentence shows it: on one line and without
+// hidden controls. A name from a project file or from the disk may hold any
+// byte but '/' and NUL, so every sentence that names a file takes the name
+// from here; pass `file.filename()` for the name alone.
+std::string shownName(const std::filesystem::path& file);
 
 // `text` cut to at most `bytes` bytes, never inside a character.
 std::string cut(std::string_view text, std::size_t bytes);

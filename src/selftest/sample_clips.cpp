@@ -1,5 +1,6 @@
 #include "selftest/sample_clips.h"
 
+#include "model/plain_text.h"
 #include "model/user_failure.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/hidden_files.h"
@@ -42,7 +43,7 @@ template <typename Write> void writeSampleFile(const std::filesystem::path& file
     if (file.empty()) {
         throw UserFailure("No file name was given.");
     }
-    const std::string sentence = "Couldn't write the sample clip " + file.string();
+    const std::string sentence = "Couldn't write the sample clip " + PlainText::shownName(file);
     if (const auto why = ReplacedFile::refusal(file)) {
         throw UserFailure(sentence + " (" + *why + ").");
     }

@@ -1,5 +1,6 @@
 #include "selftest/sample_freeze.h"
 
+#include "model/plain_text.h"
 #include "model/project.h"
 #include "model/user_failure.h"
 #include "platform/files/project_file.h"
@@ -78,7 +79,7 @@ std::filesystem::path makeSampleProject(const std::filesystem::path& folder)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        throw UserFailure("Couldn't make the folder " + folder.string() + " (" + error.message() + ").");
+        throw UserFailure("Couldn't make the folder " + PlainText::shownName(folder) + " (" + error.message() + ").");
     }
     // Absolute, so the project opens from wherever it is started.
     const std::filesystem::path clip = std::filesystem::absolute(folder / "sample.mp4");

@@ -1,5 +1,6 @@
 #include "selftest/still_pictures.h"
 
+#include "model/plain_text.h"
 #include "model/user_failure.h"
 #include "platform/files/atomic_file.h"
 #include "platform/graphics/context.h"
@@ -128,7 +129,7 @@ void writePicture(const QImage& picture, const std::filesystem::path& file, std:
             // said below, in the tools' own words
         }
     }
-    throw UserFailure("Couldn't write the picture " + file.string() + ".");
+    throw UserFailure("Couldn't write the picture " + PlainText::shownName(file) + ".");
 }
 
 Pause styleFreeze(const std::filesystem::path& logo)
@@ -197,7 +198,7 @@ void styleTest(const std::filesystem::path& png)
     }
     const std::filesystem::path logo = std::filesystem::path(folder.path().toStdString()) / "test-logo.png";
     if (!makeTestLogo(logo)) {
-        throw UserFailure("Couldn't write the test logo " + logo.string() + ".");
+        throw UserFailure("Couldn't write the test logo " + PlainText::shownName(logo) + ".");
     }
     writePicture(renderSample(styleFreeze(logo), std::nullopt), png);
 }
@@ -227,7 +228,7 @@ void marketingShots(const std::filesystem::path& folder)
     shoot(wordsShot(), nullptr, "vell-words.jpg");
     shoot(finishShot(), &finish, "vell-finish.jpg");
     if (!missing.empty()) {
-        throw UserFailure("Couldn't write " + missing + " in " + folder.string() + ".");
+        throw UserFailure("Couldn't write " + missing + " in " + PlainText::shownName(folder) + ".");
     }
 }
 

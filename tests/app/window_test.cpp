@@ -1071,6 +1071,97 @@ TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)
     EXPECT_TRUE(delegate->window()->isWindowModified());
 }
 
+// A name from the disk or from a project file may hold marks that turn a
+// sentence around (U+202E), break its line unseen (U+2028), or move a
+// terminal's cursor and ring its bell (ESC, BEL). Every alert and status
+// line that names the file shows the name without them.
+TEST_F(WindowTest, SentencesThatNameAFileShowItWithoutHiddenMarks)
+{
+    const QString marked = QStringLiteral("Spiel \u202E4pm.exe\u2028\x1b[2J\x07"
+                                          "Final");
+    const QString shown = QStringLiteral("Spiel 4pm.exe  [2J Final");
+    const auto full = [&](const QString& name) { return QString::fromStdString(path(shown + name).string()); };
+    std::ofstream(path(marked + QStringLiteral(".mp4"))) << "not a video";
+    const fs::path match = clip(marked + QStringLiteral(" 2.mp4"));
+    const fs::path project = path(marked + QStringLiteral(".bvell"));
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        QString title; // the alert's; none when the status line says `text`
+        QString text;  // ending in " (": what the alert says starts so
+    };
+    const Case cases[] = {
+        {"open a clip that can't be read", [&] { delegate->open(path(marked + QStringLiteral(".mp4"))); },
+         QStringLiteral("Couldn't open ") + shown + QStringLiteral(".mp4"),
+         QStringLiteral("Couldn't open the clip ") + shown + QStringLiteral(".mp4 (")},
+        {"open a project that isn't there", [&] { delegate->open(project); },
+         QStringLiteral("Couldn't open ") + shown + QStringLiteral(".bvell"),
+         QStringLiteral("Couldn't open \"") + full(QStringLiteral(".bvell")) + QStringLiteral("\" (")},
+        {"export over its own clip",
+         [&] {
+             delegate->open(match);
+             saveAnswer = match;
+             delegate->exportVideo();
+         },
+         QStringLiteral("Export failed"),
+         QStringLiteral("The video can't be written over its own clip ") + shown
+             + QStringLiteral(" 2.mp4. Choose another name or folder.")},
+        {"save",
+         [&] {
+             delegate->addPause();
+             saveAnswer = project;
+             delegate->saveDocumentAs();
+         },
+         {},
+         QStringLiteral("Saved ") + shown + QStringLiteral(".bvell.")},
+        {"open the project",
+         [&] { delegate->open(project); },
+         {},
+         QStringLiteral("Opened ") + shown + QStringLiteral(".bvell.")},
+        {"save over a read-only project",
+         [&] {
+             fs::permissions(project, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             delegate->saveDocument();
+         },
+         QStringLiteral("Couldn't save"),
+         QStringLiteral("Couldn't save \"") + full(QStringLiteral(".bvell")) + QStringLiteral("\" (it is read-only).")},
+        {"export",
+         [&] {
+             saveAnswer = path(marked + QStringLiteral(" 3.mp4"));
+             delegate->exportVideo();
+             settle();
+         },
+         {},
+         QStringLiteral("Exported ") + shown + QStringLiteral(" 3.mp4.")},
+        {"add a clip",
+         [&] { delegate->addClips({clip(marked + QStringLiteral(" 4.mp4"))}); },
+         {},
+         QStringLiteral("Added ") + shown + QStringLiteral(" 4.mp4. Pick a clip in the Clips list to work on it.")},
+        {"add a clip that has no picture", [&] { delegate->addClips({path(marked + QStringLiteral(".mp4"))}); },
+         QStringLiteral("Some clips couldn't be added"),
+         QStringLiteral("These have no video picture: ") + shown + QStringLiteral(".mp4.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        c.command();
+        turn();
+        if (c.title.isEmpty()) {
+            EXPECT_TRUE(asked.empty());
+            EXPECT_EQ(status().toStdString(), c.text.toStdString());
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked.back().message.toStdString(), c.title.toStdString());
+        const QString said = asked.back().informative;
+        if (c.text.endsWith(QStringLiteral(" ("))) {
+            EXPECT_TRUE(said.startsWith(c.text)) << said.toStdString();
+        } else {
+            EXPECT_EQ(said.toStdString(), c.text.toStdString());
+        }
+    }
+}
+
 // A clip whose name fills a file name (251 bytes and ".mp4") gets names for
 // its export and its project that fit in one too, cut between characters:
 // accepted as they are, both are written.

@@ -6,6 +6,7 @@
 #include "platform/media/reader.h"
 
 #include <QImage>
+#include <QString>
 
 #include <nlohmann/json.hpp>
 
@@ -223,15 +224,33 @@ TEST(EditorFiles, ASaveNeverReplacesAClipOrAnotherVideoOrPicture)
     std::string packets;
     for (int k = 0; k < 8; ++k) packets += std::string("\x47\x40\x00\x10", 4) + std::string(184, '\xff');
     write(dir / "Camcorder.mts", packets);
+    // Notes written by older editors: text, but in another encoding.
+    write(dir / "Latin1.bvell", "Spiel gegen M\xfcnchen, 2:1\n");
+    write(dir / "Cp1252.bvell", "\x93Pressing hoch\x94 \x96 M\xfcnchen\r\n");
+    const auto utf16 = [](const char* text, bool bigEndian) {
+        std::string bytes;
+        for (const char16_t unit : QString::fromUtf8(text).toStdU16String()) {
+            const char high = char(unit >> 8);
+            const char low = char(unit & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    write(dir / "Utf16.bvell", utf16("\uFEFFSpiel gegen M\u00FCnchen, 2:1\n", false));
+    write(dir / "Utf16BE.bvell", utf16("\uFEFFSpiel gegen M\u00FCnchen, 2:1\n", true));
+    write(dir / "Utf16NoMark.bvell", utf16("Spiel gegen M\u00FCnchen, 2:1\r\n", false));
 
     const std::string clip = "it is one of this project's clips";
     const std::string data = "it is a video, a picture or other data, not a project";
+    const std::string otherText = "it is text that isn't UTF-8, so not a project";
     const struct {
         const char* name;
         std::string why;
     } refused[] = {
-        {"Match.bvell", clip}, {"Match.mp4", clip}, {"Copy.bvell", clip},    {"Other.mp4", data},
-        {"Frame.png", data},   {"Frame.jpg", data}, {"Camcorder.mts", data},
+        {"Match.bvell", clip},      {"Match.mp4", clip},          {"Copy.bvell", clip},
+        {"Other.mp4", data},        {"Frame.png", data},          {"Frame.jpg", data},
+        {"Camcorder.mts", data},    {"Latin1.bvell", otherText},  {"Cp1252.bvell", otherText},
+        {"Utf16.bvell", otherText}, {"Utf16BE.bvell", otherText}, {"Utf16NoMark.bvell", otherText},
     };
     std::map<std::string, std::string> before;
     for (const auto& entry : fs::directory_iterator(dir)) before[entry.path().filename()] = read(entry.path());

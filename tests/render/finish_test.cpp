@@ -516,6 +516,10 @@ TEST_F(KeepLogo, RefusesWhatIsNotASensibleImage)
         {heavy, "The logo \"heavy.png\" is too large to use as a logo."},
         {root_ / "picked" / "missing.png", "Couldn't read the logo \"missing.png\" (No such file or directory)."},
         {root_ / "picked", "Couldn't read the logo \"picked\" (it is not a file)."},
+        // Marks that would turn the sentence around, break its line or
+        // reach a terminal are left out of the name it shows.
+        {picked("crest\u202Egnp.\u2028\x1b[2J\x07x.png", "just some words"),
+         "The file \"crestgnp.  [2J x.png\" is not an image that can be used as a logo."},
     };
     for (const Case& c : cases) {
         try {

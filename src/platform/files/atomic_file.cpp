@@ -1,5 +1,6 @@
 #include "platform/files/atomic_file.h"
 
+#include "model/plain_text.h"
 #include "model/user_failure.h"
 #include "platform/files/hidden_files.h"
 
@@ -7,7 +8,7 @@
 
 void AtomicFile::write(const std::filesystem::path& file, std::string_view bytes, const ReplacedFile::Kept& kept)
 {
-    const std::string sentence = "Couldn't save \"" + file.string() + "\"";
+    const std::string sentence = "Couldn't save \"" + PlainText::shownName(file) + "\"";
     // A link (a project kept in a synced folder and linked from the desktop)
     // stays a link: the file it names is the one replaced.
     const std::filesystem::path target = ReplacedFile::through(file, sentence);

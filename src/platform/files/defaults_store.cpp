@@ -1,5 +1,6 @@
 #include "platform/files/defaults_store.h"
 
+#include "model/plain_text.h"
 #include "model/user_failure.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/document_file.h"
@@ -63,7 +64,8 @@ nlohmann::json load(const std::filesystem::path& file)
     struct stat info { };
     if (::lstat(file.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return nlohmann::json::object();
-        throw UserFailure("Couldn't read the settings file \"" + file.string() + "\" (" + std::strerror(errno) + ").");
+        throw UserFailure("Couldn't read the settings file \"" + PlainText::shownName(file) + "\" ("
+                          + std::strerror(errno) + ").");
     }
     std::string why;
     try {
@@ -75,11 +77,11 @@ nlohmann::json load(const std::filesystem::path& file)
     }
     const std::optional<std::filesystem::path> aside = setAside(file);
     if (!aside) {
-        throw UserFailure("The settings file \"" + file.string() + "\" can't be read (" + why
+        throw UserFailure("The settings file \"" + PlainText::shownName(file) + "\" can't be read (" + why
                           + ") or moved aside, so it is left as it is and the defaults are used.");
     }
     tell("The settings couldn't be read (" + why + "), so the defaults are used; the file is kept as \""
-         + aside->filename().string() + "\".");
+         + PlainText::shownName(aside->filename()) + "\".");
     return nlohmann::json::object();
 }
 
@@ -88,7 +90,7 @@ void store(const std::filesystem::path& file, const nlohmann::json& object)
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) {
-        throw UserFailure("Couldn't make the settings folder \"" + file.parent_path().string() + "\" ("
+        throw UserFailure("Couldn't make the settings folder \"" + PlainText::shownName(file.parent_path()) + "\" ("
                           + error.message() + ").");
     }
     std::string text;

@@ -1,5 +1,7 @@
 #include "platform/files/document_file.h"
 
+#include "model/plain_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,7 +18,7 @@ using Problem = Unreadable::Problem;
 
 [[noreturn]] void refuse(Problem problem, const std::filesystem::path& file, const std::string& detail)
 {
-    throw Unreadable(problem, detail, "Couldn't read \"" + file.string() + "\" (" + detail + ").");
+    throw Unreadable(problem, detail, "Couldn't read \"" + PlainText::shownName(file) + "\" (" + detail + ").");
 }
 
 class Descriptor {

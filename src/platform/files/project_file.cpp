@@ -1,5 +1,6 @@
 #include "platform/files/project_file.h"
 
+#include "model/plain_text.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/document_file.h"
 
@@ -24,7 +25,7 @@ Contents load(const std::filesystem::path& file)
         using Problem = DocumentText::Unreadable::Problem;
         switch (e.problem) {
         case Problem::open:
-            throw UserFailure("Couldn't open \"" + file.string() + "\" (" + e.detail + ").");
+            throw UserFailure("Couldn't open \"" + PlainText::shownName(file) + "\" (" + e.detail + ").");
         case Problem::folder:
             throw UserFailure("That is a folder, not a project file.");
         case Problem::device:

@@ -60,14 +60,18 @@ int followers(unsigned char c)
     return -1;
 }
 
+// A control character that text does not hold: all of U+0000 to U+001F but
+// tabs, line and page breaks.
+bool control(unsigned c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f'; }
+
 // Whether `head`, the first bytes of a file (all of it when `whole`), reads
-// as text: UTF-8 without control characters but tabs, line and page breaks.
-// A character cut by the end of a part read counts as text.
+// as UTF-8 text without control characters. A character cut by the end of a
+// part read counts as text.
 bool isText(const unsigned char* head, std::size_t size, bool whole)
 {
     for (std::size_t i = 0; i < size;) {
         const unsigned char c = head[i];
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
+        if (control(c)) return false;
         const int more = followers(c);
         if (more < 0) return false;
         for (int k = 1; k <= more; ++k) {
@@ -79,19 +83,56 @@ bool isText(const unsigned char* head, std::size_t size, bool whole)
     return true;
 }
 
-// Whether the plain file at `target` starts with anything but text. A file
-// that can't be read is left to the write, which says what is wrong.
-bool holdsData(const fs::path& target)
+// Whether `head` reads as UTF-16 text in one byte order, a byte-order mark
+// or none before it: no control characters, surrogates only in pairs, and
+// never U+FFFE, which is a mark read in the wrong order. Videos and
+// pictures fail within their first few dozen bytes, whose lengths and
+// counts read as control characters or lone surrogates.
+bool isUtf16Text(const unsigned char* head, std::size_t size, bool whole, bool bigEndian)
+{
+    if (whole && size % 2 != 0) return false;
+    bool pairOpen = false;
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        const unsigned unit = bigEndian ? unsigned(head[i]) << 8 | head[i + 1] : unsigned(head[i + 1]) << 8 | head[i];
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (low != pairOpen || control(unit) || unit == 0xFFFE || unit == 0xFFFF) return false;
+        pairOpen = unit >= 0xD800 && unit <= 0xDBFF;
+    }
+    return !(whole && pairOpen);
+}
+
+// Whether `head` reads as text of one byte a character, such as Latin-1 or
+// Windows-1252: no control characters among bytes below 0x80.
+bool isSingleByteText(const unsigned char* head, std::size_t size)
+{
+    return std::none_of(head, head + size, [](unsigned char c) { return control(c); });
+}
+
+// What a file starts with, as far as a save cares.
+enum class Head {
+    utf8Text, // or unreadable: the write says what is wrong
+    otherText,
+    data,
+};
+
+// What the plain file at `target` starts with.
+Head headOf(const fs::path& target)
 {
     const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return Head::utf8Text;
     unsigned char head[textHead];
     ssize_t n;
     do {
         n = ::pread(fd, head, sizeof head, 0);
     } while (n < 0 && errno == EINTR);
     ::close(fd);
-    return n > 0 && !isText(head, std::size_t(n), std::size_t(n) < sizeof head);
+    if (n <= 0) return Head::utf8Text;
+    const auto size = std::size_t(n);
+    const bool whole = size < sizeof head;
+    if (isText(head, size, whole)) return Head::utf8Text;
+    const bool text =
+        isUtf16Text(head, size, whole, false) || isUtf16Text(head, size, whole, true) || isSingleByteText(head, size);
+    return text ? Head::otherText : Head::data;
 }
 
 } // namespace
@@ -127,7 +168,15 @@ std::optional<std::string> refusal(const fs::path& target, const Kept& kept)
         if (sameFile(source, target)) return "it is one of this project's clips";
     }
     if (readOnly(info)) return "it is read-only";
-    if (kept.textOnly && holdsData(target)) return "it is a video, a picture or other data, not a project";
+    if (!kept.textOnly) return std::nullopt;
+    switch (headOf(target)) {
+    case Head::utf8Text:
+        return std::nullopt;
+    case Head::otherText:
+        return "it is text that isn't UTF-8, so not a project";
+    case Head::data:
+        return "it is a video, a picture or other data, not a project";
+    }
     return std::nullopt;
 }
 

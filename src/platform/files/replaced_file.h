@@ -26,8 +26,9 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 struct Kept {
     // These files, however reached: the clips the written file is made from.
     std::vector<std::filesystem::path> sources;
-    // Any file whose first bytes aren't text. A project is text, and a video
-    // or a picture never is, so a save never replaces one.
+    // Any file whose first bytes aren't UTF-8 text. A project is UTF-8
+    // text, and a video or a picture never is, so a save never replaces one,
+    // nor a text in another encoding (Latin-1, UTF-16), which is said as such.
     bool textOnly = false;
 };
 

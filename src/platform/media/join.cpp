@@ -1,5 +1,6 @@
 #include "platform/media/join.h"
 
+#include "model/plain_text.h"
 #include "platform/media/audio.h"
 #include "platform/media/ffmpeg.h"
 #include "platform/media/reader.h"
@@ -36,10 +37,9 @@ struct Scanned {
 
 Scanned scan(const std::filesystem::path& file, double start)
 {
-    const std::string name = file.filename().string();
     ff::InputPtr input = ff::openInput(file);
     const Info info = ff::infoOf(input.get());
-    if (!info.hasVideo) throw Error(name + " has no picture");
+    if (!info.hasVideo) throw Error(PlainText::shownName(file.filename()) + " has no picture");
     const AVStream* stream = input->streams[ff::firstStream(input.get(), AVMEDIA_TYPE_VIDEO)];
     Scanned s;
     s.part.file = file;
@@ -194,7 +194,7 @@ void encodeJoin(const std::vector<Scanned>& files, const std::filesystem::path& 
         const std::int64_t end = i + 1 < files.size() ? gridFrom(files[i + 1].part.start) : total;
         FrameReader reader(part.file);
         std::optional<Frame> shown = reader.next();
-        if (!shown) throw Error(part.file.filename().string() + " has no picture");
+        if (!shown) throw Error(PlainText::shownName(part.file.filename()) + " has no picture");
         std::optional<Frame> next = reader.next();
         VideoWriter::Held held;
         for (std::int64_t n = gridFrom(part.start); n < end; ++n) {

@@ -1,5 +1,6 @@
 #include "render/finish/finish.h"
 
+#include "model/plain_text.h"
 #include "model/settings.h"
 #include "model/user_failure.h"
 #include "model/uuid.h"
@@ -390,7 +391,7 @@ void bug(gfx::Context& ctx, QSizeF size, const Project* project)
 std::filesystem::path keepLogo(const std::filesystem::path& source)
 {
     namespace fs = std::filesystem;
-    const std::string name = source.filename().string();
+    const std::string name = PlainText::shownName(source.filename());
 
     // Read the chosen file once, bounded, and keep exactly the bytes that decoded.
     std::error_code error;
