@@ -153,6 +153,11 @@ public:
     void setPickingZoom(bool on);
     bool showTactics() const { return modes_.picture.showTactics; }
     void setShowTactics(bool on);
+    // Whether the tactics view stands in place of the picture while editing.
+    // The choice alone outlives the freeze it was made on (another clip,
+    // another moment): the view shows only on a lined-up freeze that flips to
+    // it, and not while lining up or holding in preview.
+    bool tacticsShown() const;
     bool straightArrows() const { return modes_.straightArrows; }
     void setStraightArrows(bool on);
     const std::string& labelFont() const { return modes_.labelFont; }

@@ -744,6 +744,81 @@ TEST_F(WindowTest, TheTacticsViewShowsTheFollowedPathOnTheBoardAndSaysWhenTheFre
     }
 }
 
+// "Show it" on a freeze, then the picture shown elsewhere: another clip
+// opened, another clip of the project picked in the Clips list, a frame off
+// the freeze. No tactics view is on the screen there, so a click with the
+// ring tool draws at once. On the freeze itself the first click takes the
+// picture back, says so and draws nothing.
+TEST_F(WindowTest, OnlyATacticsViewOnTheScreenTakesTheClickBackToThePicture)
+{
+    const fs::path a = clip("a.mp4", 50), b = clip("b.mp4", 50), other = clip("c.mp4", 50);
+    Editor& editor = delegate->editor();
+    CanvasView* canvas = delegate->canvas();
+    Inspector* panel = delegate->inspector();
+    const auto pickClip = [&](const fs::path& file) {
+        operate::click(operate::named<QAbstractButton>(panel, "Clip"));
+        turn();
+        for (auto* row : panel->findChildren<QAbstractButton*>()) {
+            if (row->isVisible() && row->toolTip() == QString::fromStdString(file.string())) operate::click(row);
+        }
+    };
+    const auto drawings = [&] {
+        std::size_t n = 0;
+        for (const Pause& pause : editor.project()->pauses) n += pause.drawings.size();
+        return n;
+    };
+    const struct {
+        const char* where;
+        std::function<void()> go; // from the freeze whose tactics view shows; none to stay
+    } cases[] = {
+        {"another clip opened", [&] { delegate->open(other); }},
+        {"another clip of the project", [&] { pickClip(b); }},
+        {"a frame off the freeze", [&] { QTest::keyClick(canvas, Qt::Key_Right); }},
+        {"the freeze", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        delegate->open(std::vector<fs::path>{a, b});
+        editor.ensurePause();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.image() && editor.mask(); }));
+        turn();
+        operate::click(operate::named<QAbstractButton>(panel, "Freeze"));
+        operate::click(operate::named<QAbstractButton>(panel, "Flip to tactics view"));
+        turn();
+        // The choice outlives the clips it was made on: "Show it" may be on already.
+        Button* show = operate::named<Button>(panel, "Show it");
+        if (show && !show->state()) operate::click(show);
+        turn();
+        ASSERT_TRUE(show && show->state());
+        if (c.go) {
+            const qint64 shown = editor.image()->cacheKey();
+            c.go();
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                turn();
+                return editor.image() && editor.image()->cacheKey() != shown;
+            }));
+        }
+        for (Button* tool : delegate->toolButtons()) {
+            if (tool->toolTip().startsWith("Ring round a player")) operate::click(tool);
+        }
+        turn();
+        ASSERT_EQ(editor.tool(), Kind::ring);
+
+        const std::size_t before = drawings();
+        delegate->status({});
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->frameRect().center().toPoint());
+        turn();
+        const std::string back = "Back to the picture to draw. Drawings show on the tactics view too.";
+        if (c.go) {
+            EXPECT_EQ(drawings(), before + 1);
+            EXPECT_NE(status().toStdString(), back);
+        } else {
+            EXPECT_EQ(drawings(), before);
+            EXPECT_EQ(status().toStdString(), back);
+        }
+    }
+}
+
 // Scrolls the side panel down with the mouse wheel over it, as far as it goes.
 void scrollToTheEnd(Inspector& panel)
 {
@@ -820,6 +895,7 @@ TEST_F(WindowTest, TheEditorAndTheViewsSayTheirSentencesInTheStatusLine)
     const Case cases[] = {
         {"the canvas",
          [&] {
+             editor.updatePause(std::nullopt, [](Pause& p) { p.tactics = true; });
              editor.setShowTactics(true);
              turn();
              CanvasView* canvas = delegate->canvas();
