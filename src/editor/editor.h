@@ -211,7 +211,10 @@ public:
 
     // ---- Files and clips (main thread; throw UserFailure)
     void save(const std::filesystem::path& url);
-    void openProject(const std::filesystem::path& url);
+    // Returns what of the file couldn't be read and was left out, as a
+    // sentence for the coach; nothing when all of it was read. The next save
+    // writes the project without it.
+    std::optional<std::string> openProject(const std::filesystem::path& url);
     void openClip(const std::filesystem::path& url);
     void openClips(const std::vector<std::filesystem::path>& urls);
     void addClips(const std::vector<std::filesystem::path>& urls);

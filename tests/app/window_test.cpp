@@ -1145,6 +1145,65 @@ TEST_F(WindowTest, OpenAndSaveReportInTheStatusLineOrAnAlert)
     EXPECT_TRUE(delegate->window()->isWindowModified());
 }
 
+// A project with drawings the reader can't take opens without them, and the
+// next save writes it so: the coach is told in an alert, which stays until
+// answered, before anything can be saved over the file.
+TEST_F(WindowTest, AProjectOpenedWithoutWhatCouldntBeReadSaysSoUntilAnswered)
+{
+    const fs::path project = path("omit1.bvell");
+    {
+        delegate->open(clip("a.mp4", 50));
+        Editor& editor = delegate->editor();
+        editor.ensurePause();
+        for (int i = 0; i < 9; ++i) editor.add(Drawing(Kind::ring, "#ff4d4d", {Pt{0.1 * (i + 1), 0.6}}));
+        editor.save(project);
+    }
+    std::ifstream in(project);
+    const nlohmann::json saved = nlohmann::json::parse(in);
+    const auto unknownKind = [](nlohmann::json& drawing) { drawing["kind"] = "circle"; };
+    const auto tooManyPoints = [](nlohmann::json& drawing) {
+        drawing["points"] = nlohmann::json::array();
+        for (std::size_t i = 0; i <= Drawing::maximumPoints; ++i) drawing["points"].push_back({{"x", 0.5}, {"y", 0.6}});
+    };
+    using Spoil = std::function<void(nlohmann::json&)>;
+    const std::string one = "One drawing or freeze in this project couldn't be read and was left out.";
+    const struct {
+        const char* what;
+        std::vector<Spoil> spoilt; // one drawing each, from the first
+        std::string sentence;      // the alert's opening, none for a whole project
+    } cases[] = {
+        {"an unknown kind", {unknownKind}, one},
+        {"a drawing of over 100,000 points", {tooManyPoints}, one},
+        {"both",
+         {unknownKind, tooManyPoints},
+         "2 drawings or freezes in this project couldn't be read and were left out."},
+        {"nothing spoilt", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json spoilt = saved;
+        for (std::size_t i = 0; i < c.spoilt.size(); ++i) c.spoilt[i](spoilt["pauses"][0]["drawings"][i]);
+        std::ofstream(project, std::ios::trunc) << spoilt.dump();
+        asked.clear();
+        delegate->open(project);
+        turn();
+        ASSERT_EQ(delegate->editor().project()->pauses.at(0).drawings.size(), 9 - c.spoilt.size());
+        EXPECT_EQ(status(), "Opened omit1.bvell.");
+        if (c.sentence.empty()) {
+            EXPECT_TRUE(asked.empty());
+            continue;
+        }
+        EXPECT_EQ(asked.size(), 1u);
+        if (asked.empty()) continue;
+        EXPECT_EQ(asked[0].message, "Part of this project couldn't be read");
+        EXPECT_EQ(asked[0].informative.toStdString(),
+                  c.sentence
+                      + " Saving over the file loses what was left out for good; Save Project As\u2026 keeps the "
+                        "file as it is.");
+        EXPECT_EQ(asked[0].buttons, QStringList{"OK"});
+    }
+}
+
 // A clip whose name fills a file name (251 bytes and ".mp4") gets names for
 // its export and its project that fit in one too, cut between characters:
 // accepted as they are, both are written.
