@@ -137,9 +137,10 @@ void AppDelegate::useStandardPanels()
 
 void AppDelegate::openOne(const std::filesystem::path& url)
 {
+    std::optional<std::string> leftOut;
     try {
         if (isProjectFile(url)) {
-            editor_->openProject(url);
+            leftOut = editor_->openProject(url);
         } else {
             editor_->openClip(url);
         }
@@ -157,6 +158,15 @@ void AppDelegate::openOne(const std::filesystem::path& url)
                               "\u2190 \u2192 step a frame, Space previews."));
     }
     noteRecent(url);
+    // What was left out is gone at the next save over the file. The status
+    // line is cleared after a few seconds, read or not; an alert stays until
+    // the coach answers it, before anything can be saved.
+    if (leftOut) {
+        alert(QStringLiteral("Part of this project couldn't be read"),
+              QString::fromStdString(*leftOut)
+                  + QStringLiteral(" Saving over the file loses what was left out for good; Save Project "
+                                   "As\u2026 keeps the file as it is."));
+    }
 }
 
 void AppDelegate::noteRecent(const std::filesystem::path& url)

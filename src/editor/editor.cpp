@@ -139,6 +139,13 @@ void Editor::setShowTactics(bool on)
     changed(Changes::tool);
 }
 
+bool Editor::tacticsShown() const
+{
+    const Pause* pause = activePause();
+    return showTactics() && pause && pause->tactics && !calibrating() && !previewClock()
+        && Renderer::scene(*pause, frameSize_, project()->broadcast());
+}
+
 void Editor::setStraightArrows(bool on)
 {
     modes_.straightArrows = on;

@@ -153,6 +153,11 @@ public:
     void setPickingZoom(bool on);
     bool showTactics() const { return modes_.picture.showTactics; }
     void setShowTactics(bool on);
+    // Whether the tactics view stands in place of the picture while editing.
+    // The choice alone outlives the freeze it was made on (another clip,
+    // another moment): the view shows only on a lined-up freeze that flips to
+    // it, and not while lining up or holding in preview.
+    bool tacticsShown() const;
     bool straightArrows() const { return modes_.straightArrows; }
     void setStraightArrows(bool on);
     const std::string& labelFont() const { return modes_.labelFont; }
@@ -206,7 +211,10 @@ public:
 
     // ---- Files and clips (main thread; throw UserFailure)
     void save(const std::filesystem::path& url);
-    void openProject(const std::filesystem::path& url);
+    // Returns what of the file couldn't be read and was left out, as a
+    // sentence for the coach; nothing when all of it was read. The next save
+    // writes the project without it.
+    std::optional<std::string> openProject(const std::filesystem::path& url);
     void openClip(const std::filesystem::path& url);
     void openClips(const std::vector<std::filesystem::path>& urls);
     void addClips(const std::vector<std::filesystem::path>& urls);

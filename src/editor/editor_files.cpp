@@ -63,7 +63,7 @@ void Editor::save(const std::filesystem::path& url)
     changed(Changes::document);
 }
 
-void Editor::openProject(const std::filesystem::path& url)
+std::optional<std::string> Editor::openProject(const std::filesystem::path& url)
 {
     const ProjectFile::Contents contents = ProjectFile::load(url);
     std::vector<std::string> missing;
@@ -87,13 +87,12 @@ void Editor::openProject(const std::filesystem::path& url)
     fileURL_ = url;
     dirty_ = false;
     changed(Changes::all());
-    // What could not be read is gone at the next save: say so now.
-    if (contents.omitted == 1) {
-        status("One drawing or freeze in this project couldn't be read and was left out.");
-    } else if (contents.omitted > 1) {
-        status(std::to_string(contents.omitted)
-               + " drawings or freezes in this project couldn't be read and were left out.");
+    if (contents.omitted == 1) return "One drawing or freeze in this project couldn't be read and was left out.";
+    if (contents.omitted > 1) {
+        return std::to_string(contents.omitted)
+            + " drawings or freezes in this project couldn't be read and were left out.";
     }
+    return std::nullopt;
 }
 
 // ---- Clip list

@@ -3,6 +3,8 @@ bv_test(app_window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
   SLOW
     WindowTest.ACancelAsAJobEndsIsSaidAsTheDiskHoldsIt
     WindowTest.AnUnreadableSettingsFileIsSetAsideAndSaidSo
+    WindowTest.AProjectOpenedWithoutWhatCouldntBeReadSaysSoUntilAnswered
+    WindowTest.OnlyATacticsViewOnTheScreenTakesTheClickBackToThePicture
     WindowTest.TheEditMenuFollowsTheCanvasRulesAndItsKeysObeyThem
     WindowTest.ControlsOfTheSidePanelStayWhereTheyAreWhileAFollowJobStarts
     WindowTest.TheTacticsViewShowsTheFollowedPathOnTheBoardAndSaysWhenTheFreezeGrows)

@@ -746,6 +746,81 @@ TEST_F(WindowTest, TheTacticsViewShowsTheFollowedPathOnTheBoardAndSaysWhenTheFre
     }
 }
 
+// "Show it" on a freeze, then the picture shown elsewhere: another clip
+// opened, another clip of the project picked in the Clips list, a frame off
+// the freeze. No tactics view is on the screen there, so a click with the
+// ring tool draws at once. On the freeze itself the first click takes the
+// picture back, says so and draws nothing.
+TEST_F(WindowTest, OnlyATacticsViewOnTheScreenTakesTheClickBackToThePicture)
+{
+    const fs::path a = clip("a.mp4", 50), b = clip("b.mp4", 50), other = clip("c.mp4", 50);
+    Editor& editor = delegate->editor();
+    CanvasView* canvas = delegate->canvas();
+    Inspector* panel = delegate->inspector();
+    const auto pickClip = [&](const fs::path& file) {
+        operate::click(operate::named<QAbstractButton>(panel, "Clip"));
+        turn();
+        for (auto* row : panel->findChildren<QAbstractButton*>()) {
+            if (row->isVisible() && row->toolTip() == QString::fromStdString(file.string())) operate::click(row);
+        }
+    };
+    const auto drawings = [&] {
+        std::size_t n = 0;
+        for (const Pause& pause : editor.project()->pauses) n += pause.drawings.size();
+        return n;
+    };
+    const struct {
+        const char* where;
+        std::function<void()> go; // from the freeze whose tactics view shows; none to stay
+    } cases[] = {
+        {"another clip opened", [&] { delegate->open(other); }},
+        {"another clip of the project", [&] { pickClip(b); }},
+        {"a frame off the freeze", [&] { QTest::keyClick(canvas, Qt::Key_Right); }},
+        {"the freeze", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        delegate->open(std::vector<fs::path>{a, b});
+        editor.ensurePause();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.image() && editor.mask(); }));
+        turn();
+        operate::click(operate::named<QAbstractButton>(panel, "Freeze"));
+        operate::click(operate::named<QAbstractButton>(panel, "Flip to tactics view"));
+        turn();
+        // The choice outlives the clips it was made on: "Show it" may be on already.
+        Button* show = operate::named<Button>(panel, "Show it");
+        if (show && !show->state()) operate::click(show);
+        turn();
+        ASSERT_TRUE(show && show->state());
+        if (c.go) {
+            const qint64 shown = editor.image()->cacheKey();
+            c.go();
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                turn();
+                return editor.image() && editor.image()->cacheKey() != shown;
+            }));
+        }
+        for (Button* tool : delegate->toolButtons()) {
+            if (tool->toolTip().startsWith("Ring round a player")) operate::click(tool);
+        }
+        turn();
+        ASSERT_EQ(editor.tool(), Kind::ring);
+
+        const std::size_t before = drawings();
+        delegate->status({});
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->frameRect().center().toPoint());
+        turn();
+        const std::string back = "Back to the picture to draw. Drawings show on the tactics view too.";
+        if (c.go) {
+            EXPECT_EQ(drawings(), before + 1);
+            EXPECT_NE(status().toStdString(), back);
+        } else {
+            EXPECT_EQ(drawings(), before);
+            EXPECT_EQ(status().toStdString(), back);
+        }
+    }
+}
+
 // Scrolls the side panel down with the mouse wheel over it, as far as it goes.
 void scrollToTheEnd(Inspector& panel)
 {
@@ -822,6 +897,7 @@ TEST_F(WindowTest, TheEditorAndTheViewsSayTheirSentencesInTheStatusLine)
     const Case cases[] = {
         {"the canvas",
          [&] {
+             editor.updatePause(std::nullopt, [](Pause& p) { p.tactics = true; });
              editor.setShowTactics(true);
              turn();
              CanvasView* canvas = delegate->canvas();
@@ -1159,6 +1235,65 @@ TEST_F(WindowTest, SentencesThatNameAFileShowItWithoutHiddenMarks)
         } else {
             EXPECT_EQ(said.toStdString(), c.text.toStdString());
         }
+    }
+}
+
+// A project with drawings the reader can't take opens without them, and the
+// next save writes it so: the coach is told in an alert, which stays until
+// answered, before anything can be saved over the file.
+TEST_F(WindowTest, AProjectOpenedWithoutWhatCouldntBeReadSaysSoUntilAnswered)
+{
+    const fs::path project = path("omit1.bvell");
+    {
+        delegate->open(clip("a.mp4", 50));
+        Editor& editor = delegate->editor();
+        editor.ensurePause();
+        for (int i = 0; i < 9; ++i) editor.add(Drawing(Kind::ring, "#ff4d4d", {Pt{0.1 * (i + 1), 0.6}}));
+        editor.save(project);
+    }
+    std::ifstream in(project);
+    const nlohmann::json saved = nlohmann::json::parse(in);
+    const auto unknownKind = [](nlohmann::json& drawing) { drawing["kind"] = "circle"; };
+    const auto tooManyPoints = [](nlohmann::json& drawing) {
+        drawing["points"] = nlohmann::json::array();
+        for (std::size_t i = 0; i <= Drawing::maximumPoints; ++i) drawing["points"].push_back({{"x", 0.5}, {"y", 0.6}});
+    };
+    using Spoil = std::function<void(nlohmann::json&)>;
+    const std::string one = "One drawing or freeze in this project couldn't be read and was left out.";
+    const struct {
+        const char* what;
+        std::vector<Spoil> spoilt; // one drawing each, from the first
+        std::string sentence;      // the alert's opening, none for a whole project
+    } cases[] = {
+        {"an unknown kind", {unknownKind}, one},
+        {"a drawing of over 100,000 points", {tooManyPoints}, one},
+        {"both",
+         {unknownKind, tooManyPoints},
+         "2 drawings or freezes in this project couldn't be read and were left out."},
+        {"nothing spoilt", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json spoilt = saved;
+        for (std::size_t i = 0; i < c.spoilt.size(); ++i) c.spoilt[i](spoilt["pauses"][0]["drawings"][i]);
+        std::ofstream(project, std::ios::trunc) << spoilt.dump();
+        asked.clear();
+        delegate->open(project);
+        turn();
+        ASSERT_EQ(delegate->editor().project()->pauses.at(0).drawings.size(), 9 - c.spoilt.size());
+        EXPECT_EQ(status(), "Opened omit1.bvell.");
+        if (c.sentence.empty()) {
+            EXPECT_TRUE(asked.empty());
+            continue;
+        }
+        EXPECT_EQ(asked.size(), 1u);
+        if (asked.empty()) continue;
+        EXPECT_EQ(asked[0].message, "Part of this project couldn't be read");
+        EXPECT_EQ(asked[0].informative.toStdString(),
+                  c.sentence
+                      + " Saving over the file loses what was left out for good; Save Project As\u2026 keeps the "
+                        "file as it is.");
+        EXPECT_EQ(asked[0].buttons, QStringList{"OK"});
     }
 }
 

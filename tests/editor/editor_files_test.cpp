@@ -577,11 +577,10 @@ TEST(EditorFiles, UnreadableEntriesAreLeftOutAndTheCoachIsTold)
 
     Rig rig;
     Editor& e = *rig.editor;
-    e.openProject(dir / "damaged.bvell");
+    const std::optional<std::string> leftOut = e.openProject(dir / "damaged.bvell");
     ASSERT_EQ(e.project()->pauses.size(), 1u);
     EXPECT_EQ(e.project()->pauses[0].drawings.size(), 2u);
-    ASSERT_FALSE(rig.sentences.empty());
-    EXPECT_EQ(rig.sentences.back(), "2 drawings or freezes in this project couldn't be read and were left out.");
+    EXPECT_EQ(leftOut, "2 drawings or freezes in this project couldn't be read and were left out.");
 }
 
 // A clip that can no longer be shown leaves the live clip with its history.

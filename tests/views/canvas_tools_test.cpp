@@ -172,6 +172,7 @@ TEST(CanvasClick, PressesThatDoNotDraw)
     rig.canvas->mouse({CanvasMouse::Kind::press, QPointF(14 - 25, 100), 1});
     EXPECT_EQ(rig.drawings().size(), 1u);
 
+    rig.editor->updatePause(std::nullopt, [](Pause& p) { p.tactics = true; });
     rig.editor->setShowTactics(true);
     rig.click({0.5, 0.5});
     EXPECT_FALSE(rig.editor->showTactics());

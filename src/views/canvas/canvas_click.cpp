@@ -30,7 +30,7 @@ void CanvasView::press(const CanvasMouse& event)
         editor_.stopPreview();
         return;
     }
-    if (editor_.showTactics()) {
+    if (editor_.tacticsShown()) {
         editor_.setShowTactics(false);
         say("Back to the picture to draw. Drawings show on the tactics view too.");
         return;

@@ -267,7 +267,6 @@ void CanvasView::paintPicture(gfx::Context& ctx) const
     } else {
         const QImage* mask = editor_.mask() ? &*editor_.mask() : nullptr;
         const std::optional<Uuid> selected = editor_.playing() || calibrating ? std::nullopt : editor_.selected();
-        const bool tactics = editor_.showTactics() && pause->tactics && !calibrating && !clock;
         Renderer::draw(ctx,
                        {.frame = &frame,
                         .size = size,
@@ -278,7 +277,7 @@ void CanvasView::paintPicture(gfx::Context& ctx) const
                         .broadcast = project.broadcast(),
                         .project = calibrating ? nullptr : &project,
                         .frozen = true,
-                        .tacticsView = tactics});
+                        .tacticsView = editor_.tacticsShown()});
     }
     ctx.restore();
     if (!pause) return;
@@ -290,8 +289,7 @@ void CanvasView::paintPicture(gfx::Context& ctx) const
         paintCalibration(ctx, *pause);
     } else {
         if (!clock && pause->zoom > 1.01) paintZoomFrame(ctx, *pause);
-        const bool tactics = editor_.showTactics() && pause->tactics && !clock;
-        if (!editor_.playing()) paintTrails(ctx, *pause, trailPlace(*pause, tactics));
+        if (!editor_.playing()) paintTrails(ctx, *pause, trailPlace(*pause, editor_.tacticsShown()));
     }
     ctx.restore();
 }
