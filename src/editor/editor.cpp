@@ -228,8 +228,10 @@ std::string Editor::readOnlyUpTo(double seconds) { return "The clip could be rea
 
 std::optional<std::string> Editor::cutShortNote() const
 {
-    if (!readableUntil_) return std::nullopt;
-    return readOnlyUpTo(*readableUntil_) + "; its file ends there.";
+    if (readableUntil_) return readOnlyUpTo(*readableUntil_) + "; its file ends there.";
+    if (soundReadableUntil_)
+        return "The clip's sound could be read only up to " + clock(*soundReadableUntil_) + "; its file ends there.";
+    return std::nullopt;
 }
 
 // ---- Transactions and history

@@ -93,10 +93,12 @@ public:
     // short) as far as its pictures can be read. Seeking, pauses, following
     // and preview keep within it.
     double duration() const { return duration_; }
-    // For a live clip cut short, where its pictures end; nothing for a whole one.
+    // For a live clip cut short, where its pictures end; nothing for a whole
+    // one, or one whose pictures reach its end within a frame.
     std::optional<double> readableUntil() const { return readableUntil_; }
-    // What the status line says of a live clip cut short when it is shown;
-    // nothing for a whole one.
+    // What the status line says of a live clip cut short when it is shown:
+    // how far its pictures go, or where they are all there and only its
+    // sound was cut, how far that goes. Nothing for a whole one.
     std::optional<std::string> cutShortNote() const;
     double fps() const { return fps_; }
     QSizeF frameSize() const { return frameSize_; }
@@ -343,6 +345,7 @@ private:
     bool dirty_ = false;
     double duration_ = 0;
     std::optional<double> readableUntil_;
+    std::optional<double> soundReadableUntil_;
     double fps_ = 30;
     QSizeF frameSize_{1920, 1080};
     std::shared_ptr<FrameSource> frames_;

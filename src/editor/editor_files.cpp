@@ -122,6 +122,7 @@ void Editor::enter(std::shared_ptr<FrameSource> source)
     // A file cut short is worked on as far as its pictures go: a pause or a
     // follow past there would stand on the last picture there is.
     readableUntil_ = source->readableUntil();
+    soundReadableUntil_ = source->soundReadableUntil();
     duration_ = readableUntil_ ? std::min(info.duration, *readableUntil_) : info.duration;
     fps_ = info.fps;
     frameSize_ = QSizeF(info.size);

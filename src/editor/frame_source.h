@@ -15,13 +15,16 @@ public:
     // Throws media::Error when the file cannot be opened or has no video.
     explicit FrameSource(const std::filesystem::path& file)
         : file_(file), extractor_(std::make_unique<media::FrameExtractor>(file)), info_(extractor_->info()),
-          readableUntil_(extractor_->readableUntil())
+          readableUntil_(extractor_->readableUntil()), soundReadableUntil_(extractor_->soundReadableUntil())
     {
     }
 
     const media::Info& info() const { return info_; }
     // Where the pictures of a file cut short end; nothing for a whole file.
     std::optional<double> readableUntil() const { return readableUntil_; }
+    // Where the sound of a file cut short ends; nothing where it reaches
+    // the clip's end within a frame.
+    std::optional<double> soundReadableUntil() const { return soundReadableUntil_; }
 
     // The frame at t, exactly or within the extractor's tolerance; nothing when
     // `wanted` says no once this job's turn has come (a newer request is
@@ -80,4 +83,5 @@ private:
     const media::Info info_;
     // Kept from the first opening: the extractor may be handed to the player.
     const std::optional<double> readableUntil_;
+    const std::optional<double> soundReadableUntil_;
 };

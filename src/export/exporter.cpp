@@ -41,7 +41,7 @@ class FrameLoop {
 public:
     FrameLoop(const Project& project, std::vector<Pause> pauses, const media::Info& info, media::VideoWriter& writer,
               const Progress& progress, std::stop_token stop)
-        : project_(project), pauses_(std::move(pauses)), fps_(info.fps), half_(0.5 / info.fps),
+        : project_(project), pauses_(std::move(pauses)), info_(info), fps_(info.fps), half_(0.5 / info.fps),
           duration_(info.duration), size_(info.size), writer_(writer), progress_(progress), stop_(std::move(stop)),
           estimate_(progressEstimate(project, info.duration)),
           logo_(project.logoCorner != "off" && !project.logo.empty())
@@ -78,8 +78,10 @@ public:
         // The last picture lasts as long as the clip and its sound: in a clip
         // cut short it stands for the frames that are missing, and in one of
         // sparse frames (a picture every few tenths of a second) it is shown
-        // until the end, not one frame at the nominal rate.
-        if (last && reader.cutShort()) {
+        // until the end, not one frame at the nominal rate. Where reading
+        // stopped before the index's end (a file cut, or pointing past its
+        // end half way) with more than a frame missing, the export says so.
+        if (last && reader.cutShort() && media::fallsShort(info_, last->time() + 1 / fps_)) {
             readUpTo = last->time() + 1 / fps_;
         }
         if (last) {
@@ -302,6 +304,7 @@ private:
 
     const Project& project_;
     const std::vector<Pause> pauses_;
+    const media::Info info_;
     const double fps_;
     const double half_;
     const double duration_;

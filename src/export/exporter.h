@@ -35,9 +35,11 @@ using Progress = std::function<void(double)>;
 
 // What a finished export had to make do with, for the sentence after it.
 struct Shortfall {
-    // Set when the clip's file ends before its index does (a copy or a
-    // recording cut short): the seconds up to which its pictures could be
-    // read. The last of them is held from there to the clip's end.
+    // Set when reading the clip's file stopped before its index did (a copy
+    // or a recording cut short, or an index pointing past the file's end
+    // half way) more than a frame before the clip's end: the seconds up to
+    // which its pictures could be read. The last of them is held from there
+    // to the clip's end.
     std::optional<double> readUpTo;
 };
 

@@ -7,5 +7,6 @@ bv_test(app_window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
     WindowTest.OnlyATacticsViewOnTheScreenTakesTheClickBackToThePicture
     WindowTest.TheEditMenuFollowsTheCanvasRulesAndItsKeysObeyThem
     WindowTest.ControlsOfTheSidePanelStayWhereTheyAreWhileAFollowJobStarts
-    WindowTest.TheTacticsViewShowsTheFollowedPathOnTheBoardAndSaysWhenTheFreezeGrows)
+    WindowTest.TheTacticsViewShowsTheFollowedPathOnTheBoardAndSaysWhenTheFreezeGrows
+    WindowTest.OpeningAndExportingADamagedClipSayWhatFallsShort)
 target_compile_definitions(app_window_test PRIVATE BV_TEST_GUARDED=1)

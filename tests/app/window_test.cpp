@@ -9,6 +9,7 @@
 #include "editor/editor.h"
 #include "model/user_failure.h"
 #include "platform/files/defaults_store.h"
+#include "platform/media/audio.h"
 #include "platform/media/info.h"
 #include "platform/media/reader.h"
 #include "platform/threads/handoff.h"
@@ -1856,6 +1857,99 @@ TEST_F(WindowTest, ExportOfAClipCutShortSaysHowFarItCouldBeRead)
     delegate->exportVideo();
     settle();
     EXPECT_EQ(status(), "Exported Whole (Brenvik Vell).mp4.");
+}
+
+// Copies damaged other ways. One that lost its last bytes, the last
+// picture's packet among them, keeps every picture to within a frame of the
+// end but not the end of its sound. One whose index points past
+// the file's end half way is read only up to there by the export, as by a
+// player, though it opens as whole: single pictures are found past the gap.
+// Opening and exporting each say what falls short, and only that.
+TEST_F(WindowTest, OpeningAndExportingADamagedClipSayWhatFallsShort)
+{
+    constexpr double fps = 25, length = 2;
+    const fs::path whole = path("Whole.mp4");
+    ClipMaker::make(whole, {QSize(64, 48), fps, int(length * fps), 440});
+    std::string bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Where the index at the front puts the chunks of the first track, its
+    // pictures; the sound's chunks lie between them.
+    const std::size_t offsets = bytes.find("stco");
+    ASSERT_NE(offsets, std::string::npos);
+    const auto wordAt = [&](std::size_t at) {
+        std::uint32_t word = 0;
+        for (std::size_t i = 0; i < 4; ++i) word = word << 8 | std::uint8_t(bytes[at + i]);
+        return word;
+    };
+    const std::uint32_t chunks = wordAt(offsets + 8);
+    ASSERT_GT(chunks, 10u);
+    const auto chunk = [&](std::uint32_t k) { return offsets + 12 + 4 * std::size_t(k); };
+    // A few bytes into the last picture's packet: what is lost is that
+    // picture, which shows one frame before the end at most, and the
+    // tenths of a second of sound stored after it.
+    const std::string last = bytes.substr(0, wordAt(chunk(chunks - 1)) + 3);
+    // The middle chunk moved past the end.
+    std::string gap = bytes;
+    const auto past = std::uint32_t(gap.size() + 100000);
+    for (std::size_t i = 0; i < 4; ++i) gap[chunk(chunks / 2) + i] = char(past >> (24 - 8 * i));
+
+    struct Case {
+        QString name;
+        std::string bytes;
+        bool soundSaid;
+        bool heldSaid;
+    };
+    const Case cases[] = {
+        {"Few.mp4", bytes.substr(0, bytes.size() - 100), false, false},
+        {"Last.mp4", last, true, false},
+        {"Gap.mp4", gap, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const fs::path file = path(c.name);
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        double picturesEnd = 0;
+        {
+            media::FrameReader reader(file);
+            while (const auto frame = reader.next()) picturesEnd = frame->time + 1 / fps;
+        }
+        const double soundEnd = media::decodeAudio(file).duration();
+        // What each copy lost, as a player finds it.
+        if (c.heldSaid) {
+            ASSERT_LT(picturesEnd, length * 3 / 4);
+        } else {
+            ASSERT_GE(picturesEnd, length - 1 / fps - 1e-6);
+        }
+        if (c.soundSaid) {
+            ASSERT_LT(soundEnd, length - 1 / fps);
+        } else {
+            ASSERT_GE(soundEnd, length - 1 / fps);
+        }
+
+        delegate->open(file);
+        settle();
+        if (c.soundSaid) {
+            EXPECT_EQ(status().toStdString(),
+                      "Opened " + c.name.toStdString() + ". The clip's sound could be read only up to "
+                          + Editor::clock(soundEnd) + "; its file ends there.");
+        } else {
+            EXPECT_EQ(status().indexOf("could be read"), -1) << status().toStdString();
+        }
+        saveAnswer = path("Export of " + c.name);
+        delegate->exportVideo();
+        settle();
+        if (c.heldSaid) {
+            EXPECT_EQ(status().toStdString(),
+                      "Exported Export of " + c.name.toStdString() + ". The clip could be read only up to "
+                          + Editor::clock(picturesEnd) + "; its last picture is held from there.");
+        } else {
+            EXPECT_EQ(status().toStdString(), "Exported Export of " + c.name.toStdString() + ".");
+        }
+        EXPECT_NEAR(media::probe(*saveAnswer).duration, length, 0.1);
+    }
 }
 
 TEST_F(WindowTest, AllClipsAreExportedOneEachOrJoined)

@@ -33,9 +33,11 @@ struct FrameExtractor::Impl {
 
     // Found once, when the file is opened: the source stands at its start again after it.
     std::optional<double> readable;
+    std::optional<double> soundReadable;
 
     explicit Impl(const std::filesystem::path& file)
-        : source(file), converter(ff::Converter::Threads::whenPrepared), readable(source.readableUntil())
+        : source(file), converter(ff::Converter::Threads::whenPrepared), readable(source.readableUntil()),
+          soundReadable(source.soundReadableUntil())
     {
     }
 
@@ -238,6 +240,8 @@ FrameExtractor::~FrameExtractor() = default;
 const Info& FrameExtractor::info() const { return d->source.info(); }
 
 std::optional<double> FrameExtractor::readableUntil() const { return d->readable; }
+
+std::optional<double> FrameExtractor::soundReadableUntil() const { return d->soundReadable; }
 
 Frame FrameExtractor::extract(double t, bool exact)
 {

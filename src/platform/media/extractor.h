@@ -25,9 +25,13 @@ public:
 
     const Info& info() const;
     // For a file cut short (it ends before its index does), the seconds up
-    // to which its pictures can be read; nothing for a whole file. Past
-    // there, extract() gives the last picture there is.
+    // to which its pictures can be read; nothing for a whole file, or where
+    // they reach the clip's end within a frame. Past there, extract() gives
+    // the last picture there is.
     std::optional<double> readableUntil() const;
+    // Likewise for the clip's sound, which a cut can leave short while every
+    // picture is there: sound is stored beside the pictures of its time.
+    std::optional<double> soundReadableUntil() const;
 
     // exact: the frame shown at t (the last one starting at or before t; the
     // first frame for earlier times, the last for later ones). Otherwise any

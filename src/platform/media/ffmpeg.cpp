@@ -112,16 +112,20 @@ int firstStream(const AVFormatContext* format, AVMediaType type)
     fail(AVERROR_STREAM_NOT_FOUND);
 }
 
-bool endsEarly(AVFormatContext* format, const AVStream* stream)
+bool endsEarly(AVFormatContext* format, const AVStream* stream) { return heldUntil(format, stream).has_value(); }
+
+std::optional<int64_t> heldUntil(AVFormatContext* format, const AVStream* stream)
 {
-    if (!format->pb) return false;
+    if (!format->pb) return std::nullopt;
     const int64_t fileSize = avio_size(format->pb);
-    if (fileSize <= 0) return false;
-    const int count = avformat_index_get_entries_count(stream);
-    for (int i = count - 1; i >= 0 && i >= count - 16; --i)
+    if (fileSize <= 0) return std::nullopt;
+    // Every sample is looked at, not only the last ones: an index can point
+    // past the end half way through (a copy that lost a piece), and reading
+    // ends there as it does at a cut.
+    for (int i = 0, count = avformat_index_get_entries_count(stream); i < count; ++i)
         if (const AVIndexEntry* entry = avformat_index_get_entry(const_cast<AVStream*>(stream), i))
-            if (entry->pos + entry->size > fileSize) return true;
-    return false;
+            if (entry->pos + entry->size > fileSize) return entry->timestamp;
+    return std::nullopt;
 }
 
 bool readPacket(AVFormatContext* format, AVPacket* packet)

@@ -23,6 +23,7 @@ extern "C" {
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,9 +90,14 @@ OutputPtr openOutput(const std::filesystem::path& file, const char* format = nul
 int firstStream(const AVFormatContext* format, AVMediaType type);
 
 // Whether the stream's index lists samples past the end of the file, as in
-// a copy or a recording that was cut short. The demuxer then reads such a
-// file as a shorter one without an error.
+// a copy or a recording that was cut short, or one whose index points past
+// the end anywhere on the way. The demuxer then reads such a file as a
+// shorter one without an error, stopping at the first of them.
 bool endsEarly(AVFormatContext* format, const AVStream* stream);
+// The time stamp, in the stream's ticks, of the first sample its index lists
+// that the file does not hold whole: where reading the stream stops. Nothing
+// for a stream the file holds whole.
+std::optional<int64_t> heldUntil(AVFormatContext* format, const AVStream* stream);
 // av_read_frame, failing on a file that ends before its index does.
 // Returns false at the end of the file.
 bool readPacket(AVFormatContext* format, AVPacket* packet);

@@ -10,6 +10,13 @@ double usableFrameRate(double nominal)
     return nominal > lowest && nominal < highest ? nominal : fallback;
 }
 
+bool fallsShort(const Info& clip, double readUpTo)
+{
+    // Seconds apart that are the same time, whatever their rounding.
+    constexpr double sameTime = 1e-6;
+    return readUpTo + 1 / clip.fps < clip.duration - sameTime;
+}
+
 Info probe(const std::filesystem::path& file) { return ff::infoOf(ff::openInput(file, ff::Probing::container).get()); }
 
 } // namespace media

@@ -33,6 +33,12 @@ struct Info {
     bool operator==(const Info&) const = default;
 };
 
+// Whether pictures or sound that can be read up to `readUpTo` (clip seconds)
+// end more than a frame before the clip does. A file that lost less than
+// that, its last picture or a few hundredths of its sound, shows and sounds
+// whole.
+bool fallsShort(const Info& clip, double readUpTo);
+
 // Reads a file's tracks and properties. Throws media::Error when the file is
 // missing, unreadable or not a media file.
 Info probe(const std::filesystem::path& file);

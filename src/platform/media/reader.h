@@ -88,7 +88,8 @@ public:
     // nothing when there is none. Throws media::Error as next() does.
     std::optional<double> nextTime();
     // Whether the file ended before its index did, so frames are missing
-    // after the last one delivered (a copy or recording that was cut short).
+    // after the last one delivered (a copy or recording that was cut short,
+    // or one whose index points past the file's end half way).
     bool cutShort() const;
 
 private:

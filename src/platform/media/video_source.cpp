@@ -90,7 +90,21 @@ std::optional<double> VideoSource::readableUntil()
         }
     }
     seekToStart();
-    return secondsAt(last) + 1 / info_.fps;
+    const double until = secondsAt(last) + 1 / info_.fps;
+    return fallsShort(info_, until) ? std::optional(until) : std::nullopt;
+}
+
+std::optional<double> VideoSource::soundReadableUntil() const
+{
+    for (unsigned i = 0; i < format_->nb_streams; ++i) {
+        const AVStream* sound = format_->streams[i];
+        if (sound->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+        const std::optional<int64_t> held = heldUntil(format_.get(), sound);
+        if (!held) return std::nullopt;
+        const double until = std::max(0.0, double(*held) * av_q2d(sound->time_base) - clipStartOf(format_.get()));
+        return fallsShort(info_, until) ? std::optional(until) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 CodecPtr VideoSource::openPictureDecoder(Threads threads)

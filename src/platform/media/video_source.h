@@ -30,15 +30,21 @@ public:
     // read: when it says no, decode() returns false, stopped() tells why,
     // and a later call carries on where this one stopped.
     bool decode(AVFrame* frame, const std::function<bool()>& goOn = {});
-    // Whether the file ended before its index did: frames are missing at
-    // the end.
+    // Whether the file ended before its index did, at its end or where the
+    // index points past it half way: frames are missing from there.
     bool cutShort() const { return cutShort_; }
     // For a file that ends before its index does, the clip seconds up to
     // which its pictures can be read (the end of the last one whose packet
-    // the file holds); nothing for a file that holds all it lists. Costs
-    // a look at the index and, only for a file cut short, a read of the
-    // last packets there are, none decoded. Leaves the source at the start.
+    // the file holds); nothing where they reach the clip's end within a
+    // frame. Costs a look at the index and, only for a file cut short, a
+    // read of the last packets there are, none decoded. Leaves the source at
+    // the start.
     std::optional<double> readableUntil();
+    // Likewise for the clip's sound (its first track): the clip seconds up
+    // to the first of its packets that the file does not hold whole, where
+    // that falls more than a frame short of the clip's end. Costs a look at
+    // the index.
+    std::optional<double> soundReadableUntil() const;
     // Moves to a key frame from which the first frame decoded, put into
     // `first`, starts at or before `ticks` (or is the first of the clip),
     // and empties the decoder. False when nothing could be decoded.
