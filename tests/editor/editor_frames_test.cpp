@@ -29,6 +29,12 @@ struct Opened : Rig {
     }
 };
 
+std::string fileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 } // namespace
 
 TEST(EditorFrames, SeeksLandOnFramesInsideTheClip)
@@ -213,11 +219,7 @@ TEST(EditorFrames, UnusualClipsOpenOnTheirFirstPictureAtTheirShape)
 TEST(EditorFrames, APictureThatCannotBeHadSaysSo)
 {
     const auto clip = fakes::scratch() / "clip.mp4";
-    std::string bytes;
-    {
-        std::ifstream in(fakes::tenSeconds(), std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string bytes = fileBytes(fakes::tenSeconds());
     const std::size_t pictures = bytes.find("mdat");
     ASSERT_NE(pictures, std::string::npos);
     for (std::size_t i = pictures + 4; i < bytes.size(); ++i) {
@@ -238,11 +240,7 @@ TEST(EditorFrames, APictureThatCannotBeHadSaysSo)
 TEST(EditorFrames, StartsStopsAndSeeksOnAWholeAndACutClipShowTheirFrames)
 {
     const auto cut = fakes::scratch() / "cut.mp4";
-    std::string bytes;
-    {
-        std::ifstream in(fakes::tenSeconds(), std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string bytes = fileBytes(fakes::tenSeconds());
     const std::size_t pictures = bytes.find("mdat");
     ASSERT_NE(pictures, std::string::npos);
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, pictures + (bytes.size() - pictures) / 2);
