@@ -11,5 +11,6 @@ bv_test(editor_test
   GUI MEDIA
   SLOW
     EditorFrames.UnusualClipsOpenOnTheirFirstPictureAtTheirShape
+    EditorFrames.StartsStopsAndSeeksOnAWholeAndACutClipShowTheirFrames
     EditorPreview.StartsFromTheCurrentFrameOrFromTheTopNearTheEnd
     VideoPlayer.PreviewHoldsAndRunsToTheEnd)

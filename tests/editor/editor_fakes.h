@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -246,6 +247,21 @@ inline bool waitFor(const std::function<bool()>& done)
     while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents();
         QThread::msleep(1);
+    }
+    return done();
+}
+
+// Runs the event loop until `done` holds, asleep in it between events as the
+// program's own thread is, so a job's result is taken the moment it is
+// posted, while the thread that posted it may still be on its way out of the
+// post. Gives up after a minute, as waitFor does.
+inline bool idleUntil(const std::function<bool()>& done)
+{
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(std::chrono::minutes(1));
+    while (!done() && deadline.isActive()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return done();
 }

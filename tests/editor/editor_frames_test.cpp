@@ -29,6 +29,12 @@ struct Opened : Rig {
     }
 };
 
+std::string fileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 } // namespace
 
 TEST(EditorFrames, SeeksLandOnFramesInsideTheClip)
@@ -213,11 +219,7 @@ TEST(EditorFrames, UnusualClipsOpenOnTheirFirstPictureAtTheirShape)
 TEST(EditorFrames, APictureThatCannotBeHadSaysSo)
 {
     const auto clip = fakes::scratch() / "clip.mp4";
-    std::string bytes;
-    {
-        std::ifstream in(fakes::tenSeconds(), std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string bytes = fileBytes(fakes::tenSeconds());
     const std::size_t pictures = bytes.find("mdat");
     ASSERT_NE(pictures, std::string::npos);
     for (std::size_t i = pictures + 4; i < bytes.size(); ++i) {
@@ -230,4 +232,43 @@ TEST(EditorFrames, APictureThatCannotBeHadSaysSo)
     ASSERT_TRUE(fakes::waitFor([&] { return !rig.sentences.empty(); }));
     EXPECT_EQ(rig.sentences.back(), "Couldn't show the frame at 0:00.00 (Invalid data found when processing input).");
     EXPECT_FALSE(rig.editor->image());
+}
+
+// Started, stopped and moved about while the shown clip changes between a
+// whole one and a copy cut short halfway through its pictures, the editor
+// shows the picture of the frame it stands on each time.
+TEST(EditorFrames, StartsStopsAndSeeksOnAWholeAndACutClipShowTheirFrames)
+{
+    const auto cut = fakes::scratch() / "cut.mp4";
+    const std::string bytes = fileBytes(fakes::tenSeconds());
+    const std::size_t pictures = bytes.find("mdat");
+    ASSERT_NE(pictures, std::string::npos);
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, pictures + (bytes.size() - pictures) / 2);
+
+    Rig rig;
+    Editor& e = *rig.editor;
+    e.openClips({fakes::tenSeconds(), cut});
+    e.showClip(1);
+    ASSERT_LT(e.duration(), 8) << "the copy can be read to its end";
+    const auto showsItsFrame = [&] {
+        return fakes::idleUntil(
+            [&] { return e.image() && ClipMaker::indexOf(*e.image()) == int(std::lround(e.time() * 25)); });
+    };
+    // Where each seek goes, and how far the preview then runs before it is
+    // stopped; on the cut clip the later seeks lie past its last picture.
+    const std::vector<std::pair<double, double>> moves{{0.4, 0.4}, {1.2, 0.6}, {2.4, 1.0}, {3.6, 0.3},
+                                                       {4.6, 0.8}, {6.0, 0.5}, {7.2, 0.4}, {9.5, 0.2}};
+    for (const auto& [to, run] : moves) {
+        for (const int clip : {0, 1}) {
+            SCOPED_TRACE(std::to_string(to) + " on clip " + std::to_string(clip));
+            e.showClip(clip);
+            e.seek(to, true);
+            ASSERT_TRUE(showsItsFrame()) << "seek, at " << e.time();
+            e.startPreview();
+            rig.player->completeSeeks();
+            rig.player->tick(std::min(e.time() + run, e.duration() - 0.04));
+            e.stopPreview();
+            ASSERT_TRUE(showsItsFrame()) << "stop, at " << e.time();
+        }
+    }
 }

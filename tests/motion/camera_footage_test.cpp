@@ -8,6 +8,7 @@
 // under them: the camera must be followed on every encode, whatever the
 // random samples of the fit.
 #include "motion/camera_path.h"
+#include "platform/media_test_support.h"
 #include "selftest/tracking_clip.h"
 #include "support/scratch.h"
 
@@ -30,8 +31,6 @@ constexpr int frames = int(clipSeconds * TrackerTest::fps);
 constexpr int followable = frames - int(TrackerTest::pauseAt * TrackerTest::fps) - 1;
 // Picture units of 1280 that drawings kept on the pitch may stray.
 constexpr double worstAllowed = 8, meanAllowed = 3;
-
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 std::string rawVideo()
 {

@@ -4,13 +4,15 @@
 // object's thread, a parallel loop of OpenCV's. The library orders the
 // hand-off with locks and atomics of its own that the checker cannot see, so
 // the first read of what was handed over would look like a race with its
-// writing. The functions here hand work over with that order marked; in any
-// other build they are the library's calls and nothing more.
+// writing. The functions here hand work over with that order marked, and
+// have the work destroyed by the thread that ran it; in any other build they
+// are the library's calls and nothing more.
 
 #include <QMetaObject>
 #include <QObject>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -39,6 +41,33 @@ inline void take([[maybe_unused]] const void* token)
 #endif
 }
 
+#if defined(__SANITIZE_THREAD__)
+// The work while the library holds it, through copies of the task that share
+// this. The library lets go of its last copy wherever its own count of the
+// task says: for a call queued from another thread, that can be the thread
+// that queued it, once the run has ended. That order is real, but the count
+// lives in the library and the checker does not see it: destroying there
+// what the run moved from would look like a race with the run. So the thread
+// that runs the work takes it out through an atomic and destroys it itself,
+// and any other thread finds the holder empty, ordered after the taking.
+template <class Work> class Held {
+public:
+    explicit Held(Work work) : work_(new Work(std::move(work))) { }
+    ~Held() { delete work_.load(std::memory_order_acquire); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+    // The work, to the one thread that runs it.
+    std::unique_ptr<Work> takeOut()
+    {
+        return std::unique_ptr<Work>(work_.exchange(nullptr, std::memory_order_acq_rel));
+    }
+
+private:
+    std::atomic<Work*> work_; // nothing once taken out
+};
+#endif
+
 // Passes `work` to `hand`, which gives it to the library, and returns what
 // `hand` returns. The library stores its own copy of the task while `hand`
 // runs, after the hand-off was marked: those writes are left unwatched, and
@@ -46,10 +75,10 @@ inline void take([[maybe_unused]] const void* token)
 template <class Work, class Hand> decltype(auto) handOver(Work work, Hand hand)
 {
 #if defined(__SANITIZE_THREAD__)
-    auto handed = std::make_shared<Work>(std::move(work));
+    auto handed = std::make_shared<Held<Work>>(std::move(work));
     auto task = [handed] {
         take(handed.get());
-        return (*handed)();
+        return (*handed->takeOut())();
     };
     give(handed.get());
     struct Unwatched {
