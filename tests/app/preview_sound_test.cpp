@@ -366,6 +366,38 @@ const fs::path& cameraClip()
     return clip;
 }
 
+// A start of the preview with Space from a still looked at for `look` seconds.
+struct SpaceStart {
+    struct Freeze {
+        double time, hold;
+    };
+    bool camera; // the camera's clip, fifty frames past its one key frame
+    double from, look;
+    std::optional<Freeze> freeze = std::nullopt;
+    bool server = true;
+
+    std::string name() const
+    {
+        std::ostringstream said;
+        said << (camera ? "camera" : "tone") << " from " << from << " s after a look of " << look << " s";
+        if (freeze) said << ", a freeze at " << freeze->time << " s held " << freeze->hold << " s";
+        if (!server) said << ", without a sound server";
+        return said.str();
+    }
+};
+
+// What the screen showed from Space: seconds after it unless said.
+struct Watched {
+    std::optional<double> firstMove;
+    // Most the frame on screen was ahead of the clip time due since Space,
+    // and behind it on the picture's own clock once it moved.
+    double ahead = -1e9, behind = 0;
+    // The freeze's frame on screen from and until, on the picture's own
+    // clock against its moment.
+    std::optional<double> frozenFrom, frozenUntil;
+    int shown = -1, stopped = -1; // on screen at the stopping key, and after the stop
+};
+
 class HeardPreview : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { server_ = new SoundServer; }
@@ -431,6 +463,65 @@ protected:
         editor.player().removeObserver(token);
         recorder.stop();
         return Listening::of(recorder);
+    }
+
+    // Opens `clip` with the start's freeze, looks at its still, presses
+    // Space, watches the screen and stops the preview with Space again.
+    Watched watchFromSpace(const SpaceStart& start, const fs::path& clip)
+    {
+        Watched seen;
+        Editor& editor = delegate->editor();
+        if (!editor.project() || editor.project()->clipURL() != clip) {
+            delegate->open(clip);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return editor.project() && editor.duration() > 0; }));
+        }
+        const SpaceStart::Freeze freeze = start.freeze.value_or(SpaceStart::Freeze{1e9, 0});
+        editor.mutate(std::nullopt, [&](Project& p) {
+            p.pauses.clear();
+            if (start.freeze) p.pauses.emplace_back(freeze.time, freeze.hold);
+        });
+        editor.seek(start.from, true);
+        const int still = int(std::lround(start.from * fps));
+        const int frozen = int(std::lround(freeze.time * fps));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pictureIndex() == still; }, 20000));
+        QTest::qWait(int(start.look * 1000));
+        delegate->canvas()->setFocus();
+        QTest::keyClick(delegate->canvas(), Qt::Key_Space);
+        const auto pressed = Clock::now();
+        // Seconds from Space to the freeze, and the clip time due `since` then.
+        const double toFreeze = freeze.time - start.from;
+        const auto due = [&](double since) {
+            if (since < toFreeze) return start.from + since;
+            return since < toFreeze + freeze.hold ? freeze.time : freeze.time + since - toFreeze - freeze.hold;
+        };
+        const double watch = (start.freeze ? toFreeze + freeze.hold : 0) + 3.0;
+        // How late the picture started: when it first moved, less the clip
+        // time it had moved on by then.
+        std::optional<double> late;
+        for (;;) {
+            QTest::qWait(5);
+            seen.shown = pictureIndex();
+            const double since = std::chrono::duration<double>(Clock::now() - pressed).count();
+            if (since > watch || due(since) > editor.duration() - 0.3) break;
+            if (seen.shown != still && !late) {
+                seen.firstMove = since;
+                late = since - (seen.shown - still) / fps - (toFreeze == 0 ? freeze.hold : 0);
+            }
+            const double onItsClock = late ? since - *late : 0;
+            if (seen.shown == frozen && toFreeze > 0 && !seen.frozenFrom) seen.frozenFrom = onItsClock - toFreeze;
+            if (seen.shown != frozen && seen.frozenFrom && !seen.frozenUntil) seen.frozenUntil = onItsClock - toFreeze;
+            // The frame on screen may be behind the clip time due by what
+            // painting takes, never ahead; once it moves it keeps the
+            // clip's speed.
+            seen.ahead = std::max(seen.ahead, seen.shown / fps - due(since));
+            if (late && since > *seen.firstMove + 0.5)
+                seen.behind = std::max(seen.behind, due(onItsClock) - seen.shown / fps);
+        }
+        QTest::keyClick(delegate->canvas(), Qt::Key_Space);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !editor.playing(); }));
+        QTest::qWait(400); // the exact still
+        seen.stopped = pictureIndex();
+        return seen;
     }
 
     // How far the picture was ahead of the sound as each dip was heard, by
@@ -804,43 +895,25 @@ TEST_F(HeardPreview, ThePicturePlaysFromWhereSpaceWasPressed)
     // few milliseconds against the steady clock from Space. An output that
     // took the first sound faster than it played it showed seconds of the
     // clip in half a second, the sound skipping with it.
-    struct Freeze {
-        double time, hold;
-    };
-    struct Start {
-        bool camera; // the camera's clip, fifty frames past its one key frame
-        double from, look;
-        std::optional<Freeze> freeze = std::nullopt;
-        bool server = true;
-    };
     const fs::path tone = toneClip(support::freshFolder("preview_sound", "clip10"), 10);
-    const std::vector<Start> starts{
+    const std::vector<SpaceStart> starts{
         {false, 1.0, 1},
         {false, 1.0, 1},
         {false, 1.0, 1},
         {false, 0.0, 10},
         {false, 1.0, 10},
         {false, 1.0, 10},
-        {false, 3.0, 1, Freeze{3.0, 1.0}},
-        {false, 1.0, 1, Freeze{2.0, 1.0}},
+        {false, 3.0, 1, SpaceStart::Freeze{3.0, 1.0}},
+        {false, 1.0, 1, SpaceStart::Freeze{2.0, 1.0}},
         {true, 2.0, 1},
         {false, 1.0, 1, std::nullopt, false},
-        {false, 1.0, 1, Freeze{2.0, 1.0}, false},
+        {false, 1.0, 1, SpaceStart::Freeze{2.0, 1.0}, false},
     };
     std::vector<double> moved;
-    bool withServer = true;
-    for (const Start& start : starts) {
-        const Freeze freeze = start.freeze.value_or(Freeze{1e9, 0});
-        std::ostringstream name;
-        name << (start.camera ? "camera" : "tone") << " from " << start.from << " s after a look of " << start.look
-             << " s";
-        if (start.freeze) name << ", a freeze at " << freeze.time << " s held " << freeze.hold << " s";
-        if (!start.server) name << ", without a sound server";
-        SCOPED_TRACE(name.str());
-        const fs::path& clip = start.camera ? cameraClip() : tone;
-        if (start.server != withServer) {
+    for (const SpaceStart& start : starts) {
+        SCOPED_TRACE(start.name());
+        if (!start.server && qgetenv("PULSE_SERVER").toStdString() == server_->address) {
             // The window as launched without one.
-            withServer = start.server;
             delegate.reset();
             qputenv("PULSE_SERVER", QByteArray::fromStdString(server_->address + "-gone"));
             delegate = std::make_unique<AppDelegate>();
@@ -849,74 +922,27 @@ TEST_F(HeardPreview, ThePicturePlaysFromWhereSpaceWasPressed)
             delegate->launch();
             ASSERT_TRUE(QTest::qWaitForWindowActive(delegate->window()));
         }
-        Editor& editor = delegate->editor();
-        if (!editor.project() || editor.project()->clipURL() != clip) {
-            delegate->open(clip);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return editor.project() && editor.duration() > 0; }));
-        }
-        editor.mutate(std::nullopt, [&](Project& p) {
-            p.pauses.clear();
-            if (start.freeze) p.pauses.emplace_back(freeze.time, freeze.hold);
-        });
-        editor.seek(start.from, true);
-        const int still = int(std::lround(start.from * fps));
-        const int frozen = int(std::lround(freeze.time * fps));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pictureIndex() == still; }, 20000));
-        QTest::qWait(int(start.look * 1000));
-        delegate->canvas()->setFocus();
-        QTest::keyClick(delegate->canvas(), Qt::Key_Space);
-        const auto pressed = Clock::now();
-        // Seconds from Space to the freeze, and the clip time due `since` then.
-        const double toFreeze = freeze.time - start.from;
-        const auto due = [&](double since) {
-            if (since < toFreeze) return start.from + since;
-            return since < toFreeze + freeze.hold ? freeze.time : freeze.time + since - toFreeze - freeze.hold;
-        };
-        const double watch = (start.freeze ? toFreeze + freeze.hold : 0) + 3.0;
-        double ahead = -1e9, behind = 0;
-        // Seconds from Space to the picture's first move, the moment it then
-        // showed less its clip time past the still: how late it started.
-        std::optional<double> firstMove, startedLate, frozenFrom, frozenUntil;
-        int shown = still;
-        for (;;) {
-            QTest::qWait(5);
-            shown = pictureIndex();
-            const double since = std::chrono::duration<double>(Clock::now() - pressed).count();
-            if (since > watch || due(since) > editor.duration() - 0.3) break;
-            if (shown != still && !firstMove) firstMove = since;
-            if (shown == frozen && start.freeze && toFreeze > 0 && !frozenFrom) frozenFrom = since;
-            if (shown != frozen && frozenFrom && !frozenUntil) frozenUntil = since;
-            // The frame on screen may be behind the clip time due by what
-            // painting takes, never ahead; once it moves it keeps the
-            // clip's speed.
-            ahead = std::max(ahead, shown / fps - due(since));
-            if (firstMove) {
-                if (!startedLate) startedLate = *firstMove - (shown - still) / fps - (toFreeze == 0 ? freeze.hold : 0);
-                if (since > *firstMove + 0.5) behind = std::max(behind, due(since - *startedLate) - shown / fps);
-            }
-        }
-        // A stop lands on the frame on screen at the key, or the next.
-        QTest::keyClick(delegate->canvas(), Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.playing(); }));
-        QTest::qWait(400); // the exact still
-        const int stopped = pictureIndex();
+        const Watched seen = watchFromSpace(start, start.camera ? cameraClip() : tone);
         std::printf("%s: the picture moved %.3f s after Space; at most %+.3f s ahead and %.3f s behind; "
                     "stopped on %d with %d on screen",
-                    name.str().c_str(), firstMove.value_or(-1), ahead, behind, stopped, shown);
-        if (frozenFrom)
-            std::printf("; the freeze's frame from %+.3f s to %+.3f s", *frozenFrom - *startedLate - toFreeze,
-                        frozenUntil.value_or(99) - *startedLate - toFreeze - freeze.hold);
+                    start.name().c_str(), seen.firstMove.value_or(-1), seen.ahead, seen.behind, seen.stopped,
+                    seen.shown);
+        if (seen.frozenFrom) {
+            std::printf("; the freeze's frame from %+.3f s to %+.3f s", *seen.frozenFrom,
+                        seen.frozenUntil.value_or(99) - start.freeze->hold);
+        }
         std::printf("\n");
-        ASSERT_TRUE(firstMove);
-        if (!start.freeze || toFreeze > 0) moved.push_back(*firstMove);
-        EXPECT_LE(ahead, 0.25) << "the picture never runs ahead of the clip from Space";
-        EXPECT_LE(behind, 0.25) << "and plays it at the clip's speed";
-        EXPECT_GE(stopped, shown);
-        EXPECT_LE(stopped, shown + 1);
-        if (start.freeze && toFreeze > 0) {
-            ASSERT_TRUE(frozenFrom && frozenUntil) << "the freeze's frame was shown";
-            EXPECT_LT(std::abs(*frozenFrom - *startedLate - toFreeze), 1.5 / fps) << "the freeze comes on time";
-            EXPECT_GT(*frozenUntil - *frozenFrom, freeze.hold) << "and is seen for its whole hold";
+        ASSERT_TRUE(seen.firstMove);
+        const bool holdsFirst = start.freeze && start.freeze->time == start.from;
+        if (!holdsFirst) moved.push_back(*seen.firstMove);
+        EXPECT_LE(seen.ahead, 0.25) << "the picture never runs ahead of the clip from Space";
+        EXPECT_LE(seen.behind, 0.25) << "and plays it at the clip's speed";
+        EXPECT_GE(seen.stopped, seen.shown) << "a stop lands on the frame on screen at the key, or the next";
+        EXPECT_LE(seen.stopped, seen.shown + 1);
+        if (start.freeze && !holdsFirst) {
+            ASSERT_TRUE(seen.frozenFrom && seen.frozenUntil) << "the freeze's frame was shown";
+            EXPECT_LT(std::abs(*seen.frozenFrom), 1.5 / fps) << "the freeze comes on time";
+            EXPECT_GT(*seen.frozenUntil - *seen.frozenFrom, start.freeze->hold) << "and is seen for its whole hold";
         }
     }
     std::sort(moved.begin(), moved.end());
