@@ -643,28 +643,36 @@ TEST_F(HeardPreview, SoundStopsForTheHoldAndGoesOnWithThePicture)
 
 TEST_F(HeardPreview, SlowInSlowsTheSoundWithThePicture)
 {
-    const fs::path clip = toneClip(support::freshFolder("preview_sound", "clip5"), 5);
-    std::map<double, double> ticks;
-    const Listening heard = preview(
-        clip, {{2.0, 1.0}}, ticks, 20, [](double) {}, true);
+    // At the program's own latency, while slowed, the sound was held to a
+    // fifth of a second past what was heard, less than the output's lead:
+    // it stopped for seconds.
+    for (const std::optional<int> latency : {std::optional<int>(10), std::optional<int>()}) {
+        SCOPED_TRACE(latency ? "recorded at 10 ms" : "recorded at the program's latency");
+        recorderLatencyMs = latency;
+        const fs::path clip =
+            toneClip(support::freshFolder("preview_sound", "clip5-" + std::to_string(latency.value_or(0))), 5);
+        std::map<double, double> ticks;
+        const Listening heard = preview(
+            clip, {{2.0, 1.0}}, ticks, 20, [](double) {}, true);
 
-    // The sound reaches the pause (held from half a frame before it) as late
-    // as the slow-in makes it.
-    double slowed = 0;
-    const Project& project = *delegate->editor().project();
-    for (double t = 0; t < 2.0 - 0.5 / fps; t += 1e-4) slowed += 1e-4 / project.slowSpeed(t, fps).value_or(1.0);
-    const std::vector<Stretch> sounds = heard.sounds(0.05);
-    ASSERT_FALSE(sounds.empty());
-    const std::map<double, double> found =
-        offsets(heard, ticks, [&](double t) { return project.slowSpeed(t, fps).value_or(1.0); });
-    report(sounds, found, sounds.front().from);
-    ASSERT_EQ(sounds.size(), 2u);
-    EXPECT_NEAR(sounds[0].to - sounds[0].from, slowed, 0.1);
-    EXPECT_NEAR(sounds[1].from - sounds[0].to, 1.0, 0.1);
-    EXPECT_NEAR(sounds[1].to - sounds[1].from, 3.0 - 1 / fps, 0.1);
-    for (const double dip : {0.5, 1.5, 2.5}) {
-        ASSERT_TRUE(found.count(dip)) << dip;
-        EXPECT_LE(std::abs(found.at(dip)), 0.045) << dip;
+        // The sound reaches the pause (held from half a frame before it) as
+        // late as the slow-in makes it.
+        double slowed = 0;
+        const Project& project = *delegate->editor().project();
+        for (double t = 0; t < 2.0 - 0.5 / fps; t += 1e-4) slowed += 1e-4 / project.slowSpeed(t, fps).value_or(1.0);
+        const std::vector<Stretch> sounds = heard.sounds(0.05);
+        ASSERT_FALSE(sounds.empty());
+        const std::map<double, double> found =
+            offsets(heard, ticks, [&](double t) { return project.slowSpeed(t, fps).value_or(1.0); });
+        report(sounds, found, sounds.front().from);
+        ASSERT_EQ(sounds.size(), 2u);
+        EXPECT_NEAR(sounds[0].to - sounds[0].from, slowed, 0.1);
+        EXPECT_NEAR(sounds[1].from - sounds[0].to, 1.0, 0.1);
+        EXPECT_NEAR(sounds[1].to - sounds[1].from, 3.0 - 1 / fps, 0.1);
+        for (const double dip : {0.5, 1.5, 2.5}) {
+            ASSERT_TRUE(found.count(dip)) << dip;
+            EXPECT_LE(std::abs(found.at(dip)), 0.045) << dip;
+        }
     }
 }
 
