@@ -11,8 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <thread>
@@ -411,16 +409,6 @@ private:
     {
         const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
         if (!timing || timing->read_index_corrupt) return heard_;
-        if (std::getenv("BV_DBG")) {
-            static auto t0 = std::chrono::steady_clock::now();
-            std::fprintf(
-                stderr, "DBG %.3f start=%.2f read=%.3f write=%.3f sink=%.3f playing=%d corked=%d age=%.3f heard=%.3f\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), start_,
-                double(timing->read_index) / frameBytes / PreviewSound::rate,
-                double(timing->write_index) / frameBytes / PreviewSound::rate, timing->sink_usec / 1e6, timing->playing,
-                pa_stream_is_corked(stream_), pa_timeval_age(&timing->timestamp) / 1e6,
-                double(heard_) / PreviewSound::rate);
-        }
         constexpr double perMicrosecond = PreviewSound::rate / 1e6;
         const double taken = double(std::max<std::int64_t>(timing->read_index, 0)) / double(frameBytes);
         double frame = taken;
